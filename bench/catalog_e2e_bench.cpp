@@ -12,7 +12,8 @@
 // full-text rebuilds; the time the worker had no job of the sync is download
 // and parse. Meanwhile a screen probe on this thread reads favorites through
 // the read connection and marks a favorite through the writer every 10 ms:
-// the longest wait of each, and the job the longest write waited behind.
+// the longest wait of each, and the job the longest write waited behind;
+// and how many times the worker committed the sync's shared transaction.
 // A thread of its own watches the size of the write-ahead log file beside
 // the database: the largest size it saw during the sync (peak log).
 //
@@ -24,6 +25,9 @@
 // TORVEL_BENCH_MOVIES (200000), TORVEL_BENCH_SERIES (20000) and
 // TORVEL_BENCH_M3U (200000 entries, 7 live to 3 movies). scripts/bench-catalog
 // sets them from its options and prints the table.
+//
+// TORVEL_BENCH_JOBS=1 prints each sync's twenty largest shares of the
+// worker's time, by kind of job and statement, with their counts.
 //
 // TORVEL_BENCH_NO_LOG_RESTART=1 runs the syncs with passive checkpoints
 // alone, the log never started afresh by the worker (to compare).
@@ -50,6 +54,7 @@
 
 #include <atomic>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -208,6 +213,7 @@ struct SyncFigures {
     double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0, cleanup = 0;
     std::vector<double> ftsRebuilds;
     double peakMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
+    int batchCommits = 0;
     std::string writeWaitedBehind = "-";
     bool done = false;
 };
@@ -254,11 +260,13 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     LogWatch logWatch(p.db->worker()->filePath());
     Probe probe;
     bench::resetPeak();
+    const int commits0 = p.db->worker()->batchCommits();
     const double cpu0 = processCpuSeconds();
     const Clock::time_point t0 = Clock::now();
     Clock::time_point t1;
     const CatalogSyncResult result = run(syncWithProbe(p, playlistId, probe, t1));
     f.cleanup = seconds(Clock::now() - t1);
+    f.batchCommits = p.db->worker()->batchCommits() - commits0;
     f.peakLogMb = double(logWatch.stopAndTakePeak()) / (1024 * 1024);
     f.cpu = processCpuSeconds() - cpu0;
     f.peakMb = double(bench::statusKb("VmHWM:")) / 1024;
@@ -286,6 +294,23 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
         busy += s;
     }
     f.downloadParse = std::max(0.0, f.wall - busy);
+    if (qEnvironmentVariableIntValue("TORVEL_BENCH_JOBS") == 1) {
+        // The sync's jobs by kind and statement, the longest share first.
+        std::map<std::string, std::pair<double, int>> byStatement;
+        for (const DatabaseJobTrace &j : jobs) {
+            if (j.start >= t1)
+                continue;
+            auto &[s, n] = byStatement[jobName(j)];
+            s += seconds(j.end - j.start);
+            ++n;
+        }
+        std::vector<std::pair<double, std::string>> sorted;
+        for (const auto &[name, sn] : byStatement)
+            sorted.emplace_back(sn.first, name + " x" + std::to_string(sn.second));
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (size_t i = 0; i < std::min<size_t>(sorted.size(), 20); ++i)
+            std::fprintf(stderr, "  %8.3f s  %s\n", sorted[i].first, sorted[i].second.c_str());
+    }
     f.readWaitMs = seconds(probe.longestRead.length()) * 1000;
     f.writeWaitMs = seconds(probe.longestWrite.length()) * 1000;
     // The longest job of the sync that ran during the longest favorite write.
@@ -411,6 +436,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     state.counters[p + "read_wait_ms"] = f.readWaitMs;
     state.counters[p + "favorite_wait_ms"] = f.writeWaitMs;
     state.counters[p + "done"] = f.done ? 1 : 0;
+    state.counters[p + "batch_commits"] = f.batchCommits;
 }
 
 // Both syncs, the plain inserts of the rows and the loopback read of the

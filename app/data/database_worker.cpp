@@ -214,6 +214,7 @@ void DatabaseWorker::post(DatabaseJob job)
         if (!stopping_) {
             if (!job.group.yieldsToOthers())
                 ++waitingFirst_;
+            job.posted = grouping_.clock();
             queue_.push_back(std::move(job));
             wake_.notify_one();
             return;
@@ -360,8 +361,17 @@ void DatabaseWorker::loop()
             if (!queue_.empty()) {
                 auto next = std::find_if(queue_.begin(), queue_.end(),
                                          [](const DatabaseJob &j) { return !j.group.yieldsToOthers(); });
-                if (next == queue_.end())
+                if (next == queue_.end()) {
                     next = queue_.begin();
+                } else if (groupOpen_ && grouping_.clock() - next->posted < grouping_.hold) {
+                    // The batches queued before it go on in the shared
+                    // transaction while it may still wait.
+                    const auto batch = std::find_if(queue_.begin(), next, [](const DatabaseJob &j) {
+                        return j.group.role == JobGroupRole::batch;
+                    });
+                    if (batch != next)
+                        next = batch;
+                }
                 job = std::move(*next);
                 queue_.erase(next);
                 if (!job->group.yieldsToOthers())

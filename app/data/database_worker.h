@@ -86,14 +86,21 @@ struct DatabaseJob {
     std::function<std::function<void()>(SqlConnection &)> run;
     std::function<void(std::exception_ptr)> fail;
     JobGroup group;
+    // When it was posted, on the grouping's clock (set by post()).
+    std::chrono::steady_clock::time_point posted{};
 };
 
 // When the worker commits a transaction shared by batches: as soon as a job
 // that is not a batch is next, after `work` of time since the transaction
-// began (read from `clock`), or when no job has come for `idle`.
+// began (read from `clock`), or when no job has come for `idle`. A job that
+// does not yield lets the batches already queued go first while it has
+// waited less than `hold`: a sync posts a batch as a few parts at once, and
+// a commit between every two of them (a screen writing all the time) would
+// write the same index pages into the log again and again.
 struct BatchGrouping {
     std::chrono::steady_clock::duration work = std::chrono::milliseconds(250);
     std::chrono::steady_clock::duration idle = std::chrono::milliseconds(250);
+    std::chrono::steady_clock::duration hold = std::chrono::milliseconds(30);
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 

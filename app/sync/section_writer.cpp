@@ -26,6 +26,31 @@ QList<T> itemsOf(const std::vector<CatalogItem> &buffer)
     return out;
 }
 
+// One batch's write. It holds all it needs by value: when a sync stops early
+// it may still run after its writer is gone (its rows then belong to a
+// generation the run discards).
+QCoro::Task<CategoryPositions> writeItems(CatalogDatabase &db, Section section, qint64 playlistId, qint64 gen,
+                                          CategoryIds categoryIds, CategoryPositions positions,
+                                          std::vector<CatalogItem> items, std::optional<StreamLogin> login)
+{
+    CatalogDao dao(db);
+    switch (section) {
+    case Section::live: {
+        ChannelWrite w = co_await guardDatabaseCall(dao.writeChannels(
+            playlistId, gen, std::move(categoryIds), std::move(positions), itemsOf<Channel>(items), std::move(login)));
+        co_return std::move(w.positions);
+    }
+    case Section::movie:
+        co_await guardDatabaseCall(
+            dao.writeMovies(playlistId, gen, std::move(categoryIds), itemsOf<Movie>(items), std::move(login)));
+        break;
+    case Section::series:
+        co_await guardDatabaseCall(dao.writeSeries(playlistId, gen, std::move(categoryIds), itemsOf<Series>(items)));
+        break;
+    }
+    co_return positions;
+}
+
 } // namespace
 
 void SectionWriter::addCategory(const Category &category)
@@ -58,7 +83,7 @@ QCoro::Task<void> SectionWriter::add(CatalogItem item)
         ensureCategory(kUncategorizedExtId);
     buffer_.push_back(std::move(item));
     if (qsizetype(buffer_.size()) >= kBatchSize)
-        co_await flush();
+        co_await writeAhead();
 }
 
 QCoro::Task<void> SectionWriter::flushCategories()
@@ -74,35 +99,30 @@ QCoro::Task<void> SectionWriter::flushCategories()
     run_.throwIfCancelled();
 }
 
-QCoro::Task<void> SectionWriter::writeBuffer()
+QCoro::Task<void> SectionWriter::awaitWrite()
 {
-    CatalogDao dao(run_.database());
-    const qint64 playlistId = run_.playlistId();
-    switch (section_) {
-    case Section::live: {
-        const ChannelWrite w = co_await guardDatabaseCall(dao.writeChannels(
-            playlistId, generation_, categoryIds_, positions_, itemsOf<Channel>(buffer_), run_.streamLogin()));
-        positions_ = w.positions;
-        break;
-    }
-    case Section::movie:
-        co_await guardDatabaseCall(
-            dao.writeMovies(playlistId, generation_, categoryIds_, itemsOf<Movie>(buffer_), run_.streamLogin()));
-        break;
-    case Section::series:
-        co_await guardDatabaseCall(dao.writeSeries(playlistId, generation_, categoryIds_, itemsOf<Series>(buffer_)));
-        break;
-    }
+    if (!inFlight_)
+        co_return;
+    QCoro::Task<CategoryPositions> write = std::move(*inFlight_);
+    inFlight_.reset();
+    positions_ = co_await std::move(write);
+}
+
+QCoro::Task<void> SectionWriter::writeAhead()
+{
+    run_.throwIfCancelled();
+    co_await awaitWrite();
+    co_await flushCategories();
+    if (buffer_.empty())
+        co_return;
+    inFlight_ = writeItems(run_.database(), section_, run_.playlistId(), generation_, categoryIds_, positions_,
+                           std::exchange(buffer_, {}), run_.streamLogin());
 }
 
 QCoro::Task<void> SectionWriter::flush()
 {
-    run_.throwIfCancelled();
-    co_await flushCategories();
-    if (buffer_.empty())
-        co_return;
-    co_await writeBuffer();
-    buffer_.clear();
+    co_await writeAhead();
+    co_await awaitWrite();
     run_.throwIfCancelled();
 }
 

@@ -2,7 +2,10 @@
 // Writes one section of a catalog sync under its own pending generation:
 // categories are registered (the first of an ext id wins) and written before
 // the items that refer to them; items are buffered and written 2000 at a
-// time, each batch one transaction of CatalogDao.
+// time, each batch one write of CatalogDao. One batch is written while the
+// next is being read: add() hands a full buffer to the database and returns,
+// and the batch before it is awaited first, so batches reach the file in
+// order and a failure surfaces at the next add() or flush().
 //
 //   auto writer = co_await openSectionWriter(run, Section::movie, categories);
 //   for (...) co_await writer->add(movie);
@@ -15,6 +18,7 @@
 #include "sync/catalog_sync_run.h"
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace torvel {
@@ -42,16 +46,20 @@ public:
     // the number registered so far, named "Uncategorized" for
     // "__uncategorized__" and after the ext id itself otherwise.
     void ensureCategory(const QString &extId);
-    // Buffers the item, writing the buffer once it holds kBatchSize items.
-    // An item of another section fails with the state error
-    // "Unsupported catalog item".
+    // Buffers the item; once the buffer holds kBatchSize items, waits for
+    // the batch still being written and starts writing this one. An item of
+    // another section fails with the state error "Unsupported catalog item".
     QCoro::Task<void> add(CatalogItem item);
     QCoro::Task<void> flushCategories();
-    // Pending categories, then the buffered items.
+    // Pending categories, then the buffered items; returns once every batch
+    // is written.
     QCoro::Task<void> flush();
 
 private:
-    QCoro::Task<void> writeBuffer();
+    // Waits for the batch being written, writes the pending categories and
+    // starts writing the buffer.
+    QCoro::Task<void> writeAhead();
+    QCoro::Task<void> awaitWrite();
 
     CatalogSyncRun &run_;
     Section section_;
@@ -62,6 +70,8 @@ private:
     CategoryPositions positions_;
     QList<Category> pendingCategories_;
     std::vector<CatalogItem> buffer_;
+    // The batch being written; it yields the channel positions after it.
+    std::optional<QCoro::Task<CategoryPositions>> inFlight_;
 };
 
 // Begins the section's generation (recorded as pending in the run), registers

@@ -534,6 +534,66 @@ TEST(CatalogDatabase, BatchesShareATransactionUntilAnotherJobOrTheirShareOfWork)
     EXPECT_EQ(committedSettings(t.path), "a,b,c,d,e,f");
 }
 
+TEST(CatalogDatabase, AScreenJobLetsTheBatchesQueuedBeforeItGoOnForAWhileThenCommitsThem)
+{
+    // While "a" holds the worker, b and c (queued before the screen's job)
+    // and d (after it) wait. The screen's job lets b and c go first while it
+    // has waited less than the hold; once the hold is over it goes next.
+    struct Case {
+        const char *name;
+        qint64 advanceDuringB;
+        std::vector<std::string> order;
+        QString committedAtScreen;
+    };
+    const Case cases[] = {
+        {"within the hold", 29, {"a", "b", "c", "screen", "d"}, "a,b,c"},
+        {"the hold over", 30, {"a", "b", "screen", "c", "d"}, "a,b"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDatabase t;
+        t.ready();
+        ManualGrouping manual;
+        BatchGrouping grouping = manual.grouping();
+        grouping.hold = std::chrono::milliseconds(30);
+        t.db->worker()->setBatchGrouping(grouping);
+        auto order = std::make_shared<std::vector<std::string>>();
+        std::promise<void> started, release;
+        std::shared_future<void> released = release.get_future().share();
+        const auto note = [order](std::string name) { return [order, name] { order->push_back(name); }; };
+
+        QCoro::Task<void> a = batchInsert(*t.db, 1, "a", false, [&, released] {
+            order->push_back("a");
+            started.set_value();
+            released.wait();
+        });
+        started.get_future().get();
+        QCoro::Task<void> b = batchInsert(*t.db, 1, "b", false, [&, n = note("b")] {
+            n();
+            manual.advance(k.advanceDuringB);
+        });
+        QCoro::Task<void> c = batchInsert(*t.db, 1, "c", false, note("c"));
+        QString committedAtScreen;
+        const QString path = t.path;
+        QCoro::Task<bool> screen = t.db->run([&, n = note("screen")](SqlConnection &conn) {
+            n();
+            committedAtScreen = committedSettings(path);
+            return conn.holdsTransaction();
+        });
+        QCoro::Task<void> d = batchInsert(*t.db, 1, "d", false, note("d"));
+        release.set_value();
+        runTask(std::move(a));
+        runTask(std::move(b));
+        runTask(std::move(c));
+        EXPECT_FALSE(runTask(std::move(screen))) << "it runs outside the shared transaction";
+        runTask(std::move(d));
+        EXPECT_EQ(*order, k.order);
+        EXPECT_EQ(committedAtScreen, k.committedAtScreen) << "the batches before it are committed first";
+        t.db->close();
+        EXPECT_EQ(committedSettings(path), "a,b,c,d");
+    }
+}
+
 TEST(CatalogDatabase, ALostSharedTransactionFailsItsKeysUntilSealedOrOpened)
 {
     TempDatabase t;

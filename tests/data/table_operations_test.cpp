@@ -184,9 +184,11 @@ TEST_F(CategoryGenerations, ABatchOfMoviesGoesInPartsThatAScreensJobGoesBetween)
                          .name = i == count - 1 ? QStringLiteral("Repeat") : QStringLiteral("M%1").arg(i)});
 
     // A screen's job, posted as soon as the first part has run, reads what
-    // the write has stored so far. A part's slowest statement is one of its
+    // the write has stored so far: with no hold, it goes right after the
+    // part that is running. A part's slowest statement is one of its
     // inserts or its generation check, whichever the machine made slower.
     DatabaseWorker &worker = *db.worker();
+    worker.setBatchGrouping(BatchGrouping{.hold = std::chrono::milliseconds(0)});
     auto seen = std::make_shared<std::promise<qint64>>();
     auto posted = std::make_shared<std::atomic<bool>>(false);
     worker.setJobObserver([&worker, seen, posted](const DatabaseJobTrace &trace) {

@@ -155,8 +155,7 @@ TEST_F(SyncRunTest, BatchesOfTwoThousandAndCategoriesOfTheWriter)
         runTask(writer->add(movie(QString("x:%1").arg(i), "M", kUncategorizedExtId)));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 0);
     runTask(writer->add(movie("x:1999", "M", QString("m1"))));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 2000) << "the 2000th add writes";
-    EXPECT_EQ(writer->buffered(), 0);
+    EXPECT_EQ(writer->buffered(), 0) << "the 2000th add hands the batch to the database";
 
     const auto &cats = writer->registeredCategories();
     ASSERT_EQ(cats.size(), 6);
@@ -180,6 +179,7 @@ TEST_F(SyncRunTest, BatchesOfTwoThousandAndCategoriesOfTheWriter)
         EXPECT_EQ(e.message(), "Unsupported catalog item");
     }
     runTask(writer->flush());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 2000) << "a flush returns once every batch is written";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM categories WHERE section = 'movie'"), 7);
 
     // Discarding what the run left pending removes the generation's rows.
@@ -194,7 +194,10 @@ TEST_F(SyncRunTest, OvertakenGenerationGetsNothing)
     auto run = makeRun();
     auto writer = runTask(openSectionWriter(*run, Section::live, groups(Section::live, 0, 2, "g")));
     runTask(SectionsDao(db).beginGeneration(kRunPlaylist, Section::live));
-    runTask(writer->add(channel("x:1", "One", {"g0"})));
+    // The first batch's write fails while the next is being read: the
+    // failure comes out of the flush.
+    for (int i = 0; i <= SectionWriter::kBatchSize; ++i)
+        runTask(writer->add(channel(QString("x:%1").arg(i + 1), "One", {"g0"})));
     try {
         runTask(writer->flush());
         ADD_FAILURE() << "an overtaken generation was written";
