@@ -13,7 +13,8 @@
 // and parse. Meanwhile a screen probe on this thread reads favorites through
 // the read connection and marks a favorite through the writer every 10 ms:
 // the longest wait of each, and the job the longest write waited behind;
-// and how many times the worker committed the sync's shared transaction.
+// how many times the worker committed the sync's shared transaction and
+// started the log afresh.
 // A thread of its own watches the size of the write-ahead log file beside
 // the database: the largest size it saw during the sync (peak log).
 //
@@ -213,7 +214,7 @@ struct SyncFigures {
     double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0, cleanup = 0;
     std::vector<double> ftsRebuilds;
     double peakMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
-    int batchCommits = 0;
+    int batchCommits = 0, logRestarts = 0;
     std::string writeWaitedBehind = "-";
     bool done = false;
 };
@@ -261,12 +262,14 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     Probe probe;
     bench::resetPeak();
     const int commits0 = p.db->worker()->batchCommits();
+    const int restarts0 = p.db->worker()->logRestarts();
     const double cpu0 = processCpuSeconds();
     const Clock::time_point t0 = Clock::now();
     Clock::time_point t1;
     const CatalogSyncResult result = run(syncWithProbe(p, playlistId, probe, t1));
     f.cleanup = seconds(Clock::now() - t1);
     f.batchCommits = p.db->worker()->batchCommits() - commits0;
+    f.logRestarts = p.db->worker()->logRestarts() - restarts0;
     f.peakLogMb = double(logWatch.stopAndTakePeak()) / (1024 * 1024);
     f.cpu = processCpuSeconds() - cpu0;
     f.peakMb = double(bench::statusKb("VmHWM:")) / 1024;
@@ -437,6 +440,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     state.counters[p + "favorite_wait_ms"] = f.writeWaitMs;
     state.counters[p + "done"] = f.done ? 1 : 0;
     state.counters[p + "batch_commits"] = f.batchCommits;
+    state.counters[p + "log_restarts"] = f.logRestarts;
 }
 
 // Both syncs, the plain inserts of the rows and the loopback read of the

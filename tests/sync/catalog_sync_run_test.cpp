@@ -189,6 +189,22 @@ TEST_F(SyncRunTest, BatchesOfTwoThousandAndCategoriesOfTheWriter)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 0);
 }
 
+TEST_F(SyncRunTest, AWriterGoneWithABatchStillBeingWrittenLeavesNothingOnceTheRunDiscards)
+{
+    // A run that stops while a batch is being written drops its writer; the
+    // write goes on without it, and the discard that follows takes its rows.
+    auto run = makeRun();
+    auto writer = runTask(openSectionWriter(*run, Section::live, groups(Section::live, 0, 2, "g")));
+    for (int i = 0; i < SectionWriter::kBatchSize + 1; ++i)
+        runTask(writer->add(channel(QString("x:%1").arg(i + 1), "One", {"g0"})));
+    writer.reset();
+    runTask(run->discardPending());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM channels"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM channel_categories"), 0);
+    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kRunPlaylist, Section::live)).cur, 0)
+        << "nothing was made visible";
+}
+
 TEST_F(SyncRunTest, OvertakenGenerationGetsNothing)
 {
     auto run = makeRun();
