@@ -366,9 +366,8 @@ void DatabaseWorker::loop()
                 } else if (groupOpen_ && grouping_.clock() - next->posted < grouping_.hold) {
                     // The batches queued before it go on in the shared
                     // transaction while it may still wait.
-                    const auto batch = std::find_if(queue_.begin(), next, [](const DatabaseJob &j) {
-                        return j.group.role == JobGroupRole::batch;
-                    });
+                    const auto batch = std::find_if(
+                        queue_.begin(), next, [](const DatabaseJob &j) { return j.group.role == JobGroupRole::batch; });
                     if (batch != next)
                         next = batch;
                 }
