@@ -81,10 +81,23 @@ constexpr int kRestartCatchUpPasses = 50;
 // The writer, the reader and the checkpoint connection share one file: a
 // connection that finds another one opening the log (its recovery) or
 // closing it gets "busy" for that moment, and waits it out instead of
-// failing the job.
+// failing the job. The checkpoint connection holds the writer back while it
+// empties the log, and waits for the readers of older frames meanwhile.
+// Both waits are short, so they are retried every millisecond (for at least
+// kBusyWaitMs in all): SQLite's own timeout backs off to 100 ms between
+// tries, and a screen's write held up by a lock of a few milliseconds would
+// sleep on long after it was freed.
 constexpr int kBusyWaitMs = 10'000;
 
-void waitWhenBusy(sqlite3 *db) { sqlite3_busy_timeout(db, kBusyWaitMs); }
+int retrySoon(void *, int tries)
+{
+    if (tries >= kBusyWaitMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void waitWhenBusy(sqlite3 *db) { sqlite3_busy_handler(db, &retrySoon, nullptr); }
 
 void configureConnection(sqlite3 *db)
 {
