@@ -296,8 +296,8 @@ QCoro::Task<void> SectionsDao::buildMissingIndexes(Section section)
     const QStringList names = co_await std::move(missing);
     for (const QString &name : names) {
         // A screen's job that comes meanwhile cuts the build off and goes
-        // first; after a few cuts in a row the build runs to its end, so
-        // that a stream of screen writes cannot hold it back for ever.
+        // first; after that the build runs to its end, so that a stream of
+        // screen writes cannot hold it back for ever.
         for (int cuts = 0;; ++cuts) {
             auto create = db_.run([name](SqlConnection &c) { return createSchemaIndex(c, name); },
                                   cuts < kIndexBuildCuts ? kInterruptibleJob : kYieldingJob);

@@ -119,8 +119,11 @@ public:
     static qint64 deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
                                        qint64 value, qint64 &from, qint64 passRows = kDeletePassRows);
 
-    // Times in a row a screen's job may cut off one index build.
-    static constexpr int kIndexBuildCuts = 4;
+    // Times a screen's job may cut off one index build. Once: a cut throws
+    // away what the build had done, and where screen writes come one after
+    // another each further cut is work lost while the build still makes one
+    // of them wait in the end.
+    static constexpr int kIndexBuildCuts = 1;
 
 private:
     // Builds the section's indexes that the file lacks, one interruptible job each.

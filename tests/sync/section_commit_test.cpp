@@ -471,3 +471,46 @@ TEST_F(SectionCommitTest, AScreenWriteCutsOffAnIndexBuildAndTheFlipStillEndsWhol
     EXPECT_EQ(RawSqlite(t.path).one("PRAGMA integrity_check"), "ok");
     expectSameAsFullRebuild("a flip after a cut index build");
 }
+
+// Screen writes one after another, one of them posted each time an index
+// build begins: the first cuts each build off, the next waits for the build
+// to end, so that the flip gets through and every write lands.
+TEST_F(SectionCommitTest, AStreamOfScreenWritesCutsEachIndexBuildOnceOnly)
+{
+    auto run = makeRun(kFirst);
+    auto movies = runTask(fill(*run, Section::movie, 2500, 0));
+    const QStringList missing = runOn(db, [](SqlConnection &c) { return missingSectionIndexes(c, Section::movie); });
+    ASSERT_FALSE(missing.isEmpty());
+
+    struct Stream {
+        std::shared_ptr<DatabaseWorker> worker;
+        std::map<QString, int> builds; // worker thread only
+        int writes = 0;
+    };
+    auto stream = std::make_shared<Stream>();
+    stream->worker = db.worker();
+    const auto onPrepare = [](void *self, int action, const char *index, const char *, const char *,
+                              const char *) -> int {
+        auto *st = static_cast<Stream *>(self);
+        if (action != SQLITE_CREATE_INDEX || ++st->builds[QString::fromUtf8(index)] > 10)
+            return SQLITE_OK; // ten tries of one index: the build is held back for ever
+        const int n = ++st->writes;
+        st->worker->post(DatabaseJob{[n](SqlConnection &w) -> std::function<void()> {
+                                         w.execute("INSERT INTO favorites (playlist_id, type, item_key, name, "
+                                                   "added_at) VALUES (7, 'movie', ?, 'n', 1)",
+                                                   {QStringLiteral("x:%1").arg(n)});
+                                         return {};
+                                     },
+                                     [](std::exception_ptr) {}, JobGroup{}});
+        return SQLITE_OK;
+    };
+    runOn(db, [&](SqlConnection &c) { sqlite3_set_authorizer(c.handle(), onPrepare, stream.get()); });
+    runTask(run->commitSection(*movies));
+    runOn(db, [](SqlConnection &c) { sqlite3_set_authorizer(c.handle(), nullptr, nullptr); });
+
+    for (const QString &name : missing)
+        EXPECT_EQ(stream->builds[name], 2) << name.toStdString() << ": one cut build, then one to its end";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM favorites WHERE playlist_id = 7"), stream->writes);
+    expectGoldenSchema(t.path);
+    expectSameAsFullRebuild("a flip through a stream of screen writes");
+}
