@@ -69,10 +69,12 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
 // rows a search checks, which SQLite's default of 2 MB would read from the
 // file again on every search.
 constexpr int kReaderCacheKib = 32 * 1024;
-// The size a log file that was started afresh is cut back to (SQLite keeps
-// the file at its length otherwise and writes it over from its start): one
-// passive checkpoint's length of the default page size.
-constexpr qint64 kLogFileLimitBytes = qint64(LogLimits{}.checkpointPages) * 4096;
+// The log file keeps its length when it is started afresh, and is written
+// over from its start: cutting it back at every restart had the next commit
+// (or the restart, which holds every writer back while it runs) free the
+// file's pages and the system allocate them again (tens of milliseconds for
+// a file of a few hundred MB). It is cut to nothing when the worker is idle.
+constexpr qint64 kLogFileLimitBytes = -1;
 // How many passive copies a restart of the log tries, a millisecond apart,
 // before it waits for the readers that keep older frames in use.
 constexpr int kRestartCatchUpPasses = 50;
@@ -355,17 +357,25 @@ void DatabaseWorker::loop()
         open();
     for (;;) {
         // A commit of the last job made the log long: it is started afresh
-        // before the worker waits for more.
+        // before the worker waits for more. A log file left long by the
+        // writes before is cut once nothing waits.
         if (restartDue_ && !groupOpen_)
             restartLog();
+        if (cutDue_ && !groupOpen_ && !openError_) {
+            bool idle = false;
+            {
+                std::lock_guard lock(mutex_);
+                idle = !stopping_ && idleLocked();
+            }
+            if (idle)
+                restartLog(true);
+        }
         std::optional<DatabaseJob> job;
         bool drained = false;
         bool background = false;
         {
             std::unique_lock lock(mutex_);
-            const auto ready = [this] {
-                return stopping_ || !queue_.empty() || (backgroundEnabled_ && !background_.empty());
-            };
+            const auto ready = [this] { return stopping_ || !idleLocked(); };
             // An open shared transaction waits a while for the next batch.
             if (groupOpen_)
                 wake_.wait_for(lock, grouping_.idle, ready);
@@ -446,6 +456,7 @@ int DatabaseWorker::walCommitted(void *self, sqlite3 *, const char *, int frames
         worker->restartDue_ = true;
     if (frames < worker->checkpointPages_.load())
         return SQLITE_OK;
+    worker->cutDue_ = true;
     std::lock_guard lock(worker->checkpointMutex_);
     worker->checkpointWanted_ = true;
     worker->checkpointWake_.notify_one();
@@ -458,9 +469,11 @@ int DatabaseWorker::walCommitted(void *self, sqlite3 *, const char *, int frames
 // checkpoint thread to copy and empty it; jobs that do not yield (the
 // screens') run meanwhile. On the writer's own thread the copy and its sync
 // to disk would make every screen job posted meanwhile wait for them.
-void DatabaseWorker::restartLog()
+void DatabaseWorker::restartLog(bool cut)
 {
     restartDue_ = false;
+    if (cut)
+        cutDue_ = false;
     if (!checkpointer_.joinable())
         return;
     {
@@ -470,6 +483,7 @@ void DatabaseWorker::restartLog()
     {
         std::lock_guard lock(checkpointMutex_);
         restartWanted_ = true;
+        restartCuts_ = cut;
         checkpointWake_.notify_one();
     }
     bool succeeded = false;
@@ -494,8 +508,11 @@ void DatabaseWorker::restartLog()
     // that kept its snapshot through the whole wait keeps the log as it is:
     // the next try comes after another checkpoint's length.
     restartDue_ = false;
-    restartSlack_ = succeeded ? 0 : std::max(0, logFrames_ - restartPages_.load()) + checkpointPages_.load();
+    if (!cut)
+        restartSlack_ = succeeded ? 0 : std::max(0, logFrames_ - restartPages_.load()) + checkpointPages_.load();
 }
+
+bool DatabaseWorker::idleLocked() const { return queue_.empty() && (!backgroundEnabled_ || background_.empty()); }
 
 // Copies the log into the file whenever the writer's commits have made it
 // long: a passive checkpoint, which never waits for the writer or a reader
@@ -523,18 +540,19 @@ void DatabaseWorker::checkpointLoop()
         sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr);
     }
     for (;;) {
-        bool restart = false;
+        bool restart = false, cut = false;
         {
             std::unique_lock lock(checkpointMutex_);
             checkpointWake_.wait(lock, [this] { return checkpointStopping_ || checkpointWanted_ || restartWanted_; });
             if (checkpointStopping_ && !restartWanted_)
                 break;
             restart = std::exchange(restartWanted_, false);
+            cut = restartCuts_;
             checkpointWanted_ = false;
         }
         if (restart) {
-            const bool ok = db && restartLogOf(db);
-            if (ok)
+            const bool ok = db && restartLogOf(db, cut);
+            if (ok && !cut)
                 ++logRestarts_;
             ++checkpoints_;
             std::lock_guard lock(mutex_);
@@ -553,15 +571,16 @@ void DatabaseWorker::checkpointLoop()
     sqlite3_close_v2(db);
 }
 
-// Copies the whole log into the file and empties it, while the writer adds
-// nothing to it. Passive copies first, a moment apart, until every frame is
-// in the file: they hold no lock, so a screen's write goes on meanwhile, and
-// a reader that still uses older frames finishes its short read. Then a
-// truncating checkpoint: it holds writers back only while it copies what
-// came since (a screen's write or two), waits for the readers that began on
-// the log before it was all copied (those that begin later read the file
-// alone), and cuts the log file to nothing. Returns whether it did.
-bool DatabaseWorker::restartLogOf(sqlite3 *db)
+// Copies the whole log into the file and starts it afresh, while the writer
+// adds nothing to it. Passive copies first, a moment apart, until every frame
+// is in the file: they hold no lock, so a screen's write goes on meanwhile,
+// and a reader that still uses older frames finishes its short read. Then a
+// restarting checkpoint: it holds writers back only while it copies what
+// came since (a screen's write or two) and waits for the readers that began
+// on the log before it was all copied (those that begin later read the file
+// alone); the next commit writes from the log's start. When `cut`, it also
+// cuts the log file to nothing. Returns whether it did.
+bool DatabaseWorker::restartLogOf(sqlite3 *db, bool cut)
 {
     for (int pass = 0; pass < kRestartCatchUpPasses; ++pass) {
         int frames = 0, copied = 0;
@@ -572,10 +591,13 @@ bool DatabaseWorker::restartLogOf(sqlite3 *db)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART,
+                                             nullptr, nullptr);
     if (rc == SQLITE_OK)
         return true;
-    logLine(QStringLiteral("[db] the log could not be started afresh: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    logLine((cut ? QStringLiteral("[db] the log could not be cut: ")
+                 : QStringLiteral("[db] the log could not be started afresh: ")) +
+            QString::fromUtf8(sqlite3_errmsg(db)));
     return false;
 }
 

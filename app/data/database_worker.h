@@ -65,9 +65,12 @@ struct JobGroup {
 // long, a passive checkpoint copies what it can beside the writer. After one
 // that leaves it restartPages long, the worker holds the jobs that yield back
 // (the screens' jobs still run) until the log has been copied whole and
-// started afresh from an empty file: with readers at work all the time and
+// started afresh from its first frame: with readers at work all the time and
 // a sync committing one transaction after another, the passive copies never
-// catch up with the log, and nothing else would ever start it afresh.
+// catch up with the log, and nothing else would ever start it afresh. The
+// log file keeps its length meanwhile (frames are written over, in pages the
+// system already holds); once the worker has nothing to do, a log that grew
+// to checkpointPages or more is copied and cut to nothing.
 struct LogLimits {
     int checkpointPages = 16 * 1024;
     int restartPages = 64 * 1024;
@@ -212,11 +215,14 @@ private:
     // The log's checkpoints, on a thread and connection of their own.
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     void checkpointLoop();
-    static bool restartLogOf(sqlite3 *db);
+    static bool restartLogOf(sqlite3 *db, bool cut);
     void stopCheckpointer();
     // Between two commits: holds the yielding jobs back until the checkpoint
-    // thread has started the log afresh, and runs the others meanwhile.
-    void restartLog();
+    // thread has started the log afresh (and cut its file to nothing, when
+    // `cut`), and runs the others meanwhile.
+    void restartLog(bool cut = false);
+    // Whether no job and no background step waits (under mutex_).
+    bool idleLocked() const;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -258,11 +264,15 @@ private:
     int logFrames_ = 0;
     bool restartDue_ = false;
     int restartSlack_ = 0;
+    // The log file grew to checkpointPages_ since it was last cut (worker
+    // thread only).
+    bool cutDue_ = false;
     std::thread checkpointer_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool checkpointWanted_ = false;         // guarded by checkpointMutex_
     bool restartWanted_ = false;            // guarded by checkpointMutex_
+    bool restartCuts_ = false;              // guarded by checkpointMutex_
     bool checkpointStopping_ = false;       // guarded by checkpointMutex_
     bool restartFinished_ = false;          // guarded by mutex_
     bool restartSucceeded_ = false;         // guarded by mutex_

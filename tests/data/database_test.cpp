@@ -733,6 +733,33 @@ TEST(CatalogDatabase, ClosingTheReaderThenTheWriterRemovesTheLog)
     EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
 }
 
+// The log file keeps its length while writes come one after another (it is
+// written over from its start); once nothing is left to do, a log that grew
+// long is copied into the file and its file cut to nothing, with every row
+// still there.
+TEST(CatalogDatabase, AnIdleWorkerCutsALongLogFileToNothing)
+{
+    TempDatabase t;
+    t.ready();
+    DatabaseWorker &worker = *t.db->worker();
+    worker.setLogLimits(LogLimits{.checkpointPages = 8, .restartPages = 48});
+    runOn(*t.db, [](SqlConnection &c) {
+        c.execute("CREATE TABLE filler (x BLOB)");
+        c.transaction([](SqlConnection &tx) {
+            for (int i = 0; i < 100; ++i)
+                tx.execute("INSERT INTO filler VALUES (randomblob(3000))");
+        });
+    });
+    // The cut runs on the checkpoint thread once the worker waits for work:
+    // wait for it, not for a time.
+    for (int i = 0; i < 6000 && logFileSize(t.path) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(logFileSize(t.path), 0);
+    EXPECT_EQ(runOn(*t.db, [](SqlConnection &c) { return c.scalar("SELECT COUNT(*) FROM filler").toInt(); }), 100);
+    t.db->close();
+    EXPECT_EQ(RawSqlite(t.path).one("SELECT COUNT(*) FROM filler"), "100");
+}
+
 TEST(CatalogDatabase, TheLogStaysShortWhileGroupedBatchesCommitBesideAReader)
 {
     TempDatabase t;
