@@ -368,6 +368,21 @@ bool fileHasIndex(const QString &path, const char *name)
                QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(name))) == "1";
 }
 
+// Posts a screen's write (a favorite of playlist 7 under `key`) to the
+// worker; `written` runs on the worker after it.
+void postFavoriteWrite(DatabaseWorker &worker, const QString &key, std::function<void()> written = {})
+{
+    worker.post(DatabaseJob{[key, written](SqlConnection &w) -> std::function<void()> {
+                                w.execute("INSERT INTO favorites (playlist_id, type, item_key, name, added_at) "
+                                          "VALUES (7, 'movie', ?, 'n', 1)",
+                                          {key});
+                                if (written)
+                                    written();
+                                return {};
+                            },
+                            [](std::exception_ptr) {}, JobGroup{}});
+}
+
 } // namespace
 
 // A playlist alone in the catalog: its sections are written without their
@@ -447,13 +462,7 @@ TEST_F(SectionCommitTest, AScreenWriteCutsOffAnIndexBuildAndTheFlipStillEndsWhol
     auto order = std::make_shared<QStringList>();
     const bool built = runTask(db.run(
         [&worker, order, name = missing.first()](SqlConnection &c) {
-            worker.post(DatabaseJob{[order](SqlConnection &w) -> std::function<void()> {
-                                        w.execute("INSERT INTO favorites (playlist_id, type, item_key, name, added_at) "
-                                                  "VALUES (7, 'movie', 'x:1', 'n', 1)");
-                                        *order << "favorite";
-                                        return {};
-                                    },
-                                    [](std::exception_ptr) {}, JobGroup{}});
+            postFavoriteWrite(worker, QStringLiteral("x:1"), [order] { *order << "favorite"; });
             const bool done = createSchemaIndex(c, name);
             *order << (done ? "build done" : "build cut");
             return done;
@@ -483,25 +492,17 @@ TEST_F(SectionCommitTest, AStreamOfScreenWritesCutsEachIndexBuildOnceOnly)
     ASSERT_FALSE(missing.isEmpty());
 
     struct Stream {
-        std::shared_ptr<DatabaseWorker> worker;
+        DatabaseWorker &worker;
         std::map<QString, int> builds; // worker thread only
         int writes = 0;
     };
-    auto stream = std::make_shared<Stream>();
-    stream->worker = db.worker();
+    auto stream = std::make_shared<Stream>(Stream{*db.worker()});
     const auto onPrepare = [](void *self, int action, const char *index, const char *, const char *,
                               const char *) -> int {
         auto *st = static_cast<Stream *>(self);
         if (action != SQLITE_CREATE_INDEX || ++st->builds[QString::fromUtf8(index)] > 10)
             return SQLITE_OK; // ten tries of one index: the build is held back for ever
-        const int n = ++st->writes;
-        st->worker->post(DatabaseJob{[n](SqlConnection &w) -> std::function<void()> {
-                                         w.execute("INSERT INTO favorites (playlist_id, type, item_key, name, "
-                                                   "added_at) VALUES (7, 'movie', ?, 'n', 1)",
-                                                   {QStringLiteral("x:%1").arg(n)});
-                                         return {};
-                                     },
-                                     [](std::exception_ptr) {}, JobGroup{}});
+        postFavoriteWrite(st->worker, QStringLiteral("x:%1").arg(++st->writes));
         return SQLITE_OK;
     };
     runOn(db, [&](SqlConnection &c) { sqlite3_set_authorizer(c.handle(), onPrepare, stream.get()); });
