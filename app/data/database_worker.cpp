@@ -364,8 +364,10 @@ void DatabaseWorker::loop()
         if (cutDue_ && !groupOpen_ && !openError_) {
             bool idle = false;
             {
-                std::lock_guard lock(mutex_);
-                idle = !stopping_ && idleLocked();
+                // A pause between a sync's batches is no end of work: the
+                // cut waits until nothing has come for a while.
+                std::unique_lock lock(mutex_);
+                idle = !wake_.wait_for(lock, grouping_.idle, [this] { return stopping_ || !idleLocked(); });
             }
             if (idle)
                 restartLog(true);

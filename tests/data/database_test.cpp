@@ -733,6 +733,21 @@ TEST(CatalogDatabase, ClosingTheReaderThenTheWriterRemovesTheLog)
     EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
 }
 
+namespace {
+// Commits a hundred rows of 3 kB, far past a log limit of 8 pages.
+void writeALongLog(CatalogDatabase &db)
+{
+    db.worker()->setLogLimits(LogLimits{.checkpointPages = 8, .restartPages = 48});
+    runOn(db, [](SqlConnection &c) {
+        c.execute("CREATE TABLE filler (x BLOB)");
+        c.transaction([](SqlConnection &tx) {
+            for (int i = 0; i < 100; ++i)
+                tx.execute("INSERT INTO filler VALUES (randomblob(3000))");
+        });
+    });
+}
+} // namespace
+
 // The log file keeps its length while writes come one after another (it is
 // written over from its start); once nothing is left to do, a log that grew
 // long is copied into the file and its file cut to nothing, with every row
@@ -741,15 +756,7 @@ TEST(CatalogDatabase, AnIdleWorkerCutsALongLogFileToNothing)
 {
     TempDatabase t;
     t.ready();
-    DatabaseWorker &worker = *t.db->worker();
-    worker.setLogLimits(LogLimits{.checkpointPages = 8, .restartPages = 48});
-    runOn(*t.db, [](SqlConnection &c) {
-        c.execute("CREATE TABLE filler (x BLOB)");
-        c.transaction([](SqlConnection &tx) {
-            for (int i = 0; i < 100; ++i)
-                tx.execute("INSERT INTO filler VALUES (randomblob(3000))");
-        });
-    });
+    writeALongLog(*t.db);
     // The cut runs on the checkpoint thread once the worker waits for work:
     // wait for it, not for a time.
     for (int i = 0; i < 6000 && logFileSize(t.path) > 0; ++i)
@@ -758,6 +765,25 @@ TEST(CatalogDatabase, AnIdleWorkerCutsALongLogFileToNothing)
     EXPECT_EQ(runOn(*t.db, [](SqlConnection &c) { return c.scalar("SELECT COUNT(*) FROM filler").toInt(); }), 100);
     t.db->close();
     EXPECT_EQ(RawSqlite(t.path).one("SELECT COUNT(*) FROM filler"), "100");
+}
+
+// A pause between a sync's batches is no end of work: cutting the log then
+// would hold every write back while the whole log is copied, and make the
+// next commits grow its file again. The cut waits until nothing has come
+// for the grouping's idle time (an hour here).
+TEST(CatalogDatabase, AShortPauseLeavesTheLogFileItsLength)
+{
+    TempDatabase t;
+    t.ready();
+    ManualGrouping manual;
+    t.db->worker()->setBatchGrouping(manual.grouping());
+    writeALongLog(*t.db);
+    const qint64 length = logFileSize(t.path);
+    ASSERT_GT(length, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(logFileSize(t.path), length);
+    runOn(*t.db, [](SqlConnection &c) { c.execute("INSERT INTO filler VALUES (1)"); });
+    EXPECT_EQ(logFileSize(t.path), length) << "the next commit writes over the log from its start";
 }
 
 TEST(CatalogDatabase, TheLogStaysShortWhileGroupedBatchesCommitBesideAReader)
