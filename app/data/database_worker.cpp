@@ -73,7 +73,7 @@ constexpr int kReaderCacheKib = 32 * 1024;
 // over from its start: cutting it back at every restart had the next commit
 // (or the restart, which holds every writer back while it runs) free the
 // file's pages and the system allocate them again (tens of milliseconds for
-// a file of a few hundred MB). It is cut to nothing when the worker is idle.
+// a file of a few hundred MB). It is cut to nothing once the worker rests.
 constexpr qint64 kLogFileLimitBytes = -1;
 // How many passive copies a restart of the log tries, a millisecond apart,
 // before it waits for the readers that keep older frames in use.
@@ -358,14 +358,14 @@ void DatabaseWorker::loop()
     for (;;) {
         // A commit of the last job made the log long: it is started afresh
         // before the worker waits for more. A log file left long by the
-        // writes before is cut once nothing waits.
+        // writes before is cut once nothing has come for a while.
         if (restartDue_ && !groupOpen_)
             restartLog();
         if (cutDue_ && !groupOpen_ && !openError_) {
             bool idle = false;
             {
                 // A pause between a sync's batches is no end of work: the
-                // cut waits until nothing has come for a while.
+                // cut waits for the grouping's idle time first.
                 std::unique_lock lock(mutex_);
                 idle = !wake_.wait_for(lock, grouping_.idle, [this] { return stopping_ || !idleLocked(); });
             }

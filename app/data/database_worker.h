@@ -69,8 +69,9 @@ struct JobGroup {
 // a sync committing one transaction after another, the passive copies never
 // catch up with the log, and nothing else would ever start it afresh. The
 // log file keeps its length meanwhile (frames are written over, in pages the
-// system already holds); once the worker has nothing to do, a log that grew
-// to checkpointPages or more is copied and cut to nothing.
+// system already holds); once the worker has had nothing to do for the
+// batch grouping's idle time, a log that grew to checkpointPages or more is
+// copied and cut to nothing.
 struct LogLimits {
     int checkpointPages = 16 * 1024;
     int restartPages = 64 * 1024;
