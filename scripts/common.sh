@@ -26,25 +26,75 @@ configure_build() {
   cmake --build "$1" -j "$jobs"
 }
 
+# The Xvfb servers started here, stopped when the shell exits (also on an
+# error or an interrupt).
+xvfb_pids=()
+stop_displays() {
+  local pid
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${xvfb_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  xvfb_pids=()
+}
+trap stop_displays EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# start_xvfb FIRST LAST: starts an Xvfb server (1920x1080x24) on the first
+# free display number from FIRST to LAST; prints the number. A number another
+# server takes meanwhile is passed over: the server counts as ours once the
+# display's lock file names its process.
+start_xvfb() {
+  local n pid
+  for ((n = $1; n <= $2; n++)); do
+    [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+      [[ -e "/tmp/.X11-unix/X$n" ]] && [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$pid" ]] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null && [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$pid" ]]; then
+      xvfb_pids+=("$pid")
+      echo "$n"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+  done
+  return 1
+}
+
 # Starts a private Xvfb server when there is no display; sets DISPLAY.
-xvfb_pid=""
 ensure_display() {
   [[ -n "${DISPLAY:-}" ]] && return 0
   local n
-  for n in $(seq 90 140); do
-    [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do
-      [[ -e "/tmp/.X11-unix/X$n" ]] && break
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      export DISPLAY=":$n"
-      trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-      return 0
-    fi
+  # Not in a command substitution: the server must be this shell's child.
+  start_xvfb 90 140 >"${TMPDIR:-/tmp}/.torvel-display-$$" || { echo "cannot start Xvfb" >&2; return 1; }
+  n="$(cat "${TMPDIR:-/tmp}/.torvel-display-$$")"; rm -f "${TMPDIR:-/tmp}/.torvel-display-$$"
+  export DISPLAY=":$n"
+}
+
+# start_display_pool COUNT SPEC: starts COUNT Xvfb servers (at least one) on
+# free display numbers from TORVEL_DISPLAY_FIRST (90 unless set) and writes
+# ctest's resource specification SPEC, one resource of type "display" with
+# one slot for each: `ctest --resource-spec-file SPEC` gives each window test
+# a display of its own (tests/CMakeLists.txt).
+start_display_pool() {
+  local count="$1" spec="$2" first="${TORVEL_DISPLAY_FIRST:-90}" n ids=() out
+  out="$(mktemp)"
+  while ((${#ids[@]} < count)); do
+    start_xvfb "$first" $((first + 400)) >"$out" || break
+    n="$(cat "$out")"
+    ids+=("$n")
+    first=$((n + 1))
   done
-  echo "cannot start Xvfb" >&2
-  return 1
+  rm -f "$out"
+  if ((${#ids[@]} == 0)); then
+    echo "cannot start Xvfb" >&2
+    return 1
+  fi
+  local entries="" id
+  for id in "${ids[@]}"; do entries+="${entries:+, }{\"id\": \"$id\", \"slots\": 1}"; done
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": [%s]}]}\n' "$entries" >"$spec"
+  echo "displays for the window tests: ${ids[*]/#/:}"
 }

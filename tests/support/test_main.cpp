@@ -1,6 +1,9 @@
 // Test main for every test program: a GUI application object (offscreen
 // unless the test's environment names another platform) so that Qt event
-// loops, networking, timers and Qt Quick all work inside tests.
+// loops, networking, timers and Qt Quick all work inside tests. A window
+// test runs on a display of its own, in a home of its own (WindowSession).
+#include "support/window_session.h"
+
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
@@ -17,6 +21,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !qEnvironmentVariableIsSet("LIBGL_ALWAYS_SOFTWARE"))
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    // The test discovery only lists the tests: it needs no display.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    const torvel::test::WindowSession session(listing);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
