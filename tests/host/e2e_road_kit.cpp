@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -107,6 +109,42 @@ QString App::waitForFocusAfter(qsizetype seen, int ms)
 }
 
 QString App::focus() const { return lastLine(QStringLiteral("ui: focus ")).mid(QStringLiteral("ui: focus ").size()); }
+
+QString traceKeyName(const QString &key)
+{
+    // The keys without a character, by xdotool's name where Qt's differs;
+    // a combination is told by its last key.
+    static const QHash<QString, QString> qtNames{
+        {QStringLiteral("Escape"), QStringLiteral("Esc")},
+        {QStringLiteral("Page_Up"), QStringLiteral("PgUp")},
+        {QStringLiteral("Page_Down"), QStringLiteral("PgDown")},
+        {QStringLiteral("BackSpace"), QStringLiteral("Backspace")},
+        {QStringLiteral("Delete"), QStringLiteral("Del")},
+        {QStringLiteral("Insert"), QStringLiteral("Ins")},
+        {QStringLiteral("KP_Enter"), QStringLiteral("Enter")},
+        {QStringLiteral("ISO_Left_Tab"), QStringLiteral("Backtab")},
+    };
+    static const QStringList sameNames{QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Up"),
+                                       QStringLiteral("Down"), QStringLiteral("Tab"),   QStringLiteral("Return"),
+                                       QStringLiteral("Home"), QStringLiteral("End"),   QStringLiteral("Menu")};
+    const QString last = key.section(QLatin1Char('+'), -1);
+    if (sameNames.contains(last))
+        return last;
+    return qtNames.value(last, QStringLiteral("character"));
+}
+
+bool App::waitForKeySettledAfter(qsizetype mark, const QString &key, int ms)
+{
+    // Inside a control that enters a secret every key is told as "hidden".
+    const QStringList told{QStringLiteral("ui: key settled ") + traceKeyName(key),
+                           QStringLiteral("ui: key settled hidden")};
+    return waitUntil(
+        [&] {
+            const QStringList lines = linesSince(mark, QStringLiteral("ui: key settled "));
+            return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return told.contains(line); });
+        },
+        ms);
+}
 
 bool App::waitForFocus(const QString &key, int ms)
 {
@@ -243,18 +281,25 @@ void typeText(const QString &text)
 
 QString moveFocusTo(App &app, const QString &key, const QStringList &targets, int limit)
 {
+    const QString focusLine = QStringLiteral("ui: focus ");
     QString at;
     for (int i = 0; i < limit && !targets.contains(at); ++i) {
-        const qsizetype seen = app.focusLines().size();
+        const qsizetype mark = app.mark();
         pressKey(key);
+        // The focus is read once the program tells that the press has
+        // settled: one press may move it twice (the item it reached passes
+        // it on to its first row), and a press again between the two moves
+        // would go past the target.
+        const bool settled = app.waitForKeySettledAfter(mark, key);
         // A key that reached no item yet (the page still being built) moves
-        // nothing: the next press tries again. The wait is long enough for a
-        // loaded machine: a press again before a slow move is told would go
-        // past the target.
-        at = app.waitForFocusAfter(seen);
-        // One press may move the focus twice (the item it reached gave way
-        // to another, which took the focus), or the focus may already have
-        // reached a target that way when a press finds nothing further.
+        // nothing: the next press tries again, once a move told late has had
+        // the time it takes on a loaded machine (a press again before it
+        // would go past the target).
+        if (settled && app.linesSince(mark, focusLine).isEmpty())
+            (void)app.waitUntil([&] { return !app.linesSince(mark, focusLine).isEmpty(); }, 10000);
+        at = app.linesSince(mark, focusLine).isEmpty() ? QString() : app.focus();
+        // The focus may already have reached a target that way when a press
+        // finds nothing further.
         if (!targets.contains(at) && targets.contains(app.focus()))
             at = app.focus();
     }

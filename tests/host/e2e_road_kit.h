@@ -53,6 +53,10 @@ public:
     QStringList focusLines() const { return linesSince(0, QStringLiteral("ui: focus ")); }
     // Waits for a focus line after the first `seen`; gives its key.
     QString waitForFocusAfter(qsizetype seen, int ms = 10000);
+    // Waits until the program tells, after `mark`, that a press of `key`
+    // (xdotool's name) has settled: handled, and the focus at rest for a
+    // frame of the window ("ui: key settled <key>").
+    bool waitForKeySettledAfter(qsizetype mark, const QString &key, int ms = 10000);
     // The key that has the focus now (the last focus line).
     QString focus() const;
     // Waits until the last focus line names `key`.
@@ -121,8 +125,12 @@ private:
 void pressKey(const QString &key);
 // Text typed into the window that has the keyboard focus.
 void typeText(const QString &text);
+// The name the program's trace gives a key pressed with xdotool: Qt's
+// portable name ("Esc" for "Escape"), "character" for one that types.
+QString traceKeyName(const QString &key);
 // Presses `key` until the focus reaches one of `targets` (at most `limit`
-// presses), each press waiting for the focus line it causes.
+// presses), each press waiting until it has settled before the focus is
+// read; gives where the focus is (empty when the last press moved nothing).
 QString moveFocusTo(App &app, const QString &key, const QStringList &targets, int limit = 20);
 // Presses `key` and waits for the location `location` (at most `limit`
 // presses when a press may reach nothing yet).

@@ -16,6 +16,8 @@
 #include "ui/kit/theme_rules.h"
 #include "ui/routes/router_provider.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace torvel {
 
@@ -52,6 +55,77 @@ QString describeFocus(QQuickItem *item)
     }
     return QString::fromLatin1(item->metaObject()->className());
 }
+
+// With the trace on, each key let go in the window is told once it has
+// settled: "ui: key settled <key>" (a key that types a character is told as
+// "character", never by what it types; any key inside a control that enters
+// a secret as "hidden"). Settled is after a whole frame of
+// the window in which the focus did not move, so that what the key set off
+// (an item it reached passing the focus on to its first row, a page built
+// in a frame's polish) is in the lines before it.
+class KeySettledTrace : public QObject {
+public:
+    KeySettledTrace(QQuickWindow *window, std::function<void(const QString &)> line, QObject *parent)
+        : QObject(parent), window_(window), line_(std::move(line))
+    {
+        window->installEventFilter(this);
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] { moved_ = true; });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != window_ || event->type() != QEvent::KeyRelease)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->isAutoRepeat())
+            return false;
+        pending_ << keyName(*key);
+        // The frame after the one that shows the key's effect must be quiet too.
+        moved_ = true;
+        if (!waiting_) {
+            waiting_ = true;
+            // After the release has been handled.
+            QTimer::singleShot(0, this, [this] { awaitQuietFrame(); });
+        }
+        return false;
+    }
+
+private:
+    QString keyName(const QKeyEvent &key) const
+    {
+        // Inside a control that enters a secret not even the arrows are
+        // named: they would tell the code as the focus would.
+        for (QQuickItem *i = window_->activeFocusItem(); i; i = i->parentItem()) {
+            if (i->property("traceHidden").toBool())
+                return QStringLiteral("hidden");
+        }
+        if (key.key() < Qt::Key_Escape)
+            return QStringLiteral("character");
+        return QKeySequence(key.key()).toString(QKeySequence::PortableText);
+    }
+
+    void awaitQuietFrame()
+    {
+        afterWindowFrame(window_, [this, alive = QPointer<QObject>(this)] {
+            if (!alive)
+                return;
+            if (std::exchange(moved_, false)) {
+                awaitQuietFrame();
+                return;
+            }
+            waiting_ = false;
+            for (const QString &key : std::exchange(pending_, {}))
+                line_(QStringLiteral("ui: key settled ") + key);
+        });
+    }
+
+    QPointer<QQuickWindow> window_;
+    std::function<void(const QString &)> line_;
+    QStringList pending_;
+    bool moved_ = false;
+    bool waiting_ = false;
+};
 
 } // namespace
 
@@ -250,6 +324,8 @@ void UiServices::attachWindow(QObject *windowObject)
         return;
     connect(window, &QQuickWindow::activeFocusItemChanged, this,
             [this, window] { traceLine(QStringLiteral("ui: focus ") + describeFocus(window->activeFocusItem())); });
+    new KeySettledTrace(
+        window, [this](const QString &line) { traceLine(line); }, this);
     // The player is made by the first screen that plays, which may come
     // well after the last navigation (the live screen's preview).
     if (!playerTraced_)
