@@ -19,8 +19,10 @@
 #include "ui/support/window_checks.h"
 
 #include <QJsonDocument>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,66 @@ TEST(AppRoot, TraceLogsLocationsAndFocus)
     EXPECT_EQ(lines.filter(QStringLiteral("ui: snackbar ")),
               QStringList{QStringLiteral("ui: snackbar Diagnostics copied")})
         << lines.join('\n').toStdString();
+}
+
+// A key is told settled only once what it set off is over: Down reaches
+// an item that passes the focus on to its first row a moment later, and
+// the second move comes before the key's line. Inside a control that
+// enters a secret no key is named.
+TEST(AppRoot, TraceTellsAKeySettledAfterTheFocusItSetOffHasMoved)
+{
+    qputenv("TORVEL_UI_TRACE", "1");
+    ScopedLogCapture log;
+    {
+        UiHarness ui({.location = QStringLiteral("/home")});
+        auto *root = UiProbe(ui.window()).item(QStringLiteral("app-root"));
+        ASSERT_TRUE(root);
+        QQmlComponent component(&ui.engine());
+        component.setData(R"(
+import QtQuick
+FocusScope {
+    width: 200; height: 200
+    Item {
+        id: start; objectName: "trace-start"; focus: true
+        Keys.onDownPressed: list.forceActiveFocus()
+    }
+    FocusScope {
+        id: list; objectName: "trace-list"
+        onActiveFocusChanged: if (activeFocus) Qt.callLater(() => row.forceActiveFocus())
+        Item { id: row; objectName: "trace-row"; Keys.onDownPressed: pad.forceActiveFocus() }
+    }
+    FocusScope {
+        id: pad; objectName: "trace-pad"; property bool traceHidden: true
+        Item { objectName: "trace-digit"; focus: true; Keys.onUpPressed: {} }
+    }
+}
+)",
+                          QUrl());
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.create(ui.engine().rootContext())));
+        ASSERT_TRUE(item) << component.errorString().toStdString();
+        item->setParentItem(root);
+        item->setZ(1000);
+        item->forceActiveFocus();
+        ui.settle();
+        ASSERT_EQ(ui.window()->activeFocusItem()->objectName(), QStringLiteral("trace-start"));
+        const auto settledLines = [&] { return log.lines().filter(QStringLiteral("ui: key settled ")); };
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            const qsizetype before = settledLines().size();
+            QTest::keyClick(ui.window(), key);
+            ASSERT_TRUE(waitUntil([&] { return settledLines().size() > before; }))
+                << log.lines().join('\n').toStdString();
+        }
+    }
+    qunsetenv("TORVEL_UI_TRACE");
+    QStringList lines = log.lines();
+    lines.removeIf([](const QString &line) {
+        return !line.startsWith(QStringLiteral("ui: focus trace-")) && !line.startsWith(QStringLiteral("ui: key "));
+    });
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("ui: focus trace-start"), QStringLiteral("ui: focus trace-list"),
+                                  QStringLiteral("ui: focus trace-row"), QStringLiteral("ui: key settled Down"),
+                                  QStringLiteral("ui: focus trace-pad"), QStringLiteral("ui: key settled hidden"),
+                                  QStringLiteral("ui: key settled hidden")}))
+        << log.lines().join('\n').toStdString();
 }
 
 TEST(AppRoot, PlaceholderScreenshotsInTheThreeLanguages)
