@@ -97,4 +97,7 @@ start_display_pool() {
   for id in "${ids[@]}"; do entries+="${entries:+, }{\"id\": \"$id\", \"slots\": 1}"; done
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": [%s]}]}\n' "$entries" >"$spec"
   echo "displays for the window tests: ${ids[*]/#/:}"
+  # A window test that asks ctest for no display takes $DISPLAY, in turn with
+  # the test ctest gave it to.
+  [[ -n "${DISPLAY:-}" ]] || export DISPLAY=":${ids[0]}"
 }
