@@ -4,6 +4,29 @@
 
 namespace torvel {
 
+namespace {
+
+// Runs `write` with SQLite's secure delete on: a secret it removes or
+// replaces is overwritten in its page, not only unlinked. The old pages
+// still stand in the log until it is cut, which the worker does once it
+// rests (so that no screen waits for it).
+template <typename F>
+void overwritingOldSecrets(SqlConnection &c, const std::weak_ptr<DatabaseWorker> &worker, F &&write)
+{
+    c.execute(QStringLiteral("PRAGMA secure_delete = ON"));
+    try {
+        write();
+    } catch (...) {
+        c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+        throw;
+    }
+    c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+    if (const auto w = worker.lock())
+        w->cutLogWhenIdle();
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> CredentialFallbackDao::read(QString ref)
 {
     auto task = db_.run([ref = std::move(ref)](SqlConnection &c) -> std::optional<QString> {
@@ -19,19 +42,24 @@ QCoro::Task<std::optional<QString>> CredentialFallbackDao::read(QString ref)
 QCoro::Task<void> CredentialFallbackDao::write(QString ref, QString value)
 {
     const qint64 now = microsSinceEpoch(clock_());
-    auto task = db_.run([ref = std::move(ref), value = std::move(value), now](SqlConnection &c) {
-        c.executeWrite(QStringLiteral("INSERT INTO credential_fallback (ref, value, updated_at) VALUES (?, ?, ?) "
-                                      "ON CONFLICT (ref) DO UPDATE SET value = excluded.value, "
-                                      "updated_at = excluded.updated_at"),
-                       {ref, value, now});
+    std::weak_ptr<DatabaseWorker> worker = db_.worker();
+    auto task = db_.run([ref = std::move(ref), value = std::move(value), now, worker](SqlConnection &c) {
+        overwritingOldSecrets(c, worker, [&] {
+            c.executeWrite(QStringLiteral("INSERT INTO credential_fallback (ref, value, updated_at) VALUES (?, ?, ?) "
+                                          "ON CONFLICT (ref) DO UPDATE SET value = excluded.value, "
+                                          "updated_at = excluded.updated_at"),
+                           {ref, value, now});
+        });
     });
     co_await std::move(task);
 }
 
 QCoro::Task<void> CredentialFallbackDao::remove(QString ref)
 {
-    auto task = db_.run([ref = std::move(ref)](SqlConnection &c) {
-        c.executeWrite(QStringLiteral("DELETE FROM credential_fallback WHERE ref = ?"), {ref});
+    std::weak_ptr<DatabaseWorker> worker = db_.worker();
+    auto task = db_.run([ref = std::move(ref), worker](SqlConnection &c) {
+        overwritingOldSecrets(
+            c, worker, [&] { c.executeWrite(QStringLiteral("DELETE FROM credential_fallback WHERE ref = ?"), {ref}); });
     });
     co_await std::move(task);
 }

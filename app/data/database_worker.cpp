@@ -4,6 +4,7 @@
 #include "data/search_dao.h"
 #include "data/section_indexes.h"
 #include "frame/log.h"
+#include "frame/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -291,8 +292,17 @@ void DatabaseWorker::open()
             path = path_;
         }
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
+        if (!makePrivateFolder(folder))
             throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot create the database folder"));
+        // The catalog holds the user's history and logins: the file is the
+        // user's alone. SQLite gives its log and shared-memory files the
+        // mode of the database file; those an earlier run left are
+        // tightened too. What fails here fails again in SQLite's own open,
+        // which says why.
+        makePrivateFile(path);
+        for (const QString &companion : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            if (QFileInfo::exists(companion))
+                makePrivateFile(companion);
         const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)

@@ -173,6 +173,12 @@ public:
     // (tests, diagnostics).
     int logRestarts() const;
 
+    // Asks for the log to be copied into the file and its file cut to
+    // nothing once the worker rests, as after a long log: what a job just
+    // overwrote (a removed secret) then leaves no older copy in the log.
+    // Called from a job, on the worker thread.
+    void cutLogWhenIdle() { cutDue_ = true; }
+
     // Work done only while no job waits: the worker calls step again and
     // again (it returns whether more remains), one part at a time, inside a
     // shared transaction that commits like a batch's, so any job posted
@@ -265,8 +271,8 @@ private:
     int logFrames_ = 0;
     bool restartDue_ = false;
     int restartSlack_ = 0;
-    // The log file grew to checkpointPages_ since it was last cut (worker
-    // thread only).
+    // The log file grew to checkpointPages_ since it was last cut, or a job
+    // asked for a cut (worker thread only).
     bool cutDue_ = false;
     std::thread checkpointer_;
     std::mutex checkpointMutex_;

@@ -1,5 +1,6 @@
 #include "frame/app_folders.h"
 
+#include "frame/private_files.h"
 #include "frame/state_error.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@ namespace torvel {
 QString applicationSupportDirectory()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    if (dir.isEmpty() || !makePrivateFolder(dir))
         throw StateError("Unable to get application support directory");
     return dir;
 }

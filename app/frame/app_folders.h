@@ -12,7 +12,7 @@ namespace torvel {
 
 // The application-support folder (database file, stored playlist files),
 // created when missing. Throws StateError "Unable to get application support
-// directory" when the platform gives none.
+// directory" when the platform gives none. The folder is the user's alone.
 QString applicationSupportDirectory();
 
 // A function that asks for the folder afresh at each call.

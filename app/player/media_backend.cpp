@@ -1,5 +1,6 @@
 #include "player/media_backend.h"
 
+#include "frame/private_files.h"
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
 
@@ -32,7 +33,7 @@ QString playerCacheDir()
     if (base.isEmpty())
         base = QDir::tempPath() + QStringLiteral("/torvel-cache");
     const QString dir = base + QStringLiteral("/player");
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     return dir;
 }
 

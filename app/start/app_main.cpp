@@ -8,11 +8,13 @@
 #include "frame/device_profile.h"
 #include "frame/host_link.h"
 #include "frame/images/art_image_provider.h"
+#include "frame/images/image_cache.h"
 #include "frame/images/image_providers.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "frame/package_info.h"
 #include "frame/platform_environment.h"
+#include "frame/private_files.h"
 #include "frame/settings/settings_store.h"
 #include "frame/state_error.h"
 #include "frame/url_launcher.h"
@@ -35,6 +37,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <clocale>
@@ -55,6 +59,22 @@ void setPackageVersion()
     QCoreApplication::setApplicationVersion(versionLabelOf(*package));
 }
 
+// Files an earlier installation left readable by others become the user's
+// alone, off the window thread (the database file is tightened by its
+// worker before it opens it).
+void tightenProgramFiles()
+{
+    const ImageCacheConfig images = defaultImageCacheConfig();
+    const QStringList roots{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                            QStandardPaths::writableLocation(QStandardPaths::CacheLocation), images.directory,
+                            images.recordFile};
+    QThreadPool::globalInstance()->start([roots] {
+        for (const QString &root : roots)
+            if (!root.isEmpty())
+                tightenPrivateTree(root);
+    });
+}
+
 // Platform services the application uses, checked in turn before the start;
 // a failing one is logged and the rest still run.
 void registerNativePlugins()
@@ -66,7 +86,11 @@ void registerNativePlugins()
     const Step steps[] = {
         {"secure credential storage", [] { createPlatformSecureStorage(); }},
         {"package information", [] { setPackageVersion(); }},
-        {"application folders", [] { applicationSupportDirectory(); }},
+        {"application folders",
+         [] {
+             applicationSupportDirectory();
+             tightenProgramFiles();
+         }},
         {"URL launcher", [] { checkUrlLauncher(); }},
         {"wake lock", [] {}},
         {"file picker", [] {}},

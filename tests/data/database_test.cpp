@@ -4,6 +4,7 @@
 
 #include "data/catalog_reads.h"
 #include "support/db_support.h"
+#include "support/file_mode.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -1022,5 +1023,37 @@ TEST(CatalogDatabase, AnInterruptibleJobIsCutOffByAScreenJobPostedWhileItRuns)
             kInterruptibleJob));
         EXPECT_EQ(runOn(*t.db, [](SqlConnection &c) { return c.scalar("SELECT COUNT(*) FROM n").toInt(); }),
                   (k.cut ? 0 : 200000) + 2);
+    }
+}
+
+// The catalog holds the user's history and logins: the file, its log and
+// its shared memory are the user's alone whatever the umask, on a new file
+// as on one an earlier version left readable by everyone.
+TEST(CatalogDatabase, TheFileItsLogAndItsSharedMemoryAreTheUsersAlone)
+{
+    ScopedUmask umask(022);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing file" : "a new file");
+        TempDir dir;
+        const QString folder = dir.file(QStringLiteral("Torvel Player"));
+        const QString path = folder + QStringLiteral("/torvel.sqlite");
+        if (existing) {
+            {
+                auto first = CatalogDatabase::open(path);
+                runTask(first->execute(QStringLiteral("CREATE TABLE kept (x)")));
+                first->close();
+            }
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+        }
+        auto db = CatalogDatabase::open(path);
+        runTask(db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (x)")));
+        runTask(db->execute(QStringLiteral("INSERT INTO kept VALUES (1)")));
+        ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-shm")));
+        EXPECT_EQ(modeOf(folder), mode_t(0700));
+        for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            EXPECT_EQ(modeOf(file), mode_t(0600)) << file.toStdString();
+        db->close();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "frame/async/pool_run.h"
 #include "frame/json.h"
+#include "frame/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ void writeRecordStore(Writes &writes, const QString &file, quint64 number, const
         return;
     writes.done = number;
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kPrivateFileMode))
         return;
     f.write(text);
     f.commit();
@@ -45,7 +46,8 @@ void writeRecordStore(Writes &writes, const QString &file, quint64 number, const
 QString writePictureFile(const QString &directory, const QString &path, const QByteArray &body)
 {
     QSaveFile f(path);
-    if (!QDir().mkpath(directory) || !f.open(QIODevice::WriteOnly) || f.write(body) != body.size() || !f.commit())
+    if (!makePrivateFolder(directory) || !f.open(QIODevice::WriteOnly) || !f.setPermissions(kPrivateFileMode) ||
+        f.write(body) != body.size() || !f.commit())
         return f.errorString();
     return {};
 }
@@ -70,7 +72,7 @@ ImageCache::ImageCache(ImageCacheConfig config, ImageFetch fetch, Clock now)
 {
     if (!now_)
         now_ = [] { return QDateTime::currentDateTimeUtc(); };
-    QDir().mkpath(config_.directory);
+    makePrivateFolder(config_.directory);
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(500);
     saveTimer_.callOnTimeout([this] { saveSoon(); });

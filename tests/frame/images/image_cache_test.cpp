@@ -8,6 +8,7 @@
 #include "frame/state_error.h"
 
 #include "frame/support/qt_printers.h"
+#include "support/file_mode.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
@@ -23,7 +24,9 @@
 
 using namespace std::chrono_literals;
 using namespace torvel;
+using torvel::test::modeOf;
 using torvel::test::runTask;
+using torvel::test::ScopedUmask;
 using torvel::test::TempDir;
 using torvel::test::TestHttpServer;
 using torvel::test::TestResponse;
@@ -464,4 +467,24 @@ TEST(ImageCache, TheRecordStoreFollowsChangesAndAClearIsNotUndone)
     EXPECT_FALSE(QFile::exists(record));
     cache = f.open();
     EXPECT_EQ(cache->objectCount(), 0);
+}
+
+// The pictures a user's playlists show are the user's alone: the cache's
+// folder, its pictures and its record file, whatever the umask (the cache
+// lives in the shared temporary folder).
+TEST(ImageCache, ItsFolderPicturesAndRecordFileAreTheUsersAlone)
+{
+    TestHttpServer server;
+    server.route(QStringLiteral("/poster"),
+                 [](const auto &) { return TestResponse::text(200, kPng, "image/png").withHeader("ETag", "\"v1\""); });
+    CacheFixture f;
+    {
+        ScopedUmask umask(022);
+        auto cache = f.open();
+        const QString picture = runTask(cache->file(server.url(QStringLiteral("/poster")), playlistHeader("1")));
+        cache->flush();
+        EXPECT_EQ(modeOf(picture), mode_t(0600));
+    }
+    EXPECT_EQ(modeOf(f.config().directory), mode_t(0700));
+    EXPECT_EQ(modeOf(f.config().recordFile), mode_t(0600));
 }
