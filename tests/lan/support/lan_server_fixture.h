@@ -55,6 +55,9 @@ protected:
     bool realTime = false;
     QString phone = QStringLiteral("192.168.1.20");
     std::optional<QString> resolved;
+    // When set, maps each connection's loopback address in place of the
+    // mapping above.
+    LanRemoteResolver resolver;
     LanWebAssets assets = {{QStringLiteral("index.html"), "<!doctype html><p>stand-in page</p>"},
                            {QStringLiteral("app.js"), "console.log('stand-in');"},
                            {QStringLiteral("app.css"), "body{}"}};
