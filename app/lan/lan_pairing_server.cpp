@@ -469,8 +469,15 @@ QCoro::Task<void> LanPairingServer::handleClaim(QPointer<LanHttpConnection> c, L
     const Json body = co_await reading;
     if (!session_)
         throw LanHttpError(410, QStringLiteral("expired"));
-    const auto token = jsonString(jsonMember(body, "t"));
-    const auto code = jsonString(jsonMember(body, "code"));
+    // Only texts count; any other value is as if it were absent.
+    const auto textMember = [&body](std::string_view key) -> std::optional<QString> {
+        const Json *value = jsonMember(body, key);
+        if (!value || !value->is_string())
+            return std::nullopt;
+        return QString::fromStdString(value->get<std::string>());
+    };
+    const auto token = textMember("t");
+    const auto code = textMember("code");
     switch (session_->claim(peer, code, token)) {
     case ClaimResult::closed: throw LanHttpError(410, QStringLiteral("closed"));
     case ClaimResult::expired: throw LanHttpError(410, QStringLiteral("expired"));

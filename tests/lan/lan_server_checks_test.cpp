@@ -104,6 +104,8 @@ TEST_F(LanServerChecks, ClaimAcceptsTheTokenAndTypedFormsOfTheCode)
          [](const PairingSession &s) { return "{\"code\":\"" + (s.code() + QString(59, u' ')).toLatin1() + "\"}"; },
          401},
         {"token as a number", [](const PairingSession &) { return QByteArray("{\"t\":5}"); }, 401},
+        {"code as a number",
+         [](const PairingSession &s) { return "{\"code\":" + QByteArray::number(s.code().toInt()) + "}"; }, 401},
         {"token of 65 characters",
          [](const PairingSession &s) { return "{\"t\":\"" + (s.token() + QString(43, u'A')).toLatin1() + "\"}"; }, 401},
     };
