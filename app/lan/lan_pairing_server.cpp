@@ -643,7 +643,7 @@ QCoro::Task<void> LanPairingServer::handleExport(QPointer<LanHttpConnection> c, 
     auto reading = readJson(c, r, LanServerConfig::claimBodyLimit);
     const Json body = co_await reading;
     std::optional<QString> password;
-    if (const Json *given = jsonMember(body, "password"); given && !given->is_null()) {
+    if (const Json *given = jsonMember(body, "password")) {
         if (!given->is_string())
             throw LanHttpError(400, QStringLiteral("bad_json"));
         const QString text = QString::fromStdString(given->get<std::string>());
