@@ -1,6 +1,7 @@
 #include "lan/lan_pairing_server.h"
 
 #include "backup/backup_codec.h"
+#include "frame/async/pool_run.h"
 #include "frame/credential_crypto.h"
 #include "frame/json.h"
 #include "frame/log.h"
@@ -105,6 +106,8 @@ LanWebAssets loadLanWebAssets(const QString &folder)
     }
     return assets;
 }
+
+BackupHeader LanBackupAccess::readHeader(const QByteArray &bytes) const { return decodeBackupHeader(bytes).header; }
 
 bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::optional<QHostAddress> &bound,
                       bool loopbackPhones)
@@ -682,7 +685,7 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
     if (body.isEmpty())
         throw LanHttpError(422, QStringLiteral("bad_file"));
     // Only what needs no key is checked now: the key is derived once the
-    // television approved the restore.
+    // television approved the restore. The file is parsed off this thread.
     std::optional<BackupError> refusal;
     BackupHeader header;
     if (!backup_) {
@@ -690,8 +693,10 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
     } else if (backup_->busy()) {
         refusal = BackupError::busy;
     } else {
+        const auto alive = alive_;
         try {
-            header = decodeBackupHeader(body).header;
+            auto reading = runOnPool([access = backup_, body] { return access->readHeader(body); });
+            header = co_await std::move(reading);
             if (header.encrypted && !password)
                 refusal = BackupError::needsPassword;
         } catch (const BackupCodecException &error) {
@@ -699,6 +704,8 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
         } catch (...) {
             refusal = BackupError::storage;
         }
+        if (!*alive)
+            co_return;
     }
     ensureOpen();
     if (refusal) {

@@ -5,6 +5,7 @@
 // television about them. Every wait has a deadline on the injected clock and
 // every body a limit checked before and while it is read.
 
+#include "backup/backup_codec.h"
 #include "frame/json.h"
 #include "lan/lan_http.h"
 #include "lan/lan_listener.h"
@@ -89,6 +90,10 @@ public:
     virtual ~LanBackupAccess() = default;
     // True while another backup operation runs.
     virtual bool busy() const = 0;
+    // What an arriving file says of itself, read without a key (throws
+    // BackupCodecException). Runs on the thread pool: a file of 20 MiB takes
+    // a while to parse.
+    virtual BackupHeader readHeader(const QByteArray &bytes) const;
 };
 
 // The remote address of a connection as the server sees it; none when it

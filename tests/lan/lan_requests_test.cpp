@@ -207,6 +207,8 @@ TEST_F(LanRequests, ImportIsCheckedWithoutAKeyAndWaitsForApproval)
     EXPECT_TRUE(request->summary.encrypted);
     EXPECT_EQ(request->summary.size, bytes.size());
     EXPECT_EQ(backup->busyAsked, 1) << "the service was only asked whether it is free";
+    ASSERT_NE(backup->readOn.load(), nullptr);
+    EXPECT_NE(backup->readOn.load(), QThread::currentThread()) << "the file was parsed on the window thread";
 }
 
 TEST_F(LanRequests, ExportPasswordRules)
