@@ -1,7 +1,8 @@
 // The pairing server over real loopback sockets: claim and status round
 // trips at the rates a phone is allowed (p50 and p99), the resident size
 // while a 20 MiB import is taken in and while an oversize chunked upload is
-// cut, sixteen slow bodies taken in at once, and the rate limiter with a full
+// cut, the longest hold of the window thread while a 20 MiB import is read,
+// sixteen slow bodies taken in at once, and the rate limiter with a full
 // table of 4,096 keys, sweeps included.
 
 #include "lan/lan_pairing_server.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -191,6 +193,52 @@ void BM_LanImportTakenIn(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LanImportTakenIn)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A 20 MiB import made of many small objects, the shape of a large backup's
+// data (it lacks the rest of a header, so it is refused once read): the
+// longest the window thread went without running a 1 ms timer, from the
+// first byte sent to the reply, as the worst of the iterations.
+void BM_LanImportWindowHold(benchmark::State &state)
+{
+    QByteArray body = R"({"format":"torvel-backup","version":1,"data":{"favorites":[)";
+    const QByteArray item = R"({"key":"x:1234567","at":"2026-01-01T00:00:00.000Z"},)";
+    while (body.size() + item.size() + 4 < 20 * 1024 * 1024)
+        body += item;
+    body.chop(1);
+    body += "]}}";
+    double worstMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchServer server;
+        const QByteArray sid = claimedSid(server);
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer since;
+        qint64 longestNs = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, since.nsecsElapsed());
+            since.restart();
+        });
+        test::LanTestClient client(server.port);
+        state.ResumeTiming();
+        since.start();
+        tick.start(1);
+        client.send(server.head("POST", "/api/backup/import",
+                                "content-type: application/octet-stream\r\nx-torvel-sid: " + sid + "\r\n",
+                                body.size()) +
+                    body);
+        const auto reply = client.reply(60000);
+        longestNs = std::max(longestNs, since.nsecsElapsed());
+        tick.stop();
+        if (!reply || reply->status != 422) {
+            state.SkipWithError("import not refused after reading");
+            break;
+        }
+        worstMs = std::max(worstMs, double(longestNs) / 1e6);
+    }
+    state.counters["longest_hold_ms"] = worstMs;
+}
+BENCHMARK(BM_LanImportWindowHold)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A chunked upload that goes on past 20 MiB: cut once the limit passes.
 void BM_LanOversizeChunkedCut(benchmark::State &state)

@@ -120,9 +120,11 @@ QByteArray lanReplyHead(int status, const QList<QPair<QByteArray, QByteArray>> &
     return head;
 }
 
-LanHttpConnection::LanHttpConnection(QTcpSocket *socket, std::shared_ptr<TimerClock> clock, LanHeadLimits limits,
+LanHttpConnection::LanHttpConnection(QTcpSocket *socket, QHostAddress remote, std::shared_ptr<LanPeerLoad> load,
+                                     std::shared_ptr<TimerClock> clock, LanHeadLimits limits,
                                      QByteArray badRequestReply, QObject *parent)
-    : QObject(parent), socket_(socket), clock_(std::move(clock)), limits_(limits),
+    : QObject(parent), socket_(socket), remote_(std::move(remote)),
+      load_(load ? std::move(load) : std::make_shared<LanPeerLoad>()), clock_(std::move(clock)), limits_(limits),
       badRequestReply_(std::move(badRequestReply))
 {
     socket_->setParent(this);
@@ -173,15 +175,31 @@ QByteArray LanHttpConnection::takeFromSocket()
     return bytes;
 }
 
+bool LanHttpConnection::holdHead()
+{
+    const qint64 held = phase_ == Phase::head ? buffer_.size() : 0;
+    load_->headBytes += held - headHeld_;
+    headHeld_ = held;
+    return load_->headBytes <= limits_.peerHeadBudget;
+}
+
+void LanHttpConnection::takeHead()
+{
+    buffer_ += takeFromSocket();
+    if (!holdHead()) {
+        destroyNow();
+        return;
+    }
+    parseHead();
+    holdHead();
+}
+
 void LanHttpConnection::onReadable()
 {
     if (gone_)
         return;
     switch (phase_) {
-    case Phase::head:
-        buffer_ += takeFromSocket();
-        parseHead();
-        break;
+    case Phase::head: takeHead(); break;
     case Phase::body:
         buffer_ += takeFromSocket();
         feedBody();
@@ -297,7 +315,7 @@ void LanHttpConnection::parseHead()
     buffer_.remove(0, end + 4);
     retireTimer(headTimer_);
     request->arrivalMs = clock_->nowMs();
-    request->remote = socket_->peerAddress();
+    request->remote = remote_;
     request->bodyRead = !request->hasUnreadBody();
     current_ = request;
     phase_ = Phase::handling;
@@ -458,8 +476,7 @@ void LanHttpConnection::writeReply(const QByteArray &head, const QByteArray &bod
     QTimer::singleShot(0, this, [this] {
         if (phase_ != Phase::head || gone_)
             return;
-        buffer_ += takeFromSocket();
-        parseHead();
+        takeHead();
     });
 }
 
@@ -544,6 +561,7 @@ void LanHttpConnection::end()
         return;
     gone_ = true;
     phase_ = Phase::gone;
+    holdHead();
     retireTimer(headTimer_);
     retireTimer(idleTimer_);
     retireTimer(bodyTimer_);

@@ -55,6 +55,8 @@ struct LanHttpRequest {
     bool bodyRead = false;
     // Clock time when the head was complete; body deadlines count from it.
     qint64 arrivalMs = 0;
+    // The phone's address, as the server resolved it when it accepted the
+    // connection.
     QHostAddress remote;
 
     std::optional<QByteArray> header(const QByteArray &lowerName) const;
@@ -70,6 +72,15 @@ struct LanHeadLimits {
     qint64 headDeadlineMs = 20'000;
     qint64 idleMs = 10'000;
     qint64 lingerMs = 2'000;
+    // Bytes of unfinished heads that all connections of one address may hold
+    // together; the connection that would pass it is cut.
+    qint64 peerHeadBudget = 256 * 1024;
+};
+
+// What the connections of one address hold at the server.
+struct LanPeerLoad {
+    int connections = 0;
+    qint64 headBytes = 0;
 };
 
 class LanHttpConnection : public QObject {
@@ -78,9 +89,11 @@ public:
     // Body outcomes of readBody's completer (an int).
     enum BodyOutcome { bodyComplete = 0, bodyTooLarge = 413, bodyBroken = 400, bodyTimeout = 408 };
 
-    // `badRequestReply` is the whole reply to a head that breaks a bound.
-    LanHttpConnection(QTcpSocket *socket, std::shared_ptr<TimerClock> clock, LanHeadLimits limits,
-                      QByteArray badRequestReply, QObject *parent = nullptr);
+    // `badRequestReply` is the whole reply to a head that breaks a bound;
+    // `load` is shared by the connections of the phone at `remote`.
+    LanHttpConnection(QTcpSocket *socket, QHostAddress remote, std::shared_ptr<LanPeerLoad> load,
+                      std::shared_ptr<TimerClock> clock, LanHeadLimits limits, QByteArray badRequestReply,
+                      QObject *parent = nullptr);
     ~LanHttpConnection() override;
 
     // Starts taking in the body of the current request; the completer gives a
@@ -114,6 +127,10 @@ private:
     enum class ChunkStep { size, data, dataEnd, trailers };
 
     void onReadable();
+    // Counts an unfinished head against its address's budget; false when the
+    // budget is passed.
+    bool holdHead();
+    void takeHead();
     QByteArray takeFromSocket();
     void parseHead();
     void feedBody();
@@ -132,6 +149,9 @@ private:
     void onDisconnected();
 
     QTcpSocket *socket_;
+    QHostAddress remote_;
+    std::shared_ptr<LanPeerLoad> load_;
+    qint64 headHeld_ = 0;
     std::shared_ptr<TimerClock> clock_;
     LanHeadLimits limits_;
     Phase phase_ = Phase::head;

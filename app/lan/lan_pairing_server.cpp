@@ -1,6 +1,7 @@
 #include "lan/lan_pairing_server.h"
 
 #include "backup/backup_codec.h"
+#include "frame/async/pool_run.h"
 #include "frame/credential_crypto.h"
 #include "frame/json.h"
 #include "frame/log.h"
@@ -10,10 +11,12 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <cmath>
+
+#include <unistd.h>
 
 namespace torvel {
 
@@ -104,6 +107,8 @@ LanWebAssets loadLanWebAssets(const QString &folder)
     return assets;
 }
 
+BackupHeader LanBackupAccess::readHeader(const QByteArray &bytes) const { return decodeBackupHeader(bytes).header; }
+
 bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::optional<QHostAddress> &bound,
                       bool loopbackPhones)
 {
@@ -174,18 +179,18 @@ void LanPairingServer::bind(const QHostAddress &address)
         boundAddress_.reset();
     }
     for (const quint16 port : std::as_const(options_.ports)) {
-        auto *listener = new QTcpServer(this);
-        if (listener->listen(address, port)) {
+        auto *listener = new LanListener(clock_, LanServerConfig::acceptPauseMs, this);
+        const int error = listener->listen(address, port);
+        if (error == 0) {
             listener_ = listener;
             boundAddress_ = address;
-            boundPort_ = listener->serverPort();
-            connect(listener_, &QTcpServer::newConnection, this, &LanPairingServer::onNewConnection);
+            boundPort_ = listener->port();
+            connect(listener_, &LanListener::accepted, this, &LanPairingServer::onAccepted);
             logLine(QStringLiteral("lan: listening on port %1").arg(boundPort_));
             return;
         }
-        const auto error = listener->serverError();
         delete listener;
-        if (error == QAbstractSocket::SocketAddressNotAvailableError)
+        if (error == EADDRNOTAVAIL)
             throw LanAddressGone();
     }
     throw LanNoPort();
@@ -208,32 +213,65 @@ std::optional<QString> LanPairingServer::pairingUrl() const
     return QStringLiteral("http://") + *hp + QStringLiteral("/?t=") + session_->token();
 }
 
-void LanPairingServer::onNewConnection()
+int LanPairingServer::acceptFailures() const { return listener_ ? listener_->acceptFailures() : 0; }
+
+void LanPairingServer::onAccepted(qintptr descriptor, const QHostAddress &socketPeer)
 {
-    while (listener_ && listener_->hasPendingConnections()) {
-        QTcpSocket *socket = listener_->nextPendingConnection();
-        if (stopped_) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        LanHeadLimits limits;
-        limits.idleMs = LanServerConfig::idleMs;
-        limits.lingerMs = LanServerConfig::lingerMs;
-        const QByteArray body = errorBody(QStringLiteral("bad_request"));
-        QList<QPair<QByteArray, QByteArray>> headers = securityHeaders(kJsonType);
-        const QByteArray badRequest = lanReplyHead(400, headers, body.size(), true) + body;
-        auto *connection = new LanHttpConnection(socket, clock_, limits, badRequest, this);
-        connections_.insert(connection);
-        connect(connection, &LanHttpConnection::finished, this,
-                [this, connection] { connections_.remove(connection); });
-        connect(connection, &LanHttpConnection::bytesRead, this, [this](qint64 count) { bytesTakenIn_ += count; });
-        connect(connection, &LanHttpConnection::requestArrived, this,
-                [this, connection](const LanHttpRequestPtr &request) {
-                    auto running = handle(QPointer<LanHttpConnection>(connection), request);
-                    Q_UNUSED(running);
-                });
+    // Nothing is read from a connection the server does not keep.
+    const auto turnAway = [this, descriptor] {
+        ::close(int(descriptor));
+        ++turnedAway_;
+    };
+    ++taken_;
+    if (stopped_) {
+        turnAway();
+        return;
     }
+    const auto remote = options_.resolver(socketPeer);
+    if (!isAllowedLanPeer(remote, boundAddress_, options_.loopbackPhones)) {
+        turnAway();
+        return;
+    }
+    const QString peer = remote->toString();
+    std::shared_ptr<LanPeerLoad> &load = peerLoads_[peer];
+    if (!load)
+        load = std::make_shared<LanPeerLoad>();
+    if (connections_.size() >= LanServerConfig::maxConnections ||
+        load->connections >= LanServerConfig::maxConnectionsPerPeer) {
+        if (load->connections == 0)
+            peerLoads_.remove(peer);
+        turnAway();
+        return;
+    }
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        if (load->connections == 0)
+            peerLoads_.remove(peer);
+        turnAway();
+        return;
+    }
+    ++load->connections;
+    LanHeadLimits limits;
+    limits.idleMs = LanServerConfig::idleMs;
+    limits.lingerMs = LanServerConfig::lingerMs;
+    limits.peerHeadBudget = LanServerConfig::headBytesPerPeer;
+    const QByteArray body = errorBody(QStringLiteral("bad_request"));
+    QList<QPair<QByteArray, QByteArray>> headers = securityHeaders(kJsonType);
+    const QByteArray badRequest = lanReplyHead(400, headers, body.size(), true) + body;
+    auto *connection = new LanHttpConnection(socket, *remote, load, clock_, limits, badRequest, this);
+    connections_.insert(connection);
+    connect(connection, &LanHttpConnection::finished, this, [this, connection, peer] {
+        connections_.remove(connection);
+        const auto found = peerLoads_.find(peer);
+        if (found != peerLoads_.end() && --(*found)->connections <= 0)
+            peerLoads_.erase(found);
+    });
+    connect(connection, &LanHttpConnection::bytesRead, this, [this](qint64 count) { bytesTakenIn_ += count; });
+    connect(connection, &LanHttpConnection::requestArrived, this, [this, connection](const LanHttpRequestPtr &request) {
+        auto running = handle(QPointer<LanHttpConnection>(connection), request);
+        Q_UNUSED(running);
+    });
 }
 
 QCoro::Task<void> LanPairingServer::handle(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request)
@@ -290,12 +328,9 @@ std::optional<LanPairingServer::Matched> LanPairingServer::match(const LanHttpRe
 
 QCoro::Task<void> LanPairingServer::dispatch(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request)
 {
-    // 1. The phone's address.
-    const auto remote = options_.resolver(request->remote);
-    if (!isAllowedLanPeer(remote, boundAddress_, options_.loopbackPhones))
-        throw LanHttpError(403, QStringLiteral("forbidden"));
+    // 1. The phone's address was checked when its connection was accepted.
     sawRequest_ = true;
-    const QString peer = remote->toString();
+    const QString peer = request->remote.toString();
     // 2. Requests in progress.
     if (inProgress_ > LanServerConfig::maxInProgress)
         throw LanHttpError(503, QStringLiteral("busy"));
@@ -437,8 +472,15 @@ QCoro::Task<void> LanPairingServer::handleClaim(QPointer<LanHttpConnection> c, L
     const Json body = co_await reading;
     if (!session_)
         throw LanHttpError(410, QStringLiteral("expired"));
-    const auto token = jsonString(jsonMember(body, "t"));
-    const auto code = jsonString(jsonMember(body, "code"));
+    // Only texts count; any other value is as if it were absent.
+    const auto textMember = [&body](std::string_view key) -> std::optional<QString> {
+        const Json *value = jsonMember(body, key);
+        if (!value || !value->is_string())
+            return std::nullopt;
+        return QString::fromStdString(value->get<std::string>());
+    };
+    const auto token = textMember("t");
+    const auto code = textMember("code");
     switch (session_->claim(peer, code, token)) {
     case ClaimResult::closed: throw LanHttpError(410, QStringLiteral("closed"));
     case ClaimResult::expired: throw LanHttpError(410, QStringLiteral("expired"));
@@ -604,7 +646,7 @@ QCoro::Task<void> LanPairingServer::handleExport(QPointer<LanHttpConnection> c, 
     auto reading = readJson(c, r, LanServerConfig::claimBodyLimit);
     const Json body = co_await reading;
     std::optional<QString> password;
-    if (const Json *given = jsonMember(body, "password"); given && !given->is_null()) {
+    if (const Json *given = jsonMember(body, "password")) {
         if (!given->is_string())
             throw LanHttpError(400, QStringLiteral("bad_json"));
         const QString text = QString::fromStdString(given->get<std::string>());
@@ -643,7 +685,7 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
     if (body.isEmpty())
         throw LanHttpError(422, QStringLiteral("bad_file"));
     // Only what needs no key is checked now: the key is derived once the
-    // television approved the restore.
+    // television approved the restore. The file is parsed off this thread.
     std::optional<BackupError> refusal;
     BackupHeader header;
     if (!backup_) {
@@ -651,8 +693,10 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
     } else if (backup_->busy()) {
         refusal = BackupError::busy;
     } else {
+        const auto alive = alive_;
         try {
-            header = decodeBackupHeader(body).header;
+            auto reading = runOnPool([access = backup_, body] { return access->readHeader(body); });
+            header = co_await std::move(reading);
             if (header.encrypted && !password)
                 refusal = BackupError::needsPassword;
         } catch (const BackupCodecException &error) {
@@ -660,6 +704,8 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
         } catch (...) {
             refusal = BackupError::storage;
         }
+        if (!*alive)
+            co_return;
     }
     ensureOpen();
     if (refusal) {

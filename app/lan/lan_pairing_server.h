@@ -5,8 +5,10 @@
 // television about them. Every wait has a deadline on the injected clock and
 // every body a limit checked before and while it is read.
 
+#include "backup/backup_codec.h"
 #include "frame/json.h"
 #include "lan/lan_http.h"
+#include "lan/lan_listener.h"
 #include "lan/lan_mode.h"
 #include "lan/lan_request.h"
 #include "lan/pairing_session.h"
@@ -25,8 +27,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QTcpServer;
 
 namespace torvel {
 
@@ -48,6 +48,14 @@ struct LanServerConfig {
     static constexpr qint64 handOverMs = 20'000;
     static constexpr qint64 downloadFlushMs = 60'000;
     static constexpr qint64 stopWaitMs = 60'000;
+    // What any phone can make the server hold. A phone's browser opens a
+    // handful of connections to the page and sends heads of a few hundred
+    // bytes; the process may open about a thousand files in all.
+    static constexpr int maxConnections = 128;
+    static constexpr int maxConnectionsPerPeer = 24;
+    static constexpr qint64 headBytesPerPeer = 256 * 1024;
+    // Accepting stops this long when the process is out of descriptors.
+    static constexpr qint64 acceptPauseMs = 500;
 };
 
 // The ports tried in order; 0 lets the system choose.
@@ -82,6 +90,10 @@ public:
     virtual ~LanBackupAccess() = default;
     // True while another backup operation runs.
     virtual bool busy() const = 0;
+    // What an arriving file says of itself, read without a key (throws
+    // BackupCodecException). Runs on the thread pool: a file of 20 MiB takes
+    // a while to parse.
+    virtual BackupHeader readHeader(const QByteArray &bytes) const;
 };
 
 // The remote address of a connection as the server sees it; none when it
@@ -126,6 +138,12 @@ public:
     bool isStopped() const { return stopped_; }
     int requestsInProgress() const { return inProgress_; }
     int openConnections() const { return int(connections_.size()); }
+    // Connections taken from the system, and those of them closed at once
+    // (a refused address, or one over the caps).
+    int connectionsTaken() const { return taken_; }
+    int connectionsTurnedAway() const { return turnedAway_; }
+    // Accepts that failed for lack of descriptors, each followed by a pause.
+    int acceptFailures() const;
     // Bytes read from phones so far.
     qint64 bytesTakenIn() const { return bytesTakenIn_; }
 
@@ -154,7 +172,7 @@ private:
     };
     class BusyScope;
 
-    void onNewConnection();
+    void onAccepted(qintptr descriptor, const QHostAddress &socketPeer);
     QCoro::Task<void> handle(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request);
     QCoro::Task<void> dispatch(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request);
     std::optional<Matched> match(const LanHttpRequest &request) const;
@@ -195,10 +213,14 @@ private:
     std::shared_ptr<TimerClock> clock_;
     RateLimiter general_;
     RateLimiter posts_;
-    QTcpServer *listener_ = nullptr;
+    LanListener *listener_ = nullptr;
     std::optional<QHostAddress> boundAddress_;
     quint16 boundPort_ = 0;
     QSet<LanHttpConnection *> connections_;
+    // By the phone's address text; an entry goes with its last connection.
+    QHash<QString, std::shared_ptr<LanPeerLoad>> peerLoads_;
+    int taken_ = 0;
+    int turnedAway_ = 0;
     QHash<QString, LanRequestPtr> requests_;
     std::map<QString, std::unique_ptr<ClockTimer>> approvalTimers_;
     QSet<QString> downloading_;

@@ -374,8 +374,8 @@ void LanSessionController::renewCode()
 {
     if (!isRunning() || !session_)
         return;
+    // Listeners hear of it through the session's rotation.
     session_->renewCode();
-    notify();
 }
 
 QCoro::Task<void> LanSessionController::nextAddress()

@@ -172,8 +172,7 @@ void PairingSession::renewCode()
 {
     if (endReason())
         return;
-    token_ = drawToken(token_);
-    code_ = drawCode(code_);
+    rotate();
 }
 
 void PairingSession::markDone()

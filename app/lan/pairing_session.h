@@ -67,6 +67,10 @@ public:
     bool checkSession(const QString &peer, const QString &sessionId);
     bool checkSessionAfterEnd(const QString &peer, const QString &sessionId) const;
 
+    // The television's "New code": a new token and code, and a new round of
+    // tries (the wrong claims counted so far are forgotten; a phone's block
+    // stays until it ends). Announced as a rotation, but not counted as one
+    // caused by wrong claims.
     void renewCode();
     void markDone();
     void cancel();

@@ -21,6 +21,8 @@ struct PageVisit {
     QString hostPort;
     int status = 0;
     QString error;
+    // Closed without a reply.
+    bool refused = false;
 };
 
 PageVisit visitThePage(std::vector<ProviderOverride> overrides)
@@ -48,6 +50,8 @@ PageVisit visitThePage(std::vector<ProviderOverride> overrides)
     if (const auto reply = client.reply()) {
         visit.status = reply->status;
         visit.error = reply->error();
+    } else {
+        visit.refused = client.isClosed();
     }
     (void)test::runTask(server->stop());
     server.reset();
@@ -80,8 +84,7 @@ TEST(LanLoopbackRun, IsOffUnlessAskedForAndTheOrdinaryServerRefusesALoopbackPhon
     ordinary.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
         [loopback]() -> QCoro::Task<QList<LanCandidate>> { co_return QList<LanCandidate>{loopback}; })));
     const PageVisit visit = visitThePage(std::move(ordinary));
-    EXPECT_EQ(visit.status, 403);
-    EXPECT_EQ(visit.error, QStringLiteral("forbidden"));
+    EXPECT_TRUE(visit.refused) << visit.status;
 }
 
 } // namespace

@@ -207,18 +207,21 @@ TEST_F(LanRequests, ImportIsCheckedWithoutAKeyAndWaitsForApproval)
     EXPECT_TRUE(request->summary.encrypted);
     EXPECT_EQ(request->summary.size, bytes.size());
     EXPECT_EQ(backup->busyAsked, 1) << "the service was only asked whether it is free";
+    ASSERT_NE(backup->readOn.load(), nullptr);
+    EXPECT_NE(backup->readOn.load(), QThread::currentThread()) << "the file was parsed on the window thread";
 }
 
 TEST_F(LanRequests, ExportPasswordRules)
 {
     start(LanMode::backup);
     claim();
-    const auto number = postWithSid("/api/backup/export", "{\"password\":5}", "application/json");
-    EXPECT_EQ(number.status, 400);
-    EXPECT_EQ(number.error(), u"bad_json");
+    for (const QByteArray &body : {QByteArray("{\"password\":5}"), QByteArray("{\"password\":null}")}) {
+        const auto wrongType = postWithSid("/api/backup/export", body, "application/json");
+        EXPECT_EQ(wrongType.status, 400) << body.constData();
+        EXPECT_EQ(wrongType.error(), u"bad_json") << body.constData();
+    }
     // Never in the clear: without a password nothing is registered.
-    for (const QByteArray &body :
-         {QByteArray("{}"), QByteArray("{\"password\":null}"), QByteArray("{\"password\":\"\"}")}) {
+    for (const QByteArray &body : {QByteArray("{}"), QByteArray("{\"password\":\"\"}")}) {
         const auto none = postWithSid("/api/backup/export", body, "application/json");
         EXPECT_EQ(none.status, 422) << body.constData();
         EXPECT_EQ(none.error(), u"password_required") << body.constData();

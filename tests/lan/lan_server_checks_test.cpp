@@ -104,6 +104,8 @@ TEST_F(LanServerChecks, ClaimAcceptsTheTokenAndTypedFormsOfTheCode)
          [](const PairingSession &s) { return "{\"code\":\"" + (s.code() + QString(59, u' ')).toLatin1() + "\"}"; },
          401},
         {"token as a number", [](const PairingSession &) { return QByteArray("{\"t\":5}"); }, 401},
+        {"code as a number",
+         [](const PairingSession &s) { return "{\"code\":" + QByteArray::number(s.code().toInt()) + "}"; }, 401},
         {"token of 65 characters",
          [](const PairingSession &s) { return "{\"t\":\"" + (s.token() + QString(43, u'A')).toLatin1() + "\"}"; }, 401},
     };
@@ -222,19 +224,28 @@ TEST_F(LanServerChecks, ChecksAnswerInTheirOrder)
         int status;
         const char *code;
     };
+    // No reply, and the connection closed.
+    const auto refusedVisit = [&] {
+        LanTestClient client(port);
+        client.send(requestBytes("GET", "/"));
+        const auto reply = client.reply();
+        EXPECT_TRUE(client.isClosed());
+        return reply.value_or(LanTestReply{});
+    };
     std::vector<Case> cases = {
+        // A phone outside the local network is closed before it is read.
         {"IPv6 phone",
          [&] {
              resolved = QStringLiteral("fe80::1");
-             return get("/", false);
+             return refusedVisit();
          },
-         403, "forbidden"},
+         0, ""},
         {"public phone",
          [&] {
              resolved = QStringLiteral("8.8.8.8");
-             return get("/", false);
+             return refusedVisit();
          },
-         403, "forbidden"},
+         0, ""},
         {"wrong host",
          [&] {
              LanTestClient client(port);
@@ -287,6 +298,11 @@ TEST_F(LanServerChecks, ChecksAnswerInTheirOrder)
         const auto reply = c.send();
         EXPECT_EQ(reply.status, c.status) << reply.body.constData();
         EXPECT_EQ(reply.error(), QLatin1String(c.code));
+        if (c.status == 0) {
+            EXPECT_EQ(server->connectionsTurnedAway(), 1);
+            EXPECT_EQ(server->bytesTakenIn(), 0);
+            EXPECT_FALSE(server->sawRequest());
+        }
     }
     // The right origin, and a JSON type in capitals with a parameter, pass.
     start();
@@ -300,9 +316,11 @@ TEST_F(LanServerChecks, ChecksAnswerInTheirOrder)
 TEST_F(LanServerChecks, LoopbackPeerWithoutResolverIsRefused)
 {
     start(LanMode::addPlaylist, false);
-    const auto reply = get("/", false);
-    EXPECT_EQ(reply.status, 403);
-    EXPECT_EQ(reply.error(), u"forbidden");
+    LanTestClient client(port);
+    client.send(requestBytes("GET", "/"));
+    EXPECT_FALSE(client.reply());
+    EXPECT_TRUE(client.isClosed());
+    EXPECT_EQ(server->connectionsTurnedAway(), 1);
     EXPECT_FALSE(server->sawRequest());
 }
 

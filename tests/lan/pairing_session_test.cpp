@@ -139,6 +139,30 @@ TEST_F(PairingSessionTest, FiveWrongClaimsBlockOnePhoneForTenMinutes)
     EXPECT_EQ(session.claim(kOther, session.code(), std::nullopt), ClaimResult::ok) << "others are not blocked";
 }
 
+TEST_F(PairingSessionTest, ANewCodeStartsANewRoundOfTriesButKeepsABlock)
+{
+    PairingSession session(clock);
+    QSignalSpy rotated(&session, &PairingSession::rotated);
+    // Four wrong claims of one phone, five of another (blocked), on the round.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(session.claim(kPhone, wrongCode(session.code()), std::nullopt), ClaimResult::bad);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(session.claim(kOther, wrongCode(session.code()), std::nullopt), ClaimResult::bad);
+    session.renewCode();
+    ASSERT_EQ(rotated.count(), 1);
+
+    // The first phone's count is gone: four more wrong tries, not one, block
+    // it; and the round starts again, so the tenth wrong claim of the session
+    // does not rotate.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(session.claim(kPhone, wrongCode(session.code()), std::nullopt), ClaimResult::bad) << i;
+    EXPECT_EQ(rotated.count(), 1);
+    EXPECT_EQ(session.claim(kPhone, session.code(), std::nullopt), ClaimResult::ok);
+    // The blocked phone stays blocked, new code or not.
+    EXPECT_EQ(session.claim(kOther, session.code(), std::nullopt), ClaimResult::blocked);
+    EXPECT_EQ(session.rotations(), 0);
+}
+
 TEST_F(PairingSessionTest, WrongClaimsRotateEveryTenAndTheThirtiethCloses)
 {
     PairingSession session(clock);
@@ -207,7 +231,7 @@ TEST_F(PairingSessionTest, RenewCodeChangesBothWithoutCountingAndNotAfterTheEnd)
     session.renewCode();
     EXPECT_NE(session.token(), token);
     EXPECT_EQ(session.rotations(), 0);
-    EXPECT_EQ(rotated.count(), 0);
+    EXPECT_EQ(rotated.count(), 1) << "announced like a rotation, so the screens show the new code";
     session.cancel();
     const QString last = session.token();
     session.renewCode();

@@ -23,7 +23,9 @@ void LanServerFixture::start(LanMode mode, bool withResolver)
     LanServerOptions options;
     options.clock = serverClock;
     options.ports = {0};
-    if (withResolver) {
+    if (resolver) {
+        options.resolver = resolver;
+    } else if (withResolver) {
         options.resolver = [this](const QHostAddress &peer) -> std::optional<QHostAddress> {
             if (!peer.isLoopback())
                 return std::nullopt;

@@ -8,7 +8,11 @@
 #include "lan/support/lan_test_client.h"
 #include "support/manual_timer_clock.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <memory>
 
@@ -22,8 +26,15 @@ public:
         ++busyAsked;
         return busyNow;
     }
+    BackupHeader readHeader(const QByteArray &bytes) const override
+    {
+        readOn = QThread::currentThread();
+        return LanBackupAccess::readHeader(bytes);
+    }
     bool busyNow = false;
     mutable int busyAsked = 0;
+    // The thread that last parsed an arriving file.
+    mutable std::atomic<QThread *> readOn = nullptr;
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -55,6 +66,9 @@ protected:
     bool realTime = false;
     QString phone = QStringLiteral("192.168.1.20");
     std::optional<QString> resolved;
+    // When set, maps each connection's loopback address in place of the
+    // mapping above.
+    LanRemoteResolver resolver;
     LanWebAssets assets = {{QStringLiteral("index.html"), "<!doctype html><p>stand-in page</p>"},
                            {QStringLiteral("app.js"), "console.log('stand-in');"},
                            {QStringLiteral("app.css"), "body{}"}};
