@@ -328,6 +328,7 @@ QCoro::Task<void> checkForUpdatesFromAbout(ProviderContainer &container, const A
     }
     case UpdateCheckOutcome::forced: break;
     case UpdateCheckOutcome::failed: snackbar->replace(updateText(l10n, UpdateText::networkMessage)); break;
+    case UpdateCheckOutcome::refused: snackbar->replace(updateText(l10n, UpdateText::refusedMessage)); break;
     }
 }
 

@@ -39,6 +39,7 @@ enum class UpdateText {
     requiredPageMessage,
     requiredPageMessageNoSite,
     checkForUpdates,
+    refusedMessage,
 };
 TORVEL_TEXT_CATALOGUE_OF(UpdateText);
 
