@@ -22,8 +22,10 @@ std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &pr
         platform = QStringLiteral("android");
     else if (profile.platform == DevicePlatform::windows)
         platform = QStringLiteral("windows");
+    if (platform.isEmpty())
+        return std::make_shared<DisabledUpdateController>(true);
     const std::optional<ValidUpdateSettings> valid = validateUpdateSettings(settings);
-    if (platform.isEmpty() || !valid)
+    if (!valid)
         return std::make_shared<DisabledUpdateController>();
 
     const UpdateLog discard = [](const QString &) {};

@@ -36,6 +36,9 @@ public:
     using QObject::QObject;
     // False for the no-op updater.
     virtual bool isWorking() const = 0;
+    // True where the platform has no updater at all (every Linux build):
+    // its updates come from the system's packages.
+    virtual bool updatesFromSystemPackages() const { return false; }
     virtual const UpdateStatus &status() const = 0;
     virtual UpdateDeviceFacts deviceFacts() const = 0;
     virtual QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt) = 0;
@@ -67,8 +70,13 @@ private:
 class DisabledUpdateController final : public UpdateController {
     Q_OBJECT
 public:
-    using UpdateController::UpdateController;
+    // `systemPackages`: the platform has no updater, rather than an updater
+    // without its settings.
+    explicit DisabledUpdateController(bool systemPackages = false, QObject *parent = nullptr)
+        : UpdateController(parent), systemPackages_(systemPackages)
+    {}
     bool isWorking() const override { return false; }
+    bool updatesFromSystemPackages() const override { return systemPackages_; }
     const UpdateStatus &status() const override { return status_; }
     UpdateDeviceFacts deviceFacts() const override { return {}; }
     QCoro::Task<UpdateCheckOutcome> check(bool, bool) override { co_return UpdateCheckOutcome::disabled; }
@@ -80,6 +88,7 @@ public:
 
 private:
     UpdateStatus status_;
+    bool systemPackages_ = false;
 };
 
 // The controller for this build and device: the no-op updater while update

@@ -309,7 +309,7 @@ QCoro::Task<void> checkForUpdatesFromAbout(ProviderContainer &container, const A
     auto snackbar = container.read(snackbarServiceProvider());
     const QString latest = updateText(l10n, UpdateText::upToDate);
     if (!service->isWorking()) {
-        snackbar->replace(latest);
+        snackbar->replace(service->updatesFromSystemPackages() ? updateText(l10n, UpdateText::systemPackages) : latest);
         co_return;
     }
     snackbar->replace(updateText(l10n, UpdateText::checking));

@@ -81,6 +81,11 @@ TORVEL_TEXT_CATALOGUE(
          u"ignorées.",
          u"The update server sent older information than before, so it was ignored.",
          u"أرسل خادم التحديثات معلومات أقدم من السابقة، لذلك تم تجاهلها."},
+        {systemPackages,
+         u"Torvel Player ne se met pas à jour lui-même sur ce système : ses mises à jour viennent des paquets du "
+         u"système.",
+         u"Torvel Player does not update itself on this system: its updates come from the system's packages.",
+         u"لا يحدّث Torvel Player نفسه على هذا النظام: تأتي تحديثاته من حزم النظام."},
     });
 
 } // namespace torvel

@@ -40,6 +40,7 @@ enum class UpdateText {
     requiredPageMessageNoSite,
     checkForUpdates,
     refusedMessage,
+    systemPackages,
 };
 TORVEL_TEXT_CATALOGUE_OF(UpdateText);
 
