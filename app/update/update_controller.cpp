@@ -15,7 +15,8 @@ std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &pr
 }
 
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile,
-                                                         const UpdateBuildSettings &settings, HostMessenger messenger)
+                                                         const UpdateBuildSettings &settings, HostMessenger messenger,
+                                                         const ExtendedTrust &extendedTrust)
 {
     QString platform;
     if (profile.platform == DevicePlatform::android)
@@ -29,7 +30,7 @@ std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &pr
         return std::make_shared<DisabledUpdateController>();
 
     const UpdateLog discard = [](const QString &) {};
-    const QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration trust = extendedTrust.configuration;
     const bool windows = platform == QLatin1String("windows");
 
     UpdateDownloaderSettings download;

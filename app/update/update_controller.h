@@ -6,6 +6,7 @@
 
 #include "frame/device_profile.h"
 #include "frame/host_link.h"
+#include "frame/http/http_trust.h"
 #include "frame/provider_container.h"
 #include "update/update_status.h"
 
@@ -94,10 +95,12 @@ private:
 // The controller for this build and device: the no-op updater while update
 // checking is not configured or the platform has no installer.
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile);
-// The same with the given settings and the host's update channel.
+// The same with the given settings, the host's update channel and the roots
+// that the update server's client and the download trust.
 struct UpdateBuildSettings;
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile,
-                                                         const UpdateBuildSettings &settings, HostMessenger messenger);
+                                                         const UpdateBuildSettings &settings, HostMessenger messenger,
+                                                         const ExtendedTrust &trust = extendedTrustContext());
 
 // Overridden by start-up with the controller it created.
 const Provider<UpdateController> &updateControllerProvider();

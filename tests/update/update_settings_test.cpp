@@ -5,7 +5,12 @@
 #include "update/update_controller.h"
 #include "update/update_settings.h"
 
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/test_http_server.h"
 #include "update/support/update_documents.h"
+
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +132,79 @@ TEST(UpdateSettings, TheControllerEachProfileGets)
             ->isWorking());
     EXPECT_FALSE(createUpdateController(DeviceProfile::desktopDefault(DevicePlatform::windows))->isWorking())
         << "this build sets no update settings";
+}
+
+// The update server and the installer's download answer over TLS with a
+// certificate that only one root signs: the test's own, added to the
+// extended context beside the public ones; the platform's roots do not hold
+// it. Each case builds the controller as the start-up does.
+TEST(UpdateSettings, BothUpdateClientsTrustTheExtendedContext)
+{
+    test::TempDir temp;
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit()); // the updates folder lies in it
+    test::TestHttpServer server{test::TestHttpServer::Options{.tls = true}};
+    const test::TestKey r1, r2, p1;
+    const QByteArray installer(4096, 'i');
+    const Json file{{"arch", "x64"},
+                    {"kind", "installer"},
+                    {"url", server.urlText(QStringLiteral("/setup.exe")).toStdString()},
+                    {"size", qint64(installer.size())},
+                    {"sha256", QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()}};
+    const QString release = test::envelope(QStringLiteral("TQR1"),
+                                           Json{{"v", 1},
+                                                {"kid", "r1"},
+                                                {"platform", "windows"},
+                                                {"channel", "stable"},
+                                                {"version", "1.0.130"},
+                                                {"build", 130},
+                                                {"published", "2026-12-01"},
+                                                {"files", Json::array({file})}},
+                                           r1);
+    server.route(QStringLiteral("/api/version"),
+                 test::TestResponse::json(
+                     200, QByteArray::fromStdString(Json{{"ok", true}, {"release", release.toStdString()}}.dump())));
+    server.route(QStringLiteral("/setup.exe"), test::TestResponse::text(200, installer, "application/octet-stream"));
+    const auto keyOf = [](const char *id, const test::TestKey &key) {
+        return QString::fromLatin1(id) + QLatin1Char(':') + QString::fromLatin1(test::b64(key.publicKey()));
+    };
+    const UpdateBuildSettings settings{server.urlText(QStringLiteral("/api/")),
+                                       keyOf("r1", r1) + QLatin1Char(',') + keyOf("r2", r2),
+                                       keyOf("p1", p1),
+                                       {}};
+    const QSslConfiguration platform = QSslConfiguration::defaultConfiguration();
+    ASSERT_FALSE(platform.caCertificates().contains(server.certificate()));
+
+    struct Case {
+        const char *name;
+        ExtendedTrust trust;
+        UpdateCheckOutcome outcome;
+    };
+    const Case cases[] = {
+        {"the test's root among the added ones",
+         makeExtendedTrustContext(platform, extendedTrustRoots() << server.certificate()),
+         UpdateCheckOutcome::optional},
+        {"the public roots only", makeExtendedTrustContext(platform), UpdateCheckOutcome::failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        const auto created = createUpdateController(DeviceProfile::desktopDefault(DevicePlatform::windows), settings,
+                                                    HostMessenger(nullptr), c.trust);
+        auto *controller = dynamic_cast<CheckingUpdateController *>(created.get());
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(test::runTask(controller->check(true, false)), c.outcome);
+        if (c.outcome != UpdateCheckOutcome::optional)
+            continue;
+        test::runTask(controller->startInstall());
+        EXPECT_EQ(server.requestCount(QStringLiteral("/setup.exe")), 1);
+        EXPECT_EQ(controller->status().errorKind, UpdateErrorKind::install)
+            << "downloaded and verified; no host takes the installer here";
+    }
+    if (temporaryFolder.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporaryFolder);
 }
 
 } // namespace update_settings_tests
