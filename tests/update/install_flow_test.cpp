@@ -151,17 +151,7 @@ protected:
                   {"sha256", QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()}};
         if (signer)
             file["signer_sha256"] = std::string(64, 'c');
-        versions->answer = VersionReply{test::envelope(QStringLiteral("TQR1"),
-                                                       Json{{"v", 1},
-                                                            {"kid", "r1"},
-                                                            {"platform", "windows"},
-                                                            {"channel", "stable"},
-                                                            {"version", "1.0.130"},
-                                                            {"build", 130},
-                                                            {"published", "2026-12-01"},
-                                                            {"files", Json::array({file})}},
-                                                       releaseKey),
-                                        std::nullopt};
+        versions->answer = VersionReply{test::windowsRelease130(file, releaseKey), std::nullopt};
         UpdateDownloaderSettings s;
         s.updatesFolder = [this] { return updatesFolder(); };
         s.trust = QSslConfiguration::defaultConfiguration();

@@ -151,16 +151,7 @@ TEST(UpdateSettings, BothUpdateClientsTrustTheExtendedContext)
                     {"url", server.urlText(QStringLiteral("/setup.exe")).toStdString()},
                     {"size", qint64(installer.size())},
                     {"sha256", QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()}};
-    const QString release = test::envelope(QStringLiteral("TQR1"),
-                                           Json{{"v", 1},
-                                                {"kid", "r1"},
-                                                {"platform", "windows"},
-                                                {"channel", "stable"},
-                                                {"version", "1.0.130"},
-                                                {"build", 130},
-                                                {"published", "2026-12-01"},
-                                                {"files", Json::array({file})}},
-                                           r1);
+    const QString release = test::windowsRelease130(file, r1);
     server.route(QStringLiteral("/api/version"),
                  test::TestResponse::json(
                      200, QByteArray::fromStdString(Json{{"ok", true}, {"release", release.toStdString()}}.dump())));
