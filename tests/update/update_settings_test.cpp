@@ -1,6 +1,8 @@
 // The build-time update settings: which sets turn updates on, and what the
-// start-up makes of them on each platform.
+// start-up makes of them on each platform: the trust and the server clock of
+// its update clients.
 
+#include "frame/http/http_server_clock.h"
 #include "update/checking_update_controller.h"
 #include "update/update_controller.h"
 #include "update/update_settings.h"
@@ -11,6 +13,7 @@
 #include "update/support/update_documents.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +158,14 @@ TEST(UpdateSettings, BothUpdateClientsTrustTheExtendedContext)
     server.route(QStringLiteral("/api/version"),
                  test::TestResponse::json(
                      200, QByteArray::fromStdString(Json{{"ok", true}, {"release", release.toStdString()}}.dump())));
-    server.route(QStringLiteral("/setup.exe"), test::TestResponse::text(200, installer, "application/octet-stream"));
+    // The installer's server runs a day behind.
+    const QDateTime serverTime = QDateTime::currentDateTimeUtc().addDays(-1);
+    server.route(
+        QStringLiteral("/setup.exe"),
+        test::TestResponse::text(200, installer, "application/octet-stream")
+            .withHeader(
+                "Date",
+                QLocale::c().toString(serverTime, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()));
     const auto keyOf = [](const char *id, const test::TestKey &key) {
         return QString::fromLatin1(id) + QLatin1Char(':') + QString::fromLatin1(test::b64(key.publicKey()));
     };
@@ -191,6 +201,9 @@ TEST(UpdateSettings, BothUpdateClientsTrustTheExtendedContext)
         EXPECT_EQ(server.requestCount(QStringLiteral("/setup.exe")), 1);
         EXPECT_EQ(controller->status().errorKind, UpdateErrorKind::install)
             << "downloaded and verified; no host takes the installer here";
+        const auto offset = ServerClock::shared()->offset(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(offset.has_value()) << "the download's date reaches the shared server clock";
+        EXPECT_NEAR(double(offset->count()), -86400000.0, 3600000.0);
     }
     if (temporaryFolder.isEmpty())
         qunsetenv("TMPDIR");
