@@ -32,6 +32,7 @@
 #include "update/update_controller.h"
 #include "update/update_quit.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -40,6 +41,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <clocale>
 #include <cstdio>
@@ -137,10 +139,7 @@ void quitForInstaller(ProviderContainer &container)
         auto stopping = player->stop();
         co_await stopping;
     };
-    steps.closeDatabase = [database]() -> QCoro::Task<void> {
-        database->close();
-        co_return;
-    };
+    steps.closeDatabase = [database] { return closeDatabaseForQuit(database); };
     steps.exit = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);
@@ -206,6 +205,16 @@ void registerDefaultHooks(AppReadyHooks &hooks)
 }
 
 } // namespace
+
+QCoro::Task<void> closeDatabaseForQuit(std::shared_ptr<CatalogDatabase> database)
+{
+    if (database->ownsWorker() && !database->isClosed()) {
+        const std::shared_ptr<DatabaseWorker> worker = database->worker();
+        QFuture<void> stopping = QtConcurrent::run([worker] { worker->stop(); });
+        co_await stopping;
+    }
+    database->close();
+}
 
 QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &engine,
                                    std::function<void()> onHooksDone)

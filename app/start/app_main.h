@@ -30,6 +30,12 @@ struct AppSession {
 QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &engine,
                                    std::function<void()> onHooksDone = {});
 
+// The database's part of the quit after an installer took over: the worker
+// stops on a pool thread (it finishes what is queued, then closes its
+// connection), so that the quit's bound holds whatever a job does; the
+// client closes once the worker has.
+QCoro::Task<void> closeDatabaseForQuit(std::shared_ptr<CatalogDatabase> database);
+
 // Runs the application: creates the toolkit objects, runs the start-up
 // sequence and the event loop until the window is closed. Returns the exit code.
 // `host`: what torvel_player offers (channels, window, single instance), or null.

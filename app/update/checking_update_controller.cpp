@@ -199,6 +199,8 @@ QCoro::Task<CheckingUpdateController::Seen> CheckingUpdateController::readSeen()
         seen.policyIssuedAt = iat->get<qint64>();
     if (const Json *build = jsonMember(json, "releaseBuild"); build && build->is_number_integer())
         seen.releaseBuild = build->get<qint64>();
+    if (const Json *minBuild = jsonMember(json, "minBuild"); minBuild && minBuild->is_number_integer())
+        seen.minBuild = minBuild->get<qint64>();
     co_return seen;
 }
 
@@ -227,31 +229,35 @@ QCoro::Task<UpdateCheckOutcome> CheckingUpdateController::runCheck(bool manual, 
         reply.release ? parseReleaseManifest(*reply.release, config.releaseKeys, config.platform) : std::nullopt;
     std::optional<UpdatePolicy> policy =
         reply.policy ? parseUpdatePolicy(*reply.policy, config.policyKeys, config.platform) : std::nullopt;
-    bool unverified = reply.release && !release;
-    bool replayed = false;
+    const bool unverified = reply.release && !release;
     if (unverified)
         log(QStringLiteral("update check: the release manifest did not verify"));
 
-    // An older document than one accepted before is a replay: refused.
+    // An older document than one accepted before is a replay: it is refused,
+    // and what the accepted ones decided stands in its place.
     auto seeing = readSeen();
-    Seen seen = co_await seeing;
-    if (release && release->build < seen.releaseBuild) {
+    const Seen seen = co_await seeing;
+    const bool releaseRefused = release && release->build < seen.releaseBuild;
+    const bool policyRefused = policy && policy->issuedAt < seen.policyIssuedAt;
+    if (releaseRefused) {
         log(QStringLiteral("update check: the release manifest is older than one accepted before"));
         release.reset();
-        replayed = true;
     }
-    if (policy && policy->issuedAt < seen.policyIssuedAt) {
+    if (policyRefused) {
         log(QStringLiteral("update check: the update policy is older than one accepted before"));
         policy.reset();
-        replayed = true;
     }
-    if (!unverified && !replayed && (release || policy)) {
-        Seen newest = seen;
-        if (release)
-            newest.releaseBuild = std::max<qint64>(seen.releaseBuild, release->build);
-        if (policy)
-            newest.policyIssuedAt = std::max(seen.policyIssuedAt, policy->issuedAt);
-        const Json record = {{"policyIat", newest.policyIssuedAt}, {"releaseBuild", newest.releaseBuild}};
+    const bool refused = releaseRefused || policyRefused;
+    Seen newest = seen;
+    if (release)
+        newest.releaseBuild = std::max<qint64>(seen.releaseBuild, release->build);
+    if (policy) {
+        newest.policyIssuedAt = policy->issuedAt;
+        newest.minBuild = policy->minBuild;
+    }
+    if (newest != seen) {
+        const Json record = {
+            {"policyIat", newest.policyIssuedAt}, {"releaseBuild", newest.releaseBuild}, {"minBuild", newest.minBuild}};
         auto writing = deps_.store->write(seenKey, QString::fromStdString(record.dump()));
         co_await writing;
     }
@@ -267,10 +273,26 @@ QCoro::Task<UpdateCheckOutcome> CheckingUpdateController::runCheck(bool manual, 
             release.reset();
         }
     }
-    const bool forced = policy && release && config.build < policy->minBuild && policy->minBuild <= release->build;
-    // A refused document counts as one that did not verify.
-    unverified = unverified || replayed;
-    interval_ = unverified ? hourMs : dayMs;
+    // In place of a refused release: the accepted one this run still shows,
+    // or, after a restart, the build it had, for the forced rule alone.
+    std::optional<qint64> releaseBuild = release ? std::optional<qint64>(release->build) : std::nullopt;
+    if (releaseRefused) {
+        if (status_.release && status_.release->build == seen.releaseBuild) {
+            release = status_.release;
+            file = status_.file;
+        }
+        if (seen.releaseBuild > config.build)
+            releaseBuild = seen.releaseBuild;
+    }
+    std::optional<qint64> minBuild = policy ? std::optional<qint64>(policy->minBuild) : std::nullopt;
+    if (policyRefused && seen.minBuild >= 0)
+        minBuild = seen.minBuild;
+    const bool forced = minBuild && releaseBuild && config.build < *minBuild && *minBuild <= *releaseBuild;
+    // A refusal keeps the interval the accepted documents set.
+    if (unverified)
+        interval_ = hourMs;
+    else if (!refused)
+        interval_ = dayMs;
 
     UpdateStatus next;
     next.release = release;
@@ -286,8 +308,8 @@ QCoro::Task<UpdateCheckOutcome> CheckingUpdateController::runCheck(bool manual, 
     finish(next);
     setUpdateRequired(forced);
 
-    if (replayed)
-        co_return UpdateCheckOutcome::failed;
+    if (refused)
+        co_return UpdateCheckOutcome::refused;
     if (!release)
         co_return unverified ? UpdateCheckOutcome::failed : UpdateCheckOutcome::upToDate;
     if (forced)

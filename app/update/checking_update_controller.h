@@ -113,9 +113,13 @@ public:
     bool installing() const { return flowDone_ != nullptr; }
 
 private:
+    // The newest documents accepted so far: the policy's issue time and
+    // minimum build, and the release's build (-1 for none yet).
     struct Seen {
         qint64 policyIssuedAt = -1;
+        qint64 minBuild = -1;
         qint64 releaseBuild = -1;
+        friend bool operator==(const Seen &, const Seen &) = default;
     };
     QCoro::Task<UpdateCheckOutcome> runCheck(bool manual, bool prompt);
     QCoro::Task<void> runFlow();

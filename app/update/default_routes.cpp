@@ -1,5 +1,7 @@
 #include "update/default_routes.h"
 
+#include "update/child_process.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -78,6 +80,39 @@ QList<DefaultRoute> parseRoutePrint(const QString &text)
         routes.append(DefaultRoute{gateway, interface, fields.last().toInt()});
     }
     return routes;
+}
+
+QString routeToolPath(const QProcessEnvironment &environment)
+{
+    const QString key = QStringLiteral("SystemRoot");
+    const QString root = environment.contains(key) ? environment.value(key) : QStringLiteral("C:\\Windows");
+    return root + QStringLiteral("\\System32\\route.exe");
+}
+
+QStringList routePrintArguments() { return {QStringLiteral("print"), QStringLiteral("-4"), QStringLiteral("0.0.0.0")}; }
+
+RouteRunner::RouteRunner(QString tool, std::shared_ptr<TimerClock> clock)
+    : tool_(std::move(tool)), clock_(std::move(clock))
+{}
+
+QCoro::Task<std::optional<QString>> RouteRunner::runRoutePrint(std::chrono::milliseconds timeout) const
+{
+    // The table of a PC with many interfaces is a few kilobytes; the cap
+    // only bounds a tool gone wrong.
+    constexpr qsizetype outputCap = 1048576;
+    auto running =
+        runChildProcess(tool_, routePrintArguments(), timeout, clock_, ChildOutputDecoding::latin1, outputCap);
+    const ChildRunResult result = co_await running;
+    if (result.exitCode != 0)
+        co_return std::nullopt;
+    co_return result.output;
+}
+
+QCoro::Task<QList<DefaultRoute>> RouteRunner::readDefaultRoutes() const
+{
+    auto running = runRoutePrint(defaultTimeout);
+    const std::optional<QString> table = co_await running;
+    co_return table ? parseRoutePrint(*table) : QList<DefaultRoute>();
 }
 
 QList<DefaultRoute> parseKernelRouteTable(const QString &text, const InterfaceAddressLookup &addressOf)

@@ -1,13 +1,21 @@
 #pragma once
 // The IPv4 default routes of the PC, for choosing the address a phone should
-// use. On Windows they come from the route tool's printed table (read by
-// parseRoutePrint); on this system readDefaultRoutes reads the kernel's IPv4
-// route table instead and runs no program.
+// use. On Windows they come from the route tool's printed table (run by
+// RouteRunner, read by parseRoutePrint); on this system readDefaultRoutes
+// reads the kernel's IPv4 route table instead and runs no program.
+
+#include "frame/timer_clock.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
+#include <QCoroTask>
+
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace torvel {
@@ -23,6 +31,31 @@ struct DefaultRoute {
 // The default routes of "route print -4 0.0.0.0" output, in the printed
 // order; lines that are not default routes are skipped.
 QList<DefaultRoute> parseRoutePrint(const QString &text);
+
+// The SystemRoot value ("C:\Windows" when it is not set) followed by
+// "\System32\route.exe".
+QString routeToolPath(const QProcessEnvironment &environment);
+// "print", "-4", "0.0.0.0".
+QStringList routePrintArguments();
+
+class RouteRunner {
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout{3000};
+
+    explicit RouteRunner(QString tool = routeToolPath(QProcessEnvironment::systemEnvironment()),
+                         std::shared_ptr<TimerClock> clock = systemTimerClock());
+
+    // The tool's standard output (each byte one character); none when it
+    // cannot start, ends with another code than 0, or outlives the timeout
+    // (it is then killed). Standard error is read and dropped.
+    QCoro::Task<std::optional<QString>> runRoutePrint(std::chrono::milliseconds timeout = defaultTimeout) const;
+    // The default routes of the tool's table; empty on any failure.
+    QCoro::Task<QList<DefaultRoute>> readDefaultRoutes() const;
+
+private:
+    QString tool_;
+    std::shared_ptr<TimerClock> clock_;
+};
 
 // The first IPv4 address of a network interface, by its name; none when it
 // has none.

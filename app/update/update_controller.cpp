@@ -15,19 +15,22 @@ std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &pr
 }
 
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile,
-                                                         const UpdateBuildSettings &settings, HostMessenger messenger)
+                                                         const UpdateBuildSettings &settings, HostMessenger messenger,
+                                                         const ExtendedTrust &extendedTrust)
 {
     QString platform;
     if (profile.platform == DevicePlatform::android)
         platform = QStringLiteral("android");
     else if (profile.platform == DevicePlatform::windows)
         platform = QStringLiteral("windows");
+    if (platform.isEmpty())
+        return std::make_shared<DisabledUpdateController>(true);
     const std::optional<ValidUpdateSettings> valid = validateUpdateSettings(settings);
-    if (platform.isEmpty() || !valid)
+    if (!valid)
         return std::make_shared<DisabledUpdateController>();
 
     const UpdateLog discard = [](const QString &) {};
-    const QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration trust = extendedTrust.configuration;
     const bool windows = platform == QLatin1String("windows");
 
     UpdateDownloaderSettings download;

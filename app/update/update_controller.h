@@ -6,6 +6,7 @@
 
 #include "frame/device_profile.h"
 #include "frame/host_link.h"
+#include "frame/http/http_trust.h"
 #include "frame/provider_container.h"
 #include "update/update_status.h"
 
@@ -36,6 +37,9 @@ public:
     using QObject::QObject;
     // False for the no-op updater.
     virtual bool isWorking() const = 0;
+    // True where the platform has no updater at all (every Linux build):
+    // its updates come from the system's packages.
+    virtual bool updatesFromSystemPackages() const { return false; }
     virtual const UpdateStatus &status() const = 0;
     virtual UpdateDeviceFacts deviceFacts() const = 0;
     virtual QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt) = 0;
@@ -67,8 +71,13 @@ private:
 class DisabledUpdateController final : public UpdateController {
     Q_OBJECT
 public:
-    using UpdateController::UpdateController;
+    // `systemPackages`: the platform has no updater, rather than an updater
+    // without its settings.
+    explicit DisabledUpdateController(bool systemPackages = false, QObject *parent = nullptr)
+        : UpdateController(parent), systemPackages_(systemPackages)
+    {}
     bool isWorking() const override { return false; }
+    bool updatesFromSystemPackages() const override { return systemPackages_; }
     const UpdateStatus &status() const override { return status_; }
     UpdateDeviceFacts deviceFacts() const override { return {}; }
     QCoro::Task<UpdateCheckOutcome> check(bool, bool) override { co_return UpdateCheckOutcome::disabled; }
@@ -80,15 +89,18 @@ public:
 
 private:
     UpdateStatus status_;
+    bool systemPackages_ = false;
 };
 
 // The controller for this build and device: the no-op updater while update
 // checking is not configured or the platform has no installer.
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile);
-// The same with the given settings and the host's update channel.
+// The same with the given settings, the host's update channel and the roots
+// that the update server's client and the download trust.
 struct UpdateBuildSettings;
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile,
-                                                         const UpdateBuildSettings &settings, HostMessenger messenger);
+                                                         const UpdateBuildSettings &settings, HostMessenger messenger,
+                                                         const ExtendedTrust &trust = extendedTrustContext());
 
 // Overridden by start-up with the controller it created.
 const Provider<UpdateController> &updateControllerProvider();

@@ -22,7 +22,9 @@ enum class UpdatePhase {
     error
 };
 enum class UpdateErrorKind { damaged, install, network, signature, space };
-enum class UpdateCheckOutcome { disabled, upToDate, optional, forced, failed };
+// `refused`: the server sent a document older than one accepted before (a
+// replay); the state stays as the accepted ones decided it.
+enum class UpdateCheckOutcome { disabled, upToDate, optional, forced, failed, refused };
 
 struct UpdateStatus {
     std::optional<ReleaseManifest> release;

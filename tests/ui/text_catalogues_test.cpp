@@ -67,7 +67,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(BackupText::previewExpiredLine);
     test::expectCompleteCatalogue(SeriesDetailsText::watched);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
-    test::expectCompleteCatalogue(UpdateText::checkForUpdates);
+    test::expectCompleteCatalogue(UpdateText::systemPackages);
     test::expectCompleteCatalogue(HelpText::channelEmail);
 }
 

@@ -3,6 +3,7 @@
 #include "support/manual_timer_clock.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "ui/routes/router_provider.h"
 #include "update/support/update_documents.h"
 
 #include <gtest/gtest.h>
@@ -343,20 +344,86 @@ TEST_F(Controller, AnOlderDocumentThanOneAcceptedIsRefused)
     server->answer = VersionReply{release(130), policy(100, 2000)};
     EXPECT_EQ(check(false, false), UpdateCheckOutcome::optional);
     server->answer = VersionReply{release(130), policy(125, 1999)};
-    EXPECT_EQ(check(false, false), UpdateCheckOutcome::failed) << "an older policy";
-    EXPECT_EQ(controller().checkInterval(), CheckingUpdateController::hourMs);
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::refused) << "an older policy";
+    EXPECT_FALSE(controller().updateRequired()) << "the accepted policy forces nothing";
+    EXPECT_EQ(controller().checkInterval(), CheckingUpdateController::dayMs) << "as the accepted documents set it";
+    EXPECT_TRUE(lines.contains(QStringLiteral("update check: the update policy is older than one accepted before")));
     server->answer = VersionReply{release(130), policy(125, 2000)};
     EXPECT_EQ(check(false, false), UpdateCheckOutcome::forced) << "an equal issue time is accepted";
     server->answer = VersionReply{release(129), std::nullopt};
-    EXPECT_EQ(check(false, false), UpdateCheckOutcome::failed) << "an older release than one accepted";
-    EXPECT_FALSE(controller().status().release);
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::refused) << "an older release than one accepted";
+    ASSERT_TRUE(controller().status().release);
+    EXPECT_EQ(controller().status().release->build, 130) << "the accepted release stays offered";
     server->answer = VersionReply{release(131), policy(125, 2001)};
     EXPECT_EQ(check(false, false), UpdateCheckOutcome::forced);
 
     // The stored values outlive the controller.
     CheckingUpdateController again(deps);
     server->answer = VersionReply{release(130), std::nullopt};
-    EXPECT_EQ(runTask(again.check(false, false)), UpdateCheckOutcome::failed);
+    EXPECT_EQ(runTask(again.check(false, false)), UpdateCheckOutcome::refused);
+}
+
+TEST_F(Controller, AReplayedDocumentLeavesTheStateTheAcceptedOnesDecided)
+{
+    // Each step is one check; `restart` makes a new controller (and router)
+    // over the same store first. After each check the user tries to leave
+    // for the settings: a required update keeps them on "/update".
+    struct Step {
+        VersionReply reply;
+        bool restart;
+        UpdateCheckOutcome outcome;
+        bool required;
+        int releaseBuild; // of the published status; 0 for none
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    using O = UpdateCheckOutcome;
+    const Step forced130{{release(130), policy(125, 2000)}, false, O::forced, true, 130};
+    const Case cases[] = {
+        {"a newer policy then an older one",
+         {forced130, {{release(130), policy(100, 1999)}, false, O::refused, true, 130}}},
+        {"the older policy after a restart",
+         {forced130, {{release(130), policy(100, 1999)}, true, O::refused, true, 130}}},
+        {"a newer release then an older one",
+         {forced130, {{release(129), policy(125, 2000)}, false, O::refused, true, 130}}},
+        {"the older release after a restart",
+         {forced130, {{release(129), policy(125, 2000)}, true, O::refused, true, 0}}},
+        {"an older release then a newer one",
+         {{{release(128), policy(130, 2000)}, false, O::optional, false, 128},
+          {{release(130), policy(130, 2000)}, false, O::forced, true, 130}}},
+        {"a legitimate rollback served again",
+         {forced130,
+          {{release(130), policy(100, 2001)}, false, O::optional, false, 130},
+          {{release(130), policy(100, 2001)}, false, O::optional, false, 130},
+          {{release(130), policy(100, 2001)}, true, O::optional, false, 130}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        deps.store = std::make_shared<torvel::MemoryUpdateStore>();
+        std::shared_ptr<CheckingUpdateController> controller;
+        std::unique_ptr<torvel::ProviderContainer> container;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step &step = c.steps[i];
+            if (!controller || step.restart) {
+                controller = std::make_shared<CheckingUpdateController>(deps);
+                container = std::make_unique<torvel::ProviderContainer>(
+                    std::vector<torvel::ProviderOverride>{torvel::updateControllerProvider().overrideWithValue(
+                        std::static_pointer_cast<torvel::UpdateController>(controller))});
+            }
+            torvel::AppRouter &router = *container->read(torvel::appRouterProvider());
+            router.go(QStringLiteral("/settings"));
+            server->answer = step.reply;
+            EXPECT_EQ(runTask(controller->check(false, false)), step.outcome);
+            EXPECT_EQ(controller->updateRequired(), step.required);
+            EXPECT_EQ(controller->status().forced, step.required);
+            EXPECT_EQ(controller->status().release ? controller->status().release->build : 0, step.releaseBuild);
+            router.go(QStringLiteral("/settings"));
+            EXPECT_EQ(router.location(), step.required ? QStringLiteral("/update") : QStringLiteral("/settings"));
+        }
+    }
 }
 
 TEST_F(Controller, StartupCleanupKeepsOnlyANewerResumableDownload)

@@ -1,10 +1,21 @@
 #include "update/default_routes.h"
 
+#include "support/build_folder.h"
+#include "support/manual_timer_clock.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace default_routes_tests {
 
+using namespace std::chrono_literals;
 using torvel::DefaultRoute;
+using torvel::RouteRunner;
+using torvel::test::runTask;
+using torvel::test::waitUntil;
 
 TEST(DefaultRoutes, TheRouteToolsTableGivesItsDefaultRoutesInOrder)
 {
@@ -70,6 +81,90 @@ TEST(DefaultRoutes, TheKernelTableGivesTheDefaultRoutesWithTheInterfacesAddresse
     // names an address.
     for (const DefaultRoute &route : torvel::readDefaultRoutes())
         EXPECT_FALSE(route.interface.isEmpty());
+}
+
+QString fakeRouteTool() { return torvel::test::buildFolder() + QStringLiteral("/tests/torvel_fake_route"); }
+
+// The stand-in route tool, told what to do through its environment.
+struct RouteToolFixture : ::testing::Test {
+    std::shared_ptr<torvel::test::ManualTimerClock> clock = std::make_shared<torvel::test::ManualTimerClock>();
+    RouteRunner runner{fakeRouteTool(), clock};
+    torvel::test::TempDir dir;
+
+    void behave(const QByteArray &mode) { qputenv("TORVEL_FAKE_ROUTE", mode); }
+    ~RouteToolFixture() override
+    {
+        qunsetenv("TORVEL_FAKE_ROUTE");
+        qunsetenv("TORVEL_FAKE_ROUTE_MARKER");
+    }
+};
+
+TEST_F(RouteToolFixture, TheToolsTableIsReadOnlyWhenItEndsWithZero)
+{
+    const QList<DefaultRoute> printed{
+        {QStringLiteral("192.168.1.1"), QStringLiteral("192.168.1.23"), 35},
+        {QStringLiteral("On-link"), QStringLiteral("10.8.0.6"), 5},
+    };
+    struct Case {
+        const char *mode;
+        bool output;
+    } cases[] = {
+        {"table", true},
+        {"noisy", true}, // 2 MB on standard error first: were it not drained, the tool would stall
+        {"exit 1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        behave(c.mode);
+        const std::optional<QString> table = runTask(runner.runRoutePrint());
+        ASSERT_EQ(table.has_value(), c.output);
+        EXPECT_EQ(runTask(runner.readDefaultRoutes()), c.output ? printed : QList<DefaultRoute>());
+        if (!table)
+            continue;
+        EXPECT_TRUE(table->contains(QStringLiteral("Contr\u00f4leur Ethernet\r\n"))) << "one character a byte";
+        EXPECT_EQ(torvel::parseRoutePrint(*table), printed);
+    }
+}
+
+TEST_F(RouteToolFixture, AMissingToolGivesNothing)
+{
+    RouteRunner missing(dir.file(QStringLiteral("route.exe")), clock);
+    EXPECT_EQ(runTask(missing.runRoutePrint()), std::nullopt);
+    EXPECT_TRUE(runTask(missing.readDefaultRoutes()).isEmpty());
+}
+
+// The tool prints its first line, tells the test it has, and hangs; the
+// clock then passes the 3 seconds.
+TEST_F(RouteToolFixture, AToolThatHangsIsKilledAfterThreeSeconds)
+{
+    const QString marker = dir.file(QStringLiteral("printed"));
+    behave("hang");
+    qputenv("TORVEL_FAKE_ROUTE_MARKER", marker.toLocal8Bit());
+    bool done = false;
+    std::optional<QString> table = QStringLiteral("not yet");
+    auto follow = [](QCoro::Task<std::optional<QString>> run, bool &done,
+                     std::optional<QString> &table) -> QCoro::Task<void> {
+        table = co_await run;
+        done = true;
+    }(runner.runRoutePrint(), done, table);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marker); }, 20s));
+    clock->advance(RouteRunner::defaultTimeout - 1ms);
+    EXPECT_FALSE(done);
+    clock->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20s));
+    EXPECT_EQ(table, std::nullopt);
+}
+
+TEST(RouteToolPath, TheToolLiesInSystemRootOrTheDefaultFolder)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin"));
+    EXPECT_EQ(torvel::routeToolPath(environment), QStringLiteral("C:\\Windows\\System32\\route.exe"));
+    environment.insert(QStringLiteral("windir"), QStringLiteral("D:\\W"));
+    EXPECT_EQ(torvel::routeToolPath(environment), QStringLiteral("C:\\Windows\\System32\\route.exe"))
+        << "only SystemRoot counts";
+    environment.insert(QStringLiteral("SystemRoot"), QStringLiteral("E:\\Win"));
+    EXPECT_EQ(torvel::routeToolPath(environment), QStringLiteral("E:\\Win\\System32\\route.exe"));
 }
 
 } // namespace default_routes_tests

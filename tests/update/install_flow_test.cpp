@@ -2,6 +2,8 @@
 // answers are scripted (the real method codec on both sides), a loopback
 // TLS server serving the installer, and a clock the test moves.
 
+#include "data/catalog_database.h"
+#include "start/app_main.h"
 #include "update/checking_update_controller.h"
 #include "update/installer_bridge.h"
 #include "update/update_quit.h"
@@ -20,8 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 
 namespace install_flow_tests {
 
@@ -145,17 +151,7 @@ protected:
                   {"sha256", QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()}};
         if (signer)
             file["signer_sha256"] = std::string(64, 'c');
-        versions->answer = VersionReply{test::envelope(QStringLiteral("TQR1"),
-                                                       Json{{"v", 1},
-                                                            {"kid", "r1"},
-                                                            {"platform", "windows"},
-                                                            {"channel", "stable"},
-                                                            {"version", "1.0.130"},
-                                                            {"build", 130},
-                                                            {"published", "2026-12-01"},
-                                                            {"files", Json::array({file})}},
-                                                       releaseKey),
-                                        std::nullopt};
+        versions->answer = VersionReply{test::windowsRelease130(file, releaseKey), std::nullopt};
         UpdateDownloaderSettings s;
         s.updatesFolder = [this] { return updatesFolder(); };
         s.trust = QSslConfiguration::defaultConfiguration();
@@ -447,6 +443,97 @@ TEST(UpdateQuit, EachStepIsCutAtItsLimitAndTheProcessExitsWithZero)
     EXPECT_TRUE(sequence.isReady());
     clock->advance(2h); // the cut steps end
     settle();
+}
+
+// Rows of the settings table as another connection sees the file.
+int committedSettings(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM settings", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// A write held on the database's worker until the test lets it go (or, so
+// that a fault cannot hang the run, for at most a minute).
+struct HeldWrite {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool released = false;
+    bool finished = false;
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool is(bool HeldWrite::*flag)
+    {
+        std::lock_guard lock(mutex);
+        return this->*flag;
+    }
+};
+
+TEST(UpdateQuit, ABusyDatabaseWorkerHoldsTheExitNoLongerThan400msAndLeavesNothingHalfWritten)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("torvel.sqlite"));
+    std::shared_ptr<CatalogDatabase> database = CatalogDatabase::open(path);
+    auto held = std::make_shared<HeldWrite>();
+    auto writing = [](std::shared_ptr<CatalogDatabase> db, std::shared_ptr<HeldWrite> held) -> QCoro::Task<void> {
+        try {
+            auto job = db->transaction([held](SqlConnection &c) {
+                c.execute(QStringLiteral("INSERT INTO settings (key, value_json) VALUES ('held', '1')"));
+                std::unique_lock lock(held->mutex);
+                held->started = true;
+                held->changed.notify_all();
+                held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->released; });
+                held->finished = true;
+            });
+            co_await job;
+        } catch (...) {}
+    }(database, held);
+    ASSERT_TRUE(test::waitUntil([&] { return held->is(&HeldWrite::started); }, 20s));
+
+    auto clock = std::make_shared<test::ManualTimerClock>();
+    std::optional<int> exitCode;
+    UpdateQuitSteps quit;
+    quit.timers = clock;
+    quit.closeDatabase = [database] { return closeDatabaseForQuit(database); };
+    quit.exit = [&](int code) { exitCode = code; };
+    auto sequence = updateQuitSequence(quit);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    clock->advance(399ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(exitCode.has_value()) << "the close may take 400 ms";
+    clock->advance(1ms);
+    EXPECT_TRUE(test::waitUntil([&] { return exitCode.has_value(); }, 20s));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(held->is(&HeldWrite::finished)) << "the exit did not wait for the job";
+    EXPECT_EQ(committedSettings(path), 0) << "the pending write is not seen half-done";
+
+    // Here the process would be gone, and the next start would find the file
+    // as it was before the write; in the test the write goes on to its
+    // commit, and the worker stops after it.
+    held->release();
+    ASSERT_TRUE(test::waitUntil([&] { return writing.isReady() && database->isClosed(); }, 20s));
+    EXPECT_EQ(committedSettings(path), 1);
+
+    // The sequence keeps the steps it cut until it runs again: a run with a
+    // step that ends at once lets go of this one and of the database.
+    UpdateQuitSteps again;
+    again.timers = clock;
+    again.closeDatabase = []() -> QCoro::Task<void> { co_return; };
+    test::runTask(updateQuitSequence(again));
 }
 
 TEST(UpdateQuit, FailingStepsDoNotStopIt)

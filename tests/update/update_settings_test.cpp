@@ -1,11 +1,19 @@
 // The build-time update settings: which sets turn updates on, and what the
-// start-up makes of them on each platform.
+// start-up makes of them on each platform: the trust and the server clock of
+// its update clients.
 
+#include "frame/http/http_server_clock.h"
 #include "update/checking_update_controller.h"
 #include "update/update_controller.h"
 #include "update/update_settings.h"
 
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/test_http_server.h"
 #include "update/support/update_documents.h"
+
+#include <QCryptographicHash>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +135,80 @@ TEST(UpdateSettings, TheControllerEachProfileGets)
             ->isWorking());
     EXPECT_FALSE(createUpdateController(DeviceProfile::desktopDefault(DevicePlatform::windows))->isWorking())
         << "this build sets no update settings";
+}
+
+// The update server and the installer's download answer over TLS with a
+// certificate that only one root signs: the test's own, added to the
+// extended context beside the public ones; the platform's roots do not hold
+// it. Each case builds the controller as the start-up does.
+TEST(UpdateSettings, BothUpdateClientsTrustTheExtendedContext)
+{
+    test::TempDir temp;
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit()); // the updates folder lies in it
+    test::TestHttpServer server{test::TestHttpServer::Options{.tls = true}};
+    const test::TestKey r1, r2, p1;
+    const QByteArray installer(4096, 'i');
+    const Json file{{"arch", "x64"},
+                    {"kind", "installer"},
+                    {"url", server.urlText(QStringLiteral("/setup.exe")).toStdString()},
+                    {"size", qint64(installer.size())},
+                    {"sha256", QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()}};
+    const QString release = test::windowsRelease130(file, r1);
+    server.route(QStringLiteral("/api/version"),
+                 test::TestResponse::json(
+                     200, QByteArray::fromStdString(Json{{"ok", true}, {"release", release.toStdString()}}.dump())));
+    // The installer's server runs a day behind.
+    const QDateTime serverTime = QDateTime::currentDateTimeUtc().addDays(-1);
+    server.route(
+        QStringLiteral("/setup.exe"),
+        test::TestResponse::text(200, installer, "application/octet-stream")
+            .withHeader(
+                "Date",
+                QLocale::c().toString(serverTime, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()));
+    const auto keyOf = [](const char *id, const test::TestKey &key) {
+        return QString::fromLatin1(id) + QLatin1Char(':') + QString::fromLatin1(test::b64(key.publicKey()));
+    };
+    const UpdateBuildSettings settings{server.urlText(QStringLiteral("/api/")),
+                                       keyOf("r1", r1) + QLatin1Char(',') + keyOf("r2", r2),
+                                       keyOf("p1", p1),
+                                       {}};
+    const QSslConfiguration platform = QSslConfiguration::defaultConfiguration();
+    ASSERT_FALSE(platform.caCertificates().contains(server.certificate()));
+
+    struct Case {
+        const char *name;
+        ExtendedTrust trust;
+        UpdateCheckOutcome outcome;
+    };
+    const Case cases[] = {
+        {"the test's root among the added ones",
+         makeExtendedTrustContext(platform, extendedTrustRoots() << server.certificate()),
+         UpdateCheckOutcome::optional},
+        {"the public roots only", makeExtendedTrustContext(platform), UpdateCheckOutcome::failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        const auto created = createUpdateController(DeviceProfile::desktopDefault(DevicePlatform::windows), settings,
+                                                    HostMessenger(nullptr), c.trust);
+        auto *controller = dynamic_cast<CheckingUpdateController *>(created.get());
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(test::runTask(controller->check(true, false)), c.outcome);
+        if (c.outcome != UpdateCheckOutcome::optional)
+            continue;
+        test::runTask(controller->startInstall());
+        EXPECT_EQ(server.requestCount(QStringLiteral("/setup.exe")), 1);
+        EXPECT_EQ(controller->status().errorKind, UpdateErrorKind::install)
+            << "downloaded and verified; no host takes the installer here";
+        const auto offset = ServerClock::shared()->offset(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(offset.has_value()) << "the download's date reaches the shared server clock";
+        EXPECT_NEAR(double(offset->count()), -86400000.0, 3600000.0);
+    }
+    if (temporaryFolder.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporaryFolder);
 }
 
 } // namespace update_settings_tests

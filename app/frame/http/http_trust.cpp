@@ -128,16 +128,27 @@ QStringList extendedTrustRootNames()
     return names;
 }
 
-ExtendedTrust makeExtendedTrustContext(const QSslConfiguration &base)
+QList<QSslCertificate> extendedTrustRoots()
+{
+    QList<QSslCertificate> roots;
+    for (const Root &root : kRoots) {
+        const QList<QSslCertificate> parsed = QSslCertificate::fromData(QByteArray(root.pem), QSsl::Pem);
+        // A root that does not load is skipped.
+        if (parsed.size() == 1 && !parsed.first().isNull())
+            roots.append(parsed.first());
+    }
+    return roots;
+}
+
+ExtendedTrust makeExtendedTrustContext(const QSslConfiguration &base, const QList<QSslCertificate> &roots)
 {
     ExtendedTrust out{base, 0};
     QList<QSslCertificate> cas = base.caCertificates();
-    for (const Root &root : kRoots) {
-        const QList<QSslCertificate> parsed = QSslCertificate::fromData(QByteArray(root.pem), QSsl::Pem);
-        // A root that does not load, or that the store already holds, is skipped.
-        if (parsed.size() != 1 || parsed.first().isNull() || cas.contains(parsed.first()))
+    for (const QSslCertificate &root : roots) {
+        // A root that the store already holds is skipped.
+        if (cas.contains(root))
             continue;
-        cas.append(parsed.first());
+        cas.append(root);
         ++out.rootsAdded;
     }
     out.configuration.setCaCertificates(cas);

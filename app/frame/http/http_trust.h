@@ -4,6 +4,8 @@
 // RSA and ECC Certification Authority) that older systems lack. It only adds
 // trust; it refuses nothing the standard validation accepts.
 
+#include <QList>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringList>
 
@@ -14,8 +16,13 @@ struct ExtendedTrust {
     int rootsAdded = 0; // roots that base did not hold yet
 };
 
-// base with the four roots added, in the order named above.
-ExtendedTrust makeExtendedTrustContext(const QSslConfiguration &base);
+// The four roots, in the order named above.
+QList<QSslCertificate> extendedTrustRoots();
+
+// base with `roots` added in their order (a root base already holds is
+// skipped).
+ExtendedTrust makeExtendedTrustContext(const QSslConfiguration &base,
+                                       const QList<QSslCertificate> &roots = extendedTrustRoots());
 
 // Made once from the default configuration and shared.
 const ExtendedTrust &extendedTrustContext();

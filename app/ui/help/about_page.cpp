@@ -15,6 +15,7 @@
 #include "ui/routes/router_provider.h"
 #include "ui/shell/shell_services.h"
 #include "ui/update/update_panel_model.h"
+#include "ui/update/update_texts.h"
 #include "update/update_controller.h"
 
 #include <QVariantMap>
@@ -228,7 +229,9 @@ void UpdatePage::componentComplete()
     ProviderContainer *c = core_.container();
     if (!c)
         return;
-    working_ = c->read(updateControllerProvider())->isWorking();
+    const auto service = c->read(updateControllerProvider());
+    working_ = service->isWorking();
+    systemPackages_ = service->updatesFromSystemPackages();
     emit changed();
 }
 
@@ -241,7 +244,11 @@ void UpdatePage::setPageId(const QVariant &id)
 }
 
 QString UpdatePage::title() const { return helpText(core_.l10n(), HelpText::checkForUpdates); }
-QString UpdatePage::message() const { return helpText(core_.l10n(), HelpText::upToDate); }
+QString UpdatePage::message() const
+{
+    return systemPackages_ ? updateText(core_.l10n(), UpdateText::systemPackages)
+                           : helpText(core_.l10n(), HelpText::upToDate);
+}
 QString UpdatePage::backLabel() const { return helpText(core_.l10n(), HelpText::back); }
 QString UpdatePage::helpLabel() const { return helpText(core_.l10n(), HelpText::help); }
 QString UpdatePage::aboutLabel() const { return helpText(core_.l10n(), HelpText::about); }

@@ -197,6 +197,7 @@ private:
 
     HelpPageCore core_;
     bool working_ = false;
+    bool systemPackages_ = false; // the platform's packages bring updates
     bool asking_ = false;
     QVariant pageId_;
 };

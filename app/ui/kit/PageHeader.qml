@@ -83,6 +83,7 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                 }
                 KitText {
+                    objectName: header.objectName !== "" ? header.objectName + "-message" : ""
                     width: parent.width
                     visible: header.message !== ""
                     content: header.message

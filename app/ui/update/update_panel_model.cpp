@@ -309,7 +309,7 @@ QCoro::Task<void> checkForUpdatesFromAbout(ProviderContainer &container, const A
     auto snackbar = container.read(snackbarServiceProvider());
     const QString latest = updateText(l10n, UpdateText::upToDate);
     if (!service->isWorking()) {
-        snackbar->replace(latest);
+        snackbar->replace(service->updatesFromSystemPackages() ? updateText(l10n, UpdateText::systemPackages) : latest);
         co_return;
     }
     snackbar->replace(updateText(l10n, UpdateText::checking));
@@ -328,6 +328,7 @@ QCoro::Task<void> checkForUpdatesFromAbout(ProviderContainer &container, const A
     }
     case UpdateCheckOutcome::forced: break;
     case UpdateCheckOutcome::failed: snackbar->replace(updateText(l10n, UpdateText::networkMessage)); break;
+    case UpdateCheckOutcome::refused: snackbar->replace(updateText(l10n, UpdateText::refusedMessage)); break;
     }
 }
 

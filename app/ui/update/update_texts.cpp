@@ -76,6 +76,16 @@ TORVEL_TEXT_CATALOGUE(
          u"This version is no longer supported. Download the new version from the Torvel Player website.",
          u"لم يعد هذا الإصدار مدعومًا. نزّل الإصدار الجديد من موقع Torvel Player."},
         {checkForUpdates, u"Rechercher des mises à jour", u"Check for updates", u"البحث عن تحديثات"},
+        {refusedMessage,
+         u"Le serveur de mises à jour a envoyé des informations plus anciennes que les précédentes : elles ont été "
+         u"ignorées.",
+         u"The update server sent older information than before, so it was ignored.",
+         u"أرسل خادم التحديثات معلومات أقدم من السابقة، لذلك تم تجاهلها."},
+        {systemPackages,
+         u"Torvel Player ne se met pas à jour lui-même sur ce système : ses mises à jour viennent des paquets du "
+         u"système.",
+         u"Torvel Player does not update itself on this system: its updates come from the system's packages.",
+         u"لا يحدّث Torvel Player نفسه على هذا النظام: تأتي تحديثاته من حزم النظام."},
     });
 
 } // namespace torvel

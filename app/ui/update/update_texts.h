@@ -39,6 +39,8 @@ enum class UpdateText {
     requiredPageMessage,
     requiredPageMessageNoSite,
     checkForUpdates,
+    refusedMessage,
+    systemPackages,
 };
 TORVEL_TEXT_CATALOGUE_OF(UpdateText);
 

@@ -19,6 +19,7 @@
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 #include "ui/update/support/fake_update_controller.h"
+#include "ui/update/update_texts.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -128,9 +129,12 @@ TEST(AboutPage, EachTileOpensItsPageAndBackReturnsToTheTile)
     }
 }
 
+// A build for a platform with an updater but without its settings.
 TEST(AboutPage, CheckForUpdatesWithoutUpdateCheckingSaysTheVersionIsTheLatest)
 {
-    UiHarness ui({.location = QStringLiteral("/about")});
+    UiHarness ui({.location = QStringLiteral("/about"),
+                  .overrides = {updateControllerProvider().overrideWithValue(
+                      createUpdateController(DeviceProfile::desktopDefault(DevicePlatform::windows)))}});
     ASSERT_TRUE(focusReaches(ui, QStringLiteral("about-licenses")));
     clickOn(ui, "about-check-updates");
     SnackbarService *snackbar = test::servicesOf(ui)->snackbar();
@@ -250,6 +254,37 @@ TEST(UpdatePage, WithoutUpdateCheckingTheLatestVersionShowsWithBackFocused)
     UiHarness tv({.formFactor = FormFactor::tv, .location = QStringLiteral("/update")});
     ASSERT_TRUE(focusReaches(tv, QStringLiteral("update-back")));
     test::saveScreenshot(tv.window(), QStringLiteral("update-latest-en-tv"));
+}
+
+// This system has no updater: the update page and the about page's check
+// both say where its updates come from, in each language.
+TEST(UpdatePage, WithoutAnUpdaterTheUpdatePageAndTheCheckNameTheSystemsPackages)
+{
+    for (const PageLanguage &language : kHelpLanguages) {
+        SCOPED_TRACE(language.code);
+        const QString lang = QString::fromLatin1(language.code);
+        const AppLocalizations &l10n = appLocalizationsFor(*appLanguageFromCode(lang));
+        const QString packages = updateText(l10n, UpdateText::systemPackages);
+        ASSERT_NE(packages, updateText(l10n, UpdateText::upToDate));
+        UiHarness ui(test::inLanguage(
+            language.code, {.location = QStringLiteral("/update"),
+                            .overrides = {updateControllerProvider().overrideWithValue(
+                                createUpdateController(DeviceProfile::desktopDefault(DevicePlatform::linux_)))}}));
+        ASSERT_TRUE(focusReaches(ui, QStringLiteral("update-back"))) << focusOf(ui).toStdString();
+        EXPECT_EQ(textOf(ui, "update-latest-message"), packages);
+        EXPECT_EQ(must(UiProbe(ui.window()), "update-latest-message").mirrored, language.mirrored);
+        test::saveScreenshot(ui.window(), QStringLiteral("update-packages-") + lang);
+
+        ui.router().go(QStringLiteral("/about"));
+        ui.settle();
+        ASSERT_TRUE(focusReaches(ui, QStringLiteral("about-licenses"))) << focusOf(ui).toStdString();
+        clickOn(ui, "about-check-updates");
+        SnackbarService *snackbar = test::servicesOf(ui)->snackbar();
+        EXPECT_TRUE(test::waitUntil([&] { return snackbar->message() == packages; }))
+            << snackbar->message().toStdString();
+        test::saveScreenshot(ui.window(), QStringLiteral("about-check-packages-") + lang);
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join(u'\n').toStdString();
+    }
 }
 
 // A harness whose update controller requires release 130.

@@ -114,9 +114,9 @@ struct AboutCheck : ::testing::Test {
             std::vector<ProviderOverride>{updateControllerProvider().overrideWithValue(std::move(service)),
                                           snackbarServiceProvider().overrideWithValue(snackbar)});
     }
-    QCoro::Task<void> run(bool alive = true)
+    QCoro::Task<void> run(bool alive = true, AppLanguage language = AppLanguage::en)
     {
-        return checkForUpdatesFromAbout(*container, appLocalizationsFor(AppLanguage::en), [alive] { return alive; });
+        return checkForUpdatesFromAbout(*container, appLocalizationsFor(language), [alive] { return alive; });
     }
 };
 
@@ -140,6 +140,8 @@ TEST_F(AboutCheck, EachOutcomeOfTheCheck)
         {UpdateCheckOutcome::failed, QStringLiteral("The download failed. Check your internet and try again."), false},
         {UpdateCheckOutcome::forced, QString(), false},
         {UpdateCheckOutcome::optional, QString(), true},
+        {UpdateCheckOutcome::refused,
+         QStringLiteral("The update server sent older information than before, so it was ignored."), false},
     };
     withService(controller);
     auto host = container->read(updateSheetHostProvider());
@@ -160,6 +162,24 @@ TEST_F(AboutCheck, EachOutcomeOfTheCheck)
                 QCoreApplication::processEvents();
         }
         EXPECT_TRUE(task.isReady());
+    }
+}
+
+TEST_F(AboutCheck, ARefusalIsNotCalledAFailedDownloadInAnyLanguage)
+{
+    withService(controller);
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::fr, AppLanguage::ar}) {
+        SCOPED_TRACE(int(language));
+        QStringList messages;
+        for (const UpdateCheckOutcome outcome : {UpdateCheckOutcome::failed, UpdateCheckOutcome::refused}) {
+            snackbar->dismiss();
+            controller->outcome = outcome;
+            auto task = run(true, language);
+            ASSERT_TRUE(task.isReady());
+            messages.append(snackbar->message());
+        }
+        EXPECT_FALSE(messages[1].isEmpty());
+        EXPECT_NE(messages[1], messages[0]);
     }
 }
 

@@ -65,4 +65,20 @@ inline QString envelope(const QString &tag, const torvel::Json &payload, const T
     return envelope(tag, QByteArray::fromStdString(payload.dump()), key);
 }
 
+// Release 130 ("1.0.130") of the stable Windows channel with one file,
+// signed by the key named "r1".
+inline QString windowsRelease130(const torvel::Json &file, const TestKey &key)
+{
+    return envelope(QStringLiteral("TQR1"),
+                    torvel::Json{{"v", 1},
+                                 {"kid", "r1"},
+                                 {"platform", "windows"},
+                                 {"channel", "stable"},
+                                 {"version", "1.0.130"},
+                                 {"build", 130},
+                                 {"published", "2026-12-01"},
+                                 {"files", torvel::Json::array({file})}},
+                    key);
+}
+
 } // namespace torvel::test
