@@ -123,8 +123,10 @@ public:
     // those) and runs what it asks for; false when it could not be approved.
     QCoro::Task<bool> approve(LanRequestPtr request);
 
-    // Opens a waiting import once the television takes it up: the request
-    // is approved, the file decoded with the phone's password (the only key
+    // Opens a waiting import once the television takes it up, which the LAN
+    // backup screen does as the import reaches it (its review shows what the
+    // file holds); the server alone never opens one. The request is
+    // approved, the file decoded with the phone's password (the only key
     // derivation of the import) and, when that worked, the request waits
     // again with its preview for 120 s; a file that cannot be opened settles
     // it failed with the backup code.

@@ -103,7 +103,10 @@ protected:
     }
 };
 
-TEST_F(LanBackupRestore, TheKeyIsDerivedOnlyOnceTheTelevisionTookTheImportUp)
+// An import that reaches the server waits undecoded: the key is derived
+// only when the television takes it up (the LAN backup screen does so as the
+// import reaches it, to show its review), and only once.
+TEST_F(LanBackupRestore, TheKeyIsDerivedOnlyWhenTheTelevisionTakesTheImportUp)
 {
     const QByteArray file = backupFile(QStringLiteral("correct horse"));
     const LanRequestPtr request = accepted(postImport(file, QStringLiteral("correct horse")));
