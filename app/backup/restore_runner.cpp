@@ -135,7 +135,7 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
         context.existing = input.existing;
         context.replace = replace;
         context.playlistsFolder = storedM3uFolder(supportFolder_);
-        context.readSecret = [this](QString key) { return credentials_.read(std::move(key)); };
+        context.readSecret = [this](QString key) { return credentials_.readChecked(std::move(key)); };
         context.fileExists = files_.exists;
         context.newUid = newUid_;
         auto planning = buildRestorePlan(data->playlists, std::move(context));
@@ -173,7 +173,7 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
     try {
         std::map<QString, std::optional<QString>> before;
         for (const QString &key : keyOrder) {
-            auto reading = credentials_.read(key);
+            auto reading = credentials_.readChecked(key);
             before[key] = co_await std::move(reading);
         }
         for (const QString &key : keyOrder) {
