@@ -1,5 +1,7 @@
 #include "backup/saved_backups.h"
 
+#include "frame/async/pool_run.h"
+#include "frame/file_replace.h"
 #include "sources/m3u_store.h"
 #include "sources/xtream_json_stream.h"
 
@@ -15,26 +17,7 @@ namespace torvel {
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    const QString temporary = path + QStringLiteral(".tmp");
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw std::runtime_error("cannot create the folder");
-    bool ok = false;
-    {
-        QFile f(temporary);
-        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && f.write(bytes) == bytes.size() &&
-             f.flush();
-        f.close();
-        ok = ok && f.error() == QFileDevice::NoError;
-    }
-    if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(temporary, path);
-    }
-    if (!ok) {
-        QFile::remove(temporary);
-        throw std::runtime_error("cannot write the file");
-    }
+    replaceFileSynced(path, bytes, kOwnerOnlyFile, QStringLiteral(".tmp"));
 }
 
 namespace {
