@@ -235,13 +235,13 @@ QCoro::Task<QList<SavedBackup>> backupListFlow(BackupScreenServices services)
 // A confirmation of the screen: its texts, its keys ("<key>", "<key>-yes",
 // "<key>-no") and whether it is destructive.
 DialogRequest backupConfirmRequest(const AppLocalizations &l10n, BackupText title, BackupText message,
-                                   BackupText confirm, const QString &key, bool danger)
+                                   BackupText confirm, BackupText cancel, const QString &key, bool danger)
 {
     DialogRequest request;
     request.title = backupText(l10n, title);
     request.message = backupText(l10n, message);
     request.confirmLabel = backupText(l10n, confirm);
-    request.cancelLabel = backupText(l10n, BackupText::cancel);
+    request.cancelLabel = backupText(l10n, cancel);
     request.danger = danger;
     request.key = key;
     request.confirmKey = key + QStringLiteral("-yes");
@@ -611,10 +611,10 @@ QCoro::Task<void> BackupScreenController::runUndo()
     if (!canAct() || !undoInfo_)
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    auto asking =
-        backupAskFlow(services_.confirm,
-                      backupConfirmRequest(l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
-                                           BackupText::undoConfirmLabel, QStringLiteral("backup-undo-confirm"), false));
+    auto asking = backupAskFlow(
+        services_.confirm, backupConfirmRequest(l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
+                                                BackupText::undoConfirmLabel, BackupText::undoCancelLabel,
+                                                QStringLiteral("backup-undo-confirm"), false));
     const bool confirmed = co_await asking;
     if (!alive.alive() || !confirmed)
         co_return;
@@ -972,10 +972,11 @@ QCoro::Task<void> BackupScreenController::runRestore()
         co_return;
     const ScreenScope::Token alive = scope_.token();
     if (mode_ == RestoreMode::replace) {
-        auto asking = backupAskFlow(services_.confirm,
-                                    backupConfirmRequest(l10n(), BackupText::replaceConfirmTitle,
-                                                         BackupText::replaceConfirmMessage, BackupText::replace,
-                                                         QStringLiteral("backup-replace-confirm"), true));
+        auto asking =
+            backupAskFlow(services_.confirm,
+                          backupConfirmRequest(l10n(), BackupText::replaceConfirmTitle,
+                                               BackupText::replaceConfirmMessage, BackupText::replace,
+                                               BackupText::cancel, QStringLiteral("backup-replace-confirm"), true));
         const bool confirmed = co_await asking;
         if (!alive.alive() || !confirmed)
             co_return;

@@ -84,7 +84,9 @@ TORVEL_TEXT_CATALOGUE(
          u"perdus.",
          u"This device goes back to how it was before the last restore. Changes made since then are lost.",
          u"يعود هذا الجهاز إلى حالته قبل آخر استعادة. تضيع التغييرات التي أُجريت منذ ذلك الحين."},
-        {undoConfirmLabel, u"Annuler", u"Undo", u"تراجع"},
+        {undoConfirmLabel, u"Revenir en arrière", u"Undo", u"تراجع"},
+        // Not "Annuler", which is the French for undoing as well.
+        {undoCancelLabel, u"Ne rien changer", u"Cancel", u"إلغاء"},
         {undoneTitle, u"Dernière restauration annulée", u"Last restore undone", u"تم التراجع عن آخر استعادة"},
         {restoreTitle, u"Restaurer une sauvegarde", u"Restore a backup", u"استعادة نسخة احتياطية"},
         {restoreSubtitleTv,

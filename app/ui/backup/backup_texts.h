@@ -51,6 +51,7 @@ enum class BackupText {
     undoConfirmTitle,
     undoConfirmMessage,
     undoConfirmLabel,
+    undoCancelLabel,
     undoneTitle,
     restoreTitle,
     restoreSubtitleTv,

@@ -366,6 +366,74 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-sheet"), 3).isEmpty());
 }
 
+// The undo question in each language: its two buttons read differently,
+// and each one answers it when clicked: "no" keeps the safety copy, "yes"
+// brings the device back and uses the copy up.
+TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
+{
+    QStringList shots;
+    for (const BackupLanguage &lang : kBackupLanguages) {
+        SCOPED_TRACE(lang.tag);
+        const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
+        BackupWindow w(FormFactor::desktop, lang.tag);
+        w.ui->window()->resize(1280, 1000);
+        w.settle();
+        BackupScreenController &c = w.ctl();
+        // A replace first, so that there is something to undo.
+        w.picker->paths.push_back(w.backupFile(QStringLiteral("torvel-backup-undo.json"), std::nullopt));
+        c.chooseFile();
+        w.settle();
+        ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+        c.setModeIndex(1);
+        c.restoreNow();
+        w.ui->settlePopups();
+        w.ui->container().read(dialogServiceProvider())->answer(true);
+        w.ui->settlePopups();
+        ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::done && c.hasUndo(); }));
+        w.settle();
+
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes ? "yes" : "no");
+            c.undo();
+            w.ui->settlePopups();
+            w.ui->settle();
+            UiProbe probe(w.ui->window());
+            ASSERT_TRUE(shown(probe, "backup-undo-confirm"));
+            QQuickItem *confirm = probe.item(QStringLiteral("backup-undo-confirm-yes"));
+            QQuickItem *cancel = probe.item(QStringLiteral("backup-undo-confirm-no"));
+            ASSERT_TRUE(confirm && cancel);
+            const QString confirmLabel = confirm->property("label").toString();
+            const QString cancelLabel = cancel->property("label").toString();
+            EXPECT_EQ(confirmLabel, backupText(l10n, BackupText::undoConfirmLabel));
+            EXPECT_EQ(cancelLabel, backupText(l10n, BackupText::undoCancelLabel));
+            EXPECT_NE(confirmLabel.toCaseFolded(), cancelLabel.toCaseFolded());
+            if (!yes)
+                shots << w.shot(QStringLiteral("backup-undo-confirm-") + tag);
+            const auto *button =
+                probe.find(QString::fromLatin1(yes ? "backup-undo-confirm-yes" : "backup-undo-confirm-no"));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, button->rect.center().toPoint());
+            w.ui->settlePopups();
+            ASSERT_TRUE(test::waitUntil([&] { return !c.undoing() && c.canAct(); }));
+            w.settle();
+            UiProbe after(w.ui->window());
+            EXPECT_FALSE(shown(after, "backup-undo-confirm"));
+            if (!yes) {
+                EXPECT_TRUE(c.hasUndo());
+                EXPECT_FALSE(shown(after, "backup-undo-notice"));
+            } else {
+                EXPECT_FALSE(c.hasUndo());
+                EXPECT_TRUE(shown(after, "backup-undo-notice"));
+                EXPECT_TRUE(shown(after, "backup-nothing-to-undo"));
+                shots << w.shot(QStringLiteral("backup-undone-") + tag);
+            }
+        }
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-undo-sheet"), 2).isEmpty());
+}
+
 TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
 {
     QStringList shots;
