@@ -721,8 +721,10 @@ BackupNoticeView BackupScreenController::importNotice() const
     n.icon = QStringLiteral("error");
     QString explanation;
     if (readFailure_) {
+        // An empty or unreadable file is damaged as far as anyone can tell;
+        // nothing says it was moved or deleted.
         n.title = backupText(t, BackupText::unreadableTitle);
-        explanation = backupText(t, BackupText::unreadableLine);
+        explanation = backupErrorTexts(t, BackupError::invalidContent).explanation;
     } else {
         const BackupErrorTexts texts = backupErrorTexts(t, importError_.value_or(BackupError::storage));
         n.title = texts.title;

@@ -75,7 +75,6 @@ enum class BackupText {
     replaceConfirmTitle,
     replaceConfirmMessage,
     unreadableTitle,
-    unreadableLine,
     checkAgain,
     tryAgain,
     chooseAnother,

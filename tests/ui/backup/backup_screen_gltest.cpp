@@ -615,9 +615,10 @@ TEST(BackupScreenWindow, EachImportFailureNoticeInEachLanguage)
                 w.settle();
             }
             ASSERT_EQ(c.importPhase(), ImportPhase::failed);
-            const BackupErrorTexts texts = k.kind ? backupErrorTexts(l10n, *k.kind)
-                                                  : BackupErrorTexts{backupText(l10n, BackupText::unreadableTitle),
-                                                                     backupText(l10n, BackupText::unreadableLine)};
+            const BackupErrorTexts texts =
+                k.kind ? backupErrorTexts(l10n, *k.kind)
+                       : BackupErrorTexts{backupText(l10n, BackupText::unreadableTitle),
+                                          backupErrorTexts(l10n, BackupError::invalidContent).explanation};
             UiProbe probe(w.ui->window());
             EXPECT_EQ(must(probe, "backup-import-notice-title").text, texts.title);
             if (tag == "en") {
