@@ -5,8 +5,6 @@
 #include "frame/async/async_completer.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
-#include "frame/settings/settings_providers.h"
-#include "frame/settings/settings_store.h"
 #include "parental/parental_controller.h"
 #include "parental/parental_providers.h"
 #include "ui/backup/backup_texts.h"
@@ -340,8 +338,8 @@ void BackupScreenController::componentComplete()
     s.clock = container->read(backupScreenClockProvider());
     s.formFactor = *container->read(formFactorProvider());
     s.filePickerCapability = *container->read(filePickerAvailableProvider());
-    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
-    s.use24Hour = [settings] { return settings->read(settings::clock24h); };
+    // Backup times follow the platform's clock, not the program's setting.
+    s.use24Hour = [] { return platformUses24HourClock(); };
     s.afterFrame = [this](std::function<void()> callback) {
         afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
     };

@@ -311,11 +311,11 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         c.chooseFile();
         w.settle();
         EXPECT_EQ(c.importPhase(), ImportPhase::needsPassword);
-        EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-import-password"));
+        EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backupImportPassword"));
         // On a desktop the password field takes the focus when the step
         // appears, so the password can be typed at once.
         const QString focused = UiProbe(w.ui->window()).focusKey();
-        EXPECT_TRUE(focused.startsWith(u"backup-import-password-field")) << focused.toStdString();
+        EXPECT_TRUE(focused.startsWith(u"backupImportPassword-field")) << focused.toStdString();
         shots << w.shot(QStringLiteral("backup-password-step-") + tag);
         c.setImportPassword(QStringLiteral("secret-pw"));
         c.openWithPassword();
