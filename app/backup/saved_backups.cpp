@@ -140,6 +140,13 @@ std::optional<QString> SavedBackupsFolder::save(const QByteArray &bytes, const Q
     }
 }
 
+QCoro::Task<std::optional<QString>> SavedBackupsFolder::saveOnPool(QByteArray bytes, QString suggestedName) const
+{
+    auto saving = runOnPool([copy = *this, bytes, suggestedName] { return copy.save(bytes, suggestedName); });
+    const std::optional<QString> path = co_await saving;
+    co_return path;
+}
+
 BackupByteStream SavedBackupsFolder::openFile(const QString &path) const
 {
     return platform_.openFile ? platform_.openFile(path) : fileByteStream(path);
@@ -220,9 +227,13 @@ QCoro::Task<BackupSaveOutcome> SavedBackupsFolder::saveWithDialog(QByteArray byt
             co_return BackupSaveOutcome{BackupSaveStatus::saved, chosen->toString()};
         const QString path = chosen->toLocalFile();
         // The dialog may have written the file itself. An older backup of
-        // the same length is no such copy: the bytes decide.
-        if (!fileHoldsBytes(path, bytes))
-            writer_(path, bytes);
+        // the same length is no such copy: the bytes decide. Up to 20 MiB
+        // are compared and written on the pool, off the window thread.
+        auto storing = runOnPool([writer = writer_, path, bytes] {
+            if (!fileHoldsBytes(path, bytes))
+                writer(path, bytes);
+        });
+        co_await storing;
         co_return BackupSaveOutcome{BackupSaveStatus::saved, path};
     } catch (...) {
         co_return BackupSaveOutcome{BackupSaveStatus::failed, {}};

@@ -150,6 +150,9 @@ public:
     // Saves under the suggested name, or "<stem>-2<ext>", "-3", ... when
     // taken; the path saved to, or none when saving failed.
     std::optional<QString> save(const QByteArray &bytes, const QString &suggestedName) const;
+    // The same on the thread pool, so that the caller's thread (the
+    // window's) goes on while megabytes are written and synced.
+    QCoro::Task<std::optional<QString>> saveOnPool(QByteArray bytes, QString suggestedName) const;
 
     // Reads a listed backup; failed (with its name) when it cannot be read.
     QCoro::Task<BackupReadResult> readSaved(SavedBackup entry) const;

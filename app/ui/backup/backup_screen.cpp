@@ -176,7 +176,9 @@ QCoro::Task<ExportDelivered> backupDeliverFlow(BackupScreenServices services, Ex
         co_return ExportDelivered{failureKind, std::nullopt, false, false};
     switch (delivery) {
     case ExportDelivery::device: {
-        const std::optional<QString> path = folder->save(result.bytes, result.fileName);
+        // Megabytes written and synced: on the pool, not on the window thread.
+        auto saving = folder->saveOnPool(result.bytes, result.fileName);
+        const std::optional<QString> path = co_await saving;
         if (!path)
             co_return ExportDelivered{ExportFailure::save, std::nullopt, false, false};
         co_return ExportDelivered{std::nullopt, path, false, false};

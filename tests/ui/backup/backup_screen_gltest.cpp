@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -432,6 +433,30 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-undo-sheet"), 2).isEmpty());
+}
+
+// The busy line's indicator turns while the line is shown and stands still
+// with reduced motion.
+TEST(BackupScreenWindow, TheBusyLineStandsStillWithReducedMotion)
+{
+    UiHarness ui;
+    QPointer<QQuickItem> line =
+        test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/backup/BusyLineSample.qml"));
+    ASSERT_TRUE(line);
+    ui.settle();
+    QQuickItem *indicator = nullptr;
+    for (QQuickItem *child : line->childItems())
+        if (child->metaObject()->indexOfProperty("running") >= 0)
+            indicator = child;
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->property("running").toBool());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
+    ui.settle();
+    EXPECT_FALSE(indicator->property("running").toBool());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
+    ui.settle();
+    EXPECT_TRUE(indicator->property("running").toBool());
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
 TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
