@@ -9,6 +9,7 @@
 // TORVEL_BENCH_SCALE divides the channel count.
 
 #include "backup/backup_service.h"
+#include "backup/saved_backups.h"
 #include "data/catalog_database.h"
 #include "data/credential_store_fallback_dao.h"
 #include "data/settings_dao.h"
@@ -273,5 +274,59 @@ void BM_BackupServiceUndo(benchmark::State &state)
     measureOnce(state, [] { return succeeded(test::runTask(device().service->undoLastRestore(), kLong)); });
 }
 BENCHMARK(BM_BackupServiceUndo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 20 MiB backup saved as the backup screen saves it, while a 1 ms timer
+// keeps this (the window's) thread turning: arg 0 on the device
+// (SavedBackupsFolder::saveOnPool), arg 1 through the save dialog onto a
+// file of the same length that holds other bytes (compared, then written).
+// Reported: the longest gap of the event loop meanwhile.
+class BenchSaveDialog final : public BackupSaveDialog {
+public:
+    explicit BenchSaveDialog(QString path) : path_(std::move(path)) {}
+    QCoro::Task<std::optional<QUrl>> chooseLocation(BackupSaveRequest) override
+    {
+        const std::optional<QUrl> chosen = QUrl::fromLocalFile(path_);
+        co_return chosen;
+    }
+
+private:
+    QString path_;
+};
+
+void BM_BackupSaveTwentyMiB(benchmark::State &state)
+{
+    const bool dialog = state.range(0) == 1;
+    QTemporaryDir dir;
+    const QByteArray bytes(qsizetype(kBackupReadLimit), 'b');
+    const QString chosen = dir.filePath(QStringLiteral("chosen.json"));
+    BackupFilePlatform platform;
+    platform.saveDialog = std::make_shared<BenchSaveDialog>(chosen);
+    platform.documentsFolder = [] { return std::optional<QString>(); };
+    const SavedBackupsFolder folder(dir.path(), writeFileAtomically, platform);
+    double gap = 0;
+    for (auto _ : state) {
+        {
+            QFile other(chosen);
+            other.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            other.write(QByteArray(bytes.size(), 'o'));
+        }
+        LoopGapProbe probe;
+        bool saved = false;
+        if (dialog)
+            saved = test::runTask(folder.saveWithDialog(bytes, QStringLiteral("torvel-backup.json"),
+                                                        QStringLiteral("Save the backup")),
+                                  kLong)
+                        .status == BackupSaveStatus::saved;
+        else
+            saved = test::runTask(folder.saveOnPool(bytes, QStringLiteral("torvel-backup.json")), kLong).has_value();
+        gap = probe.maxGapMs();
+        if (!saved) {
+            state.SkipWithError("the backup was not saved");
+            return;
+        }
+    }
+    state.counters["ui_max_gap_ms"] = gap;
+}
+BENCHMARK(BM_BackupSaveTwentyMiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

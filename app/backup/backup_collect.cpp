@@ -122,7 +122,7 @@ QCoro::Task<BackupCollection> collectBackup(CatalogDatabase &db, CredentialStore
         b.server = p.baseUrl;
         b.username = p.username;
         if (p.passwordRef) {
-            auto secret = credentials.read(*p.passwordRef);
+            auto secret = credentials.readChecked(*p.passwordRef);
             b.password = co_await std::move(secret);
         }
         b.url = p.m3uUrl;

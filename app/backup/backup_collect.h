@@ -44,7 +44,8 @@ struct BackupFileAccess {
 };
 
 // Failures of the database, the credential store or the settings store reach
-// the caller unchanged; a missing or unreadable M3U file only leaves it out.
+// the caller unchanged (a password the secure storage cannot read is such a
+// failure, never a playlist without its password); a missing or unreadable M3U file only leaves it out.
 // Rows that fail a check (a section or kind that does not parse, an invalid
 // item key, a time out of range, a link to a removed guide source) are left
 // out silently.

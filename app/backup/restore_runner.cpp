@@ -4,6 +4,7 @@
 #include "data/sql_connection.h"
 #include "frame/async/pool_run.h"
 #include "frame/credential_store.h"
+#include "frame/file_replace.h"
 #include "frame/log.h"
 #include "frame/settings/settings_store.h"
 #include "sources/m3u_store.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -55,22 +55,33 @@ RestoreFiles RestoreFiles::local()
 {
     RestoreFiles files;
     files.writeFlushed = [](const QString &path, const QByteArray &bytes) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw std::runtime_error("cannot create the folder");
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-            throw std::runtime_error("cannot write the file");
-        f.close();
-        if (f.error() != QFileDevice::NoError)
-            throw std::runtime_error("cannot close the file");
+        makeFoldersSynced(QFileInfo(path).absolutePath());
+        SyncedFileWriter writer(path);
+        writer.write(bytes);
+        writer.finish();
     };
     files.rename = [](const QString &from, const QString &to) {
-        QFile::remove(to);
-        return QFile::rename(from, to);
+        try {
+            renameSynced(from, to);
+            return true;
+        } catch (const FileReplaceError &) {
+            return false;
+        }
     };
+    // The target is replaced as a whole, never deleted first.
     files.copy = [](const QString &from, const QString &to) {
-        QFile::remove(to);
-        return QFile::copy(from, to);
+        QFile f(from);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return false;
+        try {
+            replaceFileSynced(to, bytes);
+            return true;
+        } catch (const FileReplaceError &) {
+            return false;
+        }
     };
     files.remove = [](const QString &path) { return QFile::remove(path); };
     files.exists = [](const QString &path) { return QFileInfo::exists(path); };
@@ -135,7 +146,7 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
         context.existing = input.existing;
         context.replace = replace;
         context.playlistsFolder = storedM3uFolder(supportFolder_);
-        context.readSecret = [this](QString key) { return credentials_.read(std::move(key)); };
+        context.readSecret = [this](QString key) { return credentials_.readChecked(std::move(key)); };
         context.fileExists = files_.exists;
         context.newUid = newUid_;
         auto planning = buildRestorePlan(data->playlists, std::move(context));
@@ -173,7 +184,7 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
     try {
         std::map<QString, std::optional<QString>> before;
         for (const QString &key : keyOrder) {
-            auto reading = credentials_.read(key);
+            auto reading = credentials_.readChecked(key);
             before[key] = co_await std::move(reading);
         }
         for (const QString &key : keyOrder) {

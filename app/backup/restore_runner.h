@@ -25,10 +25,11 @@ class SettingsStore;
 // The file operations of a run; tests hand in failing ones.
 struct RestoreFiles {
     // Creates the folders of the path, writes the bytes (truncating) and
-    // flushes them to disk; throws on failure.
+    // syncs them to the disk; throws on failure.
     std::function<void(const QString &path, const QByteArray &bytes)> writeFlushed;
-    std::function<bool(const QString &from, const QString &to)> rename; // replacing `to`
-    std::function<bool(const QString &from, const QString &to)> copy;   // replacing `to`
+    // Both replace `to` without deleting it first and sync its folder.
+    std::function<bool(const QString &from, const QString &to)> rename;
+    std::function<bool(const QString &from, const QString &to)> copy;
     std::function<bool(const QString &path)> remove;
     std::function<bool(const QString &path)> exists;
     static RestoreFiles local();

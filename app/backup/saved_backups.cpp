@@ -1,5 +1,7 @@
 #include "backup/saved_backups.h"
 
+#include "frame/async/pool_run.h"
+#include "frame/file_replace.h"
 #include "sources/m3u_store.h"
 #include "sources/xtream_json_stream.h"
 
@@ -15,26 +17,7 @@ namespace torvel {
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    const QString temporary = path + QStringLiteral(".tmp");
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw std::runtime_error("cannot create the folder");
-    bool ok = false;
-    {
-        QFile f(temporary);
-        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && f.write(bytes) == bytes.size() &&
-             f.flush();
-        f.close();
-        ok = ok && f.error() == QFileDevice::NoError;
-    }
-    if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(temporary, path);
-    }
-    if (!ok) {
-        QFile::remove(temporary);
-        throw std::runtime_error("cannot write the file");
-    }
+    replaceFileSynced(path, bytes, kOwnerOnlyFile, QStringLiteral(".tmp"));
 }
 
 namespace {
@@ -157,6 +140,13 @@ std::optional<QString> SavedBackupsFolder::save(const QByteArray &bytes, const Q
     }
 }
 
+QCoro::Task<std::optional<QString>> SavedBackupsFolder::saveOnPool(QByteArray bytes, QString suggestedName) const
+{
+    auto saving = runOnPool([copy = *this, bytes, suggestedName] { return copy.save(bytes, suggestedName); });
+    const std::optional<QString> path = co_await saving;
+    co_return path;
+}
+
 BackupByteStream SavedBackupsFolder::openFile(const QString &path) const
 {
     return platform_.openFile ? platform_.openFile(path) : fileByteStream(path);
@@ -237,9 +227,13 @@ QCoro::Task<BackupSaveOutcome> SavedBackupsFolder::saveWithDialog(QByteArray byt
             co_return BackupSaveOutcome{BackupSaveStatus::saved, chosen->toString()};
         const QString path = chosen->toLocalFile();
         // The dialog may have written the file itself. An older backup of
-        // the same length is no such copy: the bytes decide.
-        if (!fileHoldsBytes(path, bytes))
-            writer_(path, bytes);
+        // the same length is no such copy: the bytes decide. Up to 20 MiB
+        // are compared and written on the pool, off the window thread.
+        auto storing = runOnPool([writer = writer_, path, bytes] {
+            if (!fileHoldsBytes(path, bytes))
+                writer(path, bytes);
+        });
+        co_await storing;
         co_return BackupSaveOutcome{BackupSaveStatus::saved, path};
     } catch (...) {
         co_return BackupSaveOutcome{BackupSaveStatus::failed, {}};

@@ -2,7 +2,7 @@
 // Backups the user keeps on the device: the folder "backups/exports" of the
 // application support folder, listed newest first, and saving into it under
 // a free name. Also the one way backup files are written: under the final
-// name followed by ".tmp", flushed, then renamed into place. And the other
+// name followed by ".tmp", synced to the disk, then renamed into place. And the other
 // places backup files come from and go to: a file the user picks, the save
 // dialog and the share sheet, each a platform facility behind an interface.
 // Every read goes through one capped reader, so that no more than 20 MiB of
@@ -22,11 +22,11 @@
 
 namespace torvel {
 
-// Writes `bytes` to `path` + ".tmp" (creating the folders), flushes, then
-// renames it to `path`, replacing a file there. On failure the temporary
-// file is deleted and std::runtime_error is raised; `path` is untouched.
-// The file is readable and writable by its owner only: a backup without a
-// password holds the playlists' logins as they are.
+// Writes `bytes` to `path` + ".tmp" (creating the folders), syncs it to the
+// disk, then renames it over `path` and syncs the folder (replaceFileSynced).
+// On failure FileReplaceError is raised and `path` is as it was. The file is
+// readable and writable by its owner only: a backup without a password
+// holds the playlists' logins as they are.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 struct SavedBackup {
@@ -150,6 +150,9 @@ public:
     // Saves under the suggested name, or "<stem>-2<ext>", "-3", ... when
     // taken; the path saved to, or none when saving failed.
     std::optional<QString> save(const QByteArray &bytes, const QString &suggestedName) const;
+    // The same on the thread pool, so that the caller's thread (the
+    // window's) goes on while megabytes are written and synced.
+    QCoro::Task<std::optional<QString>> saveOnPool(QByteArray bytes, QString suggestedName) const;
 
     // Reads a listed backup; failed (with its name) when it cannot be read.
     QCoro::Task<BackupReadResult> readSaved(SavedBackup entry) const;

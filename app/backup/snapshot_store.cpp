@@ -135,7 +135,7 @@ QString SnapshotStore::directory() const { return QDir(supportFolder_).filePath(
 QCoro::Task<QString> SnapshotStore::snapshotKey(bool create)
 {
     const QString name = QString::fromUtf16(kSnapshotKeyName);
-    QCoro::Task<std::optional<QString>> reading = credentials_.read(name);
+    QCoro::Task<std::optional<QString>> reading = credentials_.readChecked(name);
     const std::optional<QString> kept = co_await reading;
     if (kept && !kept->isEmpty())
         co_return *kept;

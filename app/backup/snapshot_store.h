@@ -67,6 +67,8 @@ public:
     // The key kept under "backup:snapshotKey". When none is kept, a new one
     // (32 random bytes, base64url without padding) is made and kept, or,
     // with `create` false, RestoreStorageException "snapshot key missing".
+    // A key that cannot be read raises the credential store's error: a new
+    // one in its place would lock out every snapshot of the old one.
     QCoro::Task<QString> snapshotKey(bool create = true);
 
     // A snapshot of the data on the device now, its files written on the

@@ -4,6 +4,8 @@
 #include "frame/credential_crypto.h"
 #include "frame/log.h"
 
+#include <QFileInfo>
+
 #include <qt6keychain/keychain.h>
 
 namespace torvel {
@@ -21,9 +23,21 @@ namespace {
 
 const QString kKeychainService = QStringLiteral("Torvel Player");
 
+// The desktop's keychain answers on the session bus: without a bus to reach
+// (no address given, no bus socket in the runtime folder) there is no
+// keychain at all, which the keychain library reports as an error of its own.
+bool sessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 [[noreturn]] void throwJobError(const QKeychain::Job &job, const char *what)
 {
-    const auto kind = (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented)
+    const auto kind = (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented ||
+                       !sessionBusReachable())
                           ? SecureStorageError::Kind::missing
                           : SecureStorageError::Kind::platform;
     throw SecureStorageError(
@@ -101,7 +115,14 @@ QCoro::Task<void> CredentialStore::load()
     co_await refreshFallbackInUse();
 }
 
-QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
+QCoro::Task<std::optional<QString>> CredentialStore::read(QString key) { return readSecret(std::move(key), false); }
+
+QCoro::Task<std::optional<QString>> CredentialStore::readChecked(QString key)
+{
+    return readSecret(std::move(key), true);
+}
+
+QCoro::Task<std::optional<QString>> CredentialStore::readSecret(QString key, bool raisePlatformErrors)
 {
     const auto pass = co_await gate_.enter();
     if (const std::optional<QString> row = co_await fallback_->read(key)) {
@@ -120,6 +141,8 @@ QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
         co_return value;
     } catch (const SecureStorageError &e) {
         logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()));
+        if (raisePlatformErrors && e.kind() == SecureStorageError::Kind::platform)
+            throw;
         co_return std::nullopt;
     }
 }

@@ -90,6 +90,12 @@ public:
     // longer decrypts gives none, with a log line naming the key); otherwise
     // the secure storage is asked, and its failures give none.
     QCoro::Task<std::optional<QString>> read(QString key);
+    // The same, for callers that must not take an unreachable secret for an
+    // absent one (a backup carrying the passwords, a restore remembering
+    // what it overwrites): a platform error of the secure storage is raised
+    // as the SecureStorageError. Without any secure storage (kind missing)
+    // nothing can be kept there, so the answer is none.
+    QCoro::Task<std::optional<QString>> readChecked(QString key);
     // Stores the secret in secure storage (removing any fallback row of the
     // key) or, when secure storage fails, encrypted in the fallback table.
     QCoro::Task<void> write(QString key, QString value);
@@ -105,6 +111,7 @@ public:
     LoginStorage loginStorage() const;
 
 private:
+    QCoro::Task<std::optional<QString>> readSecret(QString key, bool raisePlatformErrors);
     QCoro::Task<void> refreshFallbackInUse();
 
     std::shared_ptr<SecureStorage> secure_;

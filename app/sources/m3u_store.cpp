@@ -1,6 +1,7 @@
 #include "sources/m3u_store.h"
 
 #include "frame/app_folders.h"
+#include "frame/file_replace.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,35 +87,31 @@ QCoro::Task<QString> storeM3uUpload(M3uUpload upload, QString appSupportFolder, 
         throw PlaylistFileImportException(QStringLiteral("open failed"));
 
     const QString folder = storedM3uFolder(appSupportFolder);
-    if (!QDir().mkpath(folder))
+    try {
+        makeFoldersSynced(folder);
+    } catch (const FileReplaceError &) {
         throw PlaylistFileImportException(QStringLiteral("folder failed"));
+    }
     const QString target = folder + u'/' + name + QStringLiteral(".m3u");
     const QString part = folder + QStringLiteral("/.") + name + QStringLiteral(".m3u.part");
 
+    // The part file is synced and renamed over the target: a copy that
+    // fails, or a power cut, never costs the file that was there.
     bool copied = false;
-    {
-        QFile out(part);
-        try {
-            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                copied = true;
-                auto it = co_await source->begin();
-                while (copied && it != source->end()) {
-                    copied = out.write(*it) == (*it).size();
-                    if (copied)
-                        co_await ++it;
-                }
-                copied = copied && out.flush();
-            }
-        } catch (...) {
-            copied = false;
+    try {
+        SyncedFileWriter out(part);
+        auto it = co_await source->begin();
+        while (it != source->end()) {
+            out.write(*it);
+            co_await ++it;
         }
-        out.close();
-        copied = copied && out.error() == QFileDevice::NoError;
+        out.finish();
+        renameSynced(part, target);
+        copied = true;
+    } catch (...) {
+        copied = false;
     }
-    std::error_code renameError;
-    if (copied)
-        std::filesystem::rename(part.toStdString(), target.toStdString(), renameError);
-    if (!copied || renameError) {
+    if (!copied) {
         removeFileQuietly(part);
         throw PlaylistFileImportException(QStringLiteral("copy failed"));
     }

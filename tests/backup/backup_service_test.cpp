@@ -55,6 +55,14 @@ QByteArray randomFileBytes(qsizetype size, unsigned seed)
 }
 
 template <typename T>
+std::optional<BackupFailure> failureOf(const BackupResult<T> &r)
+{
+    if (r.ok())
+        return std::nullopt;
+    return r.failure();
+}
+
+template <typename T>
 QString failureText(const BackupResult<T> &r)
 {
     return r.ok() ? QStringLiteral("ok") : r.failure().toString();
@@ -583,6 +591,59 @@ TEST_F(BackupServiceTest, AReplaceThatFailsWhileOrAfterTakingItsSnapshotLeavesNo
         EXPECT_TRUE(device() == before);
         EXPECT_EQ(runTask(s.undoInfo()).value(), std::nullopt);
     }
+}
+
+// A keyring that cannot be read is no keyring without passwords: every
+// operation that would carry, keep or overwrite a secret it cannot read
+// fails as storage and changes nothing; an absent password stays absent.
+TEST_F(BackupServiceTest, AKeyringThatCannotBeReadFailsTheOperationAndChangesNothing)
+{
+    seedDevice();
+    ASSERT_TRUE(restore(otherBackup(QStringLiteral("r")), RestoreMode::replace).ok()) << "a snapshot to undo";
+    const QStringList snapshots = snapshotFiles();
+    const Device before = device();
+    const QByteArray file = fileOfBackup(otherBackup(QStringLiteral("t")));
+    const struct {
+        const char *name;
+        QString unreadable;
+        std::function<std::optional<BackupFailure>()> run;
+        QString message;
+    } cases[] = {
+        {"an export", QStringLiteral("pw:"),
+         [&] { return failureOf(runTask(service().exportBackup(QStringLiteral("long enough")))); },
+         QStringLiteral("collect: SecureStorageError")},
+        {"a replace, whose snapshot cannot carry the passwords", QStringLiteral("pw:"),
+         [&] { return failureOf(runTask(service().restore(previewOf(file), RestoreMode::replace, true))); },
+         QStringLiteral("snapshot: SecureStorageError")},
+        {"a replace, whose snapshot key cannot be read", QStringLiteral("backup:"),
+         [&] { return failureOf(runTask(service().restore(previewOf(file), RestoreMode::replace, true))); },
+         QStringLiteral("snapshot: SecureStorageError")},
+        {"a merge, which remembers what it overwrites", QStringLiteral("pw:"),
+         [&] { return failureOf(runTask(service().restore(previewOf(file), RestoreMode::merge, true))); },
+         QStringLiteral("credentials: SecureStorageError")},
+        {"an undo", QStringLiteral("backup:"), [&] { return failureOf(runTask(service().undoLastRestore())); },
+         QStringLiteral("snapshot unreadable: SecureStorageError")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        secure->readsFailFor = c.unreadable;
+        const std::optional<BackupFailure> failure = c.run();
+        secure->readsFailFor.reset();
+        EXPECT_EQ(failure, (BackupFailure{BackupError::storage, c.message}));
+        EXPECT_TRUE(device() == before);
+        EXPECT_EQ(snapshotFiles(), snapshots);
+        EXPECT_FALSE(service().busy());
+    }
+    // A password reference with nothing stored under it is carried without one.
+    secure->entries.erase(QStringLiteral("pw:in-x-r"));
+    const BackupResult<ExportResult> exported = runTask(service().exportBackup(std::nullopt));
+    ASSERT_TRUE(exported.ok()) << failureText(exported).toStdString();
+    const DecodedBackup decoded = runTask(decodeBackup(exported.value().bytes, std::nullopt));
+    std::map<QString, std::optional<QString>> carried;
+    for (const BackupPlaylist &p : decoded.data->playlists)
+        carried[p->uid] = p->password;
+    EXPECT_EQ(carried.at(QStringLiteral("in-x-r")), std::nullopt);
+    EXPECT_EQ(carried.at(QStringLiteral("in-y-r")), QStringLiteral("backup-secret-in-y-r"));
 }
 
 TEST_F(BackupServiceTest, UndoWithTheKeyGoneIsAnUnreadableSnapshotAndTouchesNothing)

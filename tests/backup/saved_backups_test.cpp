@@ -2,6 +2,9 @@
 
 #include "backup/saved_backups.h"
 
+#include "backup/restore_runner.h"
+#include "frame/support/recording_sync_probe.h"
+
 #include "frame/support/qt_printers.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +110,36 @@ TEST(SavedBackups, AtomicWriteLeavesNoTemporaryFileAndReplaces)
     EXPECT_THROW(writeFileAtomically(folderPath, "x"), std::runtime_error);
     EXPECT_TRUE(QFileInfo(folderPath).isDir());
     EXPECT_FALSE(QFile::exists(folderPath + QStringLiteral(".tmp")));
+}
+
+// A saved backup and a restored playlist file reach the disk before they
+// take their place, and their folder after: what a power cut finds is the
+// old file or the new one, whole.
+TEST(SavedBackups, SavedAndRestoredFilesAreSyncedBesideTheirPlaceThenRenamedIntoIt)
+{
+    TempDir dir;
+    RecordingSyncProbe probe;
+    const SavedBackupsFolder folder(dir.path());
+    const std::optional<QString> saved = folder.save("backup", QStringLiteral("torvel-backup-2025-01-31.json"));
+    ASSERT_TRUE(saved);
+    const std::vector<SyncEvent> afterSave = probe.events();
+    ASSERT_GE(afterSave.size(), 2u);
+    EXPECT_EQ(afterSave[afterSave.size() - 2], fileSync(*saved + QStringLiteral(".tmp")));
+    EXPECT_EQ(afterSave.back(), folderSync(folder.directory()));
+
+    const RestoreFiles files = RestoreFiles::local();
+    const QString target = dir.file(QStringLiteral("playlists/p.m3u"));
+    const QString staged = target + QStringLiteral(".restore-tmp");
+    files.writeFlushed(staged, "#EXTM3U\n");
+    EXPECT_EQ(probe.events().back(), fileSync(staged));
+    ASSERT_TRUE(files.rename(staged, target));
+    EXPECT_EQ(probe.events().back(), folderSync(dir.file(QStringLiteral("playlists"))));
+    // The copy that stands in for a rename replaces the file the same way.
+    files.writeFlushed(staged, "#EXTM3U\nnewer\n");
+    ASSERT_TRUE(files.copy(staged, target));
+    const std::vector<SyncEvent> all = probe.events();
+    EXPECT_EQ(all[all.size() - 2], fileSync(target + QStringLiteral(".tmp")));
+    EXPECT_EQ(all.back(), folderSync(dir.file(QStringLiteral("playlists"))));
 }
 
 } // namespace

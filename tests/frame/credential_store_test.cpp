@@ -125,6 +125,41 @@ TEST_F(CredentialStoreTest, RowsThatDoNotDecryptUnderTheirKeyReadAsNoneAndStay)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// A checked read tells a secret that cannot be reached from one that is not
+// there: a platform error is raised; without any secure storage, and for a
+// key that holds nothing, the answer is none; a fallback row still wins.
+TEST_F(CredentialStoreTest, ACheckedReadRaisesWhatThePlainReadTakesForNone)
+{
+    putFallbackRow(QStringLiteral("pw:kept"), encryptFallbackValue(QStringLiteral("pw:kept"), QStringLiteral("k")));
+    secure->entries[QStringLiteral("pw:there")] = QStringLiteral("t");
+    const struct {
+        Mode mode;
+        const char *key;
+        std::optional<QString> plain;
+        bool raises;
+    } cases[] = {
+        {Mode::working, "pw:there", QStringLiteral("t"), false},
+        {Mode::working, "pw:absent", std::nullopt, false},
+        {Mode::missing, "pw:there", std::nullopt, false},
+        {Mode::platformError, "pw:there", std::nullopt, true},
+        {Mode::platformError, "pw:absent", std::nullopt, true},
+        {Mode::platformError, "pw:kept", QStringLiteral("k"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " in mode " + std::to_string(int(c.mode)));
+        secure->mode = c.mode;
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(runTask(store().read(key)), c.plain);
+        if (c.raises)
+            EXPECT_THROW(runTask(store().readChecked(key)), SecureStorageError);
+        else
+            EXPECT_EQ(runTask(store().readChecked(key)), c.plain);
+    }
+    // The store goes on after a raised read.
+    secure->mode = Mode::working;
+    EXPECT_EQ(runTask(store().readChecked(QStringLiteral("pw:there"))), QStringLiteral("t"));
+}
+
 TEST_F(CredentialStoreTest, LoadingBringsTheInUseFlagInLineWithTheTable)
 {
     putFallbackRow(QStringLiteral("pw:left"), encryptFallbackValue(QStringLiteral("pw:left"), QStringLiteral("x")));

@@ -214,8 +214,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
     answerTheFileDialog(second, file);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-import-password-field-input")))
-        << second.err().toStdString();
+    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backupImportPassword-field-input"))) << second.err().toStdString();
     grabs.take(QStringLiteral("needs-password"));
     typeText(password);
     const QString open = QStringLiteral("backup-import-open");

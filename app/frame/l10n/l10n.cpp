@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QLocale>
 #include <QTime>
 #include <QTimeZone>
 
@@ -270,6 +271,12 @@ QString formatClock(std::chrono::microseconds duration)
     if (seconds < 3600)
         return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
     return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+}
+
+bool platformUses24HourClock()
+{
+    const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    return !format.contains(u'a', Qt::CaseInsensitive);
 }
 
 QString formatTimeOfDay(const QDateTime &wallClock, bool use24Hour, QStringView languageCode)

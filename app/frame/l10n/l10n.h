@@ -118,6 +118,9 @@ std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date);
 // local time first): "HH:mm" with the 24-hour clock, else the language's
 // hour-and-minute pattern ("7:05 PM" in English). Digits are always ASCII.
 QString formatTimeOfDay(const QDateTime &wallClock, bool use24Hour, QStringView languageCode);
+// The platform's own clock preference: true unless the system locale's short
+// time format shows a morning or afternoon marker.
+bool platformUses24HourClock();
 // A duration as a clock: "m:ss" below one hour (minutes without a leading
 // zero), "h:mm:ss" from one hour on; whole seconds, a negative duration as
 // "0:00". ASCII digits; callers isolate it inside sentences.

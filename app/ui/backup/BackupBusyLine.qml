@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Torvel
 
-// A small turning indicator and the text of what runs.
+// A small turning indicator and the text of what runs; with reduced motion
+// the indicator stands still.
 Row {
     id: line
     property string text: ""
@@ -11,7 +12,7 @@ Row {
     BusyIndicator {
         width: 20
         height: 20
-        running: line.visible
+        running: line.visible && !Theme.reduceMotion
         anchors.verticalCenter: parent.verticalCenter
     }
     KitText {

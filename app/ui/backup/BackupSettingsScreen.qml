@@ -24,7 +24,7 @@ FocusScope {
     // The first control of a focus block that is shown.
     readonly property var blockKeys: ({
             "backupImportActions": ["backup-import-phone", "backup-import-choose"],
-            "backupImportPassword": ["backup-import-password-field"],
+            "backupImportPassword": ["backupImportPassword-field"],
             "backupImportMode": ["backup-import-mode-chip-0"],
             "backupImportNotice": ["backup-import-notice-action"]
         })
@@ -213,7 +213,7 @@ FocusScope {
                     view: ctl.passwordNotice
                 }
                 BackupPasswordField {
-                    objectName: "backup-import-password"
+                    objectName: "backupImportPassword"
                     visible: ctl.showPasswordStep
                     width: parent.width
                     label: screen.labels.passwordLabel

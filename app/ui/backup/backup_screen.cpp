@@ -5,8 +5,6 @@
 #include "frame/async/async_completer.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
-#include "frame/settings/settings_providers.h"
-#include "frame/settings/settings_store.h"
 #include "parental/parental_controller.h"
 #include "parental/parental_providers.h"
 #include "ui/backup/backup_texts.h"
@@ -178,7 +176,9 @@ QCoro::Task<ExportDelivered> backupDeliverFlow(BackupScreenServices services, Ex
         co_return ExportDelivered{failureKind, std::nullopt, false, false};
     switch (delivery) {
     case ExportDelivery::device: {
-        const std::optional<QString> path = folder->save(result.bytes, result.fileName);
+        // Megabytes written and synced: on the pool, not on the window thread.
+        auto saving = folder->saveOnPool(result.bytes, result.fileName);
+        const std::optional<QString> path = co_await saving;
         if (!path)
             co_return ExportDelivered{ExportFailure::save, std::nullopt, false, false};
         co_return ExportDelivered{std::nullopt, path, false, false};
@@ -235,13 +235,13 @@ QCoro::Task<QList<SavedBackup>> backupListFlow(BackupScreenServices services)
 // A confirmation of the screen: its texts, its keys ("<key>", "<key>-yes",
 // "<key>-no") and whether it is destructive.
 DialogRequest backupConfirmRequest(const AppLocalizations &l10n, BackupText title, BackupText message,
-                                   BackupText confirm, const QString &key, bool danger)
+                                   BackupText confirm, BackupText cancel, const QString &key, bool danger)
 {
     DialogRequest request;
     request.title = backupText(l10n, title);
     request.message = backupText(l10n, message);
     request.confirmLabel = backupText(l10n, confirm);
-    request.cancelLabel = backupText(l10n, BackupText::cancel);
+    request.cancelLabel = backupText(l10n, cancel);
     request.danger = danger;
     request.key = key;
     request.confirmKey = key + QStringLiteral("-yes");
@@ -340,8 +340,8 @@ void BackupScreenController::componentComplete()
     s.clock = container->read(backupScreenClockProvider());
     s.formFactor = *container->read(formFactorProvider());
     s.filePickerCapability = *container->read(filePickerAvailableProvider());
-    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
-    s.use24Hour = [settings] { return settings->read(settings::clock24h); };
+    // Backup times follow the platform's clock, not the program's setting.
+    s.use24Hour = [] { return platformUses24HourClock(); };
     s.afterFrame = [this](std::function<void()> callback) {
         afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
     };
@@ -611,10 +611,10 @@ QCoro::Task<void> BackupScreenController::runUndo()
     if (!canAct() || !undoInfo_)
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    auto asking =
-        backupAskFlow(services_.confirm,
-                      backupConfirmRequest(l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
-                                           BackupText::undoConfirmLabel, QStringLiteral("backup-undo-confirm"), false));
+    auto asking = backupAskFlow(
+        services_.confirm, backupConfirmRequest(l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
+                                                BackupText::undoConfirmLabel, BackupText::undoCancelLabel,
+                                                QStringLiteral("backup-undo-confirm"), false));
     const bool confirmed = co_await asking;
     if (!alive.alive() || !confirmed)
         co_return;
@@ -721,8 +721,10 @@ BackupNoticeView BackupScreenController::importNotice() const
     n.icon = QStringLiteral("error");
     QString explanation;
     if (readFailure_) {
+        // An empty or unreadable file is damaged as far as anyone can tell;
+        // nothing says it was moved or deleted.
         n.title = backupText(t, BackupText::unreadableTitle);
-        explanation = backupText(t, BackupText::unreadableLine);
+        explanation = backupErrorTexts(t, BackupError::invalidContent).explanation;
     } else {
         const BackupErrorTexts texts = backupErrorTexts(t, importError_.value_or(BackupError::storage));
         n.title = texts.title;
@@ -972,10 +974,11 @@ QCoro::Task<void> BackupScreenController::runRestore()
         co_return;
     const ScreenScope::Token alive = scope_.token();
     if (mode_ == RestoreMode::replace) {
-        auto asking = backupAskFlow(services_.confirm,
-                                    backupConfirmRequest(l10n(), BackupText::replaceConfirmTitle,
-                                                         BackupText::replaceConfirmMessage, BackupText::replace,
-                                                         QStringLiteral("backup-replace-confirm"), true));
+        auto asking =
+            backupAskFlow(services_.confirm,
+                          backupConfirmRequest(l10n(), BackupText::replaceConfirmTitle,
+                                               BackupText::replaceConfirmMessage, BackupText::replace,
+                                               BackupText::cancel, QStringLiteral("backup-replace-confirm"), true));
         const bool confirmed = co_await asking;
         if (!alive.alive() || !confirmed)
             co_return;

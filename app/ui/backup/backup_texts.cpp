@@ -84,7 +84,9 @@ TORVEL_TEXT_CATALOGUE(
          u"perdus.",
          u"This device goes back to how it was before the last restore. Changes made since then are lost.",
          u"يعود هذا الجهاز إلى حالته قبل آخر استعادة. تضيع التغييرات التي أُجريت منذ ذلك الحين."},
-        {undoConfirmLabel, u"Annuler", u"Undo", u"تراجع"},
+        {undoConfirmLabel, u"Revenir en arrière", u"Undo", u"تراجع"},
+        // Not "Annuler", which is the French for undoing as well.
+        {undoCancelLabel, u"Ne rien changer", u"Cancel", u"إلغاء"},
         {undoneTitle, u"Dernière restauration annulée", u"Last restore undone", u"تم التراجع عن آخر استعادة"},
         {restoreTitle, u"Restaurer une sauvegarde", u"Restore a backup", u"استعادة نسخة احتياطية"},
         {restoreSubtitleTv,
@@ -135,8 +137,6 @@ TORVEL_TEXT_CATALOGUE(
          u"ستُستبدل قوائم التشغيل والمفضلة وسجل المشاهدة على هذا الجهاز بالنسخة الاحتياطية. تُحفظ نسخة أمان، "
          u"ويمكنك التراجع من هذه الشاشة."},
         {unreadableTitle, u"Ce fichier n’a pas pu être lu", u"This file could not be read", u"تعذّرت قراءة هذا الملف"},
-        {unreadableLine, u"Il a peut-être été déplacé ou supprimé. Choisissez-le à nouveau.",
-         u"It may have been moved or deleted. Choose it again.", u"ربما نُقل أو حُذف. اختره مرة أخرى."},
         {checkAgain, u"Vérifier à nouveau le fichier", u"Check the file again", u"افحص الملف مجددًا"},
         {tryAgain, u"Réessayer", u"Try again", u"حاول مجددًا"},
         {chooseAnother, u"Choisir un autre fichier", u"Choose another file", u"اختيار ملف آخر"},

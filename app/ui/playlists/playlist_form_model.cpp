@@ -1,5 +1,6 @@
 #include "ui/playlists/playlist_form_model.h"
 
+#include "frame/file_replace.h"
 #include "frame/l10n/app_localizations.h"
 #include "frame/log.h"
 #include "frame/state_error.h"
@@ -14,8 +15,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace torvel {
 
@@ -917,12 +916,14 @@ SaveAnswer storedAnswer(const SavePlaylistResult &result, const PlaylistDraft &d
     if (result.outcome == SavePlaylistResult::Case::duplicate)
         return {.kind = Kind::duplicate, .existingName = result.existing ? result.existing->name : QString()};
     if (replaceFrom) {
-        std::error_code failed;
-        std::filesystem::rename(replaceFrom->toStdString(), draft.m3uFilePath.value_or(QString()).toStdString(),
-                                failed);
+        std::optional<QString> failed;
+        try {
+            renameSynced(*replaceFrom, draft.m3uFilePath.value_or(QString()));
+        } catch (const FileReplaceError &e) {
+            failed = QString::fromStdString(e.what());
+        }
         if (failed) {
-            logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") +
-                    QString::fromStdString(failed.message()));
+            logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") + *failed);
             QFile::remove(*replaceFrom);
             staged.path.reset();
             return {.kind = Kind::fileFailed};

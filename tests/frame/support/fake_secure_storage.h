@@ -22,9 +22,16 @@ public:
     // with an unexpected fault, whatever the mode.
     int faultOnWrite = 0;
     int writes = 0;
+    // Reads of keys that begin with this text fail with a platform error
+    // (a locked keyring), whatever the mode; writes still work.
+    std::optional<QString> readsFailFor;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        if (readsFailFor && key.startsWith(*readsFailFor)) {
+            ++calls;
+            throw SecureStorageError(SecureStorageError::Kind::platform, QStringLiteral("locked"));
+        }
         fail();
         const auto it = entries.find(key);
         if (it == entries.end())

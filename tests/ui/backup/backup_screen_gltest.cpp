@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -311,11 +312,11 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         c.chooseFile();
         w.settle();
         EXPECT_EQ(c.importPhase(), ImportPhase::needsPassword);
-        EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-import-password"));
+        EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backupImportPassword"));
         // On a desktop the password field takes the focus when the step
         // appears, so the password can be typed at once.
         const QString focused = UiProbe(w.ui->window()).focusKey();
-        EXPECT_TRUE(focused.startsWith(u"backup-import-password-field")) << focused.toStdString();
+        EXPECT_TRUE(focused.startsWith(u"backupImportPassword-field")) << focused.toStdString();
         shots << w.shot(QStringLiteral("backup-password-step-") + tag);
         c.setImportPassword(QStringLiteral("secret-pw"));
         c.openWithPassword();
@@ -364,6 +365,98 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-sheet"), 3).isEmpty());
+}
+
+// The undo question in each language: its two buttons read differently,
+// and each one answers it when clicked: "no" keeps the safety copy, "yes"
+// brings the device back and uses the copy up.
+TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
+{
+    QStringList shots;
+    for (const BackupLanguage &lang : kBackupLanguages) {
+        SCOPED_TRACE(lang.tag);
+        const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
+        BackupWindow w(FormFactor::desktop, lang.tag);
+        w.ui->window()->resize(1280, 1000);
+        w.settle();
+        BackupScreenController &c = w.ctl();
+        // A replace first, so that there is something to undo.
+        w.picker->paths.push_back(w.backupFile(QStringLiteral("torvel-backup-undo.json"), std::nullopt));
+        c.chooseFile();
+        w.settle();
+        ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+        c.setModeIndex(1);
+        c.restoreNow();
+        w.ui->settlePopups();
+        w.ui->container().read(dialogServiceProvider())->answer(true);
+        w.ui->settlePopups();
+        ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::done && c.hasUndo(); }));
+        w.settle();
+
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes ? "yes" : "no");
+            c.undo();
+            w.ui->settlePopups();
+            w.ui->settle();
+            UiProbe probe(w.ui->window());
+            ASSERT_TRUE(shown(probe, "backup-undo-confirm"));
+            QQuickItem *confirm = probe.item(QStringLiteral("backup-undo-confirm-yes"));
+            QQuickItem *cancel = probe.item(QStringLiteral("backup-undo-confirm-no"));
+            ASSERT_TRUE(confirm && cancel);
+            const QString confirmLabel = confirm->property("label").toString();
+            const QString cancelLabel = cancel->property("label").toString();
+            EXPECT_EQ(confirmLabel, backupText(l10n, BackupText::undoConfirmLabel));
+            EXPECT_EQ(cancelLabel, backupText(l10n, BackupText::undoCancelLabel));
+            EXPECT_NE(confirmLabel.toCaseFolded(), cancelLabel.toCaseFolded());
+            if (!yes)
+                shots << w.shot(QStringLiteral("backup-undo-confirm-") + tag);
+            const auto *button =
+                probe.find(QString::fromLatin1(yes ? "backup-undo-confirm-yes" : "backup-undo-confirm-no"));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, button->rect.center().toPoint());
+            w.ui->settlePopups();
+            ASSERT_TRUE(test::waitUntil([&] { return !c.undoing() && c.canAct(); }));
+            w.settle();
+            UiProbe after(w.ui->window());
+            EXPECT_FALSE(shown(after, "backup-undo-confirm"));
+            if (!yes) {
+                EXPECT_TRUE(c.hasUndo());
+                EXPECT_FALSE(shown(after, "backup-undo-notice"));
+            } else {
+                EXPECT_FALSE(c.hasUndo());
+                EXPECT_TRUE(shown(after, "backup-undo-notice"));
+                EXPECT_TRUE(shown(after, "backup-nothing-to-undo"));
+                shots << w.shot(QStringLiteral("backup-undone-") + tag);
+            }
+        }
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-undo-sheet"), 2).isEmpty());
+}
+
+// The busy line's indicator turns while the line is shown and stands still
+// with reduced motion.
+TEST(BackupScreenWindow, TheBusyLineStandsStillWithReducedMotion)
+{
+    UiHarness ui;
+    QPointer<QQuickItem> line =
+        test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/backup/BusyLineSample.qml"));
+    ASSERT_TRUE(line);
+    ui.settle();
+    QQuickItem *indicator = nullptr;
+    for (QQuickItem *child : line->childItems())
+        if (child->metaObject()->indexOfProperty("running") >= 0)
+            indicator = child;
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->property("running").toBool());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
+    ui.settle();
+    EXPECT_FALSE(indicator->property("running").toBool());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
+    ui.settle();
+    EXPECT_TRUE(indicator->property("running").toBool());
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
 TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
@@ -547,9 +640,10 @@ TEST(BackupScreenWindow, EachImportFailureNoticeInEachLanguage)
                 w.settle();
             }
             ASSERT_EQ(c.importPhase(), ImportPhase::failed);
-            const BackupErrorTexts texts = k.kind ? backupErrorTexts(l10n, *k.kind)
-                                                  : BackupErrorTexts{backupText(l10n, BackupText::unreadableTitle),
-                                                                     backupText(l10n, BackupText::unreadableLine)};
+            const BackupErrorTexts texts =
+                k.kind ? backupErrorTexts(l10n, *k.kind)
+                       : BackupErrorTexts{backupText(l10n, BackupText::unreadableTitle),
+                                          backupErrorTexts(l10n, BackupError::invalidContent).explanation};
             UiProbe probe(w.ui->window());
             EXPECT_EQ(must(probe, "backup-import-notice-title").text, texts.title);
             if (tag == "en") {

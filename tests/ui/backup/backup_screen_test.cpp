@@ -600,7 +600,42 @@ TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
     EXPECT_TRUE(c->savedRows().isEmpty()) << "nothing was saved meanwhile";
 }
 
-TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSeconds)
+// The undo information has a 5-second limit of its own: a service that has
+// not answered by then shows nothing to undo, and its late answer still
+// shows the safety copy.
+TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSecondsAndItsLateAnswerLands)
+{
+    addPlaylist(QStringLiteral("u1"));
+    const BackupResult<ExportResult> made = runTask(service->exportBackup(std::nullopt));
+    ASSERT_TRUE(made.ok());
+    const BackupResult<RestorePreview> opened = runTask(service->openForRestore(made.value().bytes, std::nullopt));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(runTask(service->restore(opened.value(), RestoreMode::replace, false)).ok()) << "a safety copy";
+
+    const CompleterPtr gate = makeCompleter();
+    BackupServiceConfig held;
+    held.supportFolder = [gate, path = support.path()] { return screenHeldSupportAnswer(gate, path); };
+    held.clock = [] { return kScreenNow; };
+    held.elapsedMicros = [this] { return elapsed; };
+    auto slow = std::make_shared<BackupService>(db(), settings(), store(), *parental, std::move(held));
+    BackupScreenServices s;
+    s.service = slow;
+    s.supportFolder = [path = support.path()] { return screenSupportAnswer(path); };
+    s.clock = clock;
+    s.formFactor = FormFactor::desktop;
+    BackupScreenController c(std::move(s));
+    EXPECT_TRUE(c.undoLoading());
+    clock->advance(std::chrono::milliseconds(4999));
+    EXPECT_TRUE(c.undoLoading());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(c.undoLoading());
+    EXPECT_FALSE(c.hasUndo());
+    gate->complete(QVariant());
+    ASSERT_TRUE(waitUntil([&] { return c.hasUndo(); }));
+    EXPECT_FALSE(c.undoSubtitle().isEmpty());
+}
+
+TEST_F(BackupScreenTest, TheSavedListStopsLoadingAfterFiveSeconds)
 {
     BackupScreenServices s;
     s.service = service;
