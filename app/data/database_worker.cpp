@@ -99,9 +99,10 @@ int retrySoon(void *, int tries)
 
 void waitWhenBusy(sqlite3 *db) { sqlite3_busy_handler(db, &retrySoon, nullptr); }
 
-// How many times a restart of the log is tried, a millisecond apart, while
-// readers still read the frames it would drop: as long as a lock is waited for.
-constexpr int kRestartTries = kBusyWaitMs;
+// How long a restart of the log is tried again, a millisecond after each
+// try, while readers still read the frames it would drop: as long as a lock
+// is waited for.
+constexpr std::chrono::milliseconds kRestartTriesFor{kBusyWaitMs};
 
 void configureConnection(sqlite3 *db)
 {
@@ -490,10 +491,12 @@ void DatabaseWorker::restartLog(bool cut)
     if (!checkpointer_.joinable())
         return;
     int rc = SQLITE_BUSY;
-    for (int attempt = 1;; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + kRestartTriesFor;
+    for (;;) {
         copyLogBesideScreens();
         rc = startLogAfresh(cut);
-        if (rc != SQLITE_BUSY || cut || attempt >= kRestartTries || !runScreenJobsFor(std::chrono::milliseconds(1)))
+        if (rc != SQLITE_BUSY || cut || std::chrono::steady_clock::now() >= giveUp ||
+            !runScreenJobsFor(std::chrono::milliseconds(1)))
             break;
     }
     if (cut)
