@@ -1,5 +1,11 @@
 // Benchmark main: a Qt application object first, so that benchmarks can use
 // event loops, networking and timers, then Google Benchmark.
+//
+// Every benchmark keeps its files (catalogs of hundreds of MB) under
+// QDir::tempPath(), which here is a folder of the run's own: it is removed
+// when the run ends, whether it returns, throws out of a benchmark, aborts
+// or is stopped by a signal.
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -7,9 +13,63 @@
 #include <benchmark/benchmark.h>
 
 #include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <ftw.h>
+#include <unistd.h>
+
+namespace {
+// The run's folder, set once before anything runs (read by signal handlers).
+char gRunFolder[4096] = {};
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
+
+// Only calls that a signal handler may make, or close to it: no allocation
+// through Qt, no locks of our own.
+void removeRunFolder()
+{
+    if (gRunFolder[0])
+        nftw(gRunFolder, &removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void removeAndReraise(int signal)
+{
+    removeRunFolder();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+bool makeRunFolder()
+{
+    const QByteArray pattern = (QDir::tempPath() + QStringLiteral("/torvel-bench-run-XXXXXX")).toLocal8Bit();
+    if (size_t(pattern.size()) >= sizeof gRunFolder)
+        return false;
+    std::memcpy(gRunFolder, pattern.constData(), size_t(pattern.size()) + 1);
+    if (!mkdtemp(gRunFolder)) {
+        gRunFolder[0] = 0;
+        return false;
+    }
+    setenv("TMPDIR", gRunFolder, 1);
+    std::atexit(removeRunFolder);
+    std::set_terminate([] {
+        removeRunFolder();
+        std::abort();
+    });
+    for (int signal : {SIGABRT, SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE})
+        std::signal(signal, removeAndReraise);
+    return true;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (!makeRunFolder()) {
+        std::fprintf(stderr, "cannot make the run's temporary folder\n");
+        return 1;
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Video benchmarks render with OpenGL, in software under Xvfb.

@@ -6,7 +6,8 @@
 // playlist (Xtream, M3U link), each with a first sync and a re-sync of the
 // same catalog into one database file.
 //
-// Each sync reports its wall time, the process's CPU time, rows per second, peak resident set and
+// Each sync reports its wall time, the process's CPU time, rows per second, peak resident set, the
+// resident set once it has ended and
 // where the time went: the database worker's jobs are traced and split into
 // writes, commits (flips, older generations, the rest), search rows and
 // full-text rebuilds; the time the worker had no job of the sync is download
@@ -50,6 +51,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -213,7 +215,7 @@ private:
 struct SyncFigures {
     double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0, cleanup = 0;
     std::vector<double> ftsRebuilds;
-    double peakMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
+    double peakMb = 0, restMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
     int batchCommits = 0, logRestarts = 0;
     std::string writeWaitedBehind = "-";
     bool done = false;
@@ -273,6 +275,9 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     f.peakLogMb = double(logWatch.stopAndTakePeak()) / (1024 * 1024);
     f.cpu = processCpuSeconds() - cpu0;
     f.peakMb = double(bench::statusKb("VmHWM:")) / 1024;
+    // Once the sync's own work has ended (what it runs on the thread pool included).
+    QThreadPool::globalInstance()->waitForDone();
+    f.restMb = double(bench::statusKb("VmRSS:")) / 1024;
     f.done = result.phase == SyncPhase::done;
     if (!f.done)
         qWarning("sync failed: %s", qPrintable(result.toString()));
@@ -427,6 +432,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     state.counters[p + "rows_per_s"] = rows / f.wall;
     state.counters[p + "cpu_s"] = f.cpu;
     state.counters[p + "peak_mb"] = f.peakMb;
+    state.counters[p + "rest_mb"] = f.restMb;
     state.counters[p + "peak_log_mb"] = f.peakLogMb;
     state.counters[p + "download_parse_s"] = f.downloadParse;
     state.counters[p + "write_s"] = f.write;

@@ -3,7 +3,7 @@
 // indexed items (TORVEL_BENCH_SCALE divides them): the first paint of
 // "/search?q=news" from the navigation, the time from the last key of "the"
 // to the strips drawn (the 250 ms debounce, on hand-moved key timers, is
-// left out: the clock starts when it fires), the frames while 10 letters are
+// left out: the clock starts when it fires) and from the answer to them, the frames while 10 letters are
 // typed 100 ms apart and while Right is held along the live strip, and the
 // resident memory. Artwork comes from a server on 127.0.0.1.
 
@@ -132,7 +132,7 @@ void BM_SearchPage(benchmark::State &state)
     state.counters["first_paint_news_ms"] = page.firstPaintMs;
     state.counters["rss_after_first_paint_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 
-    std::vector<double> toStrips, typingFrames, holdFrames;
+    std::vector<double> toStrips, answerToStrips, typingFrames, holdFrames;
     for (auto _ : state) {
         // The last key of "the" to the strips drawn, ten times.
         for (int round = 0; round < 10; ++round) {
@@ -143,11 +143,21 @@ void BM_SearchPage(benchmark::State &state)
             const unsigned long long before = page.screen()->search()->generation();
             QElapsedTimer t;
             t.start();
+            // When the answer reached the page (its status turned loaded).
+            double answeredMs = -1;
+            SearchState *search = page.screen()->search();
+            auto answered = QObject::connect(search, &SearchState::statusChanged, search, [&] {
+                if (answeredMs < 0 && search->generation() > before && page.loaded())
+                    answeredMs = double(t.nsecsElapsed()) / 1e6;
+            });
             page.timers.advance(SearchState::kDebounceMs);
             const double ms =
                 page.untilDrawn(t, [&] { return page.screen()->search()->generation() > before && page.loaded(); });
+            QObject::disconnect(answered);
             if (ms >= 0)
                 toStrips.push_back(ms);
+            if (ms >= 0 && answeredMs >= 0)
+                answerToStrips.push_back(ms - answeredMs);
         }
         // Ten letters 100 ms apart, then the search of the last.
         page.screen()->clearSearch();
@@ -186,6 +196,8 @@ void BM_SearchPage(benchmark::State &state)
         state.counters["the_to_strips_p95_ms"] =
             toStrips[std::min(toStrips.size() - 1, size_t(0.95 * double(toStrips.size())))];
     }
+    // From the answer to the strips drawn (the query's own time left out).
+    bench::percentiles(state, answerToStrips, "answer_to_strips");
     bench::percentiles(state, typingFrames, "typing_frame");
     bench::percentiles(state, holdFrames, "hold_frame");
     state.counters["rss_end_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;

@@ -17,7 +17,7 @@ namespace torvel {
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    replaceFileSynced(path, bytes, kOwnerOnlyFile, QStringLiteral(".tmp"));
+    replaceFileSynced(path, bytes, kPrivateFileMode, QStringLiteral(".tmp"));
 }
 
 namespace {

@@ -77,16 +77,14 @@ constexpr int kReaderCacheKib = 32 * 1024;
 // a file of a few hundred MB). It is cut to nothing once the worker rests.
 constexpr qint64 kLogFileLimitBytes = -1;
 // How many passive copies a restart of the log tries, a millisecond apart,
-// before it waits for the readers that keep older frames in use.
+// before it tries to start the log afresh.
 constexpr int kRestartCatchUpPasses = 50;
 
 // Connection settings, on every opening, before any other statement.
 // The writer, the reader and the checkpoint connection share one file: a
 // connection that finds another one opening the log (its recovery) or
 // closing it gets "busy" for that moment, and waits it out instead of
-// failing the job. The checkpoint connection holds the writer back while it
-// empties the log, and waits for the readers of older frames meanwhile.
-// Both waits are short, so they are retried every millisecond (for at least
+// failing the job. That wait is short, so they are retried every millisecond (for at least
 // kBusyWaitMs in all): SQLite's own timeout backs off to 100 ms between
 // tries, and a screen's write held up by a lock of a few milliseconds would
 // sleep on long after it was freed.
@@ -101,6 +99,11 @@ int retrySoon(void *, int tries)
 }
 
 void waitWhenBusy(sqlite3 *db) { sqlite3_busy_handler(db, &retrySoon, nullptr); }
+
+// How long a restart of the log is tried again, a millisecond after each
+// try, while readers still read the frames it would drop: as long as a lock
+// is waited for.
+constexpr std::chrono::milliseconds kRestartTriesFor{kBusyWaitMs};
 
 void configureConnection(sqlite3 *db)
 {
@@ -388,8 +391,9 @@ void DatabaseWorker::loop()
         {
             std::unique_lock lock(mutex_);
             const auto ready = [this] { return stopping_ || !idleLocked(); };
-            // An open shared transaction waits a while for the next batch.
-            if (groupOpen_)
+            // An open shared transaction waits a while for the next batch; a
+            // cut that a reader held up is tried again after another rest.
+            if (groupOpen_ || cutDue_)
                 wake_.wait_for(lock, grouping_.idle, ready);
             else
                 wake_.wait(lock, ready);
@@ -478,9 +482,17 @@ int DatabaseWorker::walCommitted(void *self, sqlite3 *, const char *, int frames
 // The log is started afresh between two commits, never inside a job: the
 // worker holds the jobs that yield (the sync's batches, its other jobs and
 // background work) back, so that no commit adds to the log, and asks the
-// checkpoint thread to copy and empty it; jobs that do not yield (the
+// checkpoint thread to copy it into the file; jobs that do not yield (the
 // screens') run meanwhile. On the writer's own thread the copy and its sync
-// to disk would make every screen job posted meanwhile wait for them.
+// to disk would make every screen job posted meanwhile wait for them. The
+// last step, which starts the log afresh (and cuts its file to nothing, when
+// `cut`), runs on the writer's own connection and never waits for a lock: a
+// reader that still reads frames it would drop makes it give up at once, and
+// it is tried again a millisecond later, the screens' jobs running between
+// the tries (a cut is tried again once the worker has rested once more). On
+// another connection it would hold the log's write lock while it waits for
+// that reader, and a screen's write meanwhile would wait for the lock until
+// SQLite gave up ("database is locked").
 void DatabaseWorker::restartLog(bool cut)
 {
     restartDue_ = false;
@@ -488,6 +500,33 @@ void DatabaseWorker::restartLog(bool cut)
         cutDue_ = false;
     if (!checkpointer_.joinable())
         return;
+    int rc = SQLITE_BUSY;
+    const auto giveUp = std::chrono::steady_clock::now() + kRestartTriesFor;
+    for (;;) {
+        copyLogBesideScreens();
+        rc = startLogAfresh(cut);
+        if (rc != SQLITE_BUSY || cut || std::chrono::steady_clock::now() >= giveUp ||
+            !runScreenJobsFor(std::chrono::milliseconds(1)))
+            break;
+    }
+    if (cut)
+        ++logCutTries_;
+    else if (rc == SQLITE_OK)
+        ++logRestarts_;
+    // The screens' commits meanwhile asked for this restart again. A reader
+    // that kept its snapshot through all the tries keeps the log as it is:
+    // the next try comes after another checkpoint's length.
+    restartDue_ = false;
+    if (cut)
+        cutDue_ = rc == SQLITE_BUSY;
+    else
+        restartSlack_ = rc == SQLITE_OK ? 0 : std::max(0, logFrames_ - restartPages_.load()) + checkpointPages_.load();
+}
+
+// Has the checkpoint thread copy the whole log into the file with passive
+// copies, which hold no lock; runs the screens' jobs meanwhile.
+void DatabaseWorker::copyLogBesideScreens()
+{
     {
         std::lock_guard lock(mutex_);
         restartFinished_ = false;
@@ -495,33 +534,65 @@ void DatabaseWorker::restartLog(bool cut)
     {
         std::lock_guard lock(checkpointMutex_);
         restartWanted_ = true;
-        restartCuts_ = cut;
         checkpointWake_.notify_one();
     }
-    bool succeeded = false;
     for (;;) {
         std::optional<DatabaseJob> job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return restartFinished_ || waitingFirst_.load() > 0; });
-            if (restartFinished_) {
-                succeeded = restartSucceeded_;
-                break;
-            }
-            const auto next = std::find_if(queue_.begin(), queue_.end(),
-                                           [](const DatabaseJob &j) { return !j.group.yieldsToOthers(); });
-            job = std::move(*next);
-            queue_.erase(next);
-            --waitingFirst_;
+            if (restartFinished_)
+                return;
+            job = takeScreenJobLocked();
         }
         runJob(*job);
     }
-    // The screens' commits meanwhile asked for this restart again. A reader
-    // that kept its snapshot through the whole wait keeps the log as it is:
-    // the next try comes after another checkpoint's length.
-    restartDue_ = false;
-    if (!cut)
-        restartSlack_ = succeeded ? 0 : std::max(0, logFrames_ - restartPages_.load()) + checkpointPages_.load();
+}
+
+// Runs the screens' jobs that come for `time`; returns false when the
+// worker is stopping meanwhile.
+bool DatabaseWorker::runScreenJobsFor(std::chrono::steady_clock::duration time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        std::optional<DatabaseJob> job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_until(lock, until, [this] { return stopping_ || waitingFirst_.load() > 0; }))
+                return true;
+            if (stopping_)
+                return false;
+            job = takeScreenJobLocked();
+        }
+        runJob(*job);
+    }
+}
+
+std::optional<DatabaseJob> DatabaseWorker::takeScreenJobLocked()
+{
+    const auto next =
+        std::find_if(queue_.begin(), queue_.end(), [](const DatabaseJob &j) { return !j.group.yieldsToOthers(); });
+    DatabaseJob job = std::move(*next);
+    queue_.erase(next);
+    --waitingFirst_;
+    return job;
+}
+
+// Starts the log afresh once all of it is in the file (a restarting or
+// truncating checkpoint, without SQLite's wait for locks); SQLITE_BUSY when a
+// reader still reads frames it would drop, or the checkpoint thread is
+// copying.
+int DatabaseWorker::startLogAfresh(bool cut)
+{
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART,
+                                             nullptr, nullptr);
+    waitWhenBusy(db_);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        logLine((cut ? QStringLiteral("[db] the log could not be cut: ")
+                     : QStringLiteral("[db] the log could not be started afresh: ")) +
+                QString::fromUtf8(sqlite3_errmsg(db_)));
+    return rc;
 }
 
 bool DatabaseWorker::idleLocked() const { return queue_.empty() && (!backgroundEnabled_ || background_.empty()); }
@@ -531,7 +602,7 @@ bool DatabaseWorker::idleLocked() const { return queue_.empty() && (!backgroundE
 // and leaves the frames it cannot copy yet for the next one. The writer
 // starts the log afresh at its next write when everything was copied before
 // it began, which a sync that commits one transaction after another rarely
-// lets happen; the worker then asks for a restart (restartLogOf).
+// lets happen; the worker then asks for a restart (restartLog).
 void DatabaseWorker::checkpointLoop()
 {
     sqlite3 *db = nullptr;
@@ -552,24 +623,21 @@ void DatabaseWorker::checkpointLoop()
         sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr);
     }
     for (;;) {
-        bool restart = false, cut = false;
+        bool restart = false;
         {
             std::unique_lock lock(checkpointMutex_);
             checkpointWake_.wait(lock, [this] { return checkpointStopping_ || checkpointWanted_ || restartWanted_; });
             if (checkpointStopping_ && !restartWanted_)
                 break;
             restart = std::exchange(restartWanted_, false);
-            cut = restartCuts_;
             checkpointWanted_ = false;
         }
         if (restart) {
-            const bool ok = db && restartLogOf(db, cut);
-            if (ok && !cut)
-                ++logRestarts_;
+            if (db)
+                copyWholeLogOf(db);
             ++checkpoints_;
             std::lock_guard lock(mutex_);
             restartFinished_ = true;
-            restartSucceeded_ = ok;
             wake_.notify_all();
             continue;
         }
@@ -583,16 +651,11 @@ void DatabaseWorker::checkpointLoop()
     sqlite3_close_v2(db);
 }
 
-// Copies the whole log into the file and starts it afresh, while the writer
-// adds nothing to it. Passive copies first, a moment apart, until every frame
-// is in the file: they hold no lock, so a screen's write goes on meanwhile,
-// and a reader that still uses older frames finishes its short read. Then a
-// restarting checkpoint: it holds writers back only while it copies what
-// came since (a screen's write or two) and waits for the readers that began
-// on the log before it was all copied (those that begin later read the file
-// alone); the next commit writes from the log's start. When `cut`, it also
-// cuts the log file to nothing. Returns whether it did.
-bool DatabaseWorker::restartLogOf(sqlite3 *db, bool cut)
+// Copies the whole log into the file while the writer adds nothing to it:
+// passive copies, a moment apart, until every frame is in the file. They
+// hold no lock, so a screen's write goes on meanwhile, and a reader that
+// still uses older frames finishes its short read.
+void DatabaseWorker::copyWholeLogOf(sqlite3 *db)
 {
     for (int pass = 0; pass < kRestartCatchUpPasses; ++pass) {
         int frames = 0, copied = 0;
@@ -603,14 +666,6 @@ bool DatabaseWorker::restartLogOf(sqlite3 *db, bool cut)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART,
-                                             nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        return true;
-    logLine((cut ? QStringLiteral("[db] the log could not be cut: ")
-                 : QStringLiteral("[db] the log could not be started afresh: ")) +
-            QString::fromUtf8(sqlite3_errmsg(db)));
-    return false;
 }
 
 // Before the writer closes (which copies what is left of the log itself).
@@ -629,6 +684,8 @@ void DatabaseWorker::stopCheckpointer()
 int DatabaseWorker::checkpoints() const { return checkpoints_.load(); }
 
 int DatabaseWorker::logRestarts() const { return logRestarts_.load(); }
+
+int DatabaseWorker::logCutTries() const { return logCutTries_.load(); }
 
 void DatabaseWorker::setLogLimits(LogLimits limits)
 {

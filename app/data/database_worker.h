@@ -172,6 +172,9 @@ public:
     // How many times the log was copied whole and emptied to start afresh
     // (tests, diagnostics).
     int logRestarts() const;
+    // How many times the worker tried to cut the log file to nothing once it
+    // rested (tests, diagnostics).
+    int logCutTries() const;
 
     // Asks for the log to be copied into the file and its file cut to
     // nothing once the worker rests, as after a long log: what a job just
@@ -222,12 +225,16 @@ private:
     // The log's checkpoints, on a thread and connection of their own.
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     void checkpointLoop();
-    static bool restartLogOf(sqlite3 *db, bool cut);
+    static void copyWholeLogOf(sqlite3 *db);
     void stopCheckpointer();
     // Between two commits: holds the yielding jobs back until the checkpoint
     // thread has started the log afresh (and cut its file to nothing, when
     // `cut`), and runs the others meanwhile.
     void restartLog(bool cut = false);
+    void copyLogBesideScreens();
+    bool runScreenJobsFor(std::chrono::steady_clock::duration time);
+    std::optional<DatabaseJob> takeScreenJobLocked();
+    int startLogAfresh(bool cut);
     // Whether no job and no background step waits (under mutex_).
     bool idleLocked() const;
 
@@ -263,6 +270,7 @@ private:
     std::atomic<int> batchCommits_{0};
     std::atomic<int> checkpoints_{0};
     std::atomic<int> logRestarts_{0};
+    std::atomic<int> logCutTries_{0};
     std::atomic<int> checkpointPages_{LogLimits{}.checkpointPages};
     std::atomic<int> restartPages_{LogLimits{}.restartPages};
     // The log's length after the last commit, and whether it asks for a
@@ -271,18 +279,16 @@ private:
     int logFrames_ = 0;
     bool restartDue_ = false;
     int restartSlack_ = 0;
-    // The log file grew to checkpointPages_ since it was last cut, or a job
-    // asked for a cut (worker thread only).
+    // The log file grew to checkpointPages_ since it was last cut, a cut
+    // was held up by a reader, or a job asked for one (worker thread only).
     bool cutDue_ = false;
     std::thread checkpointer_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool checkpointWanted_ = false;         // guarded by checkpointMutex_
     bool restartWanted_ = false;            // guarded by checkpointMutex_
-    bool restartCuts_ = false;              // guarded by checkpointMutex_
     bool checkpointStopping_ = false;       // guarded by checkpointMutex_
     bool restartFinished_ = false;          // guarded by mutex_
-    bool restartSucceeded_ = false;         // guarded by mutex_
     std::deque<BackgroundStep> background_; // guarded by mutex_
     bool backgroundEnabled_ = true;         // guarded by mutex_
 };

@@ -72,17 +72,8 @@ FileSyncProbe *setFileSyncProbe(FileSyncProbe *probe) { return installedProbe.ex
 
 void makeFoldersSynced(const QString &folder)
 {
-    QStringList missing;
-    QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    while (!QFileInfo(at).isDir()) {
-        missing.prepend(at);
-        const QString parent = QFileInfo(at).absolutePath();
-        if (parent == at)
-            break;
-        at = parent;
-    }
-    for (const QString &path : std::as_const(missing)) {
-        if (::mkdir(nativePath(path).constData(), 0777) != 0 && errno != EEXIST)
+    for (const QString &path : missingFoldersOf(folder)) {
+        if (!makeOnePrivateFolder(path))
             throw FileReplaceError(FileReplaceError::Step::folder, path, errno);
         syncFolder(folderOf(path));
     }

@@ -9,6 +9,8 @@
 //
 // The calls block; callers on the window thread run them on the pool.
 
+#include "frame/private_files.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
@@ -31,10 +33,6 @@ private:
     int error_;
 };
 
-// Read and write for the owner only: what every file written here gets
-// unless its caller asks for another mode.
-inline constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // Told of every sync, once it has reached the disk. Tests install one to
 // check that and when the syncs happen; there is none otherwise.
 class FileSyncProbe {
@@ -50,7 +48,8 @@ public:
 // one it replaces.
 FileSyncProbe *setFileSyncProbe(FileSyncProbe *probe);
 
-// Makes the folder and its missing parents, each synced into its parent.
+// Makes the folder and its missing parents, each owner-only and synced into
+// its parent.
 void makeFoldersSynced(const QString &folder);
 
 // A file written from its start and synced before it is closed: the
@@ -59,7 +58,7 @@ void makeFoldersSynced(const QString &folder);
 // writer goes.
 class SyncedFileWriter {
 public:
-    explicit SyncedFileWriter(QString path, QFileDevice::Permissions permissions = kOwnerOnlyFile);
+    explicit SyncedFileWriter(QString path, QFileDevice::Permissions permissions = kPrivateFileMode);
     ~SyncedFileWriter();
     SyncedFileWriter(const SyncedFileWriter &) = delete;
     SyncedFileWriter &operator=(const SyncedFileWriter &) = delete;
@@ -84,7 +83,7 @@ void renameSynced(const QString &from, const QString &to);
 // (folders made as needed), synced, renamed over `target`, the folder
 // synced. On failure the temporary file is deleted (when it can be).
 void replaceFileSynced(const QString &target, QByteArrayView bytes,
-                       QFileDevice::Permissions permissions = kOwnerOnlyFile,
+                       QFileDevice::Permissions permissions = kPrivateFileMode,
                        const QString &temporarySuffix = QStringLiteral(".tmp"));
 
 } // namespace torvel

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <vector>
 
 namespace torvel {
 
@@ -35,26 +35,36 @@ bool restrict(const fs::path &path, mode_t bits)
 
 } // namespace
 
-bool makePrivateFolder(const QString &path)
+QStringList missingFoldersOf(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    // The folders that are missing, from the one nearest the root down.
-    std::vector<QString> missing;
+    QStringList missing;
     for (QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(at);) {
-        missing.insert(missing.begin(), at);
+        missing.prepend(at);
         const QString parent = QFileInfo(at).absolutePath();
         if (parent == at)
             break;
         at = parent;
     }
-    for (const QString &folder : missing) {
-        const QByteArray name = QFile::encodeName(folder);
-        if (::mkdir(name.constData(), kFolderBits) != 0 && errno != EEXIST)
+    return missing;
+}
+
+bool makeOnePrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), kFolderBits) != 0 && errno != EEXIST)
+        return false;
+    // mkdir's mode passes through the umask, which may take more away.
+    ::chmod(name.constData(), kFolderBits);
+    return true;
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    for (const QString &folder : missingFoldersOf(path))
+        if (!makeOnePrivateFolder(folder))
             return false;
-        // mkdir's mode passes through the umask, which may take more away.
-        ::chmod(name.constData(), kFolderBits);
-    }
     if (!QFileInfo(path).isDir())
         return false;
     restrict(pathOf(path), kFolderBits);

@@ -5,12 +5,21 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 namespace torvel {
 
 inline constexpr QFileDevice::Permissions kPrivateFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 inline constexpr QFileDevice::Permissions kPrivateFolderMode =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The folders of `path` that do not exist yet, `path` included, from the
+// one nearest the root down.
+QStringList missingFoldersOf(const QString &path);
+
+// Makes one folder whose parent exists, owner-only whatever the umask;
+// true when it exists afterwards (also when it was there already).
+bool makeOnePrivateFolder(const QString &path);
 
 // Makes the folder `path` with the folders above it that are missing, each
 // created owner-only; `path` itself is made owner-only when it existed.

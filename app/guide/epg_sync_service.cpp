@@ -1,6 +1,7 @@
 #include "guide/epg_sync_service.h"
 
 #include "data/epg_dao.h"
+#include "frame/freed_memory.h"
 #include "frame/http/http_client.h"
 #include "frame/log.h"
 #include "frame/redact.h"
@@ -377,6 +378,8 @@ QCoro::Task<void> EpgSyncService::cleanupQuietly()
         auto task = db_.incrementalVacuum();
         co_await std::move(task);
     } catch (...) {}
+    // What the guide's download, reader and batches freed goes back.
+    releaseFreedMemorySoon();
 }
 
 } // namespace torvel

@@ -3,6 +3,7 @@
 #include "data/catalog_database.h"
 #include "frame/async/run_later.h"
 #include "frame/credential_store.h"
+#include "frame/freed_memory.h"
 #include "sources/playlists_dao.h"
 #include "sync/catalog_sync_run.h"
 
@@ -167,6 +168,8 @@ QCoro::Task<void> runCatalogSyncTask(CatalogSyncTask &task, std::shared_ptr<Cata
     if (task.jobs_.value(job->playlistId()) == job)
         task.jobs_.remove(job->playlistId());
     job->complete(*result);
+    // What the sync's downloads, parsers and batches freed goes back.
+    releaseFreedMemorySoon();
 }
 
 } // namespace torvel

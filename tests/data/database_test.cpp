@@ -787,6 +787,71 @@ TEST(CatalogDatabase, AShortPauseLeavesTheLogFileItsLength)
     EXPECT_EQ(logFileSize(t.path), length) << "the next commit writes over the log from its start";
 }
 
+// A search begun on the reader right after a sync's last commit keeps its
+// snapshot of the log while the idle worker cuts it, and a screen's write
+// reads, then writes (a playlist switch) meanwhile. The log is never started
+// afresh under the screen's open transaction: its write would find the log
+// changed since its read and be refused as "database is locked". The cut
+// waits for the reader without holding the writers back, and cuts the log
+// once the reader has let it go.
+TEST(CatalogDatabase, AScreenWriteGoesOnWhileTheIdleCutWaitsForAReader)
+{
+    TempDatabase t;
+    t.ready();
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(*t.db);
+    DatabaseWorker &worker = *t.db->worker();
+    // The worker rests for an hour until the reader holds its snapshot.
+    ManualGrouping manual;
+    worker.setBatchGrouping(manual.grouping());
+    writeALongLog(*t.db);
+    for (int i = 0; i < 60'000 && worker.logRestarts() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(worker.logRestarts(), 1);
+    worker.setLogLimits(LogLimits{.checkpointPages = 8, .restartPages = 1 << 20});
+    runOn(*t.db, [](SqlConnection &c) { c.execute("INSERT INTO filler VALUES (randomblob(3000))"); });
+
+    std::promise<void> reading, release;
+    std::shared_future<void> released = release.get_future().share();
+    reader->worker()->post(DatabaseJob{[&reading, released](SqlConnection &c) -> std::function<void()> {
+                                           c.execute("BEGIN");
+                                           c.scalar("SELECT COUNT(*) FROM filler");
+                                           reading.set_value();
+                                           released.wait();
+                                           c.execute("COMMIT");
+                                           return {};
+                                       },
+                                       [](std::exception_ptr) { ADD_FAILURE() << "the read failed"; }});
+    reading.get_future().wait();
+    BatchGrouping shortRest;
+    shortRest.idle = std::chrono::milliseconds(1);
+    worker.setBatchGrouping(shortRest);
+    runOn(*t.db, [](SqlConnection &) {}); // the worker's rest starts afresh
+    for (int i = 0; i < 60'000 && worker.logCutTries() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(worker.logCutTries(), 0);
+    EXPECT_GT(logFileSize(t.path), 0) << "the reader holds the log";
+
+    EXPECT_NO_THROW(runOn(*t.db, [&](SqlConnection &c) {
+        c.transaction([&](SqlConnection &tx) {
+            tx.scalar("SELECT COUNT(*) FROM settings");
+            release.set_value();
+            // Whatever the worker cuts, it cuts before or after this job.
+            for (int i = 0; i < 2000 && logFileSize(t.path) > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_GT(logFileSize(t.path), 0) << "the log was cut under an open transaction";
+            tx.execute("INSERT INTO settings (\"key\", value_json) VALUES ('volume', '40')");
+        });
+    }));
+    for (int i = 0; i < 6000 && logFileSize(t.path) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(logFileSize(t.path), 0);
+    reader->close();
+    t.db->close();
+    RawSqlite raw(t.path);
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM filler"), "101");
+    EXPECT_EQ(raw.one("SELECT value_json FROM settings WHERE \"key\" = 'volume'"), "40");
+}
+
 TEST(CatalogDatabase, TheLogStaysShortWhileGroupedBatchesCommitBesideAReader)
 {
     TempDatabase t;

@@ -81,14 +81,14 @@ TEST(FileReplace, TheFileHasTheModeAskedForAndOtherwiseIsTheOwnersOnly)
         return QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     };
     replaceFileSynced(target, "new");
-    EXPECT_EQ(mode(), kOwnerOnlyFile);
+    EXPECT_EQ(mode(), kPrivateFileMode);
     replaceFileSynced(target, "newer", shared);
     EXPECT_EQ(mode(), shared);
     // A temporary file left behind with another mode does not pass it on.
     put(target + QStringLiteral(".tmp"), "stale");
     ASSERT_TRUE(QFile::setPermissions(target + QStringLiteral(".tmp"), shared | QFileDevice::WriteOther));
     replaceFileSynced(target, "newest");
-    EXPECT_EQ(mode(), kOwnerOnlyFile);
+    EXPECT_EQ(mode(), kPrivateFileMode);
     EXPECT_EQ(contentOf(target), "newest");
 }
 

@@ -10,6 +10,7 @@
 #include "sources/playlist_probe.h"
 
 #include "support/fake_provider.h"
+#include "support/file_mode.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -244,6 +245,18 @@ TEST_F(M3uStore, CopiesFromPathAndStream)
         EXPECT_EQ(e.message(), QStringLiteral("open failed"));
     }
     EXPECT_EQ(read(path), QByteArray("#EXTM3U\n"));
+}
+
+// A stored playlist may hold a login in its addresses: its file and the
+// folder the program makes for it are the user's alone, whatever the umask.
+TEST_F(M3uStore, TheStoredFileAndItsFolderAreTheUsersAlone)
+{
+    {
+        test::ScopedUmask umask(022);
+        storeBytes("#EXTM3U\nhttp://example.test/u/p/1\n", uid);
+    }
+    EXPECT_EQ(test::modeOf(dir.path() + QStringLiteral("/playlists")), mode_t(0700));
+    EXPECT_EQ(test::modeOf(stored(uid + QStringLiteral(".m3u"))), mode_t(0600));
 }
 
 TEST_F(M3uStore, FailedCopyLeavesNoPartAndKeepsTheOlderFile)

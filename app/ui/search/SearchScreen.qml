@@ -23,6 +23,7 @@ FocusScope {
     SearchScreenState {
         id: screen
         pageLocation: page.pageLocation
+        stripTexts: L10n.texts
         formFactor: UiServices.formFactor
         onFocusFieldRequested: {
             if (field.visible)
@@ -252,20 +253,20 @@ FocusScope {
                         spacing: 24
                         Repeater {
                             id: stripRepeater
-                            model: screen.revision >= 0 && content.shown === "results" && screen.gridSection === ""
-                                   ? screen.strips(L10n.texts) : []
+                            model: screen.stripsModel
                             SearchResultStrip {
-                                required property searchStrip modelData
+                                id: stripDelegate
+                                // The model's strip, changed in place by a new answer.
+                                required results
                                 width: stripColumn.width
-                                results: modelData
                                 tv: page.tv
-                                tileWidth: screen.stripTileWidth(stripColumn.width, modelData.section)
-                                tileHeight: screen.tileHeight(modelData.section, tileWidth, page.titleLine,
+                                tileWidth: screen.stripTileWidth(stripColumn.width, stripDelegate.section)
+                                tileHeight: screen.tileHeight(stripDelegate.section, tileWidth, page.titleLine,
                                                                          page.captionLine)
                                 playlistId: screen.playlistId
                                 seeAllLabel: page.labels.seeAll
-                                open: index => screen.openResult(modelData.section, index)
-                                seeAll: () => screen.seeAll(modelData.section)
+                                open: index => screen.openResult(stripDelegate.section, index)
+                                seeAll: () => screen.seeAll(stripDelegate.section)
                             }
                         }
                     }

@@ -322,6 +322,7 @@ void SearchScreenState::onFocusRequest()
 void SearchScreenState::bump()
 {
     ++revision_;
+    showStrips();
     emit changed();
 }
 
@@ -479,12 +480,21 @@ std::vector<SearchStripView> SearchScreenState::stripsIn(const AppLocalizations 
     return views;
 }
 
-QVariantList SearchScreenState::strips(L10nTexts *texts) const
+void SearchScreenState::setStripTexts(L10nTexts *texts)
 {
-    QVariantList list;
-    for (const SearchStripView &v : stripsIn(searchL10nOf(texts)))
-        list.append(QVariant::fromValue(v));
-    return list;
+    if (stripTexts_ == texts)
+        return;
+    stripTexts_ = texts;
+    showStrips();
+    emit stripTextsChanged();
+}
+
+void SearchScreenState::showStrips()
+{
+    std::vector<SearchStripView> strips;
+    if (stripTexts_ && content() == SearchContent::results && !gridSection())
+        strips = stripsIn(searchL10nOf(stripTexts_));
+    stripsModel_->setStrips(std::move(strips));
 }
 
 qreal SearchScreenState::visibleTiles(qreal width, const QString &section) const

@@ -19,7 +19,9 @@
 #include "ui/search/search_rules.h"
 #include "ui/search/search_state.h"
 
+#include <QAbstractListModel>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -121,6 +123,29 @@ public:
     bool operator==(const SearchStripView &) const = default;
 };
 
+// The strips as a list model. A new answer changes the strips shown in
+// place: a strip of the same section keeps its delegate (its title, count
+// and tiles change), so the page draws the answer in the next frame instead
+// of building every strip and its tiles again; an answer equal to the one
+// shown (the same results while the next search runs) changes nothing.
+class SearchStripsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role { stripRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setStrips(std::vector<SearchStripView> strips);
+    const std::vector<SearchStripView> &strips() const { return strips_; }
+
+private:
+    std::vector<SearchStripView> strips_;
+};
+
 // What the search function is made from; equal inputs keep the function.
 struct SearchInputs {
     std::optional<QString> signature;
@@ -168,6 +193,10 @@ class SearchScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList gridTiles READ gridTiles NOTIFY changed)
     // Raised on every change, so that bindings over the text readers run again.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
+    // The language of the strips' texts (L10n.texts), and the strips shown
+    // in it: none unless the content is results shown as strips.
+    Q_PROPERTY(torvel::L10nTexts *stripTexts READ stripTexts WRITE setStripTexts NOTIFY stripTextsChanged)
+    Q_PROPERTY(torvel::SearchStripsModel *stripsModel READ stripsModel CONSTANT)
 public:
     explicit SearchScreenState(QObject *parent = nullptr);
     // A page over `container` with its services, started at once (tests).
@@ -195,6 +224,9 @@ public:
     QString chosenTypeText() const { return chosen_ ? enumText(*chosen_) : QString(); }
     QVariantList gridTiles() const;
     int revision() const { return revision_; }
+    L10nTexts *stripTexts() const { return stripTexts_; }
+    void setStripTexts(L10nTexts *texts);
+    SearchStripsModel *stripsModel() const { return stripsModel_.get(); }
     SearchState *search() const { return search_.get(); }
     const std::optional<SearchInputs> &lastInputs() const { return lastInputs_; }
     // Search functions handed to the state so far.
@@ -207,7 +239,6 @@ public:
     // "No results for “…”" with the trimmed query.
     Q_INVOKABLE QString noResultsTitle(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QVariantList chips(torvel::L10nTexts *texts) const;
-    Q_INVOKABLE QVariantList strips(torvel::L10nTexts *texts) const;
     // The same in the language of `l10n` (tests).
     std::vector<SearchChipView> chipsIn(const AppLocalizations &l10n) const;
     std::vector<SearchStripView> stripsIn(const AppLocalizations &l10n) const;
@@ -261,6 +292,7 @@ signals:
     void inputsChanged();
     void changed();
     void fieldTextChanged();
+    void stripTextsChanged();
     // The field should take the focus (now; once more after the next frame).
     void focusFieldRequested();
     // The on-screen keyboard should show.
@@ -275,6 +307,7 @@ private:
     void onFocusRequest();
     void setFieldText(const QString &text);
     void bump();
+    void showStrips();
     const SearchSectionResults *shownSection(Section section) const;
 
     QString pageLocation_;
@@ -291,6 +324,8 @@ private:
     std::optional<SearchInputs> lastInputs_;
     int functionsGiven_ = 0;
     int revision_ = 0;
+    QPointer<L10nTexts> stripTexts_;
+    std::unique_ptr<SearchStripsModel> stripsModel_ = std::make_unique<SearchStripsModel>();
     ProviderContainer *container_ = nullptr;
     SearchScreenServices services_;
     std::shared_ptr<ActivePlaylistId> active_;

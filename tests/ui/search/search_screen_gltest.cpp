@@ -282,6 +282,45 @@ TEST(SearchPage, TypingShowsTheOldStripsUnderTheProgressLine)
     EXPECT_EQ(w.strips().size(), 1u);
 }
 
+// A new answer over the same sections changes the strip shown in place: the
+// strip drawn while the next search runs, and after its answer, is the one
+// drawn before, with the new count and tiles (building every strip and its
+// tiles again delayed the answer's first frame).
+TEST(SearchPage, ANewAnswerChangesTheStripsInPlace)
+{
+    SearchWindow w({.location = QStringLiteral("/search")});
+    ASSERT_TRUE(w.waitFor("idle"));
+    ASSERT_TRUE(w.typeAndSearch(QStringLiteral("news 2")));
+    const auto countOf = [&] {
+        return test::must(UiProbe(w.ui.window()), "search-strip-live-count-text").text.value_or(QString());
+    };
+    EXPECT_EQ(countOf(), QStringLiteral("\u2066"
+                                        "11"
+                                        "\u2069"));
+    const QPointer<QQuickItem> strip = UiProbe(w.ui.window()).item(QStringLiteral("search-strip-live"));
+    ASSERT_TRUE(strip);
+
+    w.screen()->edit(QStringLiteral("news 3"));
+    w.settle();
+    ASSERT_TRUE(w.screen()->progressShown());
+    EXPECT_EQ(UiProbe(w.ui.window()).item(QStringLiteral("search-strip-live")), strip.data())
+        << "the search under way left the strip as it was";
+    const unsigned long long before = w.screen()->search()->generation();
+    w.timers.advance(SearchState::kDebounceMs);
+    ASSERT_TRUE(waitUntil([&] {
+        return w.screen()->search()->generation() > before &&
+               w.screen()->search()->status().kind == SearchStatus::loaded;
+    }));
+    w.settle();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(UiProbe(w.ui.window()).item(QStringLiteral("search-strip-live")), strip.data());
+    EXPECT_EQ(countOf(), QStringLiteral("\u2066"
+                                        "3"
+                                        "\u2069"));
+    ASSERT_EQ(w.strips().size(), 1u);
+    EXPECT_EQ(w.strips()[0].tiles.size(), 3);
+}
+
 TEST(SearchPage, ARouteSectionShowsItsChipAndSearchEverywhereBeforeResults)
 {
     SearchWindow w({.location = QStringLiteral("/search?section=movie")});
