@@ -426,7 +426,7 @@ FocusScope {
                         }
                         SecondaryPillButton {
                             objectName: "help-share"
-                            visible: !helpPage.tv
+                            visible: helpPage.shareShown
                             label: helpPage.shareLabel
                             icon: "share"
                             action: helpPage.reportReady ? () => helpPage.shareReport() : null

@@ -10,6 +10,7 @@
 #include "frame/state_error.h"
 #include "ui/help/diagnostics_report.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/text_actions.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"
@@ -67,12 +68,23 @@ struct HelpWorld {
     std::shared_ptr<int> jobs = std::make_shared<int>(0);
     bool failFirst = false;
     QString report = helpReportLines(6);
+    // A platform with a share sheet (this system has none); what it was given.
+    bool shareSheet = true;
+    std::shared_ptr<QStringList> shared = std::make_shared<QStringList>();
 
     UiHarnessOptions options(const char *language = "en", FormFactor formFactor = FormFactor::desktop) const
     {
         UiHarnessOptions o = test::inLanguage(language, {.formFactor = formFactor});
         o.location = QStringLiteral("/help");
         o.overrides.push_back(packageInfoProvider().overrideWithValue(package));
+        if (shareSheet) {
+            o.overrides.push_back(shareSheetAvailableProvider().overrideWithValue(std::make_shared<bool>(true)));
+            o.overrides.push_back(shareTextActionProvider().overrideWithValue(
+                std::make_shared<TextAction>([shared = shared](QString text) -> QCoro::Task<void> {
+                    shared->append(std::move(text));
+                    co_return;
+                })));
+        }
         o.overrides.push_back(diagnosticsTextProvider().overrideWith(
             [jobs = jobs, failFirst = failFirst, report = report](ProviderRef &ref) {
                 const int number = ++*jobs;
@@ -264,17 +276,33 @@ TEST(HelpPage, CopyPutsExactlyTheReportOnTheClipboardAndSaysSo)
     EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
 }
 
-TEST(HelpPage, ShareOnADesktopSaysItDidNotWorkAndOpensNothing)
+// This system has no share sheet: no Share button, Copy alone. Where there
+// is one, Share hands it exactly the report and says nothing itself.
+TEST(HelpPage, ShareIsShownOnlyWhereThePlatformCanShare)
 {
-    HelpWorld world;
-    UiHarness ui(world.options());
-    ASSERT_TRUE(helpWaitShown(ui, "help-report"));
-    helpClick(ui, "help-share");
-    EXPECT_TRUE(test::waitUntil([&] {
-        return helpSnackbar(ui).message() == QStringLiteral("That did not work. Please try again.");
-    })) << helpSnackbar(ui).message().toStdString();
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
-    EXPECT_FALSE(test::dialogOpen(ui));
+    {
+        HelpWorld world;
+        world.shareSheet = false;
+        UiHarness ui(world.options());
+        ASSERT_TRUE(helpWaitShown(ui, "help-report"));
+        EXPECT_FALSE(helpShown(ui, "help-share"));
+        EXPECT_TRUE(helpShown(ui, "help-copy"));
+        EXPECT_EQ(helpRect(UiProbe(ui.window()), "help-report-actions").height(),
+                  helpRect(UiProbe(ui.window()), "help-copy").height())
+            << "one row of buttons, no room kept";
+    }
+    {
+        HelpWorld world;
+        UiHarness ui(world.options());
+        ASSERT_TRUE(helpWaitShown(ui, "help-report"));
+        helpClick(ui, "help-share");
+        ASSERT_TRUE(test::waitUntil([&] { return !world.shared->isEmpty(); }));
+        EXPECT_EQ(*world.shared, QStringList{world.report});
+        ui.settle();
+        EXPECT_TRUE(helpSnackbar(ui).message().isEmpty()) << helpSnackbar(ui).message().toStdString();
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
+        EXPECT_FALSE(test::dialogOpen(ui));
+    }
 }
 
 TEST(HelpPage, ALongReportScrollsInsideItsBoxThenDownMovesToCopy)
