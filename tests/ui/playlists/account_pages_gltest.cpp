@@ -35,6 +35,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -252,6 +253,11 @@ TEST(AccountScreen, NothingStoredShowsSkeletonsAndRefreshesOncePerOpening)
     EXPECT_TRUE(w.account()->refreshing());
     EXPECT_EQ(w.account()->refreshLabel(), QStringLiteral("Refreshing…"));
     EXPECT_EQ(w.text("account-header-title"), QStringLiteral("Account"));
+    {
+        const QFont font = w.probe().item(QStringLiteral("account-header-title"))->property("font").value<QFont>();
+        EXPECT_EQ(font.pixelSize(), 22) << "the large title's size";
+        EXPECT_TRUE(font.bold());
+    }
     EXPECT_EQ(w.text("account-header-subtitle"), QStringLiteral("Harbor TV"));
     EXPECT_EQ(w.logins(), 1);
 
