@@ -21,6 +21,7 @@ FocusScope {
 
     LiveTvScreenState {
         id: screenState
+        shown: liveScreen.visible
     }
 
     function handleKey(key, repeat) {
