@@ -69,7 +69,7 @@ struct HelpWorld {
     bool failFirst = false;
     QString report = helpReportLines(6);
     // A platform with a share sheet (this system has none); what it was given.
-    bool shareSheet = true;
+    bool shareSheet = false;
     std::shared_ptr<QStringList> shared = std::make_shared<QStringList>();
 
     UiHarnessOptions options(const char *language = "en", FormFactor formFactor = FormFactor::desktop) const
@@ -179,6 +179,7 @@ TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWi
 {
     {
         HelpWorld world;
+        world.shareSheet = true;
         UiHarness ui(world.options());
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         EXPECT_FALSE(helpFocus(ui).startsWith(QStringLiteral("help-"))) << helpFocus(ui).toStdString();
@@ -191,6 +192,7 @@ TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWi
     }
     {
         HelpWorld world;
+        world.shareSheet = true;
         UiHarness ui(world.options("en", FormFactor::tv));
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         EXPECT_TRUE(test::waitUntil([&] { return helpFocus(ui) == QStringLiteral("help-open-decoder"); }))
@@ -221,6 +223,7 @@ TEST(HelpPage, AHeldReportDisablesBothButtonsAndAFailedOneKeepsThemDisabledUntil
     for (const Case &c : cases) {
         SCOPED_TRACE(c.suffix);
         HelpWorld world;
+        world.shareSheet = true;
         world.package = std::make_shared<PackageInfoFeed>(); // still being read: the job waits
         world.failFirst = true;
         UiHarness ui(world.options(c.language, c.formFactor));
@@ -282,7 +285,6 @@ TEST(HelpPage, ShareIsShownOnlyWhereThePlatformCanShare)
 {
     {
         HelpWorld world;
-        world.shareSheet = false;
         UiHarness ui(world.options());
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         EXPECT_FALSE(helpShown(ui, "help-share"));
@@ -293,6 +295,7 @@ TEST(HelpPage, ShareIsShownOnlyWhereThePlatformCanShare)
     }
     {
         HelpWorld world;
+        world.shareSheet = true;
         UiHarness ui(world.options());
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         helpClick(ui, "help-share");
