@@ -7,12 +7,12 @@
 // not draw a frame) from the action until its change is shown and every
 // watch has answered, and that time itself.
 
+#include "category_bench_seed.h"
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
 #include "frame/credential_crypto.h"
 #include "parental/parental_providers.h"
-#include "sources/playlists_dao.h"
 #include "ui/live/live_providers.h"
 #include "ui/settings/manage_categories_state.h"
 
@@ -87,20 +87,8 @@ struct CategoriesPage {
     explicit CategoriesPage(bool openLiveFirst)
     {
         ui.window()->resize(1280, 720);
-        PlaylistsDao playlists(*db);
-        Playlist p;
-        p.uid = QStringLiteral("3c2d1e0f-9a8b-4c7d-8e6f-5a4b3c2d1e0f");
-        p.name = QStringLiteral("Bench");
-        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/bench.m3u");
-        const qint64 id = test::runTask(playlists.insertPlaylist(p));
-        test::runTask(playlists.setActivePlaylist(id));
-        exec(QStringLiteral("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = ?"), {id});
-        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
-                            "categories (id, playlist_id, section, ext_id, name, provider_order, user_order, "
-                            "item_count, first_seen_gen, last_seen_gen) SELECT i, ?, 'live', 'c' || i, 'Category ' "
-                            "|| i, i, i - 1, 1, 1, 1 FROM n")
-                 .arg(kCategoryCount),
-             {id});
+        const qint64 id =
+            bench::seedBenchCategories(*db, QStringLiteral("3c2d1e0f-9a8b-4c7d-8e6f-5a4b3c2d1e0f"), kCategoryCount);
         // One channel per category.
         exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
                             "channels (id, playlist_id, key, url, gen, name) SELECT i, ?, 'x:' || i, "
