@@ -427,6 +427,32 @@ TEST(HelpPage, WithReduceMotionAQuestionOpensInOneFrame)
     EXPECT_DOUBLE_EQ(helpItem(ui, "help-faq-1-chevron")->rotation(), 0);
 }
 
+// Select, Return, keypad Enter and Space each toggle the focused question.
+TEST(HelpPage, EveryActivationKeyAndSpaceToggleAQuestion)
+{
+    HelpWorld world;
+    UiHarnessOptions options = world.options();
+    options.settings[QStringLiteral("reduceMotion")] = QStringLiteral("true");
+    UiHarness ui(options);
+    helpBodyWidth(ui, 1000, 1200);
+    ASSERT_TRUE(helpWaitShown(ui, "help-faq-1"));
+    QQuickItem *card = helpItem(ui, "help-faq-1");
+    card->forceActiveFocus();
+    ui.settle();
+    ASSERT_EQ(helpFocus(ui), QStringLiteral("help-faq-1"));
+    const qreal closed = card->height();
+    for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select}) {
+        SCOPED_TRACE(key);
+        KeyScript(ui.window()).press(key);
+        ui.settle();
+        EXPECT_GT(card->height(), closed) << "opened";
+        KeyScript(ui.window()).press(key);
+        ui.settle();
+        EXPECT_DOUBLE_EQ(card->height(), closed) << "closed again";
+        EXPECT_EQ(helpFocus(ui), QStringLiteral("help-faq-1"));
+    }
+}
+
 TEST(HelpPage, TwoColumnsFrom840MirroredInArabicAndOneColumnInReadingOrderBelow)
 {
     for (const HelpLanguage &language : kHelpPageLanguages) {
