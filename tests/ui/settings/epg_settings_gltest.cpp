@@ -684,6 +684,30 @@ TEST(GuidePicker, SuggestionsSearchAndOneWritePerPick)
     test::saveContactSheet(shots, QStringLiteral("epg-picker-sheet"));
 }
 
+// With a mouse or keys on a desktop the picker opens on its search field;
+// Down reaches the first suggestion, Up comes back.
+TEST(GuidePicker, OnADesktopTheSearchTakesTheFirstFocusAndDownReachesTheCandidates)
+{
+    UiHarness ui(epgAt("en"));
+    const MappingSeed seed = seedMapping(ui);
+    open(ui, "/settings/epg/mapping");
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "epg-mapping-channel-x:alpha"); }));
+    ui.settle();
+    clickKey(ui, "epg-mapping-channel-x:alpha");
+    const QString first = "epg-picker-" + QString::number(seed.first) + "-alpha.tv";
+    ASSERT_TRUE(test::waitUntil([&] { return pickerOpen(ui) && visibleKey(ui, first); }));
+    ui.settlePopups();
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("epg-picker-search-input"));
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Down"));
+    ui.settle();
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), first) << "the first suggestion";
+    keys.send(QStringLiteral("Up"));
+    ui.settle();
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("epg-picker-search-input"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // With parental control on, a channel of a locked category is not listed on
 // the mapping screen, and the guide channel linked to it (which carries its
 // name) is not offered by the picker, neither suggested nor found; once the
