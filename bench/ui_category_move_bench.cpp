@@ -5,10 +5,10 @@
 // list (the time between frames), and the order writes that placing it makes
 // (one write: each row whose place changed is written once).
 
+#include "category_bench_seed.h"
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
-#include "sources/playlists_dao.h"
 #include "ui/settings/manage_categories_state.h"
 
 #include "support/run_task.h"
@@ -36,20 +36,7 @@ struct CategoryMovePage {
 
     CategoryMovePage()
     {
-        PlaylistsDao playlists(*db);
-        Playlist p;
-        p.uid = QStringLiteral("2b1c0d9e-8f7a-4b6c-9d5e-4f3a2b1c0d9e");
-        p.name = QStringLiteral("Bench");
-        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/bench.m3u");
-        const qint64 id = test::runTask(playlists.insertPlaylist(p));
-        test::runTask(playlists.setActivePlaylist(id));
-        exec(QStringLiteral("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = ?"), {id});
-        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
-                            "categories (playlist_id, section, ext_id, name, provider_order, user_order, item_count, "
-                            "first_seen_gen, last_seen_gen) SELECT ?, 'live', 'c' || i, 'Category ' || i, i, i - 1, "
-                            "i % 50, 1, 1 FROM n")
-                 .arg(kCategoryCount),
-             {id});
+        bench::seedBenchCategories(*db, QStringLiteral("2b1c0d9e-8f7a-4b6c-9d5e-4f3a2b1c0d9e"), kCategoryCount);
         exec(QStringLiteral("CREATE TABLE order_writes (id INTEGER)"));
         exec(QStringLiteral("CREATE TRIGGER order_written AFTER UPDATE OF user_order ON categories BEGIN INSERT INTO "
                             "order_writes VALUES (NEW.id); END"));

@@ -1127,11 +1127,25 @@ QList<MappingChannel> EpgDao::mappingChannels(SqlConnection &c, qint64 playlistI
     const auto optionalText = [](const SqlValue &v) {
         return v.isNull() ? std::optional<QString>() : std::optional<QString>(v.toText());
     };
+    // Every category of each listed channel, so that the screens can leave
+    // out those of the categories parental control excludes.
+    const SqlResult memberships =
+        c.execute(QStringLiteral("SELECT DISTINCT c.key, lx.category_id FROM channels c JOIN playlist_sections ps ON "
+                                 "ps.playlist_id = c.playlist_id AND ps.section = ? JOIN channel_categories lx ON "
+                                 "lx.channel_id = c.id WHERE c.playlist_id = ? AND c.gen = ps.cur_gen ORDER BY c.key, "
+                                 "lx.category_id"),
+                  {QStringLiteral("live"), playlistId});
+    QHash<QString, std::vector<qint64>> categories;
+    for (const ResultRow &row : memberships.rows)
+        categories[row.at(0).toText()].push_back(row.at(1).toInt());
     QList<MappingChannel> out;
     out.reserve(qsizetype(r.rows.size()));
-    for (const ResultRow &row : r.rows)
-        out.append({row.at(0).toText(), row.at(1).isNull() ? QString() : row.at(1).toText(), optionalText(row.at(2)),
-                    optionalText(row.at(3)), row.at(4).isNull() ? QString() : row.at(4).toText()});
+    for (const ResultRow &row : r.rows) {
+        const QString key = row.at(0).toText();
+        out.append({key, row.at(1).isNull() ? QString() : row.at(1).toText(), optionalText(row.at(2)),
+                    optionalText(row.at(3)), row.at(4).isNull() ? QString() : row.at(4).toText(),
+                    categories.value(key)});
+    }
     return out;
 }
 

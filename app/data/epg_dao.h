@@ -24,6 +24,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <set>
+#include <vector>
+
 namespace torvel {
 
 // One row of epg_sources.
@@ -81,6 +84,16 @@ struct MappingChannel {
     std::optional<QString> xmlId; // the channel's tvg-id
     std::optional<QString> tvgName;
     QString nameKey; // empty when the stored key is null
+    // Every category the channel is listed in, hidden ones too, ascending.
+    std::vector<qint64> categoryIds;
+    // Whether one of its categories is among these.
+    bool inAnyOf(const std::set<qint64> &categories) const
+    {
+        for (qint64 id : categoryIds)
+            if (categories.count(id))
+                return true;
+        return false;
+    }
     bool operator==(const MappingChannel &) const = default;
 };
 

@@ -182,18 +182,40 @@ QList<EpgCandidate> rankGuideChannels(const EpgMatcher &matcher, const EpgMatchC
     return best;
 }
 
-QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel)
+GuidePairSet guideLinksOfChannelsIn(const EpgMappingData &data, const std::set<qint64> &categories,
+                                    const QString &exceptKey)
 {
-    return rankGuideChannels(data.matcher(), channel, 5);
+    GuidePairSet out;
+    if (categories.empty())
+        return out;
+    for (const MappingChannel &ch : data.channels()) {
+        if (ch.key == exceptKey || !ch.inAnyOf(categories))
+            continue;
+        if (const auto entry = data.entries().constFind(ch.key); entry != data.entries().cend())
+            out.insert({entry->sourceId, entry->xmlId});
+    }
+    return out;
 }
 
-QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchChannel &channel, const QString &query)
+QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel,
+                                         const GuidePairSet &leftOut)
+{
+    constexpr int kSuggestions = 5;
+    QList<EpgCandidate> ranked = rankGuideChannels(data.matcher(), channel, kSuggestions + int(leftOut.size()));
+    ranked.removeIf([&leftOut](const EpgCandidate &c) { return leftOut.contains({c.sourceId, c.xmlId}); });
+    if (ranked.size() > kSuggestions)
+        ranked.resize(kSuggestions);
+    return ranked;
+}
+
+QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchChannel &channel, const QString &query,
+                                     const GuidePairSet &leftOut)
 {
     const QString needle = query.trimmed().toLower();
     QList<EpgCandidate> out;
     if (needle.isEmpty())
         return out;
-    QSet<QPair<qint64, QString>> taken;
+    GuidePairSet taken = leftOut;
     const auto hits = [&needle](const XmltvChannel &ch) {
         if (ch->id.toLower().contains(needle))
             return true;
@@ -213,9 +235,11 @@ QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchC
                 return out;
         }
     }
-    const QList<EpgCandidate> ranked =
-        rankGuideChannels(data.matcher(), channel, kSearchCandidateLimit - int(out.size()), query);
+    const QList<EpgCandidate> ranked = rankGuideChannels(
+        data.matcher(), channel, kSearchCandidateLimit - int(out.size()) + int(leftOut.size()), query);
     for (const EpgCandidate &c : ranked) {
+        if (out.size() == kSearchCandidateLimit)
+            break;
         if (c.xmlId.isEmpty() || taken.contains({c.sourceId, c.xmlId}))
             continue;
         taken.insert({c.sourceId, c.xmlId});

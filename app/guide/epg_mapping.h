@@ -10,9 +10,12 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <optional>
+#include <set>
 
 namespace torvel {
 
@@ -77,15 +80,27 @@ double guideSimilarity(const QList<uint> &a, const QList<uint> &b, double thresh
 // never listed.
 QList<EpgCandidate> rankGuideChannels(const EpgMatcher &matcher, const EpgMatchChannel &channel, int limit,
                                       const std::optional<QString> &query = std::nullopt);
-// The best five for the channel.
-QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel);
+// Guide channels by source id and xml id.
+using GuidePairSet = QSet<QPair<qint64, QString>>;
+
+// The guide channels linked to the listed channels of these categories, but
+// the link of the channel keyed `exceptKey`: they carry those channels'
+// names, so a list that keeps the channels out keeps them out too.
+GuidePairSet guideLinksOfChannelsIn(const EpgMappingData &data, const std::set<qint64> &categories,
+                                    const QString &exceptKey);
+
+// The best five for the channel, none of `leftOut`.
+QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel,
+                                         const GuidePairSet &leftOut = {});
 
 // At most 40 guide channels for a typed query: those whose xml id or a
 // display name holds the trimmed, lower-cased query (sources in order, then
 // their channels in order; score 1), then the ranking by the raw query for
 // the rest. A blank query gives none; a channel without an xml id never
 // appears (it cannot be linked).
-QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchChannel &channel, const QString &query);
+// None of `leftOut` is listed.
+QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchChannel &channel, const QString &query,
+                                     const GuidePairSet &leftOut = {});
 inline constexpr int kSearchCandidateLimit = 40;
 
 } // namespace torvel

@@ -15,6 +15,7 @@ Item {
     signal tapped()
     property string semanticLabel
     property real radius: 16
+    property alias fill: look.fill
     readonly property bool focused: activeFocus
     default property alias content: look.content
 

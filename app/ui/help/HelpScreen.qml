@@ -235,7 +235,8 @@ FocusScope {
                             width: faqItems.width
                             spacing: 8
 
-                            FocusSurface {
+                            // Space toggles it too.
+                            ActivateCard {
                                 id: card
                                 objectName: item.key
                                 readonly property real closedHeight: Math.max(56, questionRow.height + 24)
@@ -247,9 +248,8 @@ FocusScope {
                                 height: card.closedHeight + card.openness * (card.openHeight - card.closedHeight)
                                 radius: 16
                                 fill: Theme.surfaceContainerLow
-                                activate: () => helpPage.toggleFaq(item.index)
-                                Accessible.role: Accessible.Button
-                                Accessible.name: item.question
+                                onTapped: helpPage.toggleFaq(item.index)
+                                semanticLabel: item.question
                                 Accessible.checkable: true
                                 Accessible.checked: item.expanded
                                 Behavior on openness {
@@ -426,7 +426,7 @@ FocusScope {
                         }
                         SecondaryPillButton {
                             objectName: "help-share"
-                            visible: !helpPage.tv
+                            visible: helpPage.shareShown
                             label: helpPage.shareLabel
                             icon: "share"
                             action: helpPage.reportReady ? () => helpPage.shareReport() : null

@@ -168,8 +168,10 @@ QString DiagnosticsReport::toText() const
     lines << QString() << QStringLiteral("Recent log");
     if (logLines.isEmpty())
         lines << QStringLiteral("  (none)");
+    // Each line is masked before it is cut, so that the cut leaves no piece
+    // of a private string for the redaction of the whole text to miss.
     for (const QString &line : logLines)
-        lines << QStringLiteral("  ") + diagLogLine(line);
+        lines << QStringLiteral("  ") + diagLogLine(redactDiagnostics(line, privateStrings));
     return lines.join(u'\n') + u'\n';
 }
 

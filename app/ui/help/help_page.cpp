@@ -162,6 +162,11 @@ void HelpPage::componentComplete()
     } catch (const std::exception &) {
         tv_ = false;
     }
+    try {
+        shareSheet_ = *container_->read(shareSheetAvailableProvider());
+    } catch (const std::exception &) {
+        shareSheet_ = false;
+    }
     followReport();
     emit changed();
 }

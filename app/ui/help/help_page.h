@@ -68,6 +68,9 @@ class HelpPage : public QObject, public QQmlParserStatus {
     Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
+    // Share is offered where the platform has a share sheet, never on a
+    // television.
+    Q_PROPERTY(bool shareShown READ shareShown NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString introTitle READ introTitle NOTIFY changed)
@@ -100,6 +103,7 @@ public:
     L10nTexts *texts() const { return core_.texts(); }
     void setTexts(L10nTexts *texts);
     bool tv() const { return tv_; }
+    bool shareShown() const { return !tv_ && shareSheet_; }
     QString title() const;
     QString subtitle() const;
     QString introTitle() const;
@@ -150,6 +154,7 @@ private:
     HelpFaqModel faq_;
     ProviderContainer *container_ = nullptr;
     bool tv_ = false;
+    bool shareSheet_ = false;
     std::shared_ptr<DiagnosticsTextJob> job_;
     QMetaObject::Connection jobConnection_;
 };

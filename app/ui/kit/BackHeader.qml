@@ -53,7 +53,6 @@ Item {
             width: parent.width
             content: header.title
             style: Theme.titleLargeStyle
-            font.weight: Font.Bold
             maximumLineCount: 2
             // Set, so that the layout's mirroring turns it to the right.
             horizontalAlignment: Text.AlignLeft

@@ -87,7 +87,6 @@ Item {
                     width: parent.width
                     content: panel.title
                     style: Theme.headlineStyle
-                    font.weight: Font.Bold
                     horizontalAlignment: Text.AlignHCenter
                     maximumLineCount: 3
                 }

@@ -6,7 +6,8 @@ import Torvel
 // list label, the candidates (as tall as their rows, at most what is left of
 // 86 % of the window, scrolling when longer) and the actions. At most 640
 // wide. Its model decides every text, row and state; on a television the
-// first suggestion takes the focus, or Cancel when there is none.
+// first suggestion takes the focus, or Cancel when there is none; elsewhere
+// the search field.
 Item {
     id: view
     anchors.fill: parent
@@ -103,6 +104,9 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         leftPadding: 8
                         tv: content.tv
+                        // Off a television the search takes the first focus; Down
+                        // goes on to the candidates.
+                        focus: !content.tv
                         placeholderText: content.model ? content.model.searchPlaceholder : ""
                         semanticLabel: content.model ? content.model.searchPlaceholder : ""
                         onEdited: text => {

@@ -84,7 +84,6 @@ Item {
                 width: parent.width
                 content: panel.title
                 style: panel.compact ? Theme.titleLargeStyle : Theme.headlineStyle
-                font.weight: Font.Bold
                 maximumLineCount: 3
             }
             Item {

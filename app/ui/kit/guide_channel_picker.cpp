@@ -3,12 +3,14 @@
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
+#include "data/user_reads.h"
 #include "frame/async/pool_run.h"
 #include "frame/device_profile.h"
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "guide/epg_mapping_source.h"
+#include "parental/parental_providers.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/guide_picker_texts.h"
 #include "ui/kit/root_model_host.h"
@@ -80,6 +82,9 @@ GuideChannelPickerModel::GuideChannelPickerModel(Services services, EpgMatchChan
     if (services_.source) {
         scope_.own(QObject::connect(services_.source.get(), &EpgMappingSource::changed, this, [this] { follow(); }));
         services_.source->ensureLoaded();
+        if (services_.excluded)
+            scope_.own(
+                QObject::connect(services_.excluded.get(), &ExcludedCategoryIds::changed, this, [this] { follow(); }));
         follow();
     }
 }
@@ -93,7 +98,7 @@ GuideChannelPickerModel::~GuideChannelPickerModel()
 void GuideChannelPickerModel::follow()
 {
     const EpgMappingSource::State state = services_.source->state();
-    data_ = state == EpgMappingSource::State::value ? services_.source->data() : nullptr;
+    data_ = state == EpgMappingSource::State::value && parentalKnown() ? services_.source->data() : nullptr;
     candidates_.clear();
     rows_.clear();
     searched_ = false;
@@ -115,11 +120,15 @@ void GuideChannelPickerModel::search()
     if (!data_ || scope_.disposed())
         return;
     const unsigned long long generation = scope_.start(1);
-    std::function<PickerAnswer()> work = [data = data_, channel = channel_, query = query_, tv = tv_] {
+    const ParentalFilter parental = services_.excluded ? services_.excluded->filter() : ParentalFilter{};
+    std::set<qint64> excluded = parental.active ? parental.excluded : std::set<qint64>{};
+    std::function<PickerAnswer()> work = [data = data_, channel = channel_, query = query_, tv = tv_,
+                                          excluded = std::move(excluded)] {
         const bool suggestions = query.trimmed().isEmpty();
+        const GuidePairSet leftOut = guideLinksOfChannelsIn(*data, excluded, channel.key.toString());
         PickerAnswer answer;
-        answer.candidates =
-            suggestions ? suggestGuideChannels(*data, channel) : searchCandidates(*data, channel, query);
+        answer.candidates = suggestions ? suggestGuideChannels(*data, channel, leftOut)
+                                        : searchCandidates(*data, channel, query, leftOut);
         answer.rows = guidePickerRows(*data, channel.key.toString(), answer.candidates, suggestions, tv);
         return answer;
     };
@@ -141,6 +150,8 @@ QString GuideChannelPickerModel::body() const
 {
     if (!services_.source)
         return QStringLiteral("error");
+    if (!parentalKnown())
+        return services_.excluded->failed() ? QStringLiteral("error") : QStringLiteral("loading");
     switch (services_.source->state()) {
     case EpgMappingSource::State::loading: return QStringLiteral("loading");
     case EpgMappingSource::State::error: return QStringLiteral("error");
@@ -248,8 +259,12 @@ void GuideChannelPickerModel::save(std::function<QCoro::Task<void>(CatalogDataba
                                                                    std::move(change));
 }
 
+bool GuideChannelPickerModel::parentalKnown() const { return !services_.excluded || services_.excluded->hasValue(); }
+
 void GuideChannelPickerModel::retry()
 {
+    if (services_.excluded && services_.excluded->failed())
+        services_.excluded->reread();
     if (services_.source)
         services_.source->reload();
 }
@@ -280,6 +295,7 @@ QCoro::Task<bool> showGuideChannelPicker(ProviderContainer &container, EpgMatchC
     bool tv = false;
     try {
         services.source = container.read(epgMappingDataProvider(playlistId));
+        services.excluded = container.read(excludedCategoryIdsProvider(playlistId));
         services.db = container.read(catalogDatabaseProvider());
         services.snackbar = container.read(snackbarServiceProvider());
         host = container.read(guideChannelPickerHostProvider());

@@ -30,6 +30,7 @@ namespace torvel {
 class AppLocalizations;
 class CatalogDatabase;
 class EpgMappingSource;
+class ExcludedCategoryIds;
 class SnackbarService;
 
 // One candidate row.
@@ -87,6 +88,9 @@ public:
         std::shared_ptr<EpgMappingSource> source;
         std::shared_ptr<CatalogDatabase> db;
         std::shared_ptr<SnackbarService> snackbar;
+        // What parental control leaves out of the playlist's lists: the
+        // guide channels linked to those channels are not offered.
+        std::shared_ptr<ExcludedCategoryIds> excluded;
     };
     GuideChannelPickerModel(Services services, EpgMatchChannel channel, QString channelName, bool tv,
                             const AppLocalizations &l10n, QObject *parent = nullptr);
@@ -126,6 +130,8 @@ signals:
 
 private:
     void follow();
+    // Parental control has said what it leaves out (or no one asks).
+    bool parentalKnown() const;
     void search();
     void save(std::function<QCoro::Task<void>(CatalogDatabase &)> change);
     void close(bool answer);

@@ -43,4 +43,11 @@ const Provider<TextAction> &shareTextActionProvider()
     return p;
 }
 
+const Provider<bool> &shareSheetAvailableProvider()
+{
+    static const Provider<bool> p("shareSheetAvailableProvider",
+                                  [](ProviderRef &) { return std::make_shared<bool>(false); });
+    return p;
+}
+
 } // namespace torvel

@@ -29,5 +29,8 @@ const Provider<TextAction> &copyTextActionProvider();
 // This desktop build has no share sheet: fails at once with
 // TextActionUnavailable.
 const Provider<TextAction> &shareTextActionProvider();
+// Whether the platform has a share sheet, so that a Share button is shown at
+// all: false on this system.
+const Provider<bool> &shareSheetAvailableProvider();
 
 } // namespace torvel

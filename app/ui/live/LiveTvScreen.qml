@@ -21,6 +21,7 @@ FocusScope {
 
     LiveTvScreenState {
         id: screenState
+        shown: liveScreen.visible
     }
 
     function handleKey(key, repeat) {
@@ -105,11 +106,17 @@ FocusScope {
                     height: visible ? implicitHeight : 0
                     screen: screenState
                 }
-                LiveCategoryChips {
-                    visible: liveScreen.phone
+                // Built only on a phone: hidden, the strip would still
+                // rebuild every chip with each change of the categories.
+                Loader {
+                    id: chipsLoader
+                    active: liveScreen.phone
+                    visible: active
                     width: parent.width
-                    height: visible ? 56 : 0
-                    screen: screenState
+                    height: active ? 56 : 0
+                    Component.onCompleted: chipsLoader.setSource("LiveCategoryChips.qml", {
+                        "screen": screenState
+                    })
                 }
                 Flickable {
                     objectName: "live-preview-card-box"

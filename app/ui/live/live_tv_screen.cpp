@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace torvel {
 
@@ -320,6 +321,16 @@ void LiveTvScreenState::setPlay(bool play)
         scheduleRouteRequest();
 }
 
+void LiveTvScreenState::setShown(bool shown)
+{
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    emit inputsChanged();
+    if (shown_ && shownWake_)
+        std::exchange(shownWake_, nullptr)->complete();
+}
+
 void LiveTvScreenState::startFromContainer()
 {
     if (started_ || !complete_ || playlistId_ <= 0)
@@ -403,6 +414,16 @@ QCoro::Task<void> LiveTvScreenState::applyRouteRequest()
     co_await ready;
     if (!alive.alive() || c->isDisposed())
         co_return;
+    // A screen made behind another page (a playlist made active elsewhere)
+    // asks for no PIN until the user comes to it.
+    while (!shown_) {
+        if (!shownWake_)
+            shownWake_ = makeCompleter();
+        CompleterPtr wake = shownWake_;
+        co_await awaitCompleter(wake);
+        if (!alive.alive() || c->isDisposed())
+            co_return;
+    }
     auto lock = c->checkCategoryLock();
     co_await lock;
     if (!alive.alive() || c->isDisposed() || channelKey_.isEmpty())
@@ -439,6 +460,9 @@ void LiveTvScreenState::close()
 {
     minute_.reset();
     scope_.dispose();
+    // A request waiting for the screen to show ends.
+    if (shownWake_)
+        std::exchange(shownWake_, nullptr)->complete();
     if (services_.live.nowNext)
         services_.live.nowNext->reset();
     overlay_.reset();

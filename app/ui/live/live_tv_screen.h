@@ -6,6 +6,7 @@
 // and the selected channel's details. QML lays the panels out
 // (LiveTvPage.qml, LiveTvScreen.qml and the Live* panels).
 
+#include "frame/async/async_completer.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/live/live_player_views.h"
 #include "ui/live/live_texts.h"
@@ -189,6 +190,9 @@ class LiveTvScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString categoryWire READ categoryWire WRITE setCategoryWire NOTIFY inputsChanged)
     Q_PROPERTY(QString channelKey READ channelKey WRITE setChannelKey NOTIFY inputsChanged)
     Q_PROPERTY(bool play READ play WRITE setPlay NOTIFY inputsChanged)
+    // The screen is on show. A remembered category's PIN is asked for only
+    // then: never for a screen kept behind another page or branch.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY inputsChanged)
     Q_PROPERTY(torvel::LiveTvController *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(torvel::LivePlayerOverlayModel *overlay READ overlay NOTIFY controllerChanged)
     // "loading", "ready" or "error".
@@ -223,6 +227,8 @@ public:
     void setChannelKey(const QString &key);
     bool play() const { return play_; }
     void setPlay(bool play);
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
 
     LiveTvController *controller() const { return controller_; }
     LivePlayerOverlayModel *overlay() const { return overlay_.get(); }
@@ -312,6 +318,9 @@ private:
     QString categoryWire_;
     QString channelKey_;
     bool play_ = false;
+    bool shown_ = true;
+    // Completed when the screen comes on show.
+    CompleterPtr shownWake_;
     bool complete_ = false;
     bool started_ = false;
     bool routeScheduled_ = false;

@@ -46,6 +46,7 @@ Item {
                 height: tile.height - 24
                 IconBadge {
                     id: tileBadge
+                    objectName: tile.modelData.key + "-badge"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     icon: tile.modelData.icon

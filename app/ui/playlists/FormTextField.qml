@@ -4,7 +4,8 @@ import Torvel
 // A labelled text field of the playlist form: the caption above, the input
 // box (2 px border while focused, the error colour with a message), and the
 // message below. `value` is the form's text; edits go out through
-// `edited(text)`, and a changed value is put back into the box.
+// `edited(text)`, and a changed value is put back into the box; `focusLeft()`
+// tells that the focus went elsewhere.
 Column {
     id: root
     property string label: ""
@@ -19,6 +20,8 @@ Column {
     readonly property alias input: input
 
     signal edited(string text)
+    // The focus left the field.
+    signal focusLeft()
 
     spacing: 4
 
@@ -54,6 +57,10 @@ Column {
             echoMode: root.obscured ? TextInput.Password : TextInput.Normal
             sensitive: root.sensitive
             onEdited: text => root.edited(text)
+            onActiveFocusChanged: {
+                if (!input.activeFocus)
+                    root.focusLeft();
+            }
         }
     }
     KitText {

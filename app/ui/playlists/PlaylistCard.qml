@@ -53,8 +53,9 @@ FocusSurface {
                     width: parent.width
                     content: surface.card.nameText
                     style: Theme.titleStyle
-                    horizontalAlignment: surface.card.nameRightToLeft !== surface.LayoutMirroring.enabled
-                                         ? Text.AlignRight : Text.AlignLeft
+                    // At the card's start edge, beside the host and chips,
+                    // whatever the name's own direction.
+                    horizontalAlignment: Text.AlignLeft
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }

@@ -375,6 +375,7 @@ FocusScope {
                                 value: formView.login.serverText
                                 message: formView.login.serverMessage
                                 onEdited: text => formView.login.serverText = text
+                                onFocusLeft: if (formView.form) formView.form.urlFieldLeft("server")
                             }
                             FormTextField {
                                 visible: formView.mode.xtream
@@ -416,6 +417,7 @@ FocusScope {
                                 value: formView.m3u.urlText
                                 message: formView.m3u.urlMessage
                                 onEdited: text => formView.m3u.urlText = text
+                                onFocusLeft: if (formView.form) formView.form.urlFieldLeft("m3uUrl")
                             }
                             Rectangle {
                                 objectName: "playlists-m3u-file-card"
@@ -539,6 +541,7 @@ FocusScope {
                                         value: guideRow.link
                                         message: guideRow.message
                                         onEdited: text => formView.form.editEpgRow(guideRow.index, text)
+                                        onFocusLeft: if (formView.form) formView.form.urlFieldLeft("epg", guideRow.index)
                                     }
                                     FocusSurface {
                                         id: removeButton

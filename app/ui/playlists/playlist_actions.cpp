@@ -57,14 +57,16 @@ SheetRow playlistActionRow(PlaylistAction action, bool authBlocked, const AppLoc
                         .tone = tone,
                         .key = playlistActionKey(action)};
     };
+    // The playlist screens' violet is the theme's Accent tone and their coral
+    // the theme's Brand tone.
     switch (action) {
     case PlaylistAction::makeActive: return row("checkCircle", PlaylistsText::actionMakeActive, Theme::Success);
     case PlaylistAction::refresh: return row("refresh", PlaylistsText::actionRefresh, Theme::Info);
     case PlaylistAction::edit:
         return authBlocked ? row("key", PlaylistsText::actionChangeLogin, Theme::Danger)
-                           : row("edit", PlaylistsText::actionEdit, Theme::Brand);
-    case PlaylistAction::rename: return row("rename", PlaylistsText::actionRename, Theme::Accent);
-    case PlaylistAction::account: return row("badge", PlaylistsText::actionAccount, Theme::Accent);
+                           : row("edit", PlaylistsText::actionEdit, Theme::Accent);
+    case PlaylistAction::rename: return row("rename", PlaylistsText::actionRename, Theme::Brand);
+    case PlaylistAction::account: return row("badge", PlaylistsText::actionAccount, Theme::Brand);
     case PlaylistAction::check: return row("network", PlaylistsText::actionCheck, Theme::Info);
     case PlaylistAction::remove: return row("delete", PlaylistsText::actionRemove, Theme::Danger);
     }
@@ -102,7 +104,8 @@ DialogRequest playlistConfirmRequest(const PlaylistConfirm &confirm, const AppLo
                           .danger = confirm.destructive,
                           .confirmIcon = confirm.confirmIcon};
     request.badgeIcon = confirm.headerIcon;
-    request.badgeTone = confirm.destructive ? Theme::Danger : Theme::Brand;
+    // Violet unless destructive.
+    request.badgeTone = confirm.destructive ? Theme::Danger : Theme::Accent;
     return request;
 }
 
@@ -171,7 +174,7 @@ DialogRequest renameDialogRequest(const AppLocalizations &l10n, const QString &n
                           .confirmKey = QStringLiteral("manage-dialog-confirm"),
                           .confirmIcon = QStringLiteral("check")};
     request.badgeIcon = QStringLiteral("rename");
-    request.badgeTone = Theme::Accent;
+    request.badgeTone = Theme::Brand; // coral
     request.entryText = name;
     request.entryLabel = catalogueText(l10n, PlaylistsText::renameField);
     request.entryKey = QStringLiteral("manage-dialog-rename-field");

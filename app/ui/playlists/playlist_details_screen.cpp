@@ -204,8 +204,9 @@ QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<Acco
         out.push_back(QVariant::fromValue(AccountTileView{QString::fromLatin1(key), catalogueText(l10n, label),
                                                           QString::fromLatin1(icon), tone, std::move(value)}));
     };
-    tile("account-expires", T::accountExpires, "calendar", Theme::Brand, accountExpiresValue(l10n, account));
-    tile("account-connections", T::accountConnections, "devicesOther", Theme::Accent,
+    // Violet, coral, blue and green.
+    tile("account-expires", T::accountExpires, "calendar", Theme::Accent, accountExpiresValue(l10n, account));
+    tile("account-connections", T::accountConnections, "devicesOther", Theme::Brand,
          accountConnectionsValue(l10n, account));
     tile("account-created", T::accountCreated, "cake", Theme::Info, accountCreatedValue(l10n, account));
     tile("account-time-zone", T::accountServerTimeZone, "publicNetwork", Theme::Success,

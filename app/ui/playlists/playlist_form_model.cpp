@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -359,10 +360,24 @@ void PlaylistFormModel::setMode(PlaylistFormMode mode)
     rebuild();
 }
 
+bool isWholeEdit(const QString &before, const QString &after)
+{
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    // What the edit put in, counted in characters (a pair of surrogates is one).
+    return QStringView(after).sliced(prefix, after.size() - prefix - suffix).toUcs4().size() > 1;
+}
+
 void PlaylistFormModel::setServerText(const QString &text)
 {
+    const bool whole = isWholeEdit(server_, text);
     server_ = text;
-    onUrlFieldChanged(text, UrlFieldRole::server);
+    onUrlFieldChanged(text, UrlFieldRole::server, -1, whole);
 }
 
 void PlaylistFormModel::setUsernameText(const QString &text)
@@ -385,8 +400,9 @@ void PlaylistFormModel::setNameText(const QString &text)
 
 void PlaylistFormModel::setM3uUrlText(const QString &text)
 {
+    const bool whole = isWholeEdit(m3uUrl_, text);
     m3uUrl_ = text;
-    onUrlFieldChanged(text, UrlFieldRole::m3uUrl);
+    onUrlFieldChanged(text, UrlFieldRole::m3uUrl, -1, whole);
 }
 
 void PlaylistFormModel::setCustomUserAgentText(const QString &text)
@@ -399,8 +415,31 @@ void PlaylistFormModel::setEpgRowText(int row, const QString &text)
 {
     if (row < 0 || row >= epgRows_.size())
         return;
+    const bool whole = isWholeEdit(epgRows_[row], text);
     epgRows_[row] = text;
-    onUrlFieldChanged(text, UrlFieldRole::epg, row);
+    onUrlFieldChanged(text, UrlFieldRole::epg, row, whole);
+}
+
+void PlaylistFormModel::leaveUrlField(UrlFieldRole role, int row)
+{
+    switch (role) {
+    case UrlFieldRole::server: onUrlFieldChanged(server_, role); return;
+    case UrlFieldRole::m3uUrl: onUrlFieldChanged(m3uUrl_, role); return;
+    case UrlFieldRole::epg:
+        if (row >= 0 && row < epgRows_.size())
+            onUrlFieldChanged(epgRows_[row], role, row);
+        return;
+    }
+}
+
+void PlaylistFormModel::urlFieldLeft(const QString &field, int row)
+{
+    if (field == u"server")
+        leaveUrlField(UrlFieldRole::server);
+    else if (field == u"m3uUrl")
+        leaveUrlField(UrlFieldRole::m3uUrl);
+    else if (field == u"epg")
+        leaveUrlField(UrlFieldRole::epg, row);
 }
 
 void PlaylistFormModel::addEpgRow()
@@ -492,9 +531,9 @@ void PlaylistFormModel::fillLogin(const QString &server, const QString &username
     password_ = password;
 }
 
-void PlaylistFormModel::onUrlFieldChanged(const QString &text, UrlFieldRole role, int row)
+void PlaylistFormModel::onUrlFieldChanged(const QString &text, UrlFieldRole role, int row, bool whole)
 {
-    const std::optional<XtreamLinkLogin> login = parseXtreamGetLink(text);
+    const std::optional<XtreamLinkLogin> login = whole ? parseXtreamGetLink(text) : std::nullopt;
     if (!login) {
         rebuild();
         return;

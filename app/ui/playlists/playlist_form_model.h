@@ -60,6 +60,12 @@ TORVEL_ENUM_TABLE(FormField, {server, u"server"}, {username, u"username"}, {pass
 // Which link field changed.
 enum class UrlFieldRole { server, m3uUrl, epg };
 
+// Whether an edit from `before` to `after` put more than one character in at
+// once (a paste, a text set whole): a typed key puts in one at most. A link
+// is read for a login only once it is whole: from such an edit, or when the
+// field is left.
+bool isWholeEdit(const QString &before, const QString &after);
+
 // A custom user agent, trimmed: empty is none; over 256 characters tooLong;
 // a character below 32 or 127 controlChars; any other outside 32..126
 // invalid.
@@ -264,7 +270,11 @@ public:
     void stepCorrection(int direction);
     void setEncoding(TextEncoding encoding);
     void fillLogin(const QString &server, const QString &username, const QString &password);
-    void onUrlFieldChanged(const QString &text, UrlFieldRole role, int row = -1);
+    // Reads a get.php link of the field for the login, unless it is still
+    // being typed (`whole` false).
+    void onUrlFieldChanged(const QString &text, UrlFieldRole role, int row = -1, bool whole = true);
+    // The field was left: its text is whole.
+    void leaveUrlField(UrlFieldRole role, int row = -1);
 
     // ---- rules ----
     QMap<FormField, InputIssue> validateAll();
@@ -305,6 +315,8 @@ public:
 
     Q_INVOKABLE void chooseMode(const QString &name);
     Q_INVOKABLE void editEpgRow(int row, const QString &text) { setEpgRowText(row, text); }
+    // "server", "m3uUrl" or "epg" (with its row) lost the focus.
+    Q_INVOKABLE void urlFieldLeft(const QString &field, int row = -1);
     Q_INVOKABLE void appendEpgRow() { addEpgRow(); }
     Q_INVOKABLE void dropEpgRow(int row) { removeEpgRow(row); }
     Q_INVOKABLE void chooseUserAgent(const QString &name);

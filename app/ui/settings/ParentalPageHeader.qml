@@ -23,7 +23,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         content: header.title
         style: Theme.headlineStyle
-        font.weight: Font.Bold
         maximumLineCount: 2
         horizontalAlignment: Text.AlignLeft
     }

@@ -135,7 +135,6 @@ FocusScope {
                                 width: parent.width
                                 content: screen.labels.introTitle
                                 style: Theme.headlineStyle
-                                font.weight: Font.Bold
                                 horizontalAlignment: Text.AlignHCenter
                                 maximumLineCount: 3
                             }

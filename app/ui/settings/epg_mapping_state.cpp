@@ -1,5 +1,6 @@
 #include "ui/settings/epg_mapping_state.h"
 
+#include "data/user_reads.h"
 #include "frame/async/async_completer.h"
 #include "frame/async/pool_run.h"
 #include "frame/device_profile.h"
@@ -9,6 +10,7 @@
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
 #include "guide/epg_mapping_source.h"
+#include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "sync/sync_scheduler.h"
@@ -51,13 +53,15 @@ QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_
 
 } // namespace
 
-EpgMappingRows epgMappingRowsFor(const EpgMappingData &data, const QString &filter)
+EpgMappingRows epgMappingRowsFor(const EpgMappingData &data, const QString &filter, const std::set<qint64> &excluded)
 {
     const QString needle = filter.trimmed().toLower();
     EpgMappingRows out;
     std::vector<EpgMappingRow> matched;
     for (const MappingChannel &ch : data.channels()) {
         if (!needle.isEmpty() && !ch.name.toLower().contains(needle))
+            continue;
+        if (!excluded.empty() && ch.inAnyOf(excluded))
             continue;
         const auto entry = data.entries().constFind(ch.key);
         if (entry == data.entries().cend()) {
@@ -123,6 +127,7 @@ EpgMappingState::~EpgMappingState()
 {
     scope_.dispose();
     QObject::disconnect(sourceConnection_);
+    QObject::disconnect(excludedConnection_);
     if (pendingSettings_ && pendingScheduler_)
         resyncAfterMapping(std::move(pendingSettings_), std::move(pendingScheduler_));
 }
@@ -144,15 +149,23 @@ void EpgMappingState::follow(std::optional<qint64> playlistId)
     playlistKnown_ = true;
     playlistId_ = playlistId;
     QObject::disconnect(sourceConnection_);
+    QObject::disconnect(excludedConnection_);
     source_.reset();
+    excluded_.reset();
     data_.reset();
     if (playlistId_) {
         try {
+            excluded_ = container_->read(excludedCategoryIdsProvider(*playlistId_));
             source_ = container_->read(epgMappingDataProvider(*playlistId_));
         } catch (const std::exception &e) {
             logLine(QStringLiteral("settings: no guide mapping: %1").arg(QString::fromUtf8(e.what())));
         }
     }
+    if (excluded_ && source_)
+        excludedConnection_ = QObject::connect(excluded_.get(), &ExcludedCategoryIds::changed, this, [this] {
+            emit changed();
+            refilter();
+        });
     if (source_) {
         sourceConnection_ =
             QObject::connect(source_.get(), &EpgMappingSource::changed, this, [this] { followSource(); });
@@ -183,8 +196,11 @@ QString EpgMappingState::body() const
         return QStringLiteral("loading");
     if (!playlistId_)
         return QStringLiteral("noPlaylist");
-    if (!source_)
+    if (!source_ || !excluded_)
         return QStringLiteral("error");
+    // Nothing is listed before parental control says what it leaves out.
+    if (!excluded_->hasValue())
+        return excluded_->failed() ? QStringLiteral("error") : QStringLiteral("loading");
     if (!data_) {
         switch (source_->state()) {
         case EpgMappingSource::State::nothing: return QStringLiteral("noPlaylist");
@@ -210,16 +226,18 @@ void EpgMappingState::setFilter(const QString &text)
 void EpgMappingState::refilter()
 {
     const unsigned long long generation = scope_.start(1);
-    if (!data_) {
+    if (!data_ || !excluded_ || !excluded_->hasValue()) {
         applyRows({});
         return;
     }
+    const ParentalFilter parental = excluded_->filter();
+    std::set<qint64> excluded = parental.active ? parental.excluded : std::set<qint64>{};
     if (data_->channels().size() < kPoolFilterFrom) {
-        applyRows(epgMappingRowsFor(*data_, filter_));
+        applyRows(epgMappingRowsFor(*data_, filter_, excluded));
         return;
     }
-    std::function<EpgMappingRows()> work = [data = data_, filter = filter_] {
-        return epgMappingRowsFor(*data, filter);
+    std::function<EpgMappingRows()> work = [data = data_, filter = filter_, excluded = std::move(excluded)] {
+        return epgMappingRowsFor(*data, filter, excluded);
     };
     [](EpgMappingState *self, ScreenScope::Token alive, unsigned long long generation,
        std::function<EpgMappingRows()> work) -> QCoro::Task<void> {
@@ -342,6 +360,8 @@ void EpgMappingState::afterPicker(const QString &key, bool saved)
 
 void EpgMappingState::retry()
 {
+    if (excluded_ && excluded_->failed())
+        excluded_->reread();
     if (source_)
         source_->reload();
 }

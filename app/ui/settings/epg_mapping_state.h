@@ -18,12 +18,14 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace torvel {
 
 class ActivePlaylistId;
 class EpgMappingSource;
+class ExcludedCategoryIds;
 class L10nTexts;
 class ProviderContainer;
 class SettingsStore;
@@ -42,13 +44,14 @@ struct EpgMappingRow {
 
 // The rows that pass the filter (the trimmed, lower-cased needle in the
 // lower-cased name), the unmatched ones first, each group in the snapshot's
-// order, with both counts.
+// order, with both counts; a channel of an excluded category is left out.
 struct EpgMappingRows {
     std::vector<EpgMappingRow> rows;
     int unmatched = 0;
     int matched = 0;
 };
-EpgMappingRows epgMappingRowsFor(const EpgMappingData &data, const QString &filter);
+EpgMappingRows epgMappingRowsFor(const EpgMappingData &data, const QString &filter,
+                                 const std::set<qint64> &excluded = {});
 
 class EpgMappingLabels {
     Q_GADGET
@@ -161,6 +164,9 @@ private:
     std::optional<qint64> playlistId_;
     std::shared_ptr<EpgMappingSource> source_;
     QMetaObject::Connection sourceConnection_;
+    // What parental control leaves out of the playlist's lists.
+    std::shared_ptr<ExcludedCategoryIds> excluded_;
+    QMetaObject::Connection excludedConnection_;
     std::shared_ptr<const EpgMappingData> data_;
     QString filter_;
     std::shared_ptr<EpgMappingRowsFeed> feed_;

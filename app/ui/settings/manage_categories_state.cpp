@@ -670,8 +670,15 @@ void ManageCategoriesState::openActions(int index)
        CategoryActionsView view) -> QCoro::Task<void> {
         auto asked = askCategoryAction(*container, std::move(view));
         const std::optional<CategoryAction> chosen = co_await asked;
-        if (alive.alive() && chosen)
+        if (!alive.alive())
+            co_return;
+        // The dialog had the focus: it goes back to the category's row (once
+        // its change is shown, or the PIN page is gone).
+        self->focusedId_ = id;
+        if (chosen)
             self->applyAction(id, int(*chosen));
+        if (!chosen || (*chosen != CategoryAction::lock && *chosen != CategoryAction::unlock))
+            self->revealSoon(id);
     }(this, scope_.token(), container_, r.id, categoryActionsView(l10n, input));
 }
 
@@ -699,8 +706,19 @@ void ManageCategoriesState::applyAction(qint64 id, int action)
     }
     case CategoryAction::lock:
     case CategoryAction::unlock:
-        if (c && parental_)
-            lockCategoryFlow(parental_, c->lockable, CategoryAction(action) == CategoryAction::lock);
+        if (c && parental_) {
+            [](ManageCategoriesState *self, ScreenScope::Token alive, std::shared_ptr<ParentalController> parental,
+               LockableCategory category, bool lock, qint64 id) -> QCoro::Task<void> {
+                auto change = lockCategoryFlow(std::move(parental), std::move(category), lock);
+                co_await change;
+                if (!alive.alive())
+                    co_return;
+                // The PIN page had the focus: it goes back to the row.
+                self->focusedId_ = id;
+                self->revealAfterDelivery_ = id;
+                self->revealSoon(id);
+            }(this, scope_.token(), parental_, c->lockable, CategoryAction(action) == CategoryAction::lock, id);
+        }
         return;
     case CategoryAction::parentalSettings:
         if (std::shared_ptr<AppRouter> router = container_->read(appRouterProvider()))

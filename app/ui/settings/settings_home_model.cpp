@@ -1,5 +1,6 @@
 #include "ui/settings/settings_home_model.h"
 
+#include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
 #include "frame/device_profile.h"
@@ -140,21 +141,36 @@ void SettingsHomeModel::componentComplete()
     emit readyChanged();
     bump();
     watchPlaylists();
-    std::shared_ptr<GuideSourcesQuery> query;
     try {
-        query = container_->read(guideSourcesProvider());
+        guideSourcesQuery_ = container_->read(guideSourcesProvider());
+        // A source added or pruned is counted again.
+        if (std::shared_ptr<CatalogDatabase> db = container_->read(catalogDatabaseProvider()))
+            scope_.own(QObject::connect(db.get(), &CatalogDatabase::tablesUpdated, this, [this](TableSet tables) {
+                if (tables.contains(TableId::epgSources))
+                    countGuideSources();
+            }));
     } catch (const std::exception &) {
-        return;
+        if (!guideSourcesQuery_)
+            return;
     }
-    [](QPointer<SettingsHomeModel> self, ScreenScope::Token alive,
+    countGuideSources();
+}
+
+void SettingsHomeModel::countGuideSources()
+{
+    if (!guideSourcesQuery_ || scope_.disposed())
+        return;
+    // The latest count wins.
+    const unsigned long long generation = scope_.start(1);
+    [](QPointer<SettingsHomeModel> self, ScreenScope::Token alive, unsigned long long generation,
        std::shared_ptr<GuideSourcesQuery> query) -> QCoro::Task<void> {
         auto counted = countGuideSourcesFlow(std::move(query));
         const std::optional<qint64> count = co_await counted;
-        if (alive.alive() && self && count) {
+        if (alive.alive() && self && count && self->scope_.isCurrent(generation, 1) && count != self->guideSources_) {
             self->guideSources_ = count;
             self->bump();
         }
-    }(QPointer<SettingsHomeModel>(this), scope_.token(), std::move(query));
+    }(QPointer<SettingsHomeModel>(this), scope_.token(), generation, guideSourcesQuery_);
 }
 
 void SettingsHomeModel::bump()

@@ -3,11 +3,12 @@
 // language and start screen, the decoder, the number of guide sources, the
 // space used), the location it opens, and the two-column split from 840.
 // The summaries follow the settings' watches; the guide sources are counted
-// once, when the page is first made. Each delivered value bumps `revision`,
+// when the page is made and again whenever a write touches them. Each delivered value bumps `revision`,
 // so the rows read again and keep their items and the focus.
 // The watch of every playlist is the home's too: the playlist options'
 // section is handed its state and list, and its Retry loads it again.
 
+#include "data/database_providers.h"
 #include "frame/async/screen_scope.h"
 #include "sources/all_playlists.h"
 #include "sources/playlist.h"
@@ -122,8 +123,8 @@ public:
     // The playlist options' rows over the watch, in the language of `texts`.
     Q_INVOKABLE torvel::PlaylistOptionsRows *playlistOptions(torvel::L10nTexts *texts);
 
-    // The number of guide sources once counted; none before, or when the
-    // count failed.
+    // The number of guide sources, counted again whenever the sources
+    // change; none before the first count, or when it failed.
     std::optional<qint64> guideSourceCount() const { return guideSources_; }
 
 signals:
@@ -135,6 +136,7 @@ private:
     void bump();
     void watchPlaylists();
     void handPlaylistsOver();
+    void countGuideSources();
 
     ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
@@ -142,6 +144,7 @@ private:
     AllPlaylistsHold playlists_;
     PlaylistOptionsRows *optionRows_ = nullptr;
     std::optional<qint64> guideSources_;
+    std::shared_ptr<GuideSourcesQuery> guideSourcesQuery_;
     std::shared_ptr<StorageUsageFigure> storageUsage_;
     bool tv_ = false;
     int revision_ = 0;

@@ -109,7 +109,8 @@ void StorageSettingsState::componentComplete()
     try {
         usage_ = container_->read(storageUsageProvider());
         follow(usage_.get());
-        usage_->ensureLoaded();
+        // Measured afresh on every visit too: the files grow between them.
+        usage_->reload();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("storage: the usage cannot be measured: %1").arg(QString::fromUtf8(e.what())));
     }

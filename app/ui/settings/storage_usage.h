@@ -3,7 +3,8 @@
 // with its journal files and the downloaded image cache, measured by
 // StorageUsageReader, and the shared figures the settings home and the
 // storage page show (the usage, and the device's free space), each loaded
-// when first needed and loaded again after every maintenance action.
+// when first needed, again on every visit of the storage page and after
+// every maintenance action.
 
 #include "frame/provider_container.h"
 

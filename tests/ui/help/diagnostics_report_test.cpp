@@ -284,6 +284,26 @@ TEST(DiagnosticsText, WithoutPlaylistsOnlyTheLogFollows)
     EXPECT_TRUE(r.toText().endsWith(QStringLiteral("Recent log\n  first second\n  ") + QString(160, u'x') + u'\n'));
 }
 
+// A private string that a log line's cut at 160 characters would split is
+// masked whole before the line is cut: no piece of it is left.
+TEST(DiagnosticsText, ALogLineIsMaskedBeforeItIsCut)
+{
+    const QString secret = QStringLiteral("Quillfeather");
+    for (const int start : {149, 153, 158}) {
+        SCOPED_TRACE(start);
+        DiagnosticsInputs in = fixedInputs({namedPlaylist(1, secret)});
+        in.logLines = {QString(start, u'-') + secret + QStringLiteral(" failed")};
+        const QString text = runTask(diagnosticsText(std::move(in)));
+        const QString line = lineStartingWith(text, QStringLiteral("  ---"));
+        ASSERT_FALSE(line.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("  ") + QString(start, u'-') + QStringLiteral("**")))
+            << line.toStdString();
+        for (qsizetype n = 2; n <= secret.size(); ++n)
+            EXPECT_FALSE(line.contains(secret.left(n), Qt::CaseInsensitive)) << secret.left(n).toStdString();
+        EXPECT_LE(line.size(), 2 + 160) << "still cut";
+    }
+}
+
 TEST(DiagnosticsText, PlaylistBlockWithSyncJobAndLinks)
 {
     DiagnosticsReport r;

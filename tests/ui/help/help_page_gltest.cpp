@@ -10,6 +10,7 @@
 #include "frame/state_error.h"
 #include "ui/help/diagnostics_report.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/text_actions.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"
@@ -67,12 +68,23 @@ struct HelpWorld {
     std::shared_ptr<int> jobs = std::make_shared<int>(0);
     bool failFirst = false;
     QString report = helpReportLines(6);
+    // A platform with a share sheet (this system has none); what it was given.
+    bool shareSheet = false;
+    std::shared_ptr<QStringList> shared = std::make_shared<QStringList>();
 
     UiHarnessOptions options(const char *language = "en", FormFactor formFactor = FormFactor::desktop) const
     {
         UiHarnessOptions o = test::inLanguage(language, {.formFactor = formFactor});
         o.location = QStringLiteral("/help");
         o.overrides.push_back(packageInfoProvider().overrideWithValue(package));
+        if (shareSheet) {
+            o.overrides.push_back(shareSheetAvailableProvider().overrideWithValue(std::make_shared<bool>(true)));
+            o.overrides.push_back(shareTextActionProvider().overrideWithValue(
+                std::make_shared<TextAction>([shared = shared](QString text) -> QCoro::Task<void> {
+                    shared->append(std::move(text));
+                    co_return;
+                })));
+        }
         o.overrides.push_back(diagnosticsTextProvider().overrideWith(
             [jobs = jobs, failFirst = failFirst, report = report](ProviderRef &ref) {
                 const int number = ++*jobs;
@@ -167,6 +179,7 @@ TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWi
 {
     {
         HelpWorld world;
+        world.shareSheet = true;
         UiHarness ui(world.options());
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         EXPECT_FALSE(helpFocus(ui).startsWith(QStringLiteral("help-"))) << helpFocus(ui).toStdString();
@@ -179,6 +192,7 @@ TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWi
     }
     {
         HelpWorld world;
+        world.shareSheet = true;
         UiHarness ui(world.options("en", FormFactor::tv));
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         EXPECT_TRUE(test::waitUntil([&] { return helpFocus(ui) == QStringLiteral("help-open-decoder"); }))
@@ -209,6 +223,7 @@ TEST(HelpPage, AHeldReportDisablesBothButtonsAndAFailedOneKeepsThemDisabledUntil
     for (const Case &c : cases) {
         SCOPED_TRACE(c.suffix);
         HelpWorld world;
+        world.shareSheet = true;
         world.package = std::make_shared<PackageInfoFeed>(); // still being read: the job waits
         world.failFirst = true;
         UiHarness ui(world.options(c.language, c.formFactor));
@@ -264,17 +279,33 @@ TEST(HelpPage, CopyPutsExactlyTheReportOnTheClipboardAndSaysSo)
     EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
 }
 
-TEST(HelpPage, ShareOnADesktopSaysItDidNotWorkAndOpensNothing)
+// This system has no share sheet: no Share button, Copy alone. Where there
+// is one, Share hands it exactly the report and says nothing itself.
+TEST(HelpPage, ShareIsShownOnlyWhereThePlatformCanShare)
 {
-    HelpWorld world;
-    UiHarness ui(world.options());
-    ASSERT_TRUE(helpWaitShown(ui, "help-report"));
-    helpClick(ui, "help-share");
-    EXPECT_TRUE(test::waitUntil([&] {
-        return helpSnackbar(ui).message() == QStringLiteral("That did not work. Please try again.");
-    })) << helpSnackbar(ui).message().toStdString();
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
-    EXPECT_FALSE(test::dialogOpen(ui));
+    {
+        HelpWorld world;
+        UiHarness ui(world.options());
+        ASSERT_TRUE(helpWaitShown(ui, "help-report"));
+        EXPECT_FALSE(helpShown(ui, "help-share"));
+        EXPECT_TRUE(helpShown(ui, "help-copy"));
+        EXPECT_EQ(helpRect(UiProbe(ui.window()), "help-report-actions").height(),
+                  helpRect(UiProbe(ui.window()), "help-copy").height())
+            << "one row of buttons, no room kept";
+    }
+    {
+        HelpWorld world;
+        world.shareSheet = true;
+        UiHarness ui(world.options());
+        ASSERT_TRUE(helpWaitShown(ui, "help-report"));
+        helpClick(ui, "help-share");
+        ASSERT_TRUE(test::waitUntil([&] { return !world.shared->isEmpty(); }));
+        EXPECT_EQ(*world.shared, QStringList{world.report});
+        ui.settle();
+        EXPECT_TRUE(helpSnackbar(ui).message().isEmpty()) << helpSnackbar(ui).message().toStdString();
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
+        EXPECT_FALSE(test::dialogOpen(ui));
+    }
 }
 
 TEST(HelpPage, ALongReportScrollsInsideItsBoxThenDownMovesToCopy)
@@ -394,6 +425,32 @@ TEST(HelpPage, WithReduceMotionAQuestionOpensInOneFrame)
     helpClick(ui, "help-faq-1");
     EXPECT_DOUBLE_EQ(card->height(), closed);
     EXPECT_DOUBLE_EQ(helpItem(ui, "help-faq-1-chevron")->rotation(), 0);
+}
+
+// Select, Return, keypad Enter and Space each toggle the focused question.
+TEST(HelpPage, EveryActivationKeyAndSpaceToggleAQuestion)
+{
+    HelpWorld world;
+    UiHarnessOptions options = world.options();
+    options.settings[QStringLiteral("reduceMotion")] = QStringLiteral("true");
+    UiHarness ui(options);
+    helpBodyWidth(ui, 1000, 1200);
+    ASSERT_TRUE(helpWaitShown(ui, "help-faq-1"));
+    QQuickItem *card = helpItem(ui, "help-faq-1");
+    card->forceActiveFocus();
+    ui.settle();
+    ASSERT_EQ(helpFocus(ui), QStringLiteral("help-faq-1"));
+    const qreal closed = card->height();
+    for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select}) {
+        SCOPED_TRACE(key);
+        KeyScript(ui.window()).press(key);
+        ui.settle();
+        EXPECT_GT(card->height(), closed) << "opened";
+        KeyScript(ui.window()).press(key);
+        ui.settle();
+        EXPECT_DOUBLE_EQ(card->height(), closed) << "closed again";
+        EXPECT_EQ(helpFocus(ui), QStringLiteral("help-faq-1"));
+    }
 }
 
 TEST(HelpPage, TwoColumnsFrom840MirroredInArabicAndOneColumnInReadingOrderBelow)

@@ -346,6 +346,7 @@ TEST(HelpPageRules, SharingIsNotAvailableOnThisSystem)
     const std::shared_ptr<TextAction> share = container.read(shareTextActionProvider());
     ASSERT_TRUE(share && *share);
     EXPECT_THROW(test::runTask((*share)(QStringLiteral("text"))), TextActionUnavailable);
+    EXPECT_FALSE(*container.read(shareSheetAvailableProvider())) << "so no Share button is shown";
 }
 
 } // namespace torvel::help_page_rules

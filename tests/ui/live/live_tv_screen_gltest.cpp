@@ -596,6 +596,24 @@ TEST(LiveTvScreenWindow, TheRoutesRequest)
     }
 }
 
+// A screen kept behind another branch (a playlist made active from the
+// playlists page) asks for no PIN; coming back to Live TV asks once.
+TEST(LiveTvScreenWindow, AScreenBehindAnotherPageAsksForNoPin)
+{
+    LiveWindow w({.location = QStringLiteral("/live?cat=5")});
+    w.data->unlockAnswer = false;
+    w.ui.router().go(QStringLiteral("/settings"));
+    w.settle();
+    w.load(seededChannels(), {test::liveCategory(5, QStringLiteral("Adult"))}, seededChannels(2));
+    QTest::qWait(50);
+    w.settle();
+    EXPECT_TRUE(w.data->unlockAsks.empty()) << "nobody asked to open it";
+    w.ui.router().go(QStringLiteral("/live?cat=5"));
+    ASSERT_TRUE(waitUntil([&] { return !w.data->unlockAsks.empty(); }));
+    w.settle();
+    EXPECT_EQ(w.data->unlockAsks, std::vector<qint64>{5});
+}
+
 TEST(LiveTvScreenWindow, Tiles)
 {
     for (const char *language : {"en", "ar"}) {

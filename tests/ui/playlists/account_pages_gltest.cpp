@@ -35,6 +35,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -252,6 +253,11 @@ TEST(AccountScreen, NothingStoredShowsSkeletonsAndRefreshesOncePerOpening)
     EXPECT_TRUE(w.account()->refreshing());
     EXPECT_EQ(w.account()->refreshLabel(), QStringLiteral("Refreshing…"));
     EXPECT_EQ(w.text("account-header-title"), QStringLiteral("Account"));
+    {
+        const QFont font = w.probe().item(QStringLiteral("account-header-title"))->property("font").value<QFont>();
+        EXPECT_EQ(font.pixelSize(), 22) << "the large title's size";
+        EXPECT_TRUE(font.bold());
+    }
     EXPECT_EQ(w.text("account-header-subtitle"), QStringLiteral("Harbor TV"));
     EXPECT_EQ(w.logins(), 1);
 
@@ -270,6 +276,33 @@ TEST(AccountScreen, NothingStoredShowsSkeletonsAndRefreshesOncePerOpening)
     EXPECT_EQ(w.text("account-status-updated"), QStringLiteral("Updated just now"));
     EXPECT_EQ(w.text("account-connections-value"), QStringLiteral("\u20660 / 2\u2069"));
     EXPECT_EQ(w.text("account-time-zone-value"), QStringLiteral("\u2066UTC\u2069"));
+    {
+        // Each tile's icon in its tone's soft colour: the tone 35 % of the
+        // way to #1E1630.
+        const auto soft = [](QRgb tone) {
+            const QColor c(tone), ink(0x1E, 0x16, 0x30);
+            const auto mix = [](int a, int b) { return a + (b - a) * 0.35; };
+            return QColor::fromRgbF(mix(c.red(), ink.red()) / 255, mix(c.green(), ink.green()) / 255,
+                                    mix(c.blue(), ink.blue()) / 255);
+        };
+        const struct {
+            const char *tile;
+            QRgb tone;
+        } tones[] = {{"account-expires", 0x8B5CFF},
+                     {"account-connections", 0xFF5A5F},
+                     {"account-created", 0x3D6BFF},
+                     {"account-time-zone", 0x19C79A}};
+        const UiProbe probe = w.probe();
+        for (const auto &t : tones) {
+            QQuickItem *icon = probe.item(QString::fromLatin1(t.tile) + QStringLiteral("-badge-icon"));
+            ASSERT_TRUE(icon) << t.tile;
+            const QColor drawn = icon->property("color").value<QColor>();
+            const QColor expected = soft(t.tone);
+            EXPECT_NEAR(drawn.red(), expected.red(), 1) << t.tile;
+            EXPECT_NEAR(drawn.green(), expected.green(), 1) << t.tile;
+            EXPECT_NEAR(drawn.blue(), expected.blue(), 1) << t.tile;
+        }
+    }
     EXPECT_FALSE(w.isShown("account-skeleton-0"));
     EXPECT_EQ(w.focus(), QStringLiteral("account-refresh"));
 

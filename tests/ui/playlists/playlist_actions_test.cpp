@@ -15,6 +15,7 @@
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/theme_rules.h"
 #include "ui/routes/router_provider.h"
 
 #include <deque>
@@ -69,15 +70,24 @@ TEST(PlaylistActionsFor, RowsCarryTheirLabelIconToneAndKey)
          false,
          {"checkCircle", "Make active", false, Theme::Success, "playlist-action-makeActive"}},
         {PlaylistAction::refresh, false, {"refresh", "Refresh catalog", false, Theme::Info, "playlist-action-refresh"}},
-        {PlaylistAction::edit, false, {"edit", "Edit", false, Theme::Brand, "playlist-action-edit"}},
+        {PlaylistAction::edit, false, {"edit", "Edit", false, Theme::Accent, "playlist-action-edit"}},
         {PlaylistAction::edit, true, {"key", "Change login", false, Theme::Danger, "playlist-action-edit"}},
-        {PlaylistAction::rename, false, {"rename", "Rename", false, Theme::Accent, "playlist-action-rename"}},
-        {PlaylistAction::account, false, {"badge", "Account", false, Theme::Accent, "playlist-action-account"}},
+        {PlaylistAction::rename, false, {"rename", "Rename", false, Theme::Brand, "playlist-action-rename"}},
+        {PlaylistAction::account, false, {"badge", "Account", false, Theme::Brand, "playlist-action-account"}},
         {PlaylistAction::check, false, {"network", "Connection check", false, Theme::Info, "playlist-action-check"}},
         {PlaylistAction::remove, true, {"delete", "Remove", true, Theme::Danger, "playlist-action-remove"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(playlistActionRow(c.action, c.blocked, en), c.row) << c.row.key.toStdString();
+    // The colours those tones draw: Edit violet, Rename and Account coral.
+    const auto colourOf = [&](PlaylistAction action) {
+        return toneColor(Tone(playlistActionRow(action, false, en).tone), lightScheme());
+    };
+    EXPECT_EQ(colourOf(PlaylistAction::edit), QColor(0x8B, 0x5C, 0xFF));
+    EXPECT_EQ(colourOf(PlaylistAction::rename), QColor(0xFF, 0x5A, 0x5F));
+    EXPECT_EQ(colourOf(PlaylistAction::account), QColor(0xFF, 0x5A, 0x5F));
+    EXPECT_EQ(colourOf(PlaylistAction::refresh), QColor(0x3D, 0x6B, 0xFF));
+    EXPECT_EQ(colourOf(PlaylistAction::makeActive), QColor(0x19, 0xC7, 0x9A));
 }
 
 TEST(RenameRule, TheDialogKeepsToTheNameRuleOfTheWrite)
@@ -280,7 +290,7 @@ TEST_F(PlaylistFlowTest, EachConfirmationHasItsTitleBadgeAndButtonsWithCancelFir
         EXPECT_EQ(withoutIsolates(confirm.title), c.title);
         EXPECT_EQ(confirm.confirmLabel, c.confirm);
         EXPECT_EQ(confirm.badgeIcon, c.badge);
-        EXPECT_EQ(confirm.badgeTone, c.danger ? Theme::Danger : Theme::Brand);
+        EXPECT_EQ(confirm.badgeTone, c.danger ? Theme::Danger : Theme::Accent) << "violet unless destructive";
         EXPECT_EQ(confirm.danger, c.danger);
         EXPECT_EQ(confirm.cancelKey, QStringLiteral("manage-dialog-cancel"));
         EXPECT_EQ(confirm.confirmKey, QStringLiteral("manage-dialog-confirm"));

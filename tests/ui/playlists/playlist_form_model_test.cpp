@@ -394,6 +394,58 @@ TEST_F(PlaylistFormTest, AnEmptyNameTakesOneFromTheSource)
     EXPECT_EQ(form(editPlaylistFormParams(en, p))->defaultName(), QStringLiteral("Sports"));
 }
 
+TEST(PlaylistFormRules, AnEditIsWholeWhenItPutsInMoreThanOneCharacter)
+{
+    const struct {
+        const char *before;
+        const char *after;
+        bool whole;
+    } cases[] = {
+        {"", "h", false},
+        {"http://a/get.php?username=u&password=", "http://a/get.php?username=u&password=p", false},
+        {"abc", "ab", false},           // a deletion
+        {"abc", "aXc", false},          // one character over a selected one
+        {"ab", "a😀b", false},           // one character outside the basic plane
+        {"", "http://a/get.php", true}, // a paste
+        {"abc", "aXYc", true},
+        {"old link", "http://a/get.php?username=u&password=p", true}, // a paste over a selection
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isWholeEdit(QString::fromUtf8(c.before), QString::fromUtf8(c.after)), c.whole)
+            << c.before << " -> " << c.after;
+}
+
+// Typed key by key, a get.php link parses long before it is whole: the
+// form waits for the field to be left before it reads the login.
+TEST_F(PlaylistFormTest, ATypedGetLinkIsReadOnlyOnceTheFieldIsLeft)
+{
+    struct Case {
+        const char *name;
+        UrlFieldRole role;
+        std::function<void(PlaylistFormModel &, const QString &)> type;
+        std::function<QString(const PlaylistFormModel &)> text;
+    } cases[] = {
+        {"link field", UrlFieldRole::m3uUrl, [](PlaylistFormModel &m, const QString &t) { m.setM3uUrlText(t); },
+         [](const PlaylistFormModel &m) { return m.m3uUrlText(); }},
+        {"guide row", UrlFieldRole::epg, [](PlaylistFormModel &m, const QString &t) { m.setEpgRowText(0, t); },
+         [](const PlaylistFormModel &m) { return m.epgRows().value(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = addM3u();
+        for (qsizetype n = 1; n <= kGetLink.size(); ++n)
+            c.type(*m, kGetLink.left(n));
+        EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl) << "still the M3U link while it is typed";
+        EXPECT_EQ(c.text(*m), kGetLink) << "every key landed in the field";
+        EXPECT_FALSE(m->linkFilled());
+        m->leaveUrlField(c.role, 0);
+        EXPECT_EQ(m->mode(), PlaylistFormMode::xtream);
+        EXPECT_EQ(m->usernameText(), QStringLiteral("ann"));
+        EXPECT_EQ(m->passwordText(), QStringLiteral("p/w")) << "the whole password, not its first letter";
+        EXPECT_TRUE(m->linkFilled());
+    }
+}
+
 TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3uPlaylistOnlyInforms)
 {
     struct Case {

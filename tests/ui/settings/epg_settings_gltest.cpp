@@ -10,7 +10,9 @@
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
+#include "frame/credential_crypto.h"
 #include "frame/settings/settings_store.h"
+#include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "sync/sync_scheduler.h"
@@ -21,7 +23,9 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/guide_channel_picker.h"
 #include "ui/routes/app_router.h"
+#include "ui/settings/pin_prompt.h"
 #include "ui/support/window_checks.h"
 
 #include <QQuickItem>
@@ -678,6 +682,124 @@ TEST(GuidePicker, SuggestionsSearchAndOneWritePerPick)
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     test::saveContactSheet(shots, QStringLiteral("epg-picker-sheet"));
+}
+
+// With a mouse or keys on a desktop the picker opens on its search field;
+// Down reaches the first suggestion, Up comes back.
+TEST(GuidePicker, OnADesktopTheSearchTakesTheFirstFocusAndDownReachesTheCandidates)
+{
+    UiHarness ui(epgAt("en"));
+    const MappingSeed seed = seedMapping(ui);
+    open(ui, "/settings/epg/mapping");
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "epg-mapping-channel-x:alpha"); }));
+    ui.settle();
+    clickKey(ui, "epg-mapping-channel-x:alpha");
+    const QString first = "epg-picker-" + QString::number(seed.first) + "-alpha.tv";
+    ASSERT_TRUE(test::waitUntil([&] { return pickerOpen(ui) && visibleKey(ui, first); }));
+    ui.settlePopups();
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("epg-picker-search-input"));
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Down"));
+    ui.settle();
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), first) << "the first suggestion";
+    keys.send(QStringLiteral("Up"));
+    ui.settle();
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("epg-picker-search-input"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// With parental control on, a channel of a locked category is not listed on
+// the mapping screen, and the guide channel linked to it (which carries its
+// name) is not offered by the picker, neither suggested nor found; once the
+// PIN opens the category both come back.
+TEST(GuidePicker, ALockedCategoryKeepsItsChannelsOutUntilThePinOpensIt)
+{
+    UiHarnessOptions options = epgAt("en");
+    // Cheap hashes: the lowest iteration count the stored form admits.
+    options.overrides.push_back(
+        pinHasherProvider().overrideWithValue(std::make_shared<PinHasher>(1000, secureRandomBytes)));
+    options.overrides.push_back(pinPromptOnTheRouter());
+    UiHarness ui(std::move(options));
+    const MappingSeed seed = seedMapping(ui);
+    sql(ui,
+        QStringLiteral("INSERT INTO categories (id, playlist_id, section, ext_id, name, hidden, first_seen_gen, "
+                       "last_seen_gen) VALUES (60, ?, 'live', 'late', 'Late night', 0, 1, 1)"),
+        {seed.playlist});
+    sql(ui,
+        QStringLiteral("INSERT INTO channels (id, playlist_id, key, url, gen, name) VALUES (160, ?, 'x:owl', "
+                       "'http://127.0.0.1:9/s', 1, 'Owlhouse')"),
+        {seed.playlist});
+    // Listed in an open category as well: one locked category is enough.
+    sql(ui, QStringLiteral("INSERT INTO channel_categories (channel_id, category_id, gen, position) VALUES (160, 50, "
+                           "1, 9), (160, 60, 1, 1)"));
+    seedGuideChannels(ui, seed.first, {{QStringLiteral("owl.tv"), QStringLiteral("Owlhouse TV")}});
+    link(ui, seed.playlist, QStringLiteral("x:owl"), seed.first, QStringLiteral("owl.tv"), false);
+    sql(ui,
+        QStringLiteral("INSERT INTO parental_locks (playlist_id, section, category_ext_id, name) VALUES (?, 'live', "
+                       "'late', 'Late night')"),
+        {seed.playlist});
+    std::shared_ptr<ParentalController> parental = ui.container().read(parentalControllerProvider());
+    ASSERT_TRUE(test::waitUntil([&] { return parental->isLoaded(); }));
+    test::runTask(parental->setPin(QStringLiteral("1234")));
+    const LockableCategory late{seed.playlist, Section::live, 60, QStringLiteral("late"), QStringLiteral("Late night"),
+                                false};
+    ASSERT_TRUE(parental->isCategoryLocked(late));
+
+    const QString owlRow = QStringLiteral("epg-mapping-channel-x:owl");
+    const QString owlGuide = "epg-picker-" + QString::number(seed.first) + "-owl.tv";
+    // The picker of Alpha: its suggestions, then the search for "owl".
+    const auto searchOwl = [&](bool offered) {
+        clickKey(ui, "epg-mapping-channel-x:alpha");
+        ASSERT_TRUE(test::waitUntil([&] { return pickerOpen(ui) && visibleKey(ui, "epg-picker-list-label"); }));
+        ui.settlePopups();
+        QQuickItem *search = UiProbe(ui.window()).item(QStringLiteral("epg-picker-search"));
+        ASSERT_TRUE(search);
+        if (!offered) {
+            EXPECT_FALSE(test::dump(UiProbe(ui.window())).contains(QStringLiteral("Owlhouse")))
+                << "not among the suggestions";
+        }
+        GuideChannelPickerModel *model = ui.container().read(guideChannelPickerHostProvider())->current();
+        ASSERT_TRUE(model);
+        const int applied = model->searchesApplied();
+        QMetaObject::invokeMethod(search, "edited", Q_ARG(QString, QStringLiteral("owl")));
+        ASSERT_TRUE(test::waitUntil([&] { return model->searchesApplied() > applied && model->listReady(); }));
+        ui.settle();
+        EXPECT_EQ(visibleKey(ui, owlGuide), offered);
+        EXPECT_EQ(test::dump(UiProbe(ui.window())).contains(QStringLiteral("Owlhouse")), offered);
+        clickKey(ui, "epg-picker-cancel");
+        ASSERT_TRUE(test::waitUntil([&] { return !pickerOpen(ui); }));
+        ui.settle();
+    };
+
+    open(ui, "/settings/epg/mapping");
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "epg-mapping-channel-x:alpha"); }));
+    ui.settle();
+    {
+        UiProbe probe(ui.window());
+        EXPECT_EQ(rowOrder(probe), (QStringList{"x:alpha", "x:bbc", "x:canal", "x:zulu", "x:jaz"}));
+        EXPECT_FALSE(probe.find(owlRow)) << "the locked category's channel is not listed";
+        EXPECT_FALSE(test::dump(probe).contains(QStringLiteral("Owlhouse")));
+        EXPECT_TRUE(textOf(probe, "epg-mapping-summary").contains(isolated("4")) &&
+                    !textOf(probe, "epg-mapping-summary").contains(isolated("5")))
+            << "nor counted";
+    }
+    searchOwl(false);
+
+    // The PIN opens the category (as opening it on Live TV does).
+    bool opened = false;
+    auto ask = [](std::shared_ptr<ParentalController> parental, LockableCategory category,
+                  bool *opened) -> QCoro::Task<void> { *opened = co_await parental->ensureCategoryUnlocked(category); };
+    QCoro::Task<void> asking = ask(parental, late, &opened);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "pin-keypad-5"); }));
+    ui.settle();
+    KeyScript(ui.window()).send(QStringLiteral("1 2 3 4"));
+    ASSERT_TRUE(test::waitUntil([&] { return opened; }));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, owlRow); }))
+        << test::dump(UiProbe(ui.window())).toStdString();
+    ui.settle();
+    EXPECT_EQ(rowOrder(UiProbe(ui.window())), (QStringList{"x:alpha", "x:bbc", "x:canal", "x:owl", "x:zulu", "x:jaz"}));
+    searchOwl(true);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
 // A failing write: the snackbar, the dialog open, epg_map as it was; then

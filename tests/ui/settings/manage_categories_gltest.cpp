@@ -15,6 +15,7 @@
 #include "ui/kit/dialog_service.h"
 #include "ui/settings/category_actions.h"
 #include "ui/settings/manage_categories_state.h"
+#include "ui/settings/pin_prompt.h"
 
 #include "support/key_script.h"
 #include "support/run_task.h"
@@ -453,6 +454,52 @@ TEST(ManageCategories, ARefusedPinChangesNothing)
     EXPECT_EQ(scalarOf(ui, QStringLiteral("SELECT COUNT(*) FROM parental_locks")), 0);
     EXPECT_FALSE(visibleKey(ui, rowKey(41) + "-chip-locked"));
     EXPECT_EQ(ui.router().location(), "/categories");
+}
+
+// On a television, "Lock with the PIN" and "Remove the lock" go through the
+// PIN page; once it is gone the focus is back on the category's row, and
+// the next Down moves on to the row below.
+TEST(ManageCategories, AfterEachPinActionTheFocusIsBackOnTheRow)
+{
+    UiHarnessOptions o = categoriesAt("en", FormFactor::tv);
+    const QString hash = test::runTask(hashPin(PinHasher(1000, secureRandomBytes), QStringLiteral("1234")));
+    o.settings[QStringLiteral("parental.enabled")] = QStringLiteral("true");
+    o.settings[QStringLiteral("parental.pinHash")] = QStringLiteral("\"%1\"").arg(hash);
+    o.overrides.push_back(pinHasherProvider().overrideWithValue(std::make_shared<PinHasher>(1000, secureRandomBytes)));
+    o.overrides.push_back(pinPromptOnTheRouter());
+    UiHarness ui(o);
+    const qint64 playlist = seedPlaylist(ui, "Home list", true);
+    seedCategories(ui, playlist, "live", {{40, "News"}, {41, "Sport"}, {42, "Kids"}});
+    openCategories(ui, "/categories", rowKey(40));
+    KeyScript keys(ui.window());
+    ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == rowKey(40); }))
+        << UiProbe(ui.window()).focusKey().toStdString();
+    keys.send(QStringLiteral("Down"));
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), rowKey(41));
+    for (const char *action : {"lock", "unlock"}) {
+        SCOPED_TRACE(action);
+        const QString choice = QStringLiteral("category-actions-%1").arg(QLatin1String(action));
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, choice); }));
+        ui.settlePopups();
+        QQuickItem *item = UiProbe(ui.window()).item(choice);
+        ASSERT_TRUE(item);
+        item->forceActiveFocus();
+        ui.settle();
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, QStringLiteral("pin-keypad-5")); }))
+            << ui.router().location().toStdString();
+        ui.settle();
+        keys.send(QStringLiteral("1 2 3 4"));
+        ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/categories"); }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return visibleKey(ui, rowKey(41) + "-chip-locked") == (QLatin1String(action) == "lock"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == rowKey(41); }))
+            << UiProbe(ui.window()).focusKey().toStdString();
+    }
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), rowKey(42)) << "the next arrow goes on from the row";
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
 // Hidden rows at 55 %; a lock while parental control is on, the same lock

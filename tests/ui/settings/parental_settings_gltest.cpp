@@ -30,6 +30,7 @@
 #include "ui/support/live_fakes.h"
 #include "ui/support/sample_mount.h"
 
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -461,6 +462,11 @@ TEST(ParentalSettingsWindow, SettingUpAPinTurnsItOnWithTheAdultLockFocused)
     PARENTAL_WAIT(w.body() == u"setup");
     EXPECT_EQ(w.text("parental-header-title"), QStringLiteral("Parental control"));
     EXPECT_EQ(w.text("parental-setup-title"), QStringLiteral("Keep some categories for grown-ups"));
+    for (const char *title : {"parental-header-title", "parental-setup-title"}) {
+        const QFont font = w.item(title)->property("font").value<QFont>();
+        EXPECT_EQ(font.pixelSize(), 24) << title << ": the headline's size";
+        EXPECT_TRUE(font.bold()) << title;
+    }
     PARENTAL_FOCUS(w, "parental-setup-pin");
     const UiProbe probe(w.ui.window());
     EXPECT_LE(probe.find(QStringLiteral("parental-settings-column"))->rect.width(), 720);

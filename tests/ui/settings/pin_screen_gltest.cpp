@@ -28,6 +28,7 @@
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -221,6 +222,8 @@ TEST(PinScreenWindow, WrongPinsThenTheLockoutThenTheRightPinByArrows)
     ASSERT_TRUE(w.onPinPage()) << w.ui.router().location().toStdString();
     EXPECT_EQ(w.ui.router().location(), QStringLiteral("/parental/unlock?purpose=parentalSettings"));
     EXPECT_EQ(w.text("pin-panel-title"), QStringLiteral("Enter your PIN"));
+    EXPECT_EQ(w.item("pin-panel-title")->property("font").value<QFont>().pixelSize(), 24) << "the headline's size";
+    EXPECT_TRUE(w.item("pin-panel-title")->property("font").value<QFont>().bold());
     EXPECT_EQ(w.text("pin-panel-message"), QStringLiteral("Confirm it's you to change parental settings."));
     ASSERT_TRUE(waitUntil([&] { return w.focus() == u"pin-keypad-5"; })) << w.focus().toStdString();
     EXPECT_FALSE(UiProbe(w.ui.window()).find(QStringLiteral("pin-notice"))->visible);

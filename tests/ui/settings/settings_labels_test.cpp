@@ -4,6 +4,7 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "ui/settings/settings_labels.h"
+#include "ui/settings/settings_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,15 @@ TEST(SettingsLabels, LanguagesAreNamedInTheirOwnWordsAndSystemIsTheDeviceLanguag
     EXPECT_EQ(languageChoiceLabel(labelsIn(AppLanguage::ar), "system"), QStringLiteral("لغة الجهاز"));
     EXPECT_EQ(startScreenLabel(labelsIn(AppLanguage::en), StartScreen::live), QStringLiteral("Live TV"));
     EXPECT_EQ(startScreenLabel(labelsIn(AppLanguage::en), StartScreen::favorites), QStringLiteral("Favorites"));
+}
+
+// In Arabic the clock's example times stand in left-to-right isolates, so
+// that "8:05 PM" does not read "PM 8:05".
+TEST(SettingsLabels, TheClockExampleKeepsItsTimesLeftToRightInArabic)
+{
+    const QString example = settingsText(labelsIn(AppLanguage::ar), SettingsText::clock24hSubtitle);
+    EXPECT_TRUE(example.contains(isolatedLabel("8:05 PM", ""))) << example.toStdString();
+    EXPECT_TRUE(example.startsWith(isolatedLabel("20:05", ""))) << example.toStdString();
 }
 
 TEST(SettingsLabels, CountsAndSecondsStandInALeftToRightIsolate)

@@ -383,6 +383,27 @@ void seedGuideSources(UiHarness &ui, int count)
     EXPECT_EQ(test::runTask(std::move(seeded)), count);
 }
 
+// The home kept in its branch counts the guide sources again when they
+// change: a removal that prunes one, then a new one.
+TEST(SettingsHome, TheGuideSourceCountFollowsTheSources)
+{
+    UiHarness ui(settingsPageAt("/home", {}, FormFactor::desktop));
+    seedGuideSources(ui, 2);
+    ui.router().go(QStringLiteral("/settings"));
+    ui.settle();
+    const auto guideLine = [&] { return generalText(UiProbe(ui.window()), "settings-row-tv-guide-subtitle"); };
+    ASSERT_TRUE(test::waitUntil([&] { return guideLine() == QStringLiteral("\u20662\u2069 guide sources"); }))
+        << guideLine().toStdString();
+    std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+    test::runTask(db->execute(QStringLiteral("DELETE FROM epg_sources WHERE url = 'http://127.0.0.1/guide-0.xml'")));
+    EXPECT_TRUE(test::waitUntil([&] { return guideLine() == QStringLiteral("\u20661\u2069 guide source"); }))
+        << guideLine().toStdString();
+    seedGuideSources(ui, 3);
+    EXPECT_TRUE(test::waitUntil([&] { return guideLine() == QStringLiteral("\u20663\u2069 guide sources"); }))
+        << guideLine().toStdString();
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // The home's summaries: the language and start screen, the decoder, the
 // guide sources in each language's plural (with the number's isolate), the
 // storage's fallback; the one and two columns around 840; the television's

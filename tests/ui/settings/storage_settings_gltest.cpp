@@ -564,6 +564,26 @@ TEST(StorageSettings, TheIntervalSettingAndAFreeSpaceThatIsNotKnown)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+// The database grows between two visits of the storage page (and the home
+// behind it shows the same figure): the second visit measures it again.
+TEST(StorageSettings, EveryVisitMeasuresTheFilesAgain)
+{
+    StorageWorld world;
+    UiHarness ui(world.options("en"));
+    world.attach(ui);
+    openStorage(ui);
+    ASSERT_TRUE(test::waitUntil([&] { return figuresShown(ui); }));
+    const qint64 before = measured(ui).databaseBytes;
+    sql(ui, QStringLiteral("CREATE TABLE test_growth (b BLOB)"));
+    sql(ui, QStringLiteral("INSERT INTO test_growth VALUES (zeroblob(4000000))"));
+    ui.router().maybePop();
+    ui.settle();
+    openStorage(ui);
+    ASSERT_TRUE(test::waitUntil([&] { return figuresShown(ui) && measured(ui).databaseBytes > before + 3000000; }))
+        << measured(ui).databaseBytes << " after " << before;
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // The settings home's Storage row: the total followed by " used" once
 // measured, in each language.
 TEST(SettingsHome, TheStorageRowShowsTheUsedFigure)
