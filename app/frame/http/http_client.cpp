@@ -2,7 +2,6 @@
 
 #include "frame/http/http_client_p.h"
 #include "frame/http/http_text.h"
-#include "frame/http/http_wire_reply.h"
 #include "frame/redact.h"
 
 #include <QAbstractEventDispatcher>
@@ -153,15 +152,15 @@ void HttpJob::sendCurrent()
 
     QNetworkAccessManager *nam = shared_->nam.get();
     QNetworkReply *reply = nullptr;
-    // A streamed download may run for gigabytes: its framing is read here,
-    // so that a connection that closes before the end of the body ends the
-    // stream at once (QtNetwork may hold such a reply open after the close).
-    // Its socket lives on this thread, which needs an event dispatcher for it.
-    const bool readOwnFraming = streaming_ && currentMethod_ == "GET" && currentBody_.isEmpty() &&
-                                currentUrl_.userInfo().isEmpty() && reachableWithoutProxy(currentUrl_) &&
-                                QAbstractEventDispatcher::instance() != nullptr;
+    // A GET's framing is read here, so that a connection that closes before
+    // the end of the body ends the reply at once (QtNetwork may hold such a
+    // reply open after the close, until the receive limit), and an oversized
+    // head is refused as it arrives. Its socket lives on this thread, which
+    // needs an event dispatcher for it.
+    const bool readOwnFraming = currentMethod_ == "GET" && currentBody_.isEmpty() && currentUrl_.userInfo().isEmpty() &&
+                                reachableWithoutProxy(currentUrl_) && QAbstractEventDispatcher::instance() != nullptr;
     if (readOwnFraming)
-        reply = new HttpWireReply(req, nam);
+        reply = new HttpWireReply(req, nam, shared_->wirePool.get());
     else if (currentMethod_ == "GET" && currentBody_.isEmpty())
         reply = nam->get(req);
     else if (currentMethod_ == "HEAD")
@@ -800,6 +799,8 @@ HttpClient::HttpClient(HttpClientOptions options) : shared_(std::make_shared<Sha
     shared_->nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     shared_->nam->setAutoDeleteReplies(false);
     shared_->nam->setStrictTransportSecurityEnabled(false);
+    shared_->wirePool = std::make_unique<HttpWirePool>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(shared_->options.timeouts.keepAliveIdle));
 }
 
 HttpClient::~HttpClient() { close(); }

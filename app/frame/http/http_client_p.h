@@ -6,6 +6,7 @@
 #include "frame/http/http_client.h"
 #include "frame/http/http_inflate.h"
 #include "frame/http/http_transport_failure.h"
+#include "frame/http/http_wire_reply.h"
 #include "frame/timer_clock.h"
 
 #include <QNetworkAccessManager>
@@ -22,6 +23,8 @@ struct HttpClient::Shared {
     HttpClientOptions options;
     QString userAgent;
     std::unique_ptr<QNetworkAccessManager> nam;
+    // The kept-alive connections of the GETs the client reads itself.
+    std::unique_ptr<HttpWirePool> wirePool;
     bool closed = false;
     QList<HttpJob *> jobs;
 
