@@ -422,19 +422,22 @@ bool HttpWireReply::readHead()
 
 bool HttpWireReply::startBody()
 {
-    if (status_ < 200 && !headDropped_) {
+    // Interim replies: the real one follows, after a bounded number of them.
+    while (status_ < 200 && !headDropped_) {
         if (status_ == 101) {
             failWith(ProtocolFailure, QStringLiteral("unexpected protocol switch"));
             return false;
         }
-        // An interim reply: the real one follows.
+        if (++interimReplies_ > kWireMaxInterimReplies) {
+            failWith(ProtocolFailure, QStringLiteral("more than %1 interim replies").arg(kWireMaxInterimReplies));
+            return false;
+        }
         status_ = 0;
         reason_.clear();
         headers_.clear();
         headBytes_ = 0;
-        if (readHead())
-            return startBody();
-        return false;
+        if (!readHead())
+            return false;
     }
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status_);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, reason_);
@@ -571,7 +574,15 @@ bool HttpWireReply::readChunked(qint64 room)
             chunkStep_ = ChunkStep::dataEnd;
         return true;
     }
-    case ChunkStep::dataEnd:
+    case ChunkStep::dataEnd: {
+        // More data than the chunk's size fails as soon as it shows, not when
+        // (if ever) a line end follows it.
+        char end[2];
+        const qint64 peeked = socket_->peek(end, 2);
+        if ((peeked >= 1 && end[0] != '\r' && end[0] != '\n') || (peeked == 2 && end[0] == '\r' && end[1] != '\n')) {
+            failWith(ProtocolFailure, QStringLiteral("chunk longer than its size"));
+            return false;
+        }
         if (!takeLine(line))
             return false;
         if (!line.isEmpty()) {
@@ -580,6 +591,7 @@ bool HttpWireReply::readChunked(qint64 room)
         }
         chunkStep_ = ChunkStep::size;
         return true;
+    }
     case ChunkStep::trailer:
         if (!takeLine(line)) {
             if (headDropped_)

@@ -31,6 +31,10 @@ class QTcpSocket;
 
 namespace torvel {
 
+// Interim (1xx) replies a request takes before its answer; one more is a
+// protocol failure.
+inline constexpr int kWireMaxInterimReplies = 32;
+
 // Open connections that finished replies left, by origin, each kept until
 // its idle time passes, its peer closes it or it sends anything unasked.
 class HttpWirePool : public QObject {
@@ -120,6 +124,7 @@ private:
     qint64 received_ = 0;
     std::optional<qint64> announced_;
     int status_ = 0;
+    int interimReplies_ = 0;
     QByteArray reason_;
     QList<std::pair<QByteArray, QByteArray>> headers_;
     qsizetype headBytes_ = 0;

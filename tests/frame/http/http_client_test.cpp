@@ -3,6 +3,7 @@
 
 #include "frame/async/delay.h"
 #include "frame/http/http_client.h"
+#include "frame/http/http_wire_reply.h"
 #include "frame/http/xtream_error.h"
 #include "frame/log.h"
 
@@ -1386,6 +1387,96 @@ TEST(HttpClient, AnOversizedHeadIsRefusedAsItArrivesWholeOrStreamed)
                                  streamedEnding(*client, server.url("/endless-header"))}) {
         ASSERT_TRUE(ending.failure.has_value());
         EXPECT_EQ(ending.failure->kind(), TransportErrorKind::badResponse) << ending.failure->describe().toStdString();
+    }
+}
+
+// The reader's bounds, for whole bodies and streams alike, while the peer
+// holds the connection open and the client's clock stands still: data past a
+// chunk's size fails as soon as it shows, and interim replies are taken up to
+// kWireMaxInterimReplies, one more being a protocol failure.
+TEST(HttpClient, ChunksPastTheirSizeAndEndlessInterimRepliesFailAtOnce)
+{
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool fails;
+        QByteArray handedOut; // by the stream
+    };
+    const Case cases[] = {
+        {"a chunk longer than its size", chunked + "2\r\nabcdef", true, "ab"},
+        {"a chunk whose carriage return ends no line", chunked + "2\r\nab\rX", true, "ab"},
+        {"a chunk and its line end", chunked + "2\r\nab\r\n", false, "ab"},
+        {"interim replies up to the bound", interim.repeated(kWireMaxInterimReplies) + answer, false, "ok"},
+        {"one interim reply more", interim.repeated(kWireMaxInterimReplies + 1) + answer, true, ""},
+        {"a flood of interim replies", interim.repeated(200000) + answer, true, ""},
+    };
+    auto client = clientOnAStillClock();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWirePeer peer(c.answer, false);
+        if (!c.fails) {
+            // The peer holds the connection open: a stream that has its data
+            // takes it and stops.
+            auto firstPiece = [&]() -> QCoro::Task<QByteArray> {
+                auto stream = co_await client->stream(HttpRequest::get(peer.url()));
+                QByteArray got;
+                while (got.size() < c.handedOut.size())
+                    got += (co_await stream->next()).value_or(QByteArray());
+                co_return got;
+            };
+            EXPECT_EQ(runTask(firstPiece()), c.handedOut);
+            continue;
+        }
+        const Ending whole = wholeEnding(*client, peer.url());
+        ASSERT_TRUE(whole.failure.has_value());
+        expectProtocolFailure(*whole.failure);
+        const Ending streamed = streamedEnding(*client, peer.url());
+        ASSERT_TRUE(streamed.failure.has_value());
+        expectProtocolFailure(*streamed.failure);
+        EXPECT_EQ(streamed.body, c.handedOut);
+    }
+    // Whole, the interim replies at the bound give the answer.
+    ScriptedWirePeer bound(interim.repeated(kWireMaxInterimReplies) + answer, false);
+    EXPECT_EQ(runTask(client->get(bound.url())).body, "ok");
+}
+
+// A redirect is followed as soon as its head is in: its body is not read,
+// whether endless, slow, cut or large. The client's clock stands still, so a
+// body that kept the redirect waiting would never end.
+TEST(HttpClient, ARedirectIsFollowedWithoutReadingItsBody)
+{
+    TestHttpServer server;
+    server.route("/land", TestResponse::text(200, "landed"));
+    auto redirectWithBody = [](QByteArray body) {
+        TestResponse r = TestResponse::redirect(302, "/land");
+        r.body = std::move(body);
+        return r;
+    };
+    TestResponse endless = TestResponse::redirect(302, "/land");
+    endless.endless = true;
+    server.route("/endless", endless.inChunks(65536, 1ms));
+    TestResponse slow = redirectWithBody(lettersOfLength(20000));
+    slow.chunkSize = 100;
+    slow.chunkDelay = 60s; // the second piece never comes within the test
+    server.route("/slow", slow);
+    server.route("/cut", redirectWithBody(lettersOfLength(10000)).withChunkedEncoding().truncatedAfter(100));
+    server.route("/large", redirectWithBody(lettersOfLength(8 * 1024 * 1024)));
+    auto client = clientOnAStillClock();
+    int landed = 0;
+    for (const char *path : {"/endless", "/slow", "/cut", "/large"}) {
+        SCOPED_TRACE(path);
+        const QUrl url = server.url(QString::fromLatin1(path));
+        const HttpResponse whole = runTask(client->get(url));
+        EXPECT_EQ(whole.body, "landed");
+        EXPECT_EQ(whole.url.path(), u"/land");
+        const Ending streamed = streamedEnding(*client, url);
+        EXPECT_FALSE(streamed.failure.has_value());
+        EXPECT_EQ(streamed.body, "landed");
+        landed += 2;
+        EXPECT_EQ(server.requestCount("/land"), landed);
     }
 }
 
