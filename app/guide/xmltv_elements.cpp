@@ -354,6 +354,7 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     PendingChannel *list = channelText && startAt ? collector.channelFor(*channelText) : nullptr;
     if (!list)
         return;
+    collector.readable();
     const std::optional<QStringView> stopText = attributeByLocalName(events, start, u"stop");
     const std::optional<UtcMicros> stopAt = stopText ? parseXmltvTime(*stopText) : std::nullopt;
     PendingProgramme p;
@@ -441,6 +442,8 @@ XmltvProgrammeResult finishProgrammes(ProgrammeCollector &collector, bool comple
 
     auto stored = std::make_shared<XmltvProgrammeResult::Stored>();
     stored->sourceId = filter->sourceId;
+    stored->found = collector.foundCount();
+    stored->readable = collector.readableCount();
     std::deque<PendingChannel> &channels = collector.channels();
     std::vector<PendingChannel *> order;
     for (PendingChannel &ch : channels)
@@ -468,6 +471,9 @@ XmltvProgrammeResult::XmltvProgrammeResult() : stored_(std::make_shared<Stored>(
 XmltvProgrammeResult::XmltvProgrammeResult(std::shared_ptr<const Stored> stored, bool complete)
     : stored_(std::move(stored)), complete_(complete)
 {}
+
+qsizetype XmltvProgrammeResult::programmesFound() const { return stored_->found; }
+qsizetype XmltvProgrammeResult::programmesReadable() const { return stored_->readable; }
 
 qsizetype XmltvProgrammeResult::size() const { return stored_->ends.empty() ? 0 : stored_->ends.back(); }
 

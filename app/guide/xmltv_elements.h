@@ -94,6 +94,8 @@ XmltvKeptWindow keptWindowOf(const XmltvProgrammeFilter &filter);
 
 struct XmltvProgrammeResult::Stored {
     qint64 sourceId = 0;
+    qsizetype found = 0;
+    qsizetype readable = 0;
     std::vector<PendingChannel> channels; // finished: kept programmes only
     std::vector<qsizetype> ends;          // running count of programmes per channel
 };
@@ -109,6 +111,11 @@ public:
     // on first use; none when the id is unusable.
     PendingChannel *channelFor(QStringView written);
     qint32 nextSeq() { return seq_++; }
+    // A programme element of a wanted channel was met; it could be read.
+    void found() { ++found_; }
+    void readable() { ++readable_; }
+    qsizetype foundCount() const { return found_; }
+    qsizetype readableCount() const { return readable_; }
     // Whether `p` is to be held in `channel` (with its texts, then
     // `held`); when it cannot reach the window it is noted as a stand-in
     // where it is one, and false. Throws XmltvTooLarge when the pass already
@@ -132,6 +139,8 @@ private:
     PendingChannel *last_ = nullptr;
     qint32 seq_ = 0;
     qsizetype held_ = 0;
+    qsizetype found_ = 0;
+    qsizetype readable_ = 0;
     qint64 textBytes_ = 0;
     qsizetype limit_;
     qint64 textLimit_;

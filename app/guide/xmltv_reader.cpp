@@ -177,6 +177,7 @@ QCoro::Task<XmltvProgrammeResult> readXmltvProgrammes(ByteStream bytes, XmltvPro
             return lastDecision;
         },
         [&](XmltvTag, QByteArrayView element) {
+            collector.found();
             if (parseElementEvents(element, events))
                 readProgrammeElement(collector, events);
         });
