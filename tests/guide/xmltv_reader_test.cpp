@@ -383,6 +383,38 @@ TEST(XmltvReader, ElementAndPassLimits)
         EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
     }
 
+    // Whatever the decompression limit, a file that expands beyond the rule
+    // of compressed replies (past 10 MiB at more than 40 times) is refused as
+    // too large; a file of that size that compresses as text does is read.
+    QByteArray letters(12 * 1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char &c : letters) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char('a' + (seed >> 24) % 26);
+    }
+    struct Filler {
+        const char *name;
+        QByteArray bytes;
+        bool refused;
+    };
+    const Filler fillers[] = {
+        {"16 MiB of spaces", QByteArray(16 * 1024 * 1024, ' '), true},
+        {"12 MiB of letters", letters, false},
+    };
+    for (const auto &[name, filler, refused] : fillers) {
+        SCOPED_TRACE(name);
+        const QByteArray packed = test::gzip(
+            QByteArray::fromStdString(tv("<!--" + filler.toStdString() + "-->" + prog("a", "100000", "", "kept"))));
+        try {
+            const XmltvProgrammeResult read = runTask(readXmltvProgrammes(chunksOf({packed}), filter()));
+            EXPECT_FALSE(refused) << "read whole";
+            EXPECT_EQ(read.size(), 1);
+        } catch (const M3uGzipError &e) {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
+        }
+    }
+
     const QByteArray many = QByteArray::fromStdString(tv("<channel id=\"a\"/><channel id=\"b\"/><channel id=\"c\"/>" +
                                                          prog("a", "100000", "", "1") + prog("b", "100000", "", "2") +
                                                          prog("a", "110000", "", "3")));
