@@ -560,6 +560,48 @@ TEST(XmltvReader, TheLimitsCountWhatIsKeptNotTheFile)
     }
 }
 
+// A guide that repeats the same programmes inside the window holds only what
+// finishing keeps of them: read under limits just above what is kept, it
+// gives what an unlimited read gives (the later of equal starts, an empty
+// repeat leaving the earlier one), and its replaced texts do not count.
+TEST(XmltvReader, RepeatedProgrammesCountOnceAgainstTheLimits)
+{
+    const std::string words(1000, 'w');
+    std::string inOrder, reversed, withEmpties;
+    for (int copy = 1; copy <= 6; ++copy) {
+        const std::string title = "copy " + std::to_string(copy) + " " + words;
+        for (const char *ch : {"a", "b"}) {
+            inOrder += prog(ch, "101000", "101100", title) + prog(ch, "101100", "101200", title) +
+                       prog(ch, "101200", "101300", title);
+            reversed += prog(ch, "101200", "101300", title) + prog(ch, "101100", "101200", title) +
+                        prog(ch, "101000", "101100", title);
+            // An empty repeat, and one without a stop, at each start.
+            withEmpties += prog(ch, "101000", "101100", title) + prog(ch, "101000", "101000", "empty") +
+                           prog(ch, "101100", "", title) + prog(ch, "101100", "101100", "empty");
+        }
+    }
+    struct Case {
+        const char *name;
+        std::string body;
+        qsizetype kept;
+    };
+    const Case cases[] = {
+        {"the same programmes six times", inOrder, 6},
+        {"six times, each in reverse order", reversed, 6},
+        {"six times with empty repeats", withEmpties, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = QByteArray::fromStdString(tv(c.body));
+        const XmltvProgrammeResult whole = runTask(readXmltvProgrammes(chunksOf({file}), filter()));
+        ASSERT_EQ(whole.size(), c.kept);
+        const XmltvProgrammeResult limited = runTask(readXmltvProgrammes(
+            chunksOf({file}), filter(), {.programmes = c.kept, .programmeTextBytes = qint64(c.kept) * 1100}));
+        EXPECT_EQ(describe(limited.programmes()), describe(whole.programmes()));
+        EXPECT_NE(describe(limited.programmes()).find("copy 6"), std::string::npos);
+    }
+}
+
 TEST(XmltvReader, ResultChunksCoverTheProgrammes)
 {
     std::string body;
