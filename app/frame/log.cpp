@@ -5,8 +5,6 @@
 #include <QDebug>
 #include <QMutex>
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -46,8 +44,8 @@ std::vector<ScopedLogCapture::State *> &activeCaptures()
 struct KnownSecretSet {
     QMutex mutex;
     QStringList secrets;
-    // The patterns of the maskable secrets, longest secret first.
-    std::vector<std::pair<qsizetype, QRegularExpression>> patterns;
+    // The forms of the maskable secrets, longest secret first.
+    std::vector<SecretForms> forms;
 };
 
 KnownSecretSet &knownSecretSet()
@@ -71,8 +69,8 @@ QString maskKnownSecrets(QString text)
 {
     KnownSecretSet &set = knownSecretSet();
     QMutexLocker lock(&set.mutex);
-    for (const auto &entry : set.patterns)
-        text.replace(entry.second, QString::fromUtf16(kRedactionMask));
+    for (const SecretForms &forms : set.forms)
+        text = forms.masked(text);
     return text;
 }
 
@@ -89,9 +87,9 @@ void rememberKnownSecret(const QString &secret)
     set.secrets.append(secret);
     if (secret.size() < kMinMaskedSecretLength)
         return;
-    const auto at = std::find_if(set.patterns.begin(), set.patterns.end(),
-                                 [&](const auto &entry) { return entry.first < secret.size(); });
-    set.patterns.insert(at, {secret.size(), secretFormsPattern(secret)});
+    const auto at = std::find_if(set.forms.begin(), set.forms.end(),
+                                 [&](const SecretForms &forms) { return forms.secretSize() < secret.size(); });
+    set.forms.insert(at, SecretForms(secret));
 }
 
 QStringList knownSecrets()

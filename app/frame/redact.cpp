@@ -587,26 +587,134 @@ QString redactWithSecrets(const QString &text, const QStringList &secrets)
     return out;
 }
 
-QRegularExpression secretFormsPattern(const QString &secret)
+namespace {
+
+int hexValue(QChar c)
 {
-    QString pattern;
-    forEachCodePoint(secret, [&pattern](char32_t cp) {
-        const QString raw = QString::fromUcs4(&cp, 1);
-        QString forms = QRegularExpression::escape(raw);
-        const bool plainAscii = cp < 0x80 && QChar(char16_t(cp)).isLetterOrNumber();
-        if (!plainAscii) {
-            QString encoded;
-            for (const char byte : raw.toUtf8())
-                encoded += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
-            forms += QStringLiteral("|") + encoded;
-            if (cp == U' ')
-                forms += QStringLiteral("|\\+");
-        }
-        pattern += QStringLiteral("(?:") + forms + QStringLiteral(")");
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The code point at `at` and its length in UTF-16 units (an unpaired
+// surrogate stands for itself).
+std::pair<char32_t, qsizetype> codePointAt(QStringView text, qsizetype at)
+{
+    const char16_t u = text[at].unicode();
+    if (QChar::isHighSurrogate(u) && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(u, text[at + 1].unicode()), 2};
+    return {u, 1};
+}
+
+} // namespace
+
+SecretForms::SecretForms(const QString &secret) : secretSize_(secret.size())
+{
+    forEachCodePoint(secret, [this](char32_t cp) {
+        Unit unit;
+        unit.folded = QChar::toCaseFolded(cp);
+        unit.encodable = !(cp < 0x80 && QChar(char16_t(cp)).isLetterOrNumber());
+        if (unit.encodable)
+            unit.utf8 = QString::fromUcs4(&cp, 1).toUtf8();
+        units_.push_back(std::move(unit));
         return true;
     });
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
+}
+
+qsizetype SecretForms::matchAt(QStringView text, qsizetype at) const
+{
+    if (units_.empty())
+        return 0;
+    const qsizetype n = text.size();
+    // How far each form of a unit reaches from `j`; 0 where it does not match.
+    const auto rawEnd = [&](const Unit &u, qsizetype j) -> qsizetype {
+        if (j >= n)
+            return 0;
+        const auto [cp, length] = codePointAt(text, j);
+        return QChar::toCaseFolded(cp) == u.folded ? j + length : 0;
+    };
+    const auto encodedEnd = [&](const Unit &u, qsizetype j) -> qsizetype {
+        if (!u.encodable)
+            return 0;
+        if (u.folded == U' ' && j < n && text[j] == u'+')
+            return j + 1;
+        for (const char byte : u.utf8) {
+            if (j + 3 > n || text[j] != u'%')
+                return 0;
+            const int hi = hexValue(text[j + 1]), lo = hexValue(text[j + 2]);
+            if (hi < 0 || lo < 0 || hi * 16 + lo != int(uchar(byte)))
+                return 0;
+            j += 3;
+        }
+        return j;
+    };
+    // Depth first, the raw form before the encoded one. Both can match only
+    // where the unit is "%" and the text holds "%25"; such places are the
+    // only ones gone back to. The first success ends the search, so a place
+    // met again failed before and is not tried again.
+    struct Branch {
+        size_t unit;
+        qsizetype encodedEnd;
+    };
+    std::vector<Branch> branches;
+    QSet<quint64> tried;
+    size_t k = 0;
+    qsizetype j = at;
+    while (true) {
+        if (k == units_.size())
+            return j - at;
+        const Unit &u = units_[k];
+        qsizetype raw = rawEnd(u, j);
+        qsizetype encoded = encodedEnd(u, j);
+        if (raw > 0 && encoded > 0) {
+            const quint64 place = quint64(k) << 32 | quint64(j - at);
+            if (tried.contains(place)) {
+                raw = 0;
+                encoded = 0;
+            } else {
+                tried.insert(place);
+                branches.push_back({k, encoded});
+            }
+        }
+        if (raw > 0 || encoded > 0) {
+            j = raw > 0 ? raw : encoded;
+            ++k;
+            continue;
+        }
+        if (branches.empty())
+            return 0;
+        k = branches.back().unit + 1;
+        j = branches.back().encodedEnd;
+        branches.pop_back();
+    }
+}
+
+QString SecretForms::masked(const QString &text) const
+{
+    QString out;
+    qsizetype copiedTo = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = matchAt(text, at);
+        if (length == 0) {
+            at += codePointAt(text, at).second;
+            continue;
+        }
+        if (out.isEmpty())
+            out.reserve(text.size());
+        out += QStringView(text).sliced(copiedTo, at - copiedTo);
+        out += kMask;
+        at += length;
+        copiedTo = at;
+    }
+    if (copiedTo == 0)
+        return text;
+    out += QStringView(text).sliced(copiedTo);
+    return out;
 }
 
 QString maskSecretForms(const QString &text, const QStringList &secrets)
@@ -619,7 +727,7 @@ QString maskSecretForms(const QString &text, const QStringList &secrets)
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
     QString out = text;
     for (const QString &secret : longestFirst)
-        out.replace(secretFormsPattern(secret), kMask);
+        out = SecretForms(secret).masked(out);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace torvel {
 
@@ -49,10 +50,28 @@ QString redactQuery(const QString &query);
 // mask ordinary letters everywhere.
 inline constexpr qsizetype kMinMaskedSecretLength = 4;
 
-// A pattern that finds `secret` in any letter case, each of its characters
+// The forms of one secret in a text: any letter case, each of its characters
 // written raw or percent-encoded (as UTF-8, either hexadecimal case), a space
-// also as "+".
-QRegularExpression secretFormsPattern(const QString &secret);
+// also as "+". Matched character by character, so a secret of any length is
+// found.
+class SecretForms {
+public:
+    explicit SecretForms(const QString &secret);
+    qsizetype secretSize() const { return secretSize_; }
+    // The length of the form that starts at `at`; 0 when none does.
+    qsizetype matchAt(QStringView text, qsizetype at) const;
+    // Every form, left to right, replaced by the mask.
+    QString masked(const QString &text) const;
+
+private:
+    struct Unit {
+        char32_t folded = 0;
+        QByteArray utf8;
+        bool encodable = false; // also written percent-encoded
+    };
+    std::vector<Unit> units_;
+    qsizetype secretSize_ = 0;
+};
 
 // Every occurrence of each secret (raw or percent-encoded, any letter case)
 // replaced by the mask, longer secrets first; secrets shorter than

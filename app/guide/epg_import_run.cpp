@@ -196,6 +196,12 @@ private:
                 result_.outcomes[s.sourceId] = {EpgSyncError::incomplete, 0, pass1};
                 continue;
             }
+            // Programmes that all fail to read are a broken guide, not an
+            // empty one: nothing is written and the visible guide stays.
+            if (read->programmesFound() > 0 && read->programmesReadable() == 0) {
+                result_.outcomes[s.sourceId] = {EpgSyncError::unreadableProgrammes, 0, pass1};
+                continue;
+            }
             if (read->size() == 0 && !allowed.isEmpty() && current > 0) {
                 checkStop();
                 auto hasTask = dao_.hasProgrammesInGeneration(s.sourceId, current);

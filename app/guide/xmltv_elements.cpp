@@ -97,6 +97,35 @@ std::optional<QString> readText(const char *&p)
     return text;
 }
 
+// The texts stored for one pending programme, and the bytes they take.
+constexpr int kStoredTexts = 6;
+
+size_t storedTextsSize(const std::string &texts, qint64 offset)
+{
+    const char *start = texts.data() + offset;
+    const char *p = start;
+    for (int i = 0; i < kStoredTexts; ++i) {
+        if (const quint64 v = readVarint(p))
+            p += v - 1;
+    }
+    return size_t(p - start);
+}
+
+// The texts of the held programmes only, in their order.
+void compactTexts(PendingChannel &channel)
+{
+    std::string kept;
+    kept.reserve(channel.texts.size() - size_t(channel.deadTextBytes));
+    for (PendingProgramme &p : channel.programmes) {
+        const size_t size = storedTextsSize(channel.texts, p.texts);
+        const qint64 at = qint64(kept.size());
+        kept.append(channel.texts, size_t(p.texts), size);
+        p.texts = at;
+    }
+    channel.texts = std::move(kept);
+    channel.deadTextBytes = 0;
+}
+
 // The stored order of the texts of a pending programme.
 struct ProgrammeTexts {
     QString title;
@@ -270,7 +299,7 @@ ProgrammeCollector::ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype li
       textLimit_(textLimit), window_(keptWindowOf(filter_))
 {}
 
-bool ProgrammeCollector::hold(PendingChannel &channel, const PendingProgramme &p)
+std::optional<size_t> ProgrammeCollector::hold(PendingChannel &channel, const PendingProgramme &p)
 {
     // Finishing sorts by (start, seq), and seq grows with every programme
     // read. A programme ending before the window is pushed there and nothing
@@ -279,10 +308,10 @@ bool ProgrammeCollector::hold(PendingChannel &channel, const PendingProgramme &p
     if (p.hasStop && p.start < p.stop && p.stop <= window_.start) {
         if (!channel.endedBefore || p.start >= channel.endedBefore->start)
             channel.endedBefore = p;
-        return false;
+        return std::nullopt;
     }
     if (channel.endedBefore && p.start < channel.endedBefore->start)
-        return false;
+        return std::nullopt;
     // After the window, only the first start gives a programme inside it its
     // missing stop, and only the first one of some length cuts one short.
     if (p.start >= window_.end) {
@@ -291,19 +320,49 @@ bool ProgrammeCollector::hold(PendingChannel &channel, const PendingProgramme &p
         const bool empty = p.hasStop && p.stop <= p.start;
         if (!empty && (!channel.firstLongAfter || p.start < channel.firstLongAfter->start))
             channel.firstLongAfter = p;
-        return false;
+        return std::nullopt;
+    }
+    // Of equal starts finishing keeps the later one (a later one that is
+    // empty is dropped there, and the earlier one stays): only one of them is
+    // held. Programmes mostly come in order, and need no look-up then.
+    if (p.start <= channel.latestStart || channel.byStart) {
+        if (!channel.byStart) {
+            channel.byStart = std::make_unique<QHash<qint64, qint32>>();
+            for (size_t i = 0; i < channel.programmes.size(); ++i)
+                channel.byStart->insert(channel.programmes[i].start, qint32(i));
+        }
+        if (const auto it = channel.byStart->constFind(p.start); it != channel.byStart->cend()) {
+            if (p.hasStop && p.stop <= p.start)
+                return std::nullopt;
+            return size_t(it.value());
+        }
     }
     if (held_ >= limit_)
         throw XmltvTooLarge(XmltvTooLargeKind::programmes);
     ++held_;
-    return true;
+    return channel.programmes.size();
 }
 
-void ProgrammeCollector::held(qint64 textBytes)
+void ProgrammeCollector::keep(PendingChannel &channel, size_t place, const PendingProgramme &p)
 {
-    textBytes_ += textBytes;
+    const qint64 added = qint64(channel.texts.size()) - p.texts;
+    if (place < channel.programmes.size()) {
+        const qint64 dead = qint64(storedTextsSize(channel.texts, channel.programmes[place].texts));
+        channel.programmes[place] = p;
+        channel.deadTextBytes += dead;
+        textBytes_ -= dead;
+    } else {
+        channel.programmes.push_back(p);
+        channel.latestStart = std::max(channel.latestStart, p.start);
+        if (channel.byStart)
+            channel.byStart->insert(p.start, qint32(place));
+    }
+    textBytes_ += added;
     if (textBytes_ > textLimit_)
         throw XmltvTooLarge(XmltvTooLargeKind::texts);
+    // Memory follows what is held: replaced texts go once they outweigh the rest.
+    if (channel.deadTextBytes > qint64(channel.texts.size()) / 2)
+        compactTexts(channel);
 }
 
 PendingChannel *ProgrammeCollector::channelFor(QStringView written)
@@ -354,6 +413,7 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     PendingChannel *list = channelText && startAt ? collector.channelFor(*channelText) : nullptr;
     if (!list)
         return;
+    collector.readable();
     const std::optional<QStringView> stopText = attributeByLocalName(events, start, u"stop");
     const std::optional<UtcMicros> stopAt = stopText ? parseXmltvTime(*stopText) : std::nullopt;
     PendingProgramme p;
@@ -361,7 +421,8 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     p.hasStop = stopAt.has_value();
     p.stop = stopAt ? storedMicros(*stopAt) : 0;
     p.seq = collector.nextSeq();
-    if (!collector.hold(*list, p))
+    const std::optional<size_t> place = collector.hold(*list, p);
+    if (!place)
         return; // its texts are never read
     const std::optional<QStringView> catchup = attributeByLocalName(events, start, u"catchup-id");
 
@@ -384,8 +445,7 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     p.episode = orNone(number.episode);
     p.texts = qint64(list->texts.size());
     storeTexts(list->texts, texts);
-    list->programmes.push_back(p);
-    collector.held(qint64(list->texts.size()) - p.texts);
+    collector.keep(*list, *place, p);
 }
 
 // ---- finishing -----------------------------------------------------------------
@@ -441,6 +501,8 @@ XmltvProgrammeResult finishProgrammes(ProgrammeCollector &collector, bool comple
 
     auto stored = std::make_shared<XmltvProgrammeResult::Stored>();
     stored->sourceId = filter->sourceId;
+    stored->found = collector.foundCount();
+    stored->readable = collector.readableCount();
     std::deque<PendingChannel> &channels = collector.channels();
     std::vector<PendingChannel *> order;
     for (PendingChannel &ch : channels)
@@ -468,6 +530,9 @@ XmltvProgrammeResult::XmltvProgrammeResult() : stored_(std::make_shared<Stored>(
 XmltvProgrammeResult::XmltvProgrammeResult(std::shared_ptr<const Stored> stored, bool complete)
     : stored_(std::move(stored)), complete_(complete)
 {}
+
+qsizetype XmltvProgrammeResult::programmesFound() const { return stored_->found; }
+qsizetype XmltvProgrammeResult::programmesReadable() const { return stored_->readable; }
 
 qsizetype XmltvProgrammeResult::size() const { return stored_->ends.empty() ? 0 : stored_->ends.back(); }
 

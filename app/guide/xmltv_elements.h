@@ -19,6 +19,8 @@
 #include <QSet>
 
 #include <deque>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,6 +85,12 @@ struct PendingChannel {
     std::optional<PendingProgramme> endedBefore;
     std::optional<PendingProgramme> firstAfter;
     std::optional<PendingProgramme> firstLongAfter;
+    // A programme with the start of a held one replaces it (finishing keeps
+    // the later one of equal starts): the latest start held, and, once a
+    // programme came out of order, the held programmes by start.
+    qint64 latestStart = std::numeric_limits<qint64>::min();
+    std::unique_ptr<QHash<qint64, qint32>> byStart;
+    qint64 deadTextBytes = 0; // of replaced programmes, until the texts are compacted
 };
 
 // The kept window of a filter in stored microseconds: [start, end).
@@ -94,6 +102,8 @@ XmltvKeptWindow keptWindowOf(const XmltvProgrammeFilter &filter);
 
 struct XmltvProgrammeResult::Stored {
     qint64 sourceId = 0;
+    qsizetype found = 0;
+    qsizetype readable = 0;
     std::vector<PendingChannel> channels; // finished: kept programmes only
     std::vector<qsizetype> ends;          // running count of programmes per channel
 };
@@ -109,13 +119,21 @@ public:
     // on first use; none when the id is unusable.
     PendingChannel *channelFor(QStringView written);
     qint32 nextSeq() { return seq_++; }
-    // Whether `p` is to be held in `channel` (with its texts, then
-    // `held`); when it cannot reach the window it is noted as a stand-in
-    // where it is one, and false. Throws XmltvTooLarge when the pass already
-    // holds the limit of programmes.
-    bool hold(PendingChannel &channel, const PendingProgramme &p);
-    // Counts the texts just stored; throws XmltvTooLarge past their limit.
-    void held(qint64 textBytes);
+    // A programme element of a wanted channel was met; it could be read.
+    void found() { ++found_; }
+    void readable() { ++readable_; }
+    qsizetype foundCount() const { return found_; }
+    qsizetype readableCount() const { return readable_; }
+    // Where `p` is to be held in `channel`: the place of the held programme
+    // with its start, which it replaces (repeats collapse as finishing
+    // collapses them), or the end of the list; none when it is not held (it
+    // cannot reach the window, and is noted as a stand-in where it is one,
+    // or it is empty and a programme with its start is held). Throws
+    // XmltvTooLarge when a new place would pass the limit of programmes.
+    std::optional<size_t> hold(PendingChannel &channel, const PendingProgramme &p);
+    // Puts `p`, whose texts were just stored, at that place; throws
+    // XmltvTooLarge when the texts held pass their limit.
+    void keep(PendingChannel &channel, size_t place, const PendingProgramme &p);
     // Programmes held now.
     qsizetype pendingCount() const { return held_; }
     qint64 pendingTextBytes() const { return textBytes_; }
@@ -132,6 +150,8 @@ private:
     PendingChannel *last_ = nullptr;
     qint32 seq_ = 0;
     qsizetype held_ = 0;
+    qsizetype found_ = 0;
+    qsizetype readable_ = 0;
     qint64 textBytes_ = 0;
     qsizetype limit_;
     qint64 textLimit_;

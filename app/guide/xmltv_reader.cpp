@@ -1,5 +1,6 @@
 #include "guide/xmltv_reader.h"
 
+#include "frame/http/http_inflate.h"
 #include "guide/xmltv_scanner.h"
 
 #include <QFile>
@@ -71,7 +72,12 @@ ByteStream gunzipIfNeeded(ByteStream bytes, qint64 limit)
     std::optional<M3uGunzip> gunzip;
     bool decided = false;
     QByteArray out;
-    const M3uByteSink sink = [&out](QByteArrayView v) { out.append(v.data(), v.size()); };
+    qint64 compressed = 0;
+    qint64 decoded = 0;
+    const M3uByteSink sink = [&](QByteArrayView v) {
+        out.append(v.data(), v.size());
+        decoded += v.size();
+    };
     auto it = co_await bytes.begin();
     for (; it != bytes.end(); co_await ++it) {
         QByteArray chunk = std::move(*it);
@@ -89,7 +95,13 @@ ByteStream gunzipIfNeeded(ByteStream bytes, qint64 limit)
             continue;
         }
         for (qsizetype at = 0; at < chunk.size(); at += kInflateSlice) {
-            gunzip->feed(QByteArrayView(chunk).sliced(at, std::min(kInflateSlice, chunk.size() - at)), sink);
+            const qsizetype slice = std::min(kInflateSlice, chunk.size() - at);
+            compressed += slice;
+            gunzip->feed(QByteArrayView(chunk).sliced(at, slice), sink);
+            // The same rule as for compressed replies: a file that expands
+            // beyond it costs minutes of decoding for nothing.
+            if (exceedsExpansionRule(decoded, compressed))
+                throw M3uGzipError(M3uGzipErrorKind::tooLarge);
             if (!out.isEmpty())
                 co_yield std::exchange(out, QByteArray());
         }
@@ -177,6 +189,7 @@ QCoro::Task<XmltvProgrammeResult> readXmltvProgrammes(ByteStream bytes, XmltvPro
             return lastDecision;
         },
         [&](XmltvTag, QByteArrayView element) {
+            collector.found();
             if (parseElementEvents(element, events))
                 readProgrammeElement(collector, events);
         });

@@ -45,7 +45,8 @@ private:
 inline constexpr qint64 kXmltvGunzipCeiling = 64LL * 1024 * 1024 * 1024;
 
 // What one pass reads and holds at most: decompressed bytes of a gzip file
-// (more raise M3uGzipError tooLarge); guide channels, and the wanted
+// (more, or an expansion beyond exceedsExpansionRule of compressed replies,
+// raise M3uGzipError tooLarge); guide channels, and the wanted
 // programmes inside the kept window and their texts (more raise
 // XmltvTooLarge). Programmes outside the window do not count.
 struct XmltvReadLimits {

@@ -81,6 +81,10 @@ public:
 
     // The end tag of the document was met: the file was not cut off.
     bool complete() const { return complete_; }
+    // Programme elements of wanted channels the file held, and how many of
+    // them could be read (a usable channel and start); the others were left out.
+    qsizetype programmesFound() const;
+    qsizetype programmesReadable() const;
     qsizetype size() const;
     // Programmes [from, from + count) of the result, clipped to its size.
     QList<Programme> chunk(qsizetype from, qsizetype count) const;

@@ -3,6 +3,7 @@
 #include "frame/async/ready_step.h"
 #include "sources/m3u_line_texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace torvel {
@@ -18,6 +19,29 @@ inline bool isAttributeBlank(char16_t c)
 }
 
 inline bool isBinaryControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
+
+// C0 controls, DEL and C1 controls: never part of an address, a shown name or an id.
+inline bool isControlCharacter(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
+
+bool hasControlCharacter(QStringView text) { return std::any_of(text.begin(), text.end(), isControlCharacter); }
+
+// The text without its control characters, trimmed again when it had any.
+void dropControlCharacters(QString &text)
+{
+    if (!hasControlCharacter(text))
+        return;
+    text.removeIf(isControlCharacter);
+    text = m3u::trimmed(text).toString();
+}
+
+void dropControlCharacters(std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    dropControlCharacters(*text);
+    if (text->isEmpty())
+        text.reset();
+}
 
 QString cleanValue(QStringView v)
 {
@@ -958,7 +982,9 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         plain->text = e.url; // the same units, in the entry's copy
     } else {
         const QChar *copied = e.url.constData();
-        e.invalid = resolveAddress(e.url);
+        // A plain address holds visible ASCII only.
+        e.invalid =
+            hasControlCharacter(e.url) ? std::optional(M3uInvalidReason::controlCharacter) : resolveAddress(e.url);
         // Read again only as another text: cut at its "|", or resolved.
         if (split.address.size() != line.size() || e.url.constData() != copied)
             plain = readPlainAddress(e.url);
@@ -980,6 +1006,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         }
     }
     const M3uEntryAttributes a = entryAttributesOf(ext);
+    dropControlCharacters(ext.title);
     const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
     setNames(e, std::move(ext.title), a);
     const M3uEntryClass cls = classify(e, plain, streamAddress.kind, a, tags.isVod);
@@ -1021,12 +1048,16 @@ void M3uParser::setNames(M3uEntry &e, QString &&title, const M3uEntryAttributes 
 {
     setTrimmedAttribute(e.tvgId, a.tvgId);
     setTrimmedAttribute(e.tvgName, a.tvgName);
-    if (!title.isEmpty())
+    dropControlCharacters(e.tvgId);
+    dropControlCharacters(e.tvgName);
+    if (!title.isEmpty()) {
         e.name = std::move(title);
-    else if (e.tvgName)
+    } else if (e.tvgName) {
         e.name = *e.tvgName;
-    else
-        e.name = entryNameFromUrl(e.url);
+    } else {
+        e.name = entryNameFromUrl(e.url); // decoded: "%00" is a control character too
+        dropControlCharacters(e.name);
+    }
 }
 
 // The groups from group-title, else from the last #EXTGRP (a group-title ends

@@ -27,11 +27,19 @@ using M3uTextMap = m3u::TextMap;
 
 // unsupportedScheme: a playlist read from a link may only name network
 // streams the player opens (playableNetworkSchemes), never a local file or a
-// player-internal protocol.
-enum class M3uInvalidReason { relativeUrlInLocalFile, relativeUrlWithoutBase, unresolvableUrl, unsupportedScheme };
+// player-internal protocol. controlCharacter: the address holds a control
+// character (C0, DEL or C1), which the player would take for its end or a
+// command.
+enum class M3uInvalidReason {
+    relativeUrlInLocalFile,
+    relativeUrlWithoutBase,
+    unresolvableUrl,
+    unsupportedScheme,
+    controlCharacter
+};
 TORVEL_ENUM_TABLE(M3uInvalidReason, {relativeUrlInLocalFile, u"relativeUrlInLocalFile"},
                   {relativeUrlWithoutBase, u"relativeUrlWithoutBase"}, {unresolvableUrl, u"unresolvableUrl"},
-                  {unsupportedScheme, u"unsupportedScheme"});
+                  {unsupportedScheme, u"unsupportedScheme"}, {controlCharacter, u"controlCharacter"});
 inline QString m3uInvalidReasonName(M3uInvalidReason reason) { return enumText(reason); }
 // "M3uInvalidReason.unresolvableUrl"
 inline QString toString(M3uInvalidReason reason) { return qualifiedEnumText(reason); }

@@ -24,13 +24,15 @@ enum class EpgSyncError {
     timeout,
     tls,
     tooLarge,
+    unreadableProgrammes, // the guide has programmes of wanted channels, and none of them reads
     unsupportedContent,
 };
 TORVEL_ENUM_TABLE(EpgSyncError, {authBlocked, u"authBlocked"}, {credentialsMissing, u"credentialsMissing"},
                   {emptyGuide, u"emptyGuide"}, {httpStatus, u"httpStatus"}, {incomplete, u"incomplete"},
                   {internal, u"internal"}, {network, u"network"}, {notModifiedWhileStale, u"notModifiedWhileStale"},
                   {playlistMissing, u"playlistMissing"}, {storage, u"storage"}, {timeout, u"timeout"}, {tls, u"tls"},
-                  {tooLarge, u"tooLarge"}, {unsupportedContent, u"unsupportedContent"});
+                  {tooLarge, u"tooLarge"}, {unreadableProgrammes, u"unreadableProgrammes"},
+                  {unsupportedContent, u"unsupportedContent"});
 
 enum class EpgSourceOutcome { updated, notModified, failed };
 TORVEL_ENUM_TABLE(EpgSourceOutcome, {updated, u"updated"}, {notModified, u"notModified"}, {failed, u"failed"});

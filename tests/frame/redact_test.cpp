@@ -385,7 +385,8 @@ TEST(Redact, UrlPrivatePartsOfAConfiguredAddress)
 
 TEST(Redact, SecretFormsAreMaskedInAnyCaseRawOrEncoded)
 {
-    const QStringList secrets{QStringLiteral("p/ss@w0rd:Zq"), QStringLiteral("two words"), QStringLiteral("abc")};
+    const QStringList secrets{QStringLiteral("p/ss@w0rd:Zq"), QStringLiteral("two words"), QStringLiteral("abc"),
+                              QStringLiteral("50%25off"), QStringLiteral("caf\u00e9")};
     struct Case {
         QString text;
         QString expected;
@@ -397,6 +398,9 @@ TEST(Redact, SecretFormsAreMaskedInAnyCaseRawOrEncoded)
         {QStringLiteral("two+words two%20words TWO WORDS"), QStringLiteral("*** *** ***")},
         {QStringLiteral("abc is too short to mask"), QStringLiteral("abc is too short to mask")},
         {QStringLiteral("p/ss@w0rd:Z"), QStringLiteral("p/ss@w0rd:Z")},
+        // "%25" is the secret's "%" written raw then "25", or encoded.
+        {QStringLiteral("a 50%25off b 50%2525off c 50%off"), QStringLiteral("a *** b *** c 50%off")},
+        {QStringLiteral("caf\u00c9 caf%C3%A9 caf%c3%a9"), QStringLiteral("*** *** ***")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(maskSecretForms(c.text, secrets), c.expected) << c.text.toStdString();

@@ -129,11 +129,18 @@ TEST_F(ImportRunTest, FailuresKeepTheVisibleGuide)
         QString logPart; // empty: no log line
         qint64 visibleAfter;
     };
+    // Programmes of allowed channels, none of which reads.
+    QByteArray malformedTimes = guide({"one.tv", "two.tv"}, {"one.tv", "two.tv"});
+    malformedTimes.replace("start=\"", "start=\"at ");
+    QByteArray unparsed = guide({"one.tv", "two.tv"}, {"one.tv", "two.tv"});
+    unparsed.replace("<title>", "<title <title>");
     const Case cases[] = {
         {"cut short", guide({"one.tv", "two.tv"}, {"one.tv"}, true), EpgSyncError::incomplete, "", 6},
         {"no programme for an allowed channel", guide({"one.tv", "two.tv"}, {"other.tv"}), EpgSyncError::emptyGuide, "",
          6},
         {"zip archive", QByteArray("PK\x03\x04zipzipzip", 13), EpgSyncError::unsupportedContent, "", 6},
+        {"every programme's times malformed", malformedTimes, EpgSyncError::unreadableProgrammes, "", 6},
+        {"no programme element parses", unparsed, EpgSyncError::unreadableProgrammes, "", 6},
         {"file gone", QByteArray(), EpgSyncError::storage, "pass 1 failed: GuideFileError", 6},
     };
     run(job({fresh(a, write(guide({"one.tv", "two.tv"}, {"one.tv", "two.tv"})), "e1")}));
@@ -155,6 +162,12 @@ TEST_F(ImportRunTest, FailuresKeepTheVisibleGuide)
     const EpgImportResult empty = run(job({fresh(b, write(guide({"one.tv"}, {"other.tv"})))}));
     EXPECT_EQ(empty.outcomes.at(b), (EpgImportOutcome{std::nullopt, 0, true}));
     EXPECT_EQ(runTask(dao.sourceState(b))->curGen, 1);
+    // A first guide whose programmes all fail to read is no empty guide.
+    const qint64 c = runTask(dao.ensureSource("http://127.0.0.1:1/c.xml"));
+    const EpgImportResult unreadable = run(job({fresh(c, write(malformedTimes))}));
+    EXPECT_EQ(unreadable.outcomes.at(c), (EpgImportOutcome{EpgSyncError::unreadableProgrammes, 0, true}));
+    const std::optional<EpgSourceState> neverFlipped = runTask(dao.sourceState(c));
+    EXPECT_EQ(neverFlipped ? neverFlipped->curGen : 0, 0);
 }
 
 TEST_F(ImportRunTest, LinksPreferACandidateWithProgrammes)

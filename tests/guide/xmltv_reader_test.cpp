@@ -383,6 +383,38 @@ TEST(XmltvReader, ElementAndPassLimits)
         EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
     }
 
+    // Whatever the decompression limit, a file that expands beyond the rule
+    // of compressed replies (past 10 MiB at more than 40 times) is refused as
+    // too large; a file of that size that compresses as text does is read.
+    QByteArray letters(12 * 1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char &c : letters) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char('a' + (seed >> 24) % 26);
+    }
+    struct Filler {
+        const char *name;
+        QByteArray bytes;
+        bool refused;
+    };
+    const Filler fillers[] = {
+        {"16 MiB of spaces", QByteArray(16 * 1024 * 1024, ' '), true},
+        {"12 MiB of letters", letters, false},
+    };
+    for (const auto &[name, filler, refused] : fillers) {
+        SCOPED_TRACE(name);
+        const QByteArray packed = test::gzip(
+            QByteArray::fromStdString(tv("<!--" + filler.toStdString() + "-->" + prog("a", "100000", "", "kept"))));
+        try {
+            const XmltvProgrammeResult read = runTask(readXmltvProgrammes(chunksOf({packed}), filter()));
+            EXPECT_FALSE(refused) << "read whole";
+            EXPECT_EQ(read.size(), 1);
+        } catch (const M3uGzipError &e) {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
+        }
+    }
+
     const QByteArray many = QByteArray::fromStdString(tv("<channel id=\"a\"/><channel id=\"b\"/><channel id=\"c\"/>" +
                                                          prog("a", "100000", "", "1") + prog("b", "100000", "", "2") +
                                                          prog("a", "110000", "", "3")));
@@ -525,6 +557,48 @@ TEST(XmltvReader, TheLimitsCountWhatIsKeptNotTheFile)
         FAIL() << "no limit";
     } catch (const XmltvTooLarge &e) {
         EXPECT_EQ(e.toString(), u"XmltvTooLarge(texts)");
+    }
+}
+
+// A guide that repeats the same programmes inside the window holds only what
+// finishing keeps of them: read under limits just above what is kept, it
+// gives what an unlimited read gives (the later of equal starts, an empty
+// repeat leaving the earlier one), and its replaced texts do not count.
+TEST(XmltvReader, RepeatedProgrammesCountOnceAgainstTheLimits)
+{
+    const std::string words(1000, 'w');
+    std::string inOrder, reversed, withEmpties;
+    for (int copy = 1; copy <= 6; ++copy) {
+        const std::string title = "copy " + std::to_string(copy) + " " + words;
+        for (const char *ch : {"a", "b"}) {
+            inOrder += prog(ch, "101000", "101100", title) + prog(ch, "101100", "101200", title) +
+                       prog(ch, "101200", "101300", title);
+            reversed += prog(ch, "101200", "101300", title) + prog(ch, "101100", "101200", title) +
+                        prog(ch, "101000", "101100", title);
+            // An empty repeat, and one without a stop, at each start.
+            withEmpties += prog(ch, "101000", "101100", title) + prog(ch, "101000", "101000", "empty") +
+                           prog(ch, "101100", "", title) + prog(ch, "101100", "101100", "empty");
+        }
+    }
+    struct Case {
+        const char *name;
+        std::string body;
+        qsizetype kept;
+    };
+    const Case cases[] = {
+        {"the same programmes six times", inOrder, 6},
+        {"six times, each in reverse order", reversed, 6},
+        {"six times with empty repeats", withEmpties, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = QByteArray::fromStdString(tv(c.body));
+        const XmltvProgrammeResult whole = runTask(readXmltvProgrammes(chunksOf({file}), filter()));
+        ASSERT_EQ(whole.size(), c.kept);
+        const XmltvProgrammeResult limited = runTask(readXmltvProgrammes(
+            chunksOf({file}), filter(), {.programmes = c.kept, .programmeTextBytes = qint64(c.kept) * 1100}));
+        EXPECT_EQ(describe(limited.programmes()), describe(whole.programmes()));
+        EXPECT_NE(describe(limited.programmes()).find("copy 6"), std::string::npos);
     }
 }
 

@@ -25,7 +25,7 @@ TEST(SourcesEnumTables, EveryValueReadsBackFromItsText)
     expectCompleteEnumTable(TextEncoding::latin1, "TextEncoding");
     expectCompleteEnumTable(UnsupportedContentKind::nestedGzip, "UnsupportedContentKind");
     expectCompleteEnumTable(M3uGzipErrorKind::tooLarge, "M3uGzipErrorKind");
-    expectCompleteEnumTable(M3uInvalidReason::unsupportedScheme, "M3uInvalidReason");
+    expectCompleteEnumTable(M3uInvalidReason::controlCharacter, "M3uInvalidReason");
     expectCompleteEnumTable(M3uRejectReason::hlsMediaPlaylist, "M3uRejectReason");
     expectCompleteEnumTable(InputIssue::userInfo, "InputIssue");
     expectCompleteEnumTable(M3uSource::file, "M3uSource");

@@ -348,6 +348,25 @@ std::vector<Case> cases()
                  {4, 2, 0, 0},
                  {},
                  linkOptions("http://h/pl.m3u")});
+    c.push_back({"control characters: an address that holds one is invalid; names and ids lose theirs",
+                 QByteArray("#EXTM3U\n#EXTINF:-1 tvg-id=\"news\x1b[31m.tv\" tvg-name=\"N\x07"
+                            "ews\",Ne") +
+                     '\0' + "ws\x0b HD\nhttp://h/live/u/p/1.ts\n#EXTINF:-1,Cut\nhttp://h/live/u/p/2.ts" + '\0' +
+                     "evil\n#EXTINF:-1,Bell\nhttp://h/a\x07"
+                     "b.ts\n#EXTINF:-1,Escape\nrtsp://cam/\x1b[2J\n#EXTINF:-1,C1\nhttp://h/a\xc2\x9b"
+                     "b.ts\n#EXTINF:-1 tvg-id=\"\x01\",\x7f\nhttp://h/live/u/p/3%00.ts\n",
+                 L({"M3uEntry(#0 live x:1 \"News HD\")", "M3uEntry(#1 live u:* \"Cut\" invalid:controlCharacter)",
+                    "M3uEntry(#2 live u:* \"Bell\" invalid:controlCharacter)",
+                    "M3uEntry(#3 live u:* \"Escape\" invalid:controlCharacter)",
+                    "M3uEntry(#4 live u:* \"C1\" invalid:controlCharacter)", "M3uEntry(#5 live u:* \"3\")"}),
+                 {6, 2, 0, 0},
+                 {},
+                 linkOptions("http://h/pl.m3u"),
+                 [](const M3uRun &r) {
+                     EXPECT_EQ(r.entries[0].tvgId, QStringLiteral("news[31m.tv"));
+                     EXPECT_EQ(r.entries[0].tvgName, QStringLiteral("News"));
+                     EXPECT_EQ(r.entries[5].tvgId, std::nullopt);
+                 }});
     c.push_back({"a file playlist keeps its own schemes",
                  "#EXTINF:-1,F\nfile:///media/a.ts\n",
                  L({"M3uEntry(#0 live u:* \"F\")"}),

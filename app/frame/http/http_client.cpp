@@ -2,7 +2,6 @@
 
 #include "frame/http/http_client_p.h"
 #include "frame/http/http_text.h"
-#include "frame/http/http_wire_reply.h"
 #include "frame/redact.h"
 
 #include <QAbstractEventDispatcher>
@@ -153,15 +152,15 @@ void HttpJob::sendCurrent()
 
     QNetworkAccessManager *nam = shared_->nam.get();
     QNetworkReply *reply = nullptr;
-    // A streamed download may run for gigabytes: its framing is read here,
-    // so that a connection that closes before the end of the body ends the
-    // stream at once (QtNetwork may hold such a reply open after the close).
-    // Its socket lives on this thread, which needs an event dispatcher for it.
-    const bool readOwnFraming = streaming_ && currentMethod_ == "GET" && currentBody_.isEmpty() &&
-                                currentUrl_.userInfo().isEmpty() && reachableWithoutProxy(currentUrl_) &&
-                                QAbstractEventDispatcher::instance() != nullptr;
+    // A GET's framing is read here, so that a connection that closes before
+    // the end of the body ends the reply at once (QtNetwork may hold such a
+    // reply open after the close, until the receive limit), and an oversized
+    // head is refused as it arrives. Its socket lives on this thread, which
+    // needs an event dispatcher for it.
+    const bool readOwnFraming = currentMethod_ == "GET" && currentBody_.isEmpty() && currentUrl_.userInfo().isEmpty() &&
+                                reachableWithoutProxy(currentUrl_) && QAbstractEventDispatcher::instance() != nullptr;
     if (readOwnFraming)
-        reply = new HttpWireReply(req, nam);
+        reply = new HttpWireReply(req, nam, shared_->wirePool.get());
     else if (currentMethod_ == "GET" && currentBody_.isEmpty())
         reply = nam->get(req);
     else if (currentMethod_ == "HEAD")
@@ -323,7 +322,7 @@ HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, hea
 
 void HttpJob::onMetaData()
 {
-    if (!reply_ || stage_ >= Stage::redirecting)
+    if (!reply_ || stage_ >= Stage::receivingBody)
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
@@ -343,8 +342,7 @@ void HttpJob::onMetaData()
     // accepts every status as its answer.
     const bool redirectIsAnswer = shared_->options.maxRedirects == 0 && request_.acceptAnyStatus;
     if (isRedirectStatus(status) && reply_->hasRawHeader("Location") && !redirectIsAnswer) {
-        stage_ = Stage::redirecting; // followed once this reply is complete
-        restartTimer();
+        followRedirect();
         return;
     }
     acceptHead();
@@ -370,12 +368,12 @@ void HttpJob::onReadyRead()
 {
     if (!reply_ || isFinished())
         return;
+    QNetworkReply *const reply = reply_;
     onMetaData();
+    if (reply_ != reply || isFinished())
+        return; // a redirect was followed, or the request ended
     restartReceiveTimer();
     switch (stage_) {
-    case Stage::redirecting:
-        reply_->readAll(); // the body of a redirect is not kept
-        break;
     case Stage::receivingErrorBody:
         readErrorBody();
         if (errorBody_.size() >= kErrorBodyLimit)
@@ -439,10 +437,6 @@ void HttpJob::onFinished()
     if (isFinished())
         return;
     timer_->stop();
-    if (redirectToFollow()) {
-        followRedirect();
-        return;
-    }
     if (abort_ != Abort::none)
         failForAbort();
     else if (endedWithStatus())
@@ -452,22 +446,22 @@ void HttpJob::onFinished()
     finish();
 }
 
-// A redirect's head came and its reply ended without a failure of its own.
-bool HttpJob::redirectToFollow() const
-{
-    if (abort_ != Abort::none || stage_ != Stage::redirecting || !reply_)
-        return false;
-    const QNetworkReply::NetworkError error = reply_->error();
-    return error == QNetworkReply::NoError || isHttpStatusError(error);
-}
-
-// The next hop, or a badResponse failure when the redirect is refused.
+// The next hop, or a badResponse failure when the redirect is refused. The
+// redirect's reply ends here, whatever of its body is still to come: a body
+// that is endless or slow delays nothing.
 void HttpJob::followRedirect()
 {
     const QUrl from = reply_->url();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QUrl target = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
     takeHead();
+    timer_->stop();
+    QNetworkReply *redirect = reply_;
+    reply_ = nullptr;
+    disconnect(redirect, nullptr, this, nullptr);
+    if (!redirect->isFinished())
+        redirect->abort();
+    redirect->deleteLater();
     auto refuse = [&](const QString &why) {
         failWith(TransportErrorKind::badResponse, nullptr, why, true);
         finish();
@@ -489,9 +483,6 @@ void HttpJob::followRedirect()
         currentBody_.clear();
     }
     currentUrl_ = target;
-    disconnect(reply_, nullptr, this, nullptr);
-    reply_->deleteLater();
-    reply_ = nullptr;
     head = HttpResponse{};
     head.url = target;
     uploaded_ = 0;
@@ -800,6 +791,8 @@ HttpClient::HttpClient(HttpClientOptions options) : shared_(std::make_shared<Sha
     shared_->nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     shared_->nam->setAutoDeleteReplies(false);
     shared_->nam->setStrictTransportSecurityEnabled(false);
+    shared_->wirePool = std::make_unique<HttpWirePool>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(shared_->options.timeouts.keepAliveIdle));
 }
 
 HttpClient::~HttpClient() { close(); }

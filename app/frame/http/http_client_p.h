@@ -6,6 +6,7 @@
 #include "frame/http/http_client.h"
 #include "frame/http/http_inflate.h"
 #include "frame/http/http_transport_failure.h"
+#include "frame/http/http_wire_reply.h"
 #include "frame/timer_clock.h"
 
 #include <QNetworkAccessManager>
@@ -22,6 +23,8 @@ struct HttpClient::Shared {
     HttpClientOptions options;
     QString userAgent;
     std::unique_ptr<QNetworkAccessManager> nam;
+    // The kept-alive connections of the GETs the client reads itself.
+    std::unique_ptr<HttpWirePool> wirePool;
     bool closed = false;
     QList<HttpJob *> jobs;
 
@@ -42,7 +45,6 @@ public:
         connecting,         // TCP and TLS handshake: the connect limit runs
         sending,            // the request going out: the send limit runs
         waitingForHead,     // sent; the receive limit runs until the status arrives
-        redirecting,        // a redirect's head is in; its body is dropped, the hop ends with it
         receivingBody,      // a success head is in; the body arrives
         receivingErrorBody, // a failed status is in; the first 64 KiB of the body are kept
         finished,           // succeeded, or failed with `failure`
@@ -103,7 +105,7 @@ private:
 
     // The end of a hop, step by step in the order of the rules.
     void onFinished();
-    bool redirectToFollow() const;
+    // A redirect is followed as soon as its head is in: its body is not read.
     void followRedirect();
     void failForAbort();
     bool endedWithStatus() const;

@@ -13,9 +13,6 @@ namespace {
 // steps and a limit is never passed by much.
 constexpr qsizetype kDecodeStep = 256 * 1024;
 
-// A body that decodes to more than this, at more than kBombRatio times its
-// compressed size, is refused: such ratios come from crafted input, not from
-// playlists, lists or guides.
 constexpr qint64 kBombCheckAfter = 10 * 1024 * 1024;
 constexpr qint64 kBombRatio = 40;
 
@@ -24,6 +21,11 @@ constexpr int kZlib = MAX_WBITS;
 constexpr int kRawDeflate = -MAX_WBITS;
 
 } // namespace
+
+bool exceedsExpansionRule(qint64 decodedBytes, qint64 compressedBytes)
+{
+    return decodedBytes > kBombCheckAfter && decodedBytes > kBombRatio * std::max<qint64>(compressedBytes, 1);
+}
 
 std::optional<HttpContentCoding> decodedContentCoding(const HttpHeaders &headers)
 {
@@ -165,7 +167,7 @@ bool HttpInflater::decode(QByteArray &out, qsizetype limit)
                 return fail(QStringLiteral("bytes after the end of the compressed body"));
             return fail(QStringLiteral("compressed body does not decode (%1)").arg(reason));
         }
-        if (decodedOut_ > kBombCheckAfter && decodedOut_ > kBombRatio * std::max<qint64>(compressedIn_, 1))
+        if (exceedsExpansionRule(decodedOut_, compressedIn_))
             return fail(QStringLiteral("compressed body expands more than %1 times: refused").arg(kBombRatio));
     }
     if (inputAt_ >= input_.size() && !input_.isEmpty()) {

@@ -23,6 +23,11 @@ enum class HttpContentCoding { gzip, deflate };
 // handed out unchanged).
 std::optional<HttpContentCoding> decodedContentCoding(const HttpHeaders &headers);
 
+// A compressed stream that decoded to more than 10 MiB at more than 40 times
+// its compressed size: such ratios come from crafted input, not from
+// playlists, lists or guides, and such a stream is refused.
+bool exceedsExpansionRule(qint64 decodedBytes, qint64 compressedBytes);
+
 // The value of Accept-Encoding the client sends when the caller sets none.
 inline constexpr char kAcceptedContentCodings[] = "gzip, deflate";
 

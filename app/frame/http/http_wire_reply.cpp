@@ -57,6 +57,13 @@ std::optional<qint64> decimalLength(const QByteArray &text)
     return digits.toLongLong();
 }
 
+QString originOf(const QUrl &url)
+{
+    const bool tls = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + url.host().toLower() + u':' +
+           QString::number(url.port(tls ? 443 : 80));
+}
+
 } // namespace
 
 bool reachableWithoutProxy(const QUrl &url)
@@ -65,30 +72,157 @@ bool reachableWithoutProxy(const QUrl &url)
     return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
 }
 
-HttpWireReply::HttpWireReply(const QNetworkRequest &request, QObject *parent) : QNetworkReply(parent)
+// ---------------------------------------------------------------------------
+// HttpWirePool
+
+namespace {
+// Connections kept at most; the oldest goes first.
+constexpr size_t kWireMostKept = 8;
+} // namespace
+
+HttpWirePool::HttpWirePool(std::chrono::milliseconds idle, QObject *parent) : QObject(parent), idle_(idle) {}
+
+HttpWirePool::~HttpWirePool()
+{
+    while (!kept_.empty()) {
+        Kept k = release(kept_.size() - 1);
+        k.socket->abort();
+        delete k.socket;
+    }
+}
+
+HttpWirePool::Kept HttpWirePool::release(size_t at)
+{
+    Kept k = kept_[at];
+    kept_.erase(kept_.begin() + qsizetype(at));
+    disconnect(k.socket, nullptr, this, nullptr);
+    delete k.idle;
+    k.idle = nullptr;
+    k.socket->setParent(nullptr);
+    return k;
+}
+
+QTcpSocket *HttpWirePool::take(const QUrl &url)
+{
+    const QString origin = originOf(url);
+    for (size_t i = kept_.size(); i-- > 0;) {
+        if (kept_[i].origin != origin)
+            continue;
+        QTcpSocket *socket = release(i).socket;
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+            return socket;
+        socket->abort();
+        socket->deleteLater();
+    }
+    return nullptr;
+}
+
+void HttpWirePool::keep(const QUrl &url, QTcpSocket *socket)
+{
+    if (idle_.count() <= 0) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (kept_.size() >= kWireMostKept) {
+        QTcpSocket *oldest = release(0).socket;
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    socket->setParent(this);
+    auto *idle = new QTimer(this);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, this, [this, socket] { drop(socket); });
+    idle->start(idle_);
+    // Whatever an idle connection hears (its close, an error, unasked bytes)
+    // ends it.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
+    kept_.push_back(Kept{originOf(url), socket, idle});
+}
+
+void HttpWirePool::drop(QTcpSocket *socket)
+{
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        if (kept_[i].socket == socket) {
+            release(i);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HttpWireReply
+
+HttpWireReply::HttpWireReply(const QNetworkRequest &request, QObject *parent, HttpWirePool *pool)
+    : QNetworkReply(parent), pool_(pool)
 {
     setRequest(request);
     setUrl(request.url());
     setOperation(QNetworkAccessManager::GetOperation);
     QNetworkReply::open(QIODevice::ReadOnly);
+    // Connecting may fail at once: it starts from the event loop, once the
+    // caller has connected to the signals. A timer rather than a posted call,
+    // so that it also runs in an event loop nested inside a posted call.
+    kick_.setSingleShot(true);
+    connect(&kick_, &QTimer::timeout, this, [this] {
+        if (phase_ == Phase::connecting && !connectStarted_) {
+            start();
+            return;
+        }
+        pump();
+    });
+    kick_.start(0);
+}
 
-    const QUrl url = request.url();
+void HttpWireReply::start()
+{
+    connectStarted_ = true;
+    if (QTcpSocket *kept = pool_ ? pool_->take(request().url()) : nullptr) {
+        reused_ = true;
+        attach(kept);
+        sendHead();
+        return;
+    }
+    connectAfresh();
+}
+
+void HttpWireReply::connectAfresh()
+{
+    const QUrl url = request().url();
     const bool tls = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
     QTcpSocket *socket = nullptr;
     if (tls) {
         auto *ssl = new QSslSocket(this);
-        ssl->setSslConfiguration(request.sslConfiguration());
+        ssl->setSslConfiguration(request().sslConfiguration());
+        socket = ssl;
+    } else {
+        socket = new QTcpSocket(this);
+    }
+    socket->setProxy(QNetworkProxy::NoProxy);
+    attach(socket);
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    if (tls)
+        static_cast<QSslSocket *>(socket)->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+}
+
+void HttpWireReply::attach(QTcpSocket *socket)
+{
+    socket->setParent(this);
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket)) {
         connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) { emit sslErrors(errors); });
         connect(ssl, &QSslSocket::encrypted, this, [this] {
             emit encrypted();
             sendHead();
         });
-        socket = ssl;
     } else {
-        socket = new QTcpSocket(this);
         connect(socket, &QTcpSocket::connected, this, &HttpWireReply::sendHead);
     }
-    socket->setProxy(QNetworkProxy::NoProxy);
     connect(socket, &QTcpSocket::readyRead, this, &HttpWireReply::pump);
     connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
         headLeftToWrite_ -= written;
@@ -99,23 +233,26 @@ HttpWireReply::HttpWireReply(const QNetworkRequest &request, QObject *parent) : 
     });
     connect(socket, &QTcpSocket::errorOccurred, this, &HttpWireReply::onSocketError);
     connect(socket, &QTcpSocket::disconnected, this, &HttpWireReply::peerClosed);
+    if (readBufferLimit_ > 0)
+        socket->setReadBufferSize(readBufferLimit_);
     socket_ = socket;
-    // Connecting may fail at once: it starts from the event loop, once the
-    // caller has connected to the signals. A timer rather than a posted call,
-    // so that it also runs in an event loop nested inside a posted call.
-    kick_.setSingleShot(true);
-    connect(&kick_, &QTimer::timeout, this, [this, tls, host = url.host(), port = quint16(url.port(tls ? 443 : 80))] {
-        if (phase_ == Phase::connecting && !connectStarted_ && socket_) {
-            connectStarted_ = true;
-            if (tls)
-                static_cast<QSslSocket *>(socket_.data())->connectToHostEncrypted(host, port);
-            else
-                socket_->connectToHost(host, port);
-            return;
-        }
-        pump();
-    });
-    kick_.start(0);
+}
+
+bool HttpWireReply::retryOnFreshConnection()
+{
+    if (!reused_ || phase_ != Phase::head || status_ != 0 || headBytes_ > 0 || !socket_ ||
+        socket_->bytesAvailable() > 0)
+        return false;
+    reused_ = false;
+    closedByPeer_ = false;
+    QTcpSocket *stale = socket_;
+    socket_ = nullptr;
+    disconnect(stale, nullptr, this, nullptr);
+    stale->abort();
+    stale->deleteLater();
+    phase_ = Phase::connecting;
+    connectAfresh();
+    return true;
 }
 
 HttpWireReply::~HttpWireReply()
@@ -162,6 +299,8 @@ void HttpWireReply::onSocketError()
         peerClosed();
         return;
     }
+    if (retryOnFreshConnection())
+        return;
     failWith(replyErrorOfSocket(error), socket_->errorString());
 }
 
@@ -201,6 +340,8 @@ void HttpWireReply::pump()
     const bool waitingForRoom = phase_ == Phase::body && readBufferLimit_ > 0 && buffered_ >= readBufferLimit_ &&
                                 socket_ && socket_->bytesAvailable() > 0;
     if (closedByPeer_ && !waitingForRoom) {
+        if (retryOnFreshConnection())
+            return;
         if (phase_ == Phase::body && framing_ == Framing::untilClose)
             complete();
         else
@@ -251,6 +392,7 @@ bool HttpWireReply::readHead()
                 return false;
             }
             status_ = status;
+            http11_ = !line.startsWith("HTTP/1.0");
             const qsizetype afterStatus = line.indexOf(' ', line.indexOf(' ') + 1);
             reason_ = afterStatus < 0 ? QByteArray() : line.mid(afterStatus + 1);
             continue;
@@ -280,19 +422,22 @@ bool HttpWireReply::readHead()
 
 bool HttpWireReply::startBody()
 {
-    if (status_ < 200 && !headDropped_) {
+    // Interim replies: the real one follows, after a bounded number of them.
+    while (status_ < 200 && !headDropped_) {
         if (status_ == 101) {
             failWith(ProtocolFailure, QStringLiteral("unexpected protocol switch"));
             return false;
         }
-        // An interim reply: the real one follows.
+        if (++interimReplies_ > kWireMaxInterimReplies) {
+            failWith(ProtocolFailure, QStringLiteral("more than %1 interim replies").arg(kWireMaxInterimReplies));
+            return false;
+        }
         status_ = 0;
         reason_.clear();
         headers_.clear();
         headBytes_ = 0;
-        if (readHead())
-            return startBody();
-        return false;
+        if (!readHead())
+            return false;
     }
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status_);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, reason_);
@@ -309,7 +454,10 @@ bool HttpWireReply::startBody()
     QList<std::pair<QByteArray, QByteArray>> joined;
     std::optional<QByteArray> transferEncoding;
     QList<QByteArray> lengths;
+    QByteArray connection;
     for (const auto &[name, value] : std::as_const(headers_)) {
+        if (name.compare("Connection", Qt::CaseInsensitive) == 0)
+            connection += ',' + value.toLower();
         if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
             transferEncoding = transferEncoding ? *transferEncoding + ", " + value : value;
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
@@ -323,6 +471,11 @@ bool HttpWireReply::startBody()
     }
     for (const auto &[name, value] : std::as_const(joined))
         setRawHeader(name, value);
+    const auto hasToken = [&](const QByteArray &token) {
+        const QList<QByteArray> tokens = connection.split(',');
+        return std::any_of(tokens.begin(), tokens.end(), [&](const QByteArray &t) { return t.trimmed() == token; });
+    };
+    keepAlive_ = http11_ ? !hasToken("close") : hasToken("keep-alive");
 
     const bool bodyless = status_ == 204 || status_ == 304;
     if (bodyless) {
@@ -421,7 +574,15 @@ bool HttpWireReply::readChunked(qint64 room)
             chunkStep_ = ChunkStep::dataEnd;
         return true;
     }
-    case ChunkStep::dataEnd:
+    case ChunkStep::dataEnd: {
+        // More data than the chunk's size fails as soon as it shows, not when
+        // (if ever) a line end follows it.
+        char end[2];
+        const qint64 peeked = socket_->peek(end, 2);
+        if ((peeked >= 1 && end[0] != '\r' && end[0] != '\n') || (peeked == 2 && end[0] == '\r' && end[1] != '\n')) {
+            failWith(ProtocolFailure, QStringLiteral("chunk longer than its size"));
+            return false;
+        }
         if (!takeLine(line))
             return false;
         if (!line.isEmpty()) {
@@ -430,6 +591,7 @@ bool HttpWireReply::readChunked(qint64 room)
         }
         chunkStep_ = ChunkStep::size;
         return true;
+    }
     case ChunkStep::trailer:
         if (!takeLine(line)) {
             if (headDropped_)
@@ -473,7 +635,14 @@ void HttpWireReply::complete()
     if (phase_ == Phase::done)
         return;
     phase_ = Phase::done;
-    endConnection();
+    if (reusable()) {
+        QTcpSocket *socket = socket_;
+        socket_ = nullptr;
+        disconnect(socket, nullptr, this, nullptr);
+        pool_->keep(request().url(), socket);
+    } else {
+        endConnection();
+    }
     setFinished(true);
     emit readChannelFinished();
     emit finished();
@@ -490,6 +659,13 @@ void HttpWireReply::failWith(NetworkError code, const QString &text)
     emit errorOccurred(code);
     setFinished(true);
     emit finished();
+}
+
+bool HttpWireReply::reusable() const
+{
+    return pool_ && socket_ && keepAlive_ && !closedByPeer_ && framing_ != Framing::untilClose &&
+           socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0 &&
+           request().rawHeader("Connection").toLower() != "close";
 }
 
 void HttpWireReply::endConnection()

@@ -3,6 +3,7 @@
 
 #include "frame/async/delay.h"
 #include "frame/http/http_client.h"
+#include "frame/http/http_wire_reply.h"
 #include "frame/http/xtream_error.h"
 #include "frame/log.h"
 
@@ -101,6 +102,36 @@ QByteArray compressed(const QByteArray &data, int windowBits)
 }
 
 QByteArray gzip(const QByteArray &data) { return compressed(data, 15 + 16); }
+
+// A loopback peer that answers each request with scripted bytes, exactly as
+// given (broken framing too), then closes or keeps the connection open.
+class ScriptedWirePeer {
+public:
+    ScriptedWirePeer(QByteArray answer, bool closeAfter) : answer_(std::move(answer)), closeAfter_(closeAfter)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n") || request->isEmpty())
+                        return;
+                    request->clear();
+                    socket->write(answer_);
+                    if (closeAfter_)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/list.m3u").arg(server_.serverPort())); }
+
+private:
+    QTcpServer server_;
+    QByteArray answer_;
+    bool closeAfter_;
+};
 
 } // namespace
 
@@ -308,11 +339,8 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         r.chunkDelay = 60s; // the second piece never comes within the test
         return r;
     });
-    // A head that never ends: its bytes are no progress, and QtNetwork keeps
-    // them all until the block is complete.
-    TestResponse flood = TestResponse::text(200, {});
-    flood.endlessHeader = true;
-    server.route("/endless-header", flood.inChunks(4096, 5ms));
+    // A head that stops midway, well within its size limits.
+    ScriptedWirePeer stalledHead("HTTP/1.1 200 OK\r\nContent-Type: text/pl", false);
 
     // Only the limit under test is short, so that a slow machine cannot
     // trip another one first.
@@ -337,7 +365,7 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         {"upload never read", upload, TransportErrorKind::sendTimeout},
         {"reply never sent", HttpRequest::get(server.url("/hang")), TransportErrorKind::receiveTimeout},
         {"body stalls midway", HttpRequest::get(server.url("/stalls-mid-body")), TransportErrorKind::receiveTimeout},
-        {"header line never ends", HttpRequest::get(server.url("/endless-header")), TransportErrorKind::receiveTimeout},
+        {"head stops midway", HttpRequest::get(stalledHead.url()), TransportErrorKind::receiveTimeout},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1036,39 +1064,7 @@ TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
         EXPECT_EQ(home->header(name), "secret-" + name) << name.toStdString();
 }
 
-namespace {
-
-// A loopback peer that answers each request with scripted bytes, exactly as
-// given (broken framing too), then closes or keeps the connection open.
-class ScriptedWirePeer {
-public:
-    ScriptedWirePeer(QByteArray answer, bool closeAfter) : answer_(std::move(answer)), closeAfter_(closeAfter)
-    {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection()) {
-                auto request = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-                    *request += socket->readAll();
-                    if (!request->contains("\r\n\r\n") || request->isEmpty())
-                        return;
-                    request->clear();
-                    socket->write(answer_);
-                    if (closeAfter_)
-                        socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/list.m3u").arg(server_.serverPort())); }
-
-private:
-    QTcpServer server_;
-    QByteArray answer_;
-    bool closeAfter_;
-};
-
-} // namespace
+namespace {} // namespace
 
 // A stream ends where the framing of its body says, and fails at the close
 // when the connection ends before that: the bytes that came are handed out,
@@ -1221,4 +1217,299 @@ TEST(HttpClient, AStalledStreamFailsOnceItsIdleLimitPassesOnTheClientsClock)
     } catch (const HttpError &e) {
         EXPECT_EQ(e.kind(), TransportErrorKind::receiveTimeout) << e.describe().toStdString();
     }
+}
+
+namespace {
+
+// How one GET ended: what its body held (all that a stream handed out) and,
+// when it failed, its failure.
+struct Ending {
+    QByteArray body;
+    std::optional<HttpError> failure;
+};
+
+Ending wholeEnding(HttpClient &client, const QUrl &url)
+{
+    try {
+        return {runTask(client.get(url)).body, std::nullopt};
+    } catch (const HttpError &e) {
+        return {QByteArray(), e};
+    }
+}
+
+Ending streamedEnding(HttpClient &client, const QUrl &url)
+{
+    Ending out;
+    auto run = [&]() -> QCoro::Task<void> {
+        auto stream = co_await client.stream(HttpRequest::get(url));
+        while (auto piece = co_await stream->next())
+            out.body += *piece;
+    };
+    try {
+        runTask(run());
+    } catch (const HttpError &e) {
+        out.failure = e;
+    }
+    return out;
+}
+
+// A client whose time limits run on a clock that stands still: none of its
+// requests can end by a time limit.
+std::unique_ptr<HttpClient> clientOnAStillClock()
+{
+    HttpClientOptions o;
+    o.timers = std::make_shared<torvel::test::ManualTimerClock>();
+    return createHttpClient(o);
+}
+
+QByteArray lettersOfLength(qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char('a' + i % 26);
+    return out;
+}
+
+// A broken framing: a network failure wrapping a protocol error, no time-out.
+void expectProtocolFailure(const HttpError &e)
+{
+    EXPECT_EQ(e.kind(), TransportErrorKind::connectionError) << e.describe().toStdString();
+    EXPECT_THROW(std::rethrow_exception(e.inner()), HttpProtocolError);
+    const auto x = toXtreamError(std::make_exception_ptr(e), false);
+    EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+    EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+}
+
+} // namespace
+
+// A whole body whose connection closes before the end of its framing fails at
+// the close, as a stream does: a network failure, never a time-out, chunked,
+// compressed, behind a redirect or with an announced length. The client's
+// clock stands still, so no idle limit can end a request instead.
+TEST(HttpClient, AWholeBodyCutByTheCloseFailsAtTheClose)
+{
+    const QByteArray body = lettersOfLength(3 * 1024 * 1024);
+    const QByteArray packed = gzip(QByteArray("#EXTM3U\n").repeated(400000));
+    TestHttpServer server;
+    server.route("/chunked", TestResponse::text(200, body).withChunkedEncoding().inChunks(4096).truncatedAfter(10000));
+    server.route(
+        "/chunked-past-the-buffer",
+        TestResponse::text(200, body).withChunkedEncoding().inChunks(65536).truncatedAfter(2 * 1024 * 1024 + 77));
+    server.route("/gzip-chunked", TestResponse::text(200, packed)
+                                      .withHeader("Content-Encoding", "gzip")
+                                      .withChunkedEncoding()
+                                      .inChunks(8192)
+                                      .truncatedAfter(packed.size() / 2));
+    server.route("/length", TestResponse::text(200, body).inChunks(65536).truncatedAfter(1024 * 1024));
+    const QByteArray large = lettersOfLength(16 * 1024 * 1024);
+    server.route("/chunked-large",
+                 TestResponse::text(200, large).withChunkedEncoding().inChunks(65536).truncatedAfter(12 * 1024 * 1024));
+    server.route("/redirected", TestResponse::redirect(302, "/chunked"));
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n#EXTM3U\n\r\n";
+    ScriptedWirePeer beforeLastChunk(chunked, true);
+    ScriptedWirePeer insideSizeLine(chunked + "1", true);
+    ScriptedWirePeer insideTrailer(chunked + "0\r\nX-Sum", true);
+    const std::pair<const char *, QUrl> cases[] = {
+        {"chunked, cut midway", server.url("/chunked")},
+        {"chunked, cut past the read buffer", server.url("/chunked-past-the-buffer")},
+        {"chunked, 12 of 16 MiB", server.url("/chunked-large")},
+        {"gzip in chunks, cut", server.url("/gzip-chunked")},
+        {"announced length, cut", server.url("/length")},
+        {"a redirect to a cut chunked body", server.url("/redirected")},
+        {"chunked, cut before the last chunk", beforeLastChunk.url()},
+        {"chunked, cut inside a size line", insideSizeLine.url()},
+        {"chunked, cut inside the trailer", insideTrailer.url()},
+    };
+    auto client = clientOnAStillClock();
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &[name, url] : cases) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(round);
+            const Ending whole = wholeEnding(*client, url);
+            if (!whole.failure) {
+                ADD_FAILURE() << "a success of " << whole.body.size() << " bytes";
+                continue;
+            }
+            expectBrokenSuccessBody<SocketError>(*whole.failure);
+        }
+    }
+}
+
+// An oversized head is refused as it arrives, by a whole-body request as by a
+// stream, with the same kind, while the peer holds its connection open and
+// the client's clock stands still: a status that came goes on without its
+// headers (badResponse, not followed when it redirects); a status line past
+// the line limit is a protocol failure.
+TEST(HttpClient, AnOversizedHeadIsRefusedAsItArrivesWholeOrStreamed)
+{
+    QByteArray manyFields = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 101; ++i)
+        manyFields += "X-Field-" + QByteArray::number(i) + ": x\r\n";
+    QByteArray largeHead = "HTTP/1.1 503 Busy\r\n";
+    for (int i = 0; i < 40; ++i)
+        largeHead += "X-Fill-" + QByteArray::number(i) + ": " + QByteArray(7000, 'f') + "\r\n";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        TransportErrorKind kind;
+        int status; // of the reply the failure carries; 0 for none
+    };
+    const Case cases[] = {
+        {"a status line past 8 KiB", "HTTP/1.1 200 " + QByteArray(9000, 's'), TransportErrorKind::connectionError, 0},
+        {"a header line past 8 KiB", "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(9000, 'l'),
+         TransportErrorKind::badResponse, 200},
+        {"more than 100 header fields", manyFields, TransportErrorKind::badResponse, 200},
+        {"a head past 256 KiB", largeHead, TransportErrorKind::badResponse, 503},
+        {"a redirect with a header line past 8 KiB",
+         "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nX-Long: " + QByteArray(9000, 'l'),
+         TransportErrorKind::badResponse, 302},
+    };
+    auto client = clientOnAStillClock();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWirePeer peer(c.answer, false);
+        for (const Ending &ending : {wholeEnding(*client, peer.url()), streamedEnding(*client, peer.url())}) {
+            ASSERT_TRUE(ending.failure.has_value());
+            const HttpError &e = *ending.failure;
+            EXPECT_EQ(e.kind(), c.kind) << e.describe().toStdString();
+            EXPECT_EQ(e.response() ? e.response()->status : 0, c.status);
+            if (c.kind == TransportErrorKind::connectionError)
+                expectProtocolFailure(e);
+        }
+    }
+
+    // A header line that never ends, sent on and on.
+    TestHttpServer server;
+    TestResponse flood = TestResponse::text(200, {});
+    flood.endlessHeader = true;
+    server.route("/endless-header", flood.inChunks(4096, 1ms));
+    for (const Ending &ending : {wholeEnding(*client, server.url("/endless-header")),
+                                 streamedEnding(*client, server.url("/endless-header"))}) {
+        ASSERT_TRUE(ending.failure.has_value());
+        EXPECT_EQ(ending.failure->kind(), TransportErrorKind::badResponse) << ending.failure->describe().toStdString();
+    }
+}
+
+// The reader's bounds, for whole bodies and streams alike, while the peer
+// holds the connection open and the client's clock stands still: data past a
+// chunk's size fails as soon as it shows, and interim replies are taken up to
+// kWireMaxInterimReplies, one more being a protocol failure.
+TEST(HttpClient, ChunksPastTheirSizeAndEndlessInterimRepliesFailAtOnce)
+{
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool fails;
+        QByteArray handedOut; // by the stream
+    };
+    const Case cases[] = {
+        {"a chunk longer than its size", chunked + "2\r\nabcdef", true, "ab"},
+        {"a chunk whose carriage return ends no line", chunked + "2\r\nab\rX", true, "ab"},
+        {"a chunk and its line end", chunked + "2\r\nab\r\n", false, "ab"},
+        {"interim replies up to the bound", interim.repeated(kWireMaxInterimReplies) + answer, false, "ok"},
+        {"one interim reply more", interim.repeated(kWireMaxInterimReplies + 1) + answer, true, ""},
+        {"a flood of interim replies", interim.repeated(200000) + answer, true, ""},
+    };
+    auto client = clientOnAStillClock();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWirePeer peer(c.answer, false);
+        if (!c.fails) {
+            // The peer holds the connection open: a stream that has its data
+            // takes it and stops.
+            auto firstPiece = [&]() -> QCoro::Task<QByteArray> {
+                auto stream = co_await client->stream(HttpRequest::get(peer.url()));
+                QByteArray got;
+                while (got.size() < c.handedOut.size())
+                    got += (co_await stream->next()).value_or(QByteArray());
+                co_return got;
+            };
+            EXPECT_EQ(runTask(firstPiece()), c.handedOut);
+            continue;
+        }
+        const Ending whole = wholeEnding(*client, peer.url());
+        ASSERT_TRUE(whole.failure.has_value());
+        expectProtocolFailure(*whole.failure);
+        const Ending streamed = streamedEnding(*client, peer.url());
+        ASSERT_TRUE(streamed.failure.has_value());
+        expectProtocolFailure(*streamed.failure);
+        EXPECT_EQ(streamed.body, c.handedOut);
+    }
+    // Whole, the interim replies at the bound give the answer.
+    ScriptedWirePeer bound(interim.repeated(kWireMaxInterimReplies) + answer, false);
+    EXPECT_EQ(runTask(client->get(bound.url())).body, "ok");
+}
+
+// A redirect is followed as soon as its head is in: its body is not read,
+// whether endless, slow, cut or large. The client's clock stands still, so a
+// body that kept the redirect waiting would never end.
+TEST(HttpClient, ARedirectIsFollowedWithoutReadingItsBody)
+{
+    TestHttpServer server;
+    server.route("/land", TestResponse::text(200, "landed"));
+    auto redirectWithBody = [](QByteArray body) {
+        TestResponse r = TestResponse::redirect(302, "/land");
+        r.body = std::move(body);
+        return r;
+    };
+    TestResponse endless = TestResponse::redirect(302, "/land");
+    endless.endless = true;
+    server.route("/endless", endless.inChunks(65536, 1ms));
+    TestResponse slow = redirectWithBody(lettersOfLength(20000));
+    slow.chunkSize = 100;
+    slow.chunkDelay = 60s; // the second piece never comes within the test
+    server.route("/slow", slow);
+    server.route("/cut", redirectWithBody(lettersOfLength(10000)).withChunkedEncoding().truncatedAfter(100));
+    server.route("/large", redirectWithBody(lettersOfLength(8 * 1024 * 1024)));
+    auto client = clientOnAStillClock();
+    int landed = 0;
+    for (const char *path : {"/endless", "/slow", "/cut", "/large"}) {
+        SCOPED_TRACE(path);
+        const QUrl url = server.url(QString::fromLatin1(path));
+        const HttpResponse whole = runTask(client->get(url));
+        EXPECT_EQ(whole.body, "landed");
+        EXPECT_EQ(whole.url.path(), u"/land");
+        const Ending streamed = streamedEnding(*client, url);
+        EXPECT_FALSE(streamed.failure.has_value());
+        EXPECT_EQ(streamed.body, "landed");
+        landed += 2;
+        EXPECT_EQ(server.requestCount("/land"), landed);
+    }
+}
+
+// A kept connection that its peer closes as the next request goes out (the
+// race of an idle close) costs nothing: the request goes out again on a new
+// connection, once.
+TEST(HttpClient, ARequestOnAKeptConnectionThatThePeerClosedGoesOutAgain)
+{
+    // Each connection answers its first request and closes at the second.
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        while (QTcpSocket *socket = peer.nextPendingConnection()) {
+            ++connections;
+            auto requests = std::make_shared<int>(0);
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, requests, buffer] {
+                *buffer += socket->readAll();
+                while (buffer->contains("\r\n\r\n")) {
+                    buffer->remove(0, buffer->indexOf("\r\n\r\n") + 4);
+                    if (++*requests > 1) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                }
+            });
+        }
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/list").arg(peer.serverPort()));
+    auto client = clientOnAStillClock();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runTask(client->get(url)).body, "ok") << i;
+    EXPECT_EQ(connections, 3);
 }

@@ -88,6 +88,43 @@ TEST(DiagnosticsSecrets, TheLogNeverHeldThePasswordAndTheInputsReadTheSameInstal
     EXPECT_TRUE(report.privateStrings.contains(QString::fromLatin1(SecretsFixture::kUserAgent)));
 }
 
+// Many long secrets, of every kind of character, each in every form a log
+// line or an address may carry it: the report masks them all, the longest
+// (tens of thousands of characters) as the shortest, and keeps the rest.
+TEST(DiagnosticsSecrets, ManyLongSecretsAreAllMasked)
+{
+    const QString alphabet = QStringLiteral("abcXYZ019%/@:+&=._-~ \u00e9\u0639") + QString::fromUcs4(U"\U0001F600");
+    quint32 seed = 20251224;
+    const auto nextIndex = [&seed](qsizetype size) {
+        seed = seed * 1664525u + 1013904223u;
+        return qsizetype((seed >> 8) % quint32(size));
+    };
+    QStringList secrets;
+    for (int i = 0; i < 24; ++i) {
+        QString secret = QStringLiteral("k%1").arg(i);
+        const qsizetype length = 1000 + qsizetype(i) * 1000;
+        while (secret.size() < length) {
+            const qsizetype at = nextIndex(alphabet.size());
+            // The emoji is one character of two units.
+            secret += at + 1 < alphabet.size() && alphabet[at].isHighSurrogate() ? alphabet.mid(at, 2)
+                      : alphabet[at].isLowSurrogate()                            ? alphabet.mid(at - 1, 2)
+                                                                                 : alphabet.mid(at, 1);
+        }
+        secret += u'q';
+        secrets << secret;
+    }
+    QString text;
+    QString expected;
+    int line = 0;
+    for (const QString &secret : secrets) {
+        for (const QString &form : formsOfSecret(secret)) {
+            text += QStringLiteral("line %1 kept %2 end\n").arg(++line).arg(form);
+            expected += QStringLiteral("line %1 kept *** end\n").arg(line);
+        }
+    }
+    EXPECT_TRUE(redactDiagnostics(text, secrets) == expected);
+}
+
 } // namespace
 } // namespace diagnostics_secrets_test
 } // namespace torvel
