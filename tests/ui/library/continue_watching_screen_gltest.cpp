@@ -1,7 +1,8 @@
 // "/home/continue" in a real window over a seeded database file: the states
 // in their order (no playlist, the switch off even with rows, empty, a
-// failing watch and its Retry, the grid), which rows are listed (94.9 % yes,
-// exactly 95 % no, a gone film with parental control off; locked and gone
+// failing watch and its Retry, the grid), which rows are listed (94.9 % and
+// exactly 95 % yes, a millisecond past 95 % no, a gone film with parental
+// control off; locked and gone
 // titles left out with it on), the tiles (titles in their own direction,
 // minutes, strips), the desktop grid (hover shows the remove button, which
 // hides at once; right-click opens the menu; the back button pops to
@@ -123,8 +124,8 @@ struct CwWindow {
             ui.container().read(catalogDatabaseProvider())->execute(sql.replace("$P", QString::number(playlistId))));
     }
     // Newest first: Dune, Harbour's episode, the Arabic film without a
-    // length, a film stopped at 94.9 %, one at exactly 95 % (finished) and
-    // one no longer offered.
+    // length, a film stopped at 94.9 %, one at exactly 95 % (still listed), one
+    // a millisecond past it (finished) and one no longer offered.
     void seed()
     {
         exec("INSERT INTO movies (playlist_id, key, name, name_norm, url, gen) VALUES "
@@ -141,6 +142,7 @@ struct CwWindow {
              "($P, 'movie', 'u:port', NULL, 'الميناء', 300000, NULL, 40), "
              "($P, 'movie', 'u:almost', NULL, 'Almost', 1898000, 2000000, 30), "
              "($P, 'movie', 'u:done', NULL, 'Done', 1900000, 2000000, 20), "
+             "($P, 'movie', 'u:over', NULL, 'Over', 1900001, 2000000, 15), "
              "($P, 'movie', 'u:gone', NULL, 'A film no longer offered', 60000, 120000, 10)");
     }
     void seedCategories()
@@ -266,7 +268,7 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
             w.seed();
             clickOn(w.ui.window(), must(UiProbe(w.ui.window()), "continue-error-action"));
             ASSERT_TRUE(w.waitForContent("grid"));
-            EXPECT_EQ(w.tiles(), 5);
+            EXPECT_EQ(w.tiles(), 6);
         }
         // The same states on a television, without the back button.
         {
@@ -300,8 +302,8 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
             SCOPED_TRACE(width);
             CwWindow w(timers, {.language = l.code, .width = width});
             ASSERT_TRUE(w.waitForContent("grid"));
-            // 94.9 % is listed, exactly 95 % is finished; the gone film stays.
-            ASSERT_EQ(w.tiles(), 5);
+            // 94.9 % and exactly 95 % are listed, a millisecond more is finished; the gone film stays.
+            ASSERT_EQ(w.tiles(), 6);
             const UiProbe probe(w.ui.window());
             EXPECT_EQ(w.text("continue-tile-0-title"), QStringLiteral("Dune"));
             EXPECT_EQ(w.text("continue-tile-0-minutes"), QString::fromUtf8(l.minutes2));
@@ -311,7 +313,8 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
             EXPECT_FALSE(shown(probe, "continue-tile-2-progress")) << "no duration: no strip";
             EXPECT_TRUE(shown(probe, "continue-tile-0-progress"));
             EXPECT_EQ(w.text("continue-tile-3-title"), QStringLiteral("Almost"));
-            EXPECT_EQ(w.text("continue-tile-4-title"), QStringLiteral("A film no longer offered"));
+            EXPECT_EQ(w.text("continue-tile-4-title"), QStringLiteral("Done"));
+            EXPECT_EQ(w.text("continue-tile-5-title"), QStringLiteral("A film no longer offered"));
             // Columns by the page's width, mirrored in Arabic.
             const QRectF first = must(probe, "continue-tile-0").rect, second = must(probe, "continue-tile-1").rect;
             const double page = must(probe, "continue-body").rect.width();
@@ -342,7 +345,7 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
                       QString::fromUtf8(l.remove));
             w.shot(QStringLiteral("continue-hover-%1").arg(code));
             clickOn(w.ui.window(), must(hovered, "continue-tile-0-remove"));
-            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
+            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; }));
             EXPECT_EQ(w.hiddenFlag("u:dune"), 1) << "the history row stays, hidden";
             EXPECT_NE(w.ui.router().location(), QStringLiteral("/player")) << "removing starts nothing";
             w.settle();
@@ -356,7 +359,7 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
             w.shot(QStringLiteral("continue-menu-%1").arg(code));
             clickOn(w.ui.window(), must(menu, "options-sheet-row-0"));
             w.ui.settlePopups();
-            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 3; }));
+            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
             EXPECT_EQ(w.hiddenFlag("u:e2"), 1);
 
             // The back button pops to "/home".
@@ -403,8 +406,8 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         w.ui.settlePopups();
         EXPECT_FALSE(shown(UiProbe(w.ui.window()), "options-sheet"));
         // Enter starts the gone film: the television asks whether to remove it.
-        w.keys(l.mirrored ? "Down Left" : "Down Right");
-        ASSERT_EQ(w.focus(), QStringLiteral("home-cw-grid-cell-4"));
+        w.keys(l.mirrored ? "Down Left Left" : "Down Right Right");
+        ASSERT_EQ(w.focus(), QStringLiteral("home-cw-grid-cell-5"));
         w.keys("Return");
         ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "homeUnavailableDialog"); }));
         w.ui.settlePopups();
@@ -412,7 +415,7 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         w.shot(QStringLiteral("continue-tv-gone-%1").arg(QLatin1String(l.code)));
         w.keys(l.mirrored ? "Left Return" : "Right Return");
         w.ui.settlePopups();
-        ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
+        ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; }));
         EXPECT_EQ(w.hiddenFlag("u:gone"), 1);
     }
 }
@@ -422,17 +425,18 @@ TEST(ContinueWatchingScreen, ParentalControlLeavesOutLockedAndGoneTitles)
     test::ManualKeyTimers timers;
     CwWindow w(timers, {.categories = true});
     ASSERT_TRUE(w.waitForContent("grid"));
-    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; })) << "parental control off: the gone film is listed";
+    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 6; })) << "parental control off: the gone film is listed";
 
     auto parental = w.ui.container().read(parentalControllerProvider());
     ASSERT_TRUE(waitUntil([&] { return parental->isLoaded(); }));
     runTask(parental->setPin(QStringLiteral("1234")));
     ASSERT_TRUE(parental->isActive());
-    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 3; })) << "the gone film and the locked film are left out";
+    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; })) << "the gone film and the locked film are left out";
     w.settle();
     EXPECT_EQ(w.text("continue-tile-0-title"), QStringLiteral("Dune"));
     EXPECT_EQ(w.text("continue-tile-1-title"), QStringLiteral("Harbour · S1 E2"));
     EXPECT_EQ(w.text("continue-tile-2-title"), QStringLiteral("الميناء"));
+    EXPECT_EQ(w.text("continue-tile-3-title"), QStringLiteral("Done"));
 }
 
 } // namespace
