@@ -14,6 +14,7 @@
 #include "parental/parental_controller.h"
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/focus/focus_collection.h"
 #include "ui/focus/key_machines.h"
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
@@ -25,6 +26,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/key_walk.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/window_checks.h"
 
@@ -75,6 +77,8 @@ struct CwOptions {
     // Categories for the films and the series, and a lock on "Night"
     // (Almost), read when parental control loads.
     bool categories = false;
+    // That many films in progress in place of the usual rows.
+    int films = 0;
 };
 
 struct CwWindow {
@@ -108,7 +112,9 @@ struct CwWindow {
             playlistId = runTask(playlists.insertPlaylist(p));
             exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
                  "($P, 'movie', 1, 1), ($P, 'series', 1, 1)");
-            if (o.withHistory)
+            if (o.films > 0)
+                seedFilms(o.films);
+            else if (o.withHistory)
                 seed();
             if (o.categories)
                 seedCategories();
@@ -144,6 +150,19 @@ struct CwWindow {
              "($P, 'movie', 'u:done', NULL, 'Done', 1900000, 2000000, 20), "
              "($P, 'movie', 'u:over', NULL, 'Over', 1900001, 2000000, 15), "
              "($P, 'movie', 'u:gone', NULL, 'A film no longer offered', 60000, 120000, 10)");
+    }
+    // Films "Film 1" (newest) to "Film <count>", each half watched.
+    void seedFilms(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            exec(QStringLiteral("INSERT INTO movies (playlist_id, key, name, name_norm, url, gen) VALUES "
+                                "($P, 'u:f%1', 'Film %1', 'film %1', 'http://127.0.0.1:9/f%1.mp4', 1)")
+                     .arg(i));
+            exec(QStringLiteral("INSERT INTO history (playlist_id, type, item_key, name, position_ms, duration_ms, "
+                                "watched_at) VALUES ($P, 'movie', 'u:f%1', 'Film %1', 600000, 1200000, %2)")
+                     .arg(i)
+                     .arg(1000 - i));
+        }
     }
     void seedCategories()
     {
@@ -417,6 +436,63 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         w.ui.settlePopups();
         ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; }));
         EXPECT_EQ(w.hiddenFlag("u:gone"), 1);
+    }
+}
+
+// Forty tiles by keys alone, on a desktop and on a television, in both
+// directions of writing: every tile from the first and back, the end of a
+// row keeping the focus.
+TEST(ContinueWatchingScreen, EveryTileOfALongGridIsReachedByKeysAndBack)
+{
+    test::ManualKeyTimers timers;
+    for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+        for (const CwLanguage &l : {kCwLanguages[0], kCwLanguages[2]}) {
+            SCOPED_TRACE(std::string(l.code) + (form == FormFactor::tv ? " tv" : " desktop"));
+            ListPositionMemory::instance().remember(QStringLiteral("home-cw-grid"), 0);
+            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
+            CwWindow w(timers, {.language = l.code, .formFactor = form, .films = 40});
+            ASSERT_TRUE(w.waitForContent("grid"));
+            ASSERT_EQ(w.tiles(), 40);
+            const bool tv = form == FormFactor::tv;
+            static const QRegularExpression tileKey(
+                QStringLiteral("^(?:continue-tile-([0-9]+)-card|home-cw-grid-cell-([0-9]+))$"));
+            auto focusedIndex = [&] {
+                const auto m = tileKey.match(w.focus());
+                return m.hasMatch() ? (m.captured(1) + m.captured(2)).toInt() : -1;
+            };
+            // Into the page by keys: towards it from the rail on a television,
+            // Down from the header elsewhere.
+            for (int i = 0; i < 3 && focusedIndex() < 0; ++i)
+                w.keys(tv ? (l.mirrored ? "Left" : "Right") : "Down");
+            ASSERT_EQ(focusedIndex(), 0) << w.focus().toStdString();
+            const UiProbe probe(w.ui.window());
+            const qreal firstTop = must(probe, "continue-tile-0").rect.top();
+            int columns = 0;
+            for (const ProbedItem *t; (t = probe.find(QStringLiteral("continue-tile-%1").arg(columns))) &&
+                                      std::abs(t->rect.top() - firstTop) < 1;)
+                ++columns;
+            ASSERT_EQ(columns, tv ? 3 : 4);
+            // Keys only: the pointer leaves the window, hovering no tile.
+            QTest::mouseMove(w.ui.window(), QPoint(w.ui.window()->width() / 2, 2));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(w.ui.window(), &leave);
+            test::KeyScript keys(w.ui.window());
+            auto settle = [&] {
+                QQuickItem *grid = UiProbe(w.ui.window()).item(QStringLiteral("home-cw-grid"));
+                auto *collection = grid ? grid->property("collection").value<FocusCollection *>() : nullptr;
+                if (collection) {
+                    EXPECT_TRUE(waitUntil([&] { return !collection->scrolling() && collection->pendingIndex() < 0; }));
+                }
+                w.settle();
+            };
+            const QStringList failures = test::walkEveryItem(keys, {.count = 40,
+                                                                    .columns = columns,
+                                                                    .rightToLeft = l.mirrored,
+                                                                    .focusedIndex = focusedIndex,
+                                                                    .settle = settle,
+                                                                    .focusName = [&] { return w.focus(); }});
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        }
     }
 }
 
