@@ -24,6 +24,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -135,6 +136,23 @@ QPointF centreOf(UiProbe &probe, const QString &key)
     return probe.find(key) ? probe.find(key)->rect.center() : QPointF();
 }
 
+// The sample page over `model`, its first rows read and the grid focused;
+// null when any of that did not happen.
+QPointer<QQuickItem> mountFocusedGrid(UiHarness &ui, GuideGridModel &model)
+{
+    QPointer<QQuickItem> sample =
+        test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuideGridSample.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+    if (!sample || !test::waitUntil([&] { return model.isCached(QStringLiteral("x:1")); }))
+        return nullptr;
+    QQuickItem *gridItem = UiProbe(ui.window()).item(QStringLiteral("guide-grid"));
+    if (!gridItem)
+        return nullptr;
+    gridItem->forceActiveFocus();
+    ui.settle();
+    return sample;
+}
+
 TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
 {
     QStringList shots;
@@ -163,14 +181,8 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
              .openChannel = [&](const Channel &, UtcTime at) { openedAt = at; }});
         model.setChannels(kPlaylist, gridChannels());
         KeyScript keys(ui.window());
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuideGridSample.qml"),
-                                           {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+        auto sample = mountFocusedGrid(ui, model);
         ASSERT_TRUE(sample);
-        ASSERT_TRUE(test::waitUntil([&] { return model.isCached(QStringLiteral("x:1")); }));
-        QQuickItem *gridItem = UiProbe(ui.window()).item(QStringLiteral("guide-grid"));
-        ASSERT_TRUE(gridItem);
-        gridItem->forceActiveFocus();
-        ui.settle();
         const GuideWindow first = *model.window();
         EXPECT_EQ(first.start, parisAt(14, 0));
         {
@@ -343,14 +355,8 @@ TEST(GuideGrid, TheBackwardArrowWalksEveryProgrammeInOrderAcrossTheWindowsEdge)
             {});
         model.setChannels(kPlaylist, gridChannels());
         KeyScript keys(ui.window());
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuideGridSample.qml"),
-                                           {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+        auto sample = mountFocusedGrid(ui, model);
         ASSERT_TRUE(sample);
-        ASSERT_TRUE(test::waitUntil([&] { return model.isCached(QStringLiteral("x:1")); }));
-        QQuickItem *gridItem = UiProbe(ui.window()).item(QStringLiteral("guide-grid"));
-        ASSERT_TRUE(gridItem);
-        gridItem->forceActiveFocus();
-        ui.settle();
         const GuideWindow first = *model.window();
         auto focusedStart = [&]() -> std::optional<UtcTime> {
             const QList<GuideCell> cells = model.cellsForRow(0, *model.window());
