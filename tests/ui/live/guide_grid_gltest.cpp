@@ -71,16 +71,23 @@ const GridLanguage kGridLanguages[] = {
 const char *const kTitles[] = {"Evening News", "Le Journal",          "عالم الرياضة", "Cooking Live",
                                "Grand Prix",   "Documentaire nature", "فيلم السهرة",  "Kids Club"};
 
-// Even rows air a short past programme at 14:00 (replayable where the
-// channel keeps four rows in one a catch-up archive); odd rows one on air
-// from 13:30; row 5 has no guide, row 7's programme on air has a blank title.
-void seedGuide(CatalogDatabase &db)
+// The grid's playlist and its guide source 77.
+void seedPlaylistAndSource(CatalogDatabase &db)
 {
     using test::runTask;
     runTask(
         db.execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (?, 'grid', 'm3u_url')"), {kPlaylist}));
     runTask(db.execute(QStringLiteral("INSERT INTO epg_sources (id, url, cur_gen, max_gen) "
                                       "VALUES (77, 'http://127.0.0.1:9/guide.xml', 1, 1)")));
+}
+
+// Even rows air a short past programme at 14:00 (replayable where the
+// channel keeps four rows in one a catch-up archive); odd rows one on air
+// from 13:30; row 5 has no guide, row 7's programme on air has a blank title.
+void seedGuide(CatalogDatabase &db)
+{
+    using test::runTask;
+    seedPlaylistAndSource(db);
     const int lengths[] = {60, 90, 30, 45};
     for (int c = 0; c < kGuideRows; ++c) {
         const QString xml = QStringLiteral("grid%1").arg(c);
@@ -327,10 +334,7 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
 void seedShortShows(CatalogDatabase &db)
 {
     using test::runTask;
-    runTask(
-        db.execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (?, 'grid', 'm3u_url')"), {kPlaylist}));
-    runTask(db.execute(QStringLiteral("INSERT INTO epg_sources (id, url, cur_gen, max_gen) "
-                                      "VALUES (77, 'http://127.0.0.1:9/guide.xml', 1, 1)")));
+    seedPlaylistAndSource(db);
     runTask(db.execute(QStringLiteral("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) "
                                       "VALUES (?, 'x:1', 77, 'short', 1)"),
                        {kPlaylist}));
