@@ -64,7 +64,7 @@ QString HistoryEntry::toString() const
 
 QString continueWatchingSql(const ParentalFilter &filter)
 {
-    // At 95 % or more an item counts as finished, as the player's resume decision does.
+    // Past 95 % an item counts as finished; exactly 95 % is still listed.
     QString sql = QStringLiteral(
         "SELECT h.id AS history_id, h.playlist_id AS playlist_id, h.type AS type, h.item_key AS item_key, "
         "h.series_key AS series_key, h.name AS name, h.image AS image, h.position_ms AS position_ms, "
@@ -77,7 +77,7 @@ QString continueWatchingSql(const ParentalFilter &filter)
         "h.item_key AND m.gen = psm.cur_gen LEFT JOIN playlist_sections pss ON pss.playlist_id = h.playlist_id AND "
         "pss.section = 'series' LEFT JOIN series s ON s.playlist_id = h.playlist_id AND s.key = h.series_key AND "
         "s.gen = pss.cur_gen WHERE h.playlist_id = ? AND h.type IN (?, ?) AND h.hidden_from_cw = 0 AND "
-        "h.position_ms > 0 AND (h.duration_ms IS NULL OR h.duration_ms <= 0 OR h.position_ms * 100 < "
+        "h.position_ms > 0 AND (h.duration_ms IS NULL OR h.duration_ms <= 0 OR h.position_ms * 100 <= "
         "h.duration_ms * 95) AND (h.type = ? OR h.series_key IS NULL OR h.id = (SELECT h2.id FROM history h2 WHERE "
         "h2.playlist_id = h.playlist_id AND h2.type = ? AND h2.series_key = h.series_key ORDER BY h2.watched_at "
         "DESC, h2.id DESC LIMIT 1)) AND ");

@@ -192,10 +192,11 @@ TEST_F(UserReads, ContinueWatchingKeepsUnfinishedItemsAndTheNewestEpisodeOfASeri
              "watched_at) VALUES (7, ?, ?, ?, ?, ?, ?, ?)",
              {type, key, series, key, pos, dur, at});
     };
-    put("movie", "x:95", {}, 95, 100, 10);     // at 95 %: finished
-    put("movie", "x:94", {}, 9499, 10000, 11); // just below
-    put("movie", "x:0", {}, 0, 100, 12);       // never started
-    put("movie", "x:nd", {}, 10000, {}, 13);   // 10 s, no duration
+    put("movie", "x:95", {}, 95, 100, 10);      // exactly 95 %: still listed
+    put("movie", "x:over", {}, 9501, 10000, 9); // one millisecond further: finished
+    put("movie", "x:94", {}, 9499, 10000, 11);  // just below
+    put("movie", "x:0", {}, 0, 100, 12);        // never started
+    put("movie", "x:nd", {}, 10000, {}, 13);    // 10 s, no duration
     put("episode", "x:e2", QString("g:s"), 10, 100, 14);
     put("episode", "x:e3", QString("g:s"), 99, 100, 15); // newest episode finished: series hidden
     put("episode", "x:f1", QString("g:t"), 10, 100, 16);
@@ -206,13 +207,13 @@ TEST_F(UserReads, ContinueWatchingKeepsUnfinishedItemsAndTheNewestEpisodeOfASeri
             out << e.itemKey;
         return out;
     };
-    EXPECT_EQ(keys({}), (QStringList{"x:f1", "x:nd", "x:94"}));
+    EXPECT_EQ(keys({}), (QStringList{"x:f1", "x:nd", "x:94", "x:95"}));
 
     runTask(history->hideFromContinueWatching(P, MediaKind::movie, "x:nd"));
-    EXPECT_EQ(keys({}), (QStringList{"x:f1", "x:94"}));
+    EXPECT_EQ(keys({}), (QStringList{"x:f1", "x:94", "x:95"}));
     clock = 100;
     runTask(history->record({}, {}, "x:nd", "n", P, seconds(20), {}, MediaKind::movie));
-    EXPECT_EQ(keys({}), (QStringList{"x:nd", "x:f1", "x:94"}));
+    EXPECT_EQ(keys({}), (QStringList{"x:nd", "x:f1", "x:94", "x:95"}));
 
     // With parental control on, items no longer in the catalog go, and so do excluded categories.
     exec("INSERT INTO categories (id, playlist_id, section, ext_id, first_seen_gen, last_seen_gen) VALUES "

@@ -90,5 +90,16 @@ TEST(TextCatalogues, ATextIsChosenByLanguageAndItsPlaceholdersFilledInOrder)
     EXPECT_EQ(shellText(fr, ShellText::exitTitle), QStringLiteral("Quitter Torvel Player ?"));
 }
 
+TEST(TextCatalogues, TheLibraryScreensSayNoPlaylistYetInOneWay)
+{
+    for (const AppLanguage language : {AppLanguage::fr, AppLanguage::en, AppLanguage::ar}) {
+        SCOPED_TRACE(int(language));
+        const AppLocalizations &l = appLocalizationsFor(language);
+        const QString home = catalogueText(l, HomeText::noPlaylistTitle);
+        EXPECT_EQ(catalogueText(l, SearchText::noPlaylistTitle), home);
+        EXPECT_EQ(catalogueText(l, ContinueWatchingText::noPlaylistTitle), home);
+    }
+}
+
 } // namespace
 } // namespace torvel

@@ -232,6 +232,35 @@ RowsChoice rowsChoice(const std::vector<RowsCandidate> &candidates, const std::v
     return {RowsChoice::moved, best};
 }
 
+ViewStep viewStep(ViewShape shape, int columns, int index, int count, NavDirection direction, bool rightToLeft)
+{
+    if (index < 0 || index >= count)
+        return {};
+    const bool vertical = isVertical(direction);
+    if ((shape == ViewShape::horizontalList && vertical) || (shape == ViewShape::verticalList && !vertical))
+        return {};
+    const int across = shape == ViewShape::grid ? std::max(1, columns) : 1;
+    if (vertical) {
+        const int step = shape == ViewShape::verticalList ? 1 : across;
+        if (direction == NavDirection::up)
+            return index - step >= 0 ? ViewStep{ViewStep::to, index - step} : ViewStep{};
+        if (index + step < count)
+            return {ViewStep::to, index + step};
+        // A last row shorter than this one: its last item is the nearest below.
+        const int lastRow = (count - 1) / step;
+        return index / step < lastRow ? ViewStep{ViewStep::to, count - 1} : ViewStep{};
+    }
+    const bool forward = (direction == NavDirection::right) != rightToLeft;
+    const int column = shape == ViewShape::grid ? index % across : index;
+    if (forward) {
+        const bool lastInRow = shape == ViewShape::grid ? column == across - 1 : false;
+        if (lastInRow || index + 1 >= count)
+            return {ViewStep::rowEnd, index};
+        return {ViewStep::to, index + 1};
+    }
+    return column > 0 ? ViewStep{ViewStep::to, index - 1} : ViewStep{};
+}
+
 qreal revealOffset(qreal itemStart, qreal itemSize, qreal viewSize, qreal offset, bool keepAtEnd)
 {
     const qreal itemEnd = itemStart + itemSize;

@@ -106,6 +106,21 @@ private:
 // is not clamped.
 qreal revealOffset(qreal itemStart, qreal itemSize, qreal viewSize, qreal offset, bool keepAtEnd);
 
+// An arrow from item `index` of a lazily built view of `count` items (a
+// list along one axis, or a grid of `columns` columns filled row by row):
+// `outside` when the view has nothing to say that way (another axis, or
+// past its start or its bottom: the enclosing controls choose), `to` the
+// item it reaches (which the view builds before the choice is made),
+// `rowEnd` past the end of a row in the writing direction (the focus stays
+// there). Right and Left follow the writing direction.
+struct ViewStep {
+    enum Kind { outside, to, rowEnd } kind = outside;
+    int index = -1;
+    bool operator==(const ViewStep &) const = default;
+};
+enum class ViewShape { horizontalList, verticalList, grid };
+ViewStep viewStep(ViewShape shape, int columns, int index, int count, NavDirection direction, bool rightToLeft);
+
 // Room kept on each side of a revealed item of `itemSize` (along the axis
 // that scrolls) so that its focus ring, 3 px outside an edge that grows by
 // 4 % about the centre, is not clipped: 8 px, more for items over 200 px.

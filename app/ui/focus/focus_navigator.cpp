@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace torvel {
 
@@ -62,6 +63,82 @@ void reveal(QQuickItem *flickable, const QQuickItem *item, bool keepAtEnd)
         if (clamped != offset)
             flickable->setProperty(a.offset, clamped);
     }
+}
+
+// The delegate of `view` that holds `item`, nullptr when none does.
+QQuickItem *delegateOf(QQuickItem *view, QQuickItem *item)
+{
+    auto *content = view->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *i = item; i && i != view; i = i->parentItem()) {
+        if (i->parentItem() == content)
+            return i;
+    }
+    return nullptr;
+}
+
+enum class ViewPass { none, along, stop };
+
+// Before an arrow is decided among the items that exist: a list or grid
+// view around `current` scrolls the item the arrow reaches along its axis
+// into view, which builds it (a view builds only what is near its
+// viewport, and its next item may lie beyond; a mirrored row builds
+// fewer ahead). `stop` when the arrow runs past the end of a row, `along` when
+// it moves inside a view.
+ViewPass prepareViewStep(QQuickItem *current, QQuickItem *top, NavDirection direction)
+{
+    for (QQuickItem *view = current->parentItem(); view && view != top; view = view->parentItem()) {
+        const bool list = view->inherits("QQuickListView");
+        if (!list && !view->inherits("QQuickGridView"))
+            continue;
+        QQuickItem *delegate = delegateOf(view, current);
+        if (!delegate)
+            continue;
+        ViewShape shape = ViewShape::grid;
+        int columns = 1;
+        if (list) {
+            shape = view->property("orientation").toInt() == Qt::Horizontal ? ViewShape::horizontalList
+                                                                            : ViewShape::verticalList;
+        } else {
+            // A grid filled row by row: as many columns as whole cells fit.
+            const qreal cell = view->property("cellWidth").toReal();
+            if (view->property("flow").toInt() != 0 || cell <= 0)
+                continue;
+            columns = std::max(1, int(std::floor(view->width() / cell)));
+        }
+        const QPointF centre = delegate->mapToItem(view->property("contentItem").value<QQuickItem *>(),
+                                                   QPointF(delegate->width() / 2, delegate->height() / 2));
+        int index = -1;
+        QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, centre.x()),
+                                  Q_ARG(qreal, centre.y()));
+        const bool rightToLeft = view->property("effectiveLayoutDirection").toInt() == Qt::RightToLeft;
+        const ViewStep step = viewStep(shape, columns, index, view->property("count").toInt(), direction, rightToLeft);
+        if (step.kind == ViewStep::rowEnd)
+            return ViewPass::stop;
+        if (step.kind == ViewStep::outside)
+            continue;
+        // Where it stands: one item further in a list (items of one extent),
+        // one cell in a grid. The view scrolls by the part of it (and its
+        // focus ring) that lies outside; moving by a difference keeps the
+        // focused delegate, which a repositioning of the view would hand to
+        // another item.
+        const bool vertical = isVertical(direction);
+        const bool towardsStart = direction == NavDirection::up || direction == NavDirection::left;
+        const qreal spacing = list ? view->property("spacing").toReal() : 0;
+        const qreal extent = list ? (vertical ? delegate->height() : delegate->width()) + spacing
+                                  : view->property(vertical ? "cellHeight" : "cellWidth").toReal();
+        const QRectF at = delegate->mapRectToItem(view, QRectF(0, 0, delegate->width(), delegate->height()));
+        const qreal start = (vertical ? at.top() : at.left()) + (towardsStart ? -extent : extent) - kRevealMargin;
+        const qreal end = start + (vertical ? at.height() : at.width()) + 2 * kRevealMargin;
+        const qreal size = vertical ? view->height() : view->width();
+        const qreal shift = start < 0 ? start : end > size ? std::min(end - size, start) : 0;
+        if (shift != 0) {
+            const char *offset = vertical ? "contentY" : "contentX";
+            view->setProperty(offset, view->property(offset).toReal() + shift);
+            QMetaObject::invokeMethod(view, "forceLayout");
+        }
+        return ViewPass::along;
+    }
+    return ViewPass::none;
 }
 
 } // namespace
@@ -208,7 +285,15 @@ bool FocusNavigator::move(NavDirection direction)
         focusItem(candidates[*first], keepsAtEnd(direction));
         return true;
     }
-    return moveOut(current, scopeOf(current, top), direction, nullptr);
+    const ViewPass pass = prepareViewStep(current, top, direction);
+    if (pass == ViewPass::stop)
+        return false;
+    QQuickItem *scope = scopeOf(current, top);
+    // A view reuses its delegates for other items as it scrolls: the way
+    // back is the item next to this one, not the delegate it came from.
+    if (pass == ViewPass::along)
+        history_[scope].clear();
+    return moveOut(current, scope, direction, nullptr);
 }
 
 bool FocusNavigator::leave(QQuickItem *collection, QQuickItem *from, NavDirection direction)

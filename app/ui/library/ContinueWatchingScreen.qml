@@ -189,6 +189,10 @@ FocusScope {
                 visible: !ctl.tv && ctl.content === "grid"
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // Arrows belong to the key layer: it moves the focus from
+                // tile to tile and reveals the one it reaches.
+                keyNavigationEnabled: false
+                currentIndex: -1
                 model: ctl.tv ? null : ctl.tiles
                 cellWidth: body.tileWidth + 16
                 cellHeight: body.tileHeight + 20

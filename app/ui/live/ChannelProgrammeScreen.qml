@@ -258,7 +258,7 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     OnNowPanel {
                         id: sidePanel
-                        objectName: "channel-guide-on-now"
+                        objectName: "channel-guide-side-on-now"
                         width: 320
                         visible: page.panelBeside
                         model: programmeState.onNow

@@ -162,6 +162,8 @@ FocusScope {
                     objectName: "tv-guide-empty"
                     anchors.fill: parent
                     visible: guideState.body === "empty"
+                    // On a television the remote needs somewhere to stand.
+                    actionAutofocus: UiServices.tv && guideState.body === "empty"
                     icon: "liveTv"
                     title: guidePage.texts.noChannelsTitle
                     message: guidePage.texts.noChannelsMessage

@@ -158,8 +158,10 @@ void GuideGridModel::applyChannels(qint64 playlistId, QList<Channel> channels, b
     requested_.clear();
     cacheWindow_.reset();
     endResetModel();
-    if (focus_ && !channels_.isEmpty() && focus_->row >= channels_.size())
-        setFocus(GuideFocus{int(channels_.size()) - 1, focus_->index, focus_->anchor});
+    // The focus stays in the list; an empty one takes it back to row 0.
+    if (focus_ && focus_->row >= channels_.size())
+        setFocus(channels_.isEmpty() ? GuideFocus{0, 0, focus_->anchor}
+                                     : GuideFocus{int(channels_.size()) - 1, focus_->index, focus_->anchor});
     scheduleVisibleLoad();
 }
 

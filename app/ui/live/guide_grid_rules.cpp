@@ -183,7 +183,13 @@ GuideMove moveFocusEarlier(const GuideState &state, GuideWindow range, std::chro
         t = window.start;
     const QList<GuideCell> next = cells(focus.row, window);
     focus.index = cellIndexAt(next, t);
-    focus.anchor = next.isEmpty() ? window.start : std::max(next[focus.index].start, window.start);
+    // Until the earlier programmes are read the row is one cell without
+    // one: the anchor stays on the minute before, so that once they land
+    // the focus is on the programme that aired just before, not on the
+    // window's first.
+    const bool known =
+        std::any_of(next.begin(), next.end(), [](const GuideCell &c) { return c.programme.has_value(); });
+    focus.anchor = known ? std::max(next[focus.index].start, window.start) : t;
     move.state.window = window;
     move.windowMoved = true;
     return move;

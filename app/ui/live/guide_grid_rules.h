@@ -111,7 +111,9 @@ struct GuideMove {
 // Up (-1) or Down (+1); outside the rows the key is not handled.
 GuideMove moveFocusRow(const GuideState &state, int delta, int rowCount, const GuideRowCells &cells,
                        const GuideScroll &scroll);
-// The previous cell, else one span earlier within the range; always handled.
+// The previous cell, else one span earlier within the range, anchored on the
+// minute before the old window while the row's earlier programmes are not
+// read yet; always handled.
 GuideMove moveFocusEarlier(const GuideState &state, GuideWindow range, std::chrono::minutes span,
                            const GuideRowCells &cells);
 // The next cell inside the window, else one span later within the range;

@@ -24,7 +24,7 @@ TORVEL_TEXT_CATALOGUE(
          u"Find channels, movies and series by name. Results appear as you type.",
          u"اعثر على القنوات والأفلام والمسلسلات بالاسم. تظهر النتائج أثناء الكتابة."},
         {startTyping, u"Commencer la saisie", u"Start typing", u"ابدأ الكتابة"},
-        {noPlaylistTitle, u"Pas encore de liste", u"No playlist yet", u"لا توجد قائمة بعد"},
+        {noPlaylistTitle, u"Pas encore de liste de lecture", u"No playlist yet", u"لا توجد قائمة تشغيل بعد"},
         {noPlaylistMessage, u"Ajoutez une liste de lecture pour rechercher ses chaînes, films et séries.",
          u"Add a playlist to search its channels, movies and series.",
          u"أضف قائمة تشغيل للبحث في قنواتها وأفلامها ومسلسلاتها."},

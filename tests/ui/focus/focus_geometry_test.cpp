@@ -2,7 +2,8 @@
 // forms (nearest start edge in both directions of writing, the top row, empty
 // rectangles, a header above a scrolled list, rows built from their first
 // member), the standard directional choice, reading order, reversal,
-// the nearest to where a hidden item stood and scrolling into view.
+// the nearest to where a hidden item stood, scrolling into view and the
+// item an arrow reaches in a lazily built list or grid.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -249,6 +250,57 @@ TEST(FocusRingRoom, CoversTheRingOfAnItemGrownByFourPercent)
     }
     EXPECT_EQ(focusRingRoom(200), 8) << "small items keep the room they always had";
     EXPECT_EQ(focusRingRoom(-5), 8);
+}
+
+TEST(ViewStep, TheItemAnArrowReachesInAListOrAGrid)
+{
+    using enum NavDirection;
+    const ViewStep outside{}, stays{ViewStep::rowEnd, -1};
+    auto to = [](int i) { return ViewStep{ViewStep::to, i}; };
+    struct Case {
+        const char *name;
+        ViewShape shape;
+        int columns, index, count;
+        NavDirection direction;
+        bool rightToLeft;
+        ViewStep expected;
+    };
+    const Case cases[] = {
+        {"a row: forward", ViewShape::horizontalList, 0, 5, 20, right, false, to(6)},
+        {"a row: back", ViewShape::horizontalList, 0, 5, 20, left, false, to(4)},
+        {"a mirrored row: Left goes forward", ViewShape::horizontalList, 0, 5, 20, left, true, to(6)},
+        {"a mirrored row: Right goes back", ViewShape::horizontalList, 0, 5, 20, right, true, to(4)},
+        {"a row's end keeps the focus", ViewShape::horizontalList, 0, 19, 20, right, false, stays},
+        {"a mirrored row's end keeps the focus", ViewShape::horizontalList, 0, 19, 20, left, true, stays},
+        {"a row's start: the controls before it choose", ViewShape::horizontalList, 0, 0, 20, left, false, outside},
+        {"a row across: the controls around it choose", ViewShape::horizontalList, 0, 5, 20, down, false, outside},
+        {"a column: down", ViewShape::verticalList, 0, 5, 20, down, false, to(6)},
+        {"a column: up", ViewShape::verticalList, 0, 5, 20, up, false, to(4)},
+        {"a column's bottom", ViewShape::verticalList, 0, 19, 20, down, false, outside},
+        {"a column's top", ViewShape::verticalList, 0, 0, 20, up, false, outside},
+        {"a column across", ViewShape::verticalList, 0, 5, 20, right, false, outside},
+        {"a grid: forward in the row", ViewShape::grid, 4, 5, 40, right, false, to(6)},
+        {"a grid: the row's last column keeps the focus", ViewShape::grid, 4, 7, 40, right, false, stays},
+        {"a mirrored grid: the row's last column", ViewShape::grid, 4, 7, 40, left, true, stays},
+        {"a grid: the row's first column, back", ViewShape::grid, 4, 4, 40, left, false, outside},
+        {"a grid: back in the row", ViewShape::grid, 4, 5, 40, left, false, to(4)},
+        {"a grid: down a row", ViewShape::grid, 4, 5, 40, down, false, to(9)},
+        {"a grid: up a row", ViewShape::grid, 4, 5, 40, up, false, to(1)},
+        {"a grid: up from the first row", ViewShape::grid, 4, 2, 40, up, false, outside},
+        {"a grid: down onto a shorter last row", ViewShape::grid, 3, 38, 40, down, false, to(39)},
+        {"a grid: down from the last row", ViewShape::grid, 3, 39, 40, down, false, outside},
+        {"a grid: the last item of a shorter row", ViewShape::grid, 3, 39, 40, right, false, stays},
+        {"an index outside the view", ViewShape::grid, 3, 40, 40, right, false, outside},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewStep expected = c.expected;
+        if (expected.kind == ViewStep::rowEnd)
+            expected.index = c.index;
+        const ViewStep got = viewStep(c.shape, c.columns, c.index, c.count, c.direction, c.rightToLeft);
+        EXPECT_EQ(got.kind, expected.kind);
+        EXPECT_EQ(got.index, expected.index);
+    }
 }
 
 } // namespace

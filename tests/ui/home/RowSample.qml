@@ -5,7 +5,9 @@ import Torvel
 // a row with a menu ("home-cw"), one without ("home-movies"), a loading
 // row, an error row and a lower row ("home-series"). `tv` chooses the
 // layout; `log` names every open, menu and See all in turn; `suffix` and
-// the counts change the tiles' data.
+// the counts change the tiles' data. With `focusableTiles` the first row's
+// tiles take the focus themselves off a television, as the continue
+// watching tiles of the home do.
 Flickable {
     id: page
     objectName: "row-sample-page"
@@ -15,6 +17,7 @@ Flickable {
     property int cwCount: 12
     property int movieCount: 12
     property string suffix: ""
+    property bool focusableTiles: false
     property string cwTitle: "Continue watching"
     property string moviesTitle: "Latest movies"
     property string seriesTitle: "Latest series"
@@ -47,7 +50,7 @@ Flickable {
             count: page.cwCount
             tileWidth: page.tileWidth
             rowHeight: page.rowHeight
-            tile: posterTile
+            tile: page.focusableTiles ? focusableTile : posterTile
             open: index => page.note("open-cw-" + index)
             menu: index => page.note("menu-cw-" + index)
             seeAll: () => page.note("all-cw")
@@ -60,7 +63,7 @@ Flickable {
             count: page.movieCount
             tileWidth: page.tileWidth
             rowHeight: page.rowHeight
-            tile: posterTile
+            tile: page.focusableTiles ? focusableTile : posterTile
             open: index => page.note("open-movies-" + index)
             seeAll: () => page.note("all-movies")
         }
@@ -87,6 +90,18 @@ Flickable {
             tile: posterTile
             open: index => page.note("open-series-" + index)
             seeAll: () => page.note("all-series")
+        }
+    }
+
+    Component {
+        id: focusableTile
+        PosterCard {
+            readonly property HomeTileSlot slot: parent as HomeTileSlot
+            objectName: slot ? slot.tileKey : ""
+            focused: page.tv && slot ? slot.tileFocused : undefined
+            heightBounded: true
+            title: page.filmWord + " " + ((slot ? slot.tileIndex : 0) + 1)
+            open: page.tv ? null : () => page.note("open-" + (slot ? slot.tileKey : ""))
         }
     }
 

@@ -23,6 +23,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/kit/skeleton_clocks.h"
+#include "ui/support/key_walk.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
@@ -264,6 +265,69 @@ TEST(HomeRows, TelevisionSeeAllMenuRevealAndRememberedTiles)
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("home-rows-tv-sheet"), 2).isEmpty());
+}
+
+// Twenty tiles over a row of as many, by keys alone, on a television and with
+// a mouse, in both directions of writing: every tile from the first and
+// back, the end of the row keeping the focus (never the row below).
+TEST(HomeRows, EveryTileOfALongRowIsReachedByKeysAndBack)
+{
+    static test::ManualKeyTimers timers;
+    for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+        for (const RowLanguage &language : {kRowLanguages[0], kRowLanguages[2]}) {
+            const bool tv = form == FormFactor::tv;
+            SCOPED_TRACE(std::string(language.code) + (tv ? " tv" : " desktop"));
+            for (const char *key : {"home-cw", "home-movies", "home-series"})
+                ListPositionMemory::instance().remember(QString::fromLatin1(key), 0);
+            UiHarness ui(inLanguage(language.code, {.formFactor = form,
+                                                    .location = QStringLiteral("/about"),
+                                                    .overrides = {keyLayerTimersProvider().overrideWithValue(
+                                                        std::make_shared<KeyTimerFactory>(timers.factory()))}}));
+            ui.window()->resize(1280, 720);
+            QVariantMap properties = sampleTexts(language);
+            properties.insert(QStringLiteral("cwCount"), 20);
+            properties.insert(QStringLiteral("movieCount"), 20);
+            properties.insert(QStringLiteral("focusableTiles"), true);
+            auto sample = mountRows(ui, properties);
+            ASSERT_TRUE(sample);
+            ui.settle();
+            KeyScript keys(ui.window());
+            static const QRegularExpression cellKey(
+                QStringLiteral("^home-cw-(?:tile-([0-9]+)|cell-([0-9]+)|(see-all-cell))$"));
+            auto focusedIndex = [&] {
+                const auto m = cellKey.match(UiProbe(ui.window()).focusKey());
+                if (!m.hasMatch())
+                    return -1;
+                return m.capturedLength(3) > 0 ? 20 : (m.captured(1) + m.captured(2)).toInt();
+            };
+            // The television's row takes the first focus; elsewhere Down
+            // from the header reaches the row, and the backward arrow its
+            // first tile.
+            const QString backward = language.mirrored ? QStringLiteral("Right") : QStringLiteral("Left");
+            for (int i = 0; i < 30 && focusedIndex() != 0; ++i) {
+                keys.send(focusedIndex() < 0 ? QStringLiteral("Down") : backward);
+                ui.settle();
+            }
+            ASSERT_EQ(focusedIndex(), 0) << UiProbe(ui.window()).focusKey().toStdString();
+            auto settle = [&] {
+                QQuickItem *list = UiProbe(ui.window()).item(QStringLiteral("home-cw-list"));
+                auto *collection = list ? list->property("collection").value<FocusCollection *>() : nullptr;
+                if (collection) {
+                    EXPECT_TRUE(
+                        test::waitUntil([&] { return !collection->scrolling() && collection->pendingIndex() < 0; }));
+                }
+                ui.settle();
+            };
+            // On a television See all follows the last tile.
+            const QStringList failures =
+                test::walkEveryItem(keys, {.count = tv ? 21 : 20,
+                                           .rightToLeft = language.mirrored,
+                                           .focusedIndex = focusedIndex,
+                                           .settle = settle,
+                                           .focusName = [&] { return UiProbe(ui.window()).focusKey(); }});
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        }
+    }
 }
 
 TEST(HomeRows, PointerLayoutSeeAllPagingWheelAndKeptOffset)

@@ -1,7 +1,8 @@
 // "/home/continue" in a real window over a seeded database file: the states
 // in their order (no playlist, the switch off even with rows, empty, a
-// failing watch and its Retry, the grid), which rows are listed (94.9 % yes,
-// exactly 95 % no, a gone film with parental control off; locked and gone
+// failing watch and its Retry, the grid), which rows are listed (94.9 % and
+// exactly 95 % yes, a millisecond past 95 % no, a gone film with parental
+// control off; locked and gone
 // titles left out with it on), the tiles (titles in their own direction,
 // minutes, strips), the desktop grid (hover shows the remove button, which
 // hides at once; right-click opens the menu; the back button pops to
@@ -13,6 +14,7 @@
 #include "parental/parental_controller.h"
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/focus/focus_collection.h"
 #include "ui/focus/key_machines.h"
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
@@ -24,6 +26,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/key_walk.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/window_checks.h"
 
@@ -74,6 +77,8 @@ struct CwOptions {
     // Categories for the films and the series, and a lock on "Night"
     // (Almost), read when parental control loads.
     bool categories = false;
+    // That many films in progress in place of the usual rows.
+    int films = 0;
 };
 
 struct CwWindow {
@@ -107,7 +112,9 @@ struct CwWindow {
             playlistId = runTask(playlists.insertPlaylist(p));
             exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
                  "($P, 'movie', 1, 1), ($P, 'series', 1, 1)");
-            if (o.withHistory)
+            if (o.films > 0)
+                seedFilms(o.films);
+            else if (o.withHistory)
                 seed();
             if (o.categories)
                 seedCategories();
@@ -123,8 +130,8 @@ struct CwWindow {
             ui.container().read(catalogDatabaseProvider())->execute(sql.replace("$P", QString::number(playlistId))));
     }
     // Newest first: Dune, Harbour's episode, the Arabic film without a
-    // length, a film stopped at 94.9 %, one at exactly 95 % (finished) and
-    // one no longer offered.
+    // length, a film stopped at 94.9 %, one at exactly 95 % (still listed), one
+    // a millisecond past it (finished) and one no longer offered.
     void seed()
     {
         exec("INSERT INTO movies (playlist_id, key, name, name_norm, url, gen) VALUES "
@@ -141,7 +148,21 @@ struct CwWindow {
              "($P, 'movie', 'u:port', NULL, 'الميناء', 300000, NULL, 40), "
              "($P, 'movie', 'u:almost', NULL, 'Almost', 1898000, 2000000, 30), "
              "($P, 'movie', 'u:done', NULL, 'Done', 1900000, 2000000, 20), "
+             "($P, 'movie', 'u:over', NULL, 'Over', 1900001, 2000000, 15), "
              "($P, 'movie', 'u:gone', NULL, 'A film no longer offered', 60000, 120000, 10)");
+    }
+    // Films "Film 1" (newest) to "Film <count>", each half watched.
+    void seedFilms(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            exec(QStringLiteral("INSERT INTO movies (playlist_id, key, name, name_norm, url, gen) VALUES "
+                                "($P, 'u:f%1', 'Film %1', 'film %1', 'http://127.0.0.1:9/f%1.mp4', 1)")
+                     .arg(i));
+            exec(QStringLiteral("INSERT INTO history (playlist_id, type, item_key, name, position_ms, duration_ms, "
+                                "watched_at) VALUES ($P, 'movie', 'u:f%1', 'Film %1', 600000, 1200000, %2)")
+                     .arg(i)
+                     .arg(1000 - i));
+        }
     }
     void seedCategories()
     {
@@ -266,7 +287,7 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
             w.seed();
             clickOn(w.ui.window(), must(UiProbe(w.ui.window()), "continue-error-action"));
             ASSERT_TRUE(w.waitForContent("grid"));
-            EXPECT_EQ(w.tiles(), 5);
+            EXPECT_EQ(w.tiles(), 6);
         }
         // The same states on a television, without the back button.
         {
@@ -300,8 +321,8 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
             SCOPED_TRACE(width);
             CwWindow w(timers, {.language = l.code, .width = width});
             ASSERT_TRUE(w.waitForContent("grid"));
-            // 94.9 % is listed, exactly 95 % is finished; the gone film stays.
-            ASSERT_EQ(w.tiles(), 5);
+            // 94.9 % and exactly 95 % are listed, a millisecond more is finished; the gone film stays.
+            ASSERT_EQ(w.tiles(), 6);
             const UiProbe probe(w.ui.window());
             EXPECT_EQ(w.text("continue-tile-0-title"), QStringLiteral("Dune"));
             EXPECT_EQ(w.text("continue-tile-0-minutes"), QString::fromUtf8(l.minutes2));
@@ -311,7 +332,8 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
             EXPECT_FALSE(shown(probe, "continue-tile-2-progress")) << "no duration: no strip";
             EXPECT_TRUE(shown(probe, "continue-tile-0-progress"));
             EXPECT_EQ(w.text("continue-tile-3-title"), QStringLiteral("Almost"));
-            EXPECT_EQ(w.text("continue-tile-4-title"), QStringLiteral("A film no longer offered"));
+            EXPECT_EQ(w.text("continue-tile-4-title"), QStringLiteral("Done"));
+            EXPECT_EQ(w.text("continue-tile-5-title"), QStringLiteral("A film no longer offered"));
             // Columns by the page's width, mirrored in Arabic.
             const QRectF first = must(probe, "continue-tile-0").rect, second = must(probe, "continue-tile-1").rect;
             const double page = must(probe, "continue-body").rect.width();
@@ -342,7 +364,7 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
                       QString::fromUtf8(l.remove));
             w.shot(QStringLiteral("continue-hover-%1").arg(code));
             clickOn(w.ui.window(), must(hovered, "continue-tile-0-remove"));
-            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
+            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; }));
             EXPECT_EQ(w.hiddenFlag("u:dune"), 1) << "the history row stays, hidden";
             EXPECT_NE(w.ui.router().location(), QStringLiteral("/player")) << "removing starts nothing";
             w.settle();
@@ -356,7 +378,7 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
             w.shot(QStringLiteral("continue-menu-%1").arg(code));
             clickOn(w.ui.window(), must(menu, "options-sheet-row-0"));
             w.ui.settlePopups();
-            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 3; }));
+            ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
             EXPECT_EQ(w.hiddenFlag("u:e2"), 1);
 
             // The back button pops to "/home".
@@ -403,8 +425,8 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         w.ui.settlePopups();
         EXPECT_FALSE(shown(UiProbe(w.ui.window()), "options-sheet"));
         // Enter starts the gone film: the television asks whether to remove it.
-        w.keys(l.mirrored ? "Down Left" : "Down Right");
-        ASSERT_EQ(w.focus(), QStringLiteral("home-cw-grid-cell-4"));
+        w.keys(l.mirrored ? "Down Left Left" : "Down Right Right");
+        ASSERT_EQ(w.focus(), QStringLiteral("home-cw-grid-cell-5"));
         w.keys("Return");
         ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "homeUnavailableDialog"); }));
         w.ui.settlePopups();
@@ -412,8 +434,65 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         w.shot(QStringLiteral("continue-tv-gone-%1").arg(QLatin1String(l.code)));
         w.keys(l.mirrored ? "Left Return" : "Right Return");
         w.ui.settlePopups();
-        ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
+        ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; }));
         EXPECT_EQ(w.hiddenFlag("u:gone"), 1);
+    }
+}
+
+// Forty tiles by keys alone, on a desktop and on a television, in both
+// directions of writing: every tile from the first and back, the end of a
+// row keeping the focus.
+TEST(ContinueWatchingScreen, EveryTileOfALongGridIsReachedByKeysAndBack)
+{
+    test::ManualKeyTimers timers;
+    for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+        for (const CwLanguage &l : {kCwLanguages[0], kCwLanguages[2]}) {
+            SCOPED_TRACE(std::string(l.code) + (form == FormFactor::tv ? " tv" : " desktop"));
+            ListPositionMemory::instance().remember(QStringLiteral("home-cw-grid"), 0);
+            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
+            CwWindow w(timers, {.language = l.code, .formFactor = form, .films = 40});
+            ASSERT_TRUE(w.waitForContent("grid"));
+            ASSERT_EQ(w.tiles(), 40);
+            const bool tv = form == FormFactor::tv;
+            static const QRegularExpression tileKey(
+                QStringLiteral("^(?:continue-tile-([0-9]+)-card|home-cw-grid-cell-([0-9]+))$"));
+            auto focusedIndex = [&] {
+                const auto m = tileKey.match(w.focus());
+                return m.hasMatch() ? (m.captured(1) + m.captured(2)).toInt() : -1;
+            };
+            // Into the page by keys: towards it from the rail on a television,
+            // Down from the header elsewhere.
+            for (int i = 0; i < 3 && focusedIndex() < 0; ++i)
+                w.keys(tv ? (l.mirrored ? "Left" : "Right") : "Down");
+            ASSERT_EQ(focusedIndex(), 0) << w.focus().toStdString();
+            const UiProbe probe(w.ui.window());
+            const qreal firstTop = must(probe, "continue-tile-0").rect.top();
+            int columns = 0;
+            for (const ProbedItem *t; (t = probe.find(QStringLiteral("continue-tile-%1").arg(columns))) &&
+                                      std::abs(t->rect.top() - firstTop) < 1;)
+                ++columns;
+            ASSERT_EQ(columns, tv ? 3 : 4);
+            // Keys only: the pointer leaves the window, hovering no tile.
+            QTest::mouseMove(w.ui.window(), QPoint(w.ui.window()->width() / 2, 2));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(w.ui.window(), &leave);
+            test::KeyScript keys(w.ui.window());
+            auto settle = [&] {
+                QQuickItem *grid = UiProbe(w.ui.window()).item(QStringLiteral("home-cw-grid"));
+                auto *collection = grid ? grid->property("collection").value<FocusCollection *>() : nullptr;
+                if (collection) {
+                    EXPECT_TRUE(waitUntil([&] { return !collection->scrolling() && collection->pendingIndex() < 0; }));
+                }
+                w.settle();
+            };
+            const QStringList failures = test::walkEveryItem(keys, {.count = 40,
+                                                                    .columns = columns,
+                                                                    .rightToLeft = l.mirrored,
+                                                                    .focusedIndex = focusedIndex,
+                                                                    .settle = settle,
+                                                                    .focusName = [&] { return w.focus(); }});
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        }
     }
 }
 
@@ -422,17 +501,18 @@ TEST(ContinueWatchingScreen, ParentalControlLeavesOutLockedAndGoneTitles)
     test::ManualKeyTimers timers;
     CwWindow w(timers, {.categories = true});
     ASSERT_TRUE(w.waitForContent("grid"));
-    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; })) << "parental control off: the gone film is listed";
+    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 6; })) << "parental control off: the gone film is listed";
 
     auto parental = w.ui.container().read(parentalControllerProvider());
     ASSERT_TRUE(waitUntil([&] { return parental->isLoaded(); }));
     runTask(parental->setPin(QStringLiteral("1234")));
     ASSERT_TRUE(parental->isActive());
-    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 3; })) << "the gone film and the locked film are left out";
+    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; })) << "the gone film and the locked film are left out";
     w.settle();
     EXPECT_EQ(w.text("continue-tile-0-title"), QStringLiteral("Dune"));
     EXPECT_EQ(w.text("continue-tile-1-title"), QStringLiteral("Harbour · S1 E2"));
     EXPECT_EQ(w.text("continue-tile-2-title"), QStringLiteral("الميناء"));
+    EXPECT_EQ(w.text("continue-tile-3-title"), QStringLiteral("Done"));
 }
 
 } // namespace

@@ -258,7 +258,9 @@ TEST(ChannelProgrammeWindow, TheOnNowPanelHeadsTheListBelow880AndStandsBesideItF
         ASSERT_TRUE(w.cardsReady());
         w.fitPage(c.width);
         const UiProbe probe(w.ui.window());
-        const QRectF panel = must(probe, "channel-guide-on-now").rect;
+        // The panel above the list and the one beside it have keys of their own; one shows.
+        const QRectF panel = must(probe, c.beside ? "channel-guide-side-on-now" : "channel-guide-on-now").rect;
+        EXPECT_FALSE(shown(probe, c.beside ? "channel-guide-on-now" : "channel-guide-side-on-now"));
         const QRectF card = must(probe, qPrintable(QStringLiteral("channel-guide-card-%1").arg(w.onAirRow()))).rect;
         EXPECT_EQ(panel.left() >= card.right(), c.beside);
         EXPECT_EQ(shown(probe, "channel-guide-hint"), c.beside);

@@ -4,7 +4,8 @@
 // edge (right of the next in Arabic), the channel column sits at the start
 // side, a tap focuses the grid's cell and activates it, a 500 ms hold or a
 // right-click holds it, a channel card opens its programmes, Up on the first
-// row leaves the grid. Screenshots
+// row leaves the grid, and the backward arrow walks every programme of a row
+// in order across the window's edges. Screenshots
 // wide and at 599 in English, French and Arabic.
 
 #include "ui/live/guide_grid_model.h"
@@ -23,6 +24,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -69,16 +71,23 @@ const GridLanguage kGridLanguages[] = {
 const char *const kTitles[] = {"Evening News", "Le Journal",          "عالم الرياضة", "Cooking Live",
                                "Grand Prix",   "Documentaire nature", "فيلم السهرة",  "Kids Club"};
 
-// Even rows air a short past programme at 14:00 (replayable where the
-// channel keeps four rows in one a catch-up archive); odd rows one on air
-// from 13:30; row 5 has no guide, row 7's programme on air has a blank title.
-void seedGuide(CatalogDatabase &db)
+// The grid's playlist and its guide source 77.
+void seedPlaylistAndSource(CatalogDatabase &db)
 {
     using test::runTask;
     runTask(
         db.execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (?, 'grid', 'm3u_url')"), {kPlaylist}));
     runTask(db.execute(QStringLiteral("INSERT INTO epg_sources (id, url, cur_gen, max_gen) "
                                       "VALUES (77, 'http://127.0.0.1:9/guide.xml', 1, 1)")));
+}
+
+// Even rows air a short past programme at 14:00 (replayable where the
+// channel keeps four rows in one a catch-up archive); odd rows one on air
+// from 13:30; row 5 has no guide, row 7's programme on air has a blank title.
+void seedGuide(CatalogDatabase &db)
+{
+    using test::runTask;
+    seedPlaylistAndSource(db);
     const int lengths[] = {60, 90, 30, 45};
     for (int c = 0; c < kGuideRows; ++c) {
         const QString xml = QStringLiteral("grid%1").arg(c);
@@ -134,6 +143,23 @@ QPointF centreOf(UiProbe &probe, const QString &key)
     return probe.find(key) ? probe.find(key)->rect.center() : QPointF();
 }
 
+// The sample page over `model`, its first rows read and the grid focused;
+// null when any of that did not happen.
+QPointer<QQuickItem> mountFocusedGrid(UiHarness &ui, GuideGridModel &model)
+{
+    QPointer<QQuickItem> sample =
+        test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuideGridSample.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+    if (!sample || !test::waitUntil([&] { return model.isCached(QStringLiteral("x:1")); }))
+        return nullptr;
+    QQuickItem *gridItem = UiProbe(ui.window()).item(QStringLiteral("guide-grid"));
+    if (!gridItem)
+        return nullptr;
+    gridItem->forceActiveFocus();
+    ui.settle();
+    return sample;
+}
+
 TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
 {
     QStringList shots;
@@ -162,14 +188,8 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
              .openChannel = [&](const Channel &, UtcTime at) { openedAt = at; }});
         model.setChannels(kPlaylist, gridChannels());
         KeyScript keys(ui.window());
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuideGridSample.qml"),
-                                           {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+        auto sample = mountFocusedGrid(ui, model);
         ASSERT_TRUE(sample);
-        ASSERT_TRUE(test::waitUntil([&] { return model.isCached(QStringLiteral("x:1")); }));
-        QQuickItem *gridItem = UiProbe(ui.window()).item(QStringLiteral("guide-grid"));
-        ASSERT_TRUE(gridItem);
-        gridItem->forceActiveFocus();
-        ui.settle();
         const GuideWindow first = *model.window();
         EXPECT_EQ(first.start, parisAt(14, 0));
         {
@@ -307,6 +327,70 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("guide-grid-sheet"), 2).isEmpty());
+}
+
+// Channel "x:1" airs a 25-minute programme from every 00:00 + 25 k; the
+// other channels have no guide.
+void seedShortShows(CatalogDatabase &db)
+{
+    using test::runTask;
+    seedPlaylistAndSource(db);
+    runTask(db.execute(QStringLiteral("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) "
+                                      "VALUES (?, 'x:1', 77, 'short', 1)"),
+                       {kPlaylist}));
+    for (UtcTime at = parisAt(0, 0); at < parisAt(23, 30); at += 25min)
+        runTask(db.execute(QStringLiteral("INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, "
+                                          "title) VALUES (77, 'short', 1, ?, ?, 'Short')"),
+                           {microsSinceEpoch(at), microsSinceEpoch(at + 25min)}));
+}
+
+TEST(GuideGrid, TheBackwardArrowWalksEveryProgrammeInOrderAcrossTheWindowsEdge)
+{
+    for (const GridLanguage &language : {kGridLanguages[0], kGridLanguages[2]}) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code));
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        seedShortShows(*db);
+        GuideGridModel model(
+            {.reader = ui.container().read(guideGridReaderProvider()),
+             .now = [] { return parisAt(14, 47); },
+             .afterFrame = [&ui](std::function<void()> call) { afterWindowFrame(ui.window(), std::move(call)); },
+             .zone = kParis},
+            {});
+        model.setChannels(kPlaylist, gridChannels());
+        KeyScript keys(ui.window());
+        auto sample = mountFocusedGrid(ui, model);
+        ASSERT_TRUE(sample);
+        const GuideWindow first = *model.window();
+        auto focusedStart = [&]() -> std::optional<UtcTime> {
+            const QList<GuideCell> cells = model.cellsForRow(0, *model.window());
+            const int index = model.focus()->index;
+            if (index < 0 || index >= cells.size() || !cells[index].programme)
+                return std::nullopt;
+            return (*cells[index].programme)->startUtc;
+        };
+        // On air at 14:47: the programme from 14:35. Back to the one from
+        // 10:00, across at least one edge of the window: every programme in
+        // turn (a programme cut by the window's edge is focused on each
+        // side of it).
+        ASSERT_EQ(focusedStart(), parisAt(14, 35));
+        const QString backward = language.mirrored ? QStringLiteral("Right") : QStringLiteral("Left");
+        QList<UtcTime> visited{parisAt(14, 35)};
+        for (int step = 0; step < 40 && visited.back() > parisAt(10, 0); ++step) {
+            keys.send(backward);
+            ASSERT_TRUE(test::waitUntil([&] { return model.isCached(QStringLiteral("x:1")); }));
+            ui.settle();
+            const std::optional<UtcTime> start = focusedStart();
+            ASSERT_TRUE(start.has_value()) << "step " << step;
+            if (*start != visited.back())
+                visited.append(*start);
+        }
+        EXPECT_LT(model.window()->start, first.start) << "the walk crossed the window's edge";
+        QList<UtcTime> expected;
+        for (UtcTime at = parisAt(14, 35); at >= parisAt(10, 0); at -= 25min)
+            expected.append(at);
+        EXPECT_EQ(visited, expected);
+    }
 }
 
 } // namespace

@@ -289,6 +289,19 @@ TEST_F(GuideListsFixture, LargeListsAreComparedOnThePoolAndTheSameKeysKeepTheCac
     }
 }
 
+TEST_F(GuideListsFixture, AnEmptyListTakesTheFocusBackToTheFirstRow)
+{
+    model->layout(1216, 600, false, 1.0);
+    showLoaded(40);
+    const UtcTime anchor = model->focus()->anchor;
+    model->setChannels(1, {});
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->focus(), GuideFocus({0, 0, anchor}));
+    model->setChannels(1, namedChannels(40, false, "back"));
+    ASSERT_TRUE(waitUntil([&] { return !model->channelsPending(); }));
+    EXPECT_EQ(model->focus()->row, 0) << "the list that comes back starts at its first row";
+}
+
 TEST_F(GuideListsFixture, OfTwoListsGivenDuringAComparisonTheLastWins)
 {
     const int large = int(kLargeList) + 500;

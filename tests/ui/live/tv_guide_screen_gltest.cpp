@@ -415,6 +415,16 @@ TEST(TvGuideWindow, EveryBodyAndFormInEveryLanguage)
             GuidePageWindow w({.language = language.code, .formFactor = FormFactor::tv, .size = {1920, 1080}});
             ASSERT_TRUE(w.gridReady());
             shots << test::saveScreenshot(w.ui.window(), QStringLiteral("tv-guide-tv-%1").arg(lang));
+            // From the rail into the grid; a category without channels:
+            // its action takes the focus.
+            const bool mirrored = std::string(language.code) == "ar";
+            for (int i = 0; i < 3 && w.focus() != u"guide-grid"; ++i)
+                w.keys(mirrored ? "Left" : "Right");
+            ASSERT_EQ(w.focus(), QStringLiteral("guide-grid"));
+            w.state()->selectChip(QStringLiteral("22"));
+            ASSERT_TRUE(waitUntil([&] { return w.state()->body() == TvGuideBody::empty; }));
+            w.settle();
+            EXPECT_EQ(w.focus(), QStringLiteral("tv-guide-empty-action"));
         }
         {
             GuidePageWindow w({.language = language.code, .withPlaylist = false});

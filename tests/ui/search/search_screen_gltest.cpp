@@ -21,11 +21,13 @@
 #include "support/sync_progress_feed.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/key_walk.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/window_checks.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -406,6 +408,59 @@ TEST(SearchPage, DesktopKeys)
     w.settle();
     EXPECT_TRUE(w.ui.router().location().startsWith(u"/live?key=x%3A1")) << w.ui.router().location().toStdString();
     EXPECT_TRUE(w.ui.router().location().contains(u"play=1"));
+}
+
+// The thirty channels of "news" by keys alone, on a desktop and on a
+// television, in both directions of writing: every tile of the strip from
+// the first and back, the end of the strip keeping the focus.
+TEST(SearchPage, EveryTileOfAStripIsReachedByKeysAndBack)
+{
+    for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "ar"}) {
+            const bool tv = form == FormFactor::tv, mirrored = language == std::string("ar");
+            SCOPED_TRACE(std::string(language) + (tv ? " tv" : " desktop"));
+            SearchWindow w({.language = language, .formFactor = form, .location = QStringLiteral("/search?q=news")});
+            ASSERT_TRUE(w.waitFor("results"));
+            ASSERT_EQ(stripOf(w.strips(), "live")->tiles.size(), 30);
+            test::KeyScript keys(w.ui.window());
+            static const QRegularExpression tileKey(QStringLiteral("^search-live-(?:([0-9]+)|(see-all))$"));
+            auto focusedIndex = [&] {
+                const auto m = tileKey.match(w.focus());
+                if (!m.hasMatch())
+                    return -1;
+                return m.capturedLength(2) > 0 ? 30 : m.captured(1).toInt();
+            };
+            // From the television's rail into the page, Down from the field
+            // and the chips to the first strip, and along it to its first
+            // tile.
+            const QString forward = QString::fromLatin1(mirrored ? "Left" : "Right");
+            const QString backward = QString::fromLatin1(mirrored ? "Right" : "Left");
+            for (int i = 0; i < 40 && focusedIndex() != 0; ++i) {
+                const bool inRail = w.focus().startsWith(u"tvRail") || w.focus().startsWith(u"tvDestination");
+                keys.send(inRail ? forward : focusedIndex() < 0 ? QStringLiteral("Down") : backward);
+                w.settle();
+            }
+            ASSERT_EQ(focusedIndex(), 0) << w.focus().toStdString();
+            auto settle = [&] {
+                QQuickItem *list = UiProbe(w.ui.window()).item(QStringLiteral("search-strip-live-list"));
+                auto *collection = list ? list->property("collection").value<QObject *>() : nullptr;
+                if (collection) {
+                    EXPECT_TRUE(waitUntil([&] {
+                        return !collection->property("scrolling").toBool() &&
+                               collection->property("pendingIndex").toInt() < 0;
+                    }));
+                }
+                w.settle();
+            };
+            // On a television See all follows the last tile.
+            const QStringList failures = test::walkEveryItem(keys, {.count = tv ? 31 : 30,
+                                                                    .rightToLeft = mirrored,
+                                                                    .focusedIndex = focusedIndex,
+                                                                    .settle = settle,
+                                                                    .focusName = [&] { return w.focus(); }});
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        }
+    }
 }
 
 TEST(SearchPage, SlashUnderTheProfileMenuDoesNothing)
