@@ -7,20 +7,24 @@ namespace torvel {
 namespace {
 
 // Runs `write` with SQLite's secure delete on: a secret it removes or
-// replaces is overwritten in its page, not only unlinked. The old pages
-// still stand in the log until it is cut, which the worker does once it
-// rests (so that no screen waits for it).
+// replaces is overwritten in its page, not only unlinked. The connection's
+// own setting comes back afterwards (a build of SQLite may have it on for
+// everything). The old pages still stand in the log until it is cut, which
+// the worker does once it rests (so that no screen waits for it).
 template <typename F>
 void overwritingOldSecrets(SqlConnection &c, const std::weak_ptr<DatabaseWorker> &worker, F &&write)
 {
+    const bool wasOn = c.scalar(QStringLiteral("PRAGMA secure_delete")).toInt() == 1;
+    const QString restore =
+        wasOn ? QStringLiteral("PRAGMA secure_delete = ON") : QStringLiteral("PRAGMA secure_delete = OFF");
     c.execute(QStringLiteral("PRAGMA secure_delete = ON"));
     try {
         write();
     } catch (...) {
-        c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+        c.execute(restore);
         throw;
     }
-    c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+    c.execute(restore);
     if (const auto w = worker.lock())
         w->cutLogWhenIdle();
 }

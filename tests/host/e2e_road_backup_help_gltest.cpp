@@ -342,7 +342,7 @@ TEST(EndToEndRoads, AboutHelpWithItsDiagnosticsCopiedWithoutSecretsAndTheDeviceI
     road.addXtreamLoginFromWelcome(app);
 
     // About: its first link focused; its update check answers at once in a
-    // build without update checking.
+    // build without an updater: updates come from the system's packages.
     ASSERT_TRUE(openFromTheProfileMenu(app, QStringLiteral("profileMenuEntry2"), QStringLiteral("/about")))
         << app.err().toStdString();
     ASSERT_TRUE(app.waitForFocus(QStringLiteral("about-licenses"))) << app.err().toStdString();
@@ -351,7 +351,8 @@ TEST(EndToEndRoads, AboutHelpWithItsDiagnosticsCopiedWithoutSecretsAndTheDeviceI
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {check}, 6), check) << app.err().toStdString();
     qsizetype mark = app.mark();
     pressKey(QStringLiteral("Return"));
-    EXPECT_TRUE(app.waitForLineAfter(mark, QStringLiteral("ui: snackbar You have the latest version.")))
+    EXPECT_TRUE(app.waitForLineAfter(mark, QStringLiteral("ui: snackbar Torvel Player does not update itself on "
+                                                          "this system: its updates come from the system's packages.")))
         << app.err().toStdString();
     grabs.take(QStringLiteral("latest-version"));
     ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/live"))) << app.err().toStdString();

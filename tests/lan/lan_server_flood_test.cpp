@@ -9,6 +9,7 @@
 
 #include "support/rss_reading.h"
 #include "support/run_task.h"
+#include "support/sanitizer_runtime.h"
 
 #include <QTimer>
 
@@ -211,7 +212,8 @@ TEST_F(LanServerFlood, IdleConnectionsAndUnfinishedHeadsAreBoundedAndThePhoneSti
         EXPECT_EQ(server->openConnections(), c.held);
         EXPECT_LE(server->openConnections(), LanServerConfig::maxConnections);
         EXPECT_EQ(flood.closedByServer(), count - c.held);
-        EXPECT_LT(test::statusKb("VmRSS:") - before, kGrowthBoundKb);
+        if (!test::underAddressSanitizer())
+            EXPECT_LT(test::statusKb("VmRSS:") - before, kGrowthBoundKb);
 
         if (!c.phoneAnswered) {
             clock->advance(std::chrono::milliseconds(LanServerConfig::idleMs));
@@ -226,6 +228,8 @@ TEST_F(LanServerFlood, IdleConnectionsAndUnfinishedHeadsAreBoundedAndThePhoneSti
 
 TEST_F(LanServerFlood, AcceptingPausesWhileTheProcessIsOutOfDescriptorsAndSaysSoOnce)
 {
+    if (test::underAnySanitizer())
+        GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own to check memory";
     ScopedLogCapture log;
     start();
     QTimer tick;
