@@ -212,8 +212,9 @@ TEST_F(LanServerFlood, IdleConnectionsAndUnfinishedHeadsAreBoundedAndThePhoneSti
         EXPECT_EQ(server->openConnections(), c.held);
         EXPECT_LE(server->openConnections(), LanServerConfig::maxConnections);
         EXPECT_EQ(flood.closedByServer(), count - c.held);
-        if (!test::underAddressSanitizer())
+        if (!test::underAddressSanitizer()) {
             EXPECT_LT(test::statusKb("VmRSS:") - before, kGrowthBoundKb);
+        }
 
         if (!c.phoneAnswered) {
             clock->advance(std::chrono::milliseconds(LanServerConfig::idleMs));
