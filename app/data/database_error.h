@@ -24,8 +24,6 @@ TORVEL_ENUM_TABLE(DatabaseErrorKind, {open, u"open"}, {schemaVersion, u"schemaVe
                   {invalidData, u"invalidData"}, {mapping, u"mapping"}, {closed, u"closed"}, {argument, u"argument"},
                   {state, u"state"});
 
-inline QString databaseErrorKindName(DatabaseErrorKind kind) { return enumText(kind); }
-
 class DatabaseError : public std::runtime_error {
 public:
     DatabaseError(DatabaseErrorKind kind, const QString &message, int sqliteCode = 0);

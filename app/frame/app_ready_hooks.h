@@ -34,11 +34,6 @@ private:
     std::vector<std::pair<QString, AppReadyHook>> hooks_;
 };
 
-inline void registerAppReadyHook(AppReadyHooks &registry, const QString &name, AppReadyHook hook)
-{
-    registry.registerHook(name, std::move(hook));
-}
-
 inline QCoro::Task<void> runAppReadyHooks(AppReadyHooks &registry, ProviderContainer &container)
 {
     return registry.run(container);

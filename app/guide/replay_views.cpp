@@ -36,8 +36,8 @@ QString ReplayBackControl::label(L10nTexts *texts)
 
 void ReplayBackControl::activate() const { callPlaybackHook(back_, QStringLiteral("backToReplayList")); }
 
-QUrl replayCaptionView() { return QUrl(QStringLiteral("qrc:/Torvel/guide/ReplayBadge.qml")); }
+QUrl replayCaptionView() { return QUrl(QStringLiteral("qrc:/Torvel/ui/player/ReplayBadge.qml")); }
 
-QUrl replayBackView() { return QUrl(QStringLiteral("qrc:/Torvel/guide/BackToReplayListButton.qml")); }
+QUrl replayBackView() { return QUrl(QStringLiteral("qrc:/Torvel/ui/player/BackToReplayListButton.qml")); }
 
 } // namespace torvel

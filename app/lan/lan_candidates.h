@@ -7,7 +7,7 @@
 // ordered best first.
 
 #include "frame/enum_table.h"
-#include "update/default_routes.h"
+#include "platform/default_routes.h"
 
 #include <QHostAddress>
 #include <QList>

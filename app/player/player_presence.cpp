@@ -96,6 +96,19 @@ void VideoSlotRegistry::afterNextFrame(std::function<void()> call)
         runLater(std::move(call));
 }
 
+void VideoSlotRegistry::setFailureWording(FailureWording wording)
+{
+    wording_ = std::move(wording);
+    if (!disposed_)
+        emit changed();
+}
+
+QString VideoSlotRegistry::failureWording(const std::optional<PlayerFailure> &failure,
+                                          std::optional<int> maxConnections, const AppLocalizations &l10n) const
+{
+    return wording_ ? wording_(failure, maxConnections, l10n) : QString();
+}
+
 void VideoSlotRegistry::dispose()
 {
     if (disposed_)

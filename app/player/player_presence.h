@@ -18,6 +18,8 @@
 
 namespace torvel {
 
+class AppLocalizations;
+
 // Preview slots of screens and the full-screen hosts. Every change notifies.
 class VideoSlotRegistry : public QObject {
     Q_OBJECT
@@ -61,6 +63,14 @@ public:
     void setFrameScheduler(FrameScheduler scheduler) { frames_ = std::move(scheduler); }
     void afterNextFrame(std::function<void()> call);
 
+    // What the slot holding the picture says when playback has failed: the
+    // player page's own words, which its host hands over; empty until then.
+    using FailureWording = std::function<QString(const std::optional<PlayerFailure> &failure,
+                                                 std::optional<int> maxConnections, const AppLocalizations &l10n)>;
+    void setFailureWording(FailureWording wording);
+    QString failureWording(const std::optional<PlayerFailure> &failure, std::optional<int> maxConnections,
+                           const AppLocalizations &l10n) const;
+
     void dispose();
     bool isDisposed() const { return disposed_; }
 
@@ -68,6 +78,7 @@ signals:
     void changed();
 
 private:
+    FailureWording wording_;
     FrameScheduler frames_;
     std::map<const void *, SlotEntry> slots_;
     std::vector<std::pair<const void *, std::function<void()>>> hosts_; // in registration order

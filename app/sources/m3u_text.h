@@ -34,7 +34,6 @@ namespace torvel {
 // (UTF-8, falling back to Windows-1256).
 enum class TextEncoding { utf8, cp1256, latin1 };
 TORVEL_ENUM_TABLE(TextEncoding, {utf8, u"utf8"}, {cp1256, u"cp1256"}, {latin1, u"latin1"});
-inline QString textEncodingName(TextEncoding encoding) { return enumText(encoding); }
 inline QString toString(TextEncoding encoding) { return qualifiedEnumText(encoding); } // "TextEncoding.utf8"
 inline std::optional<TextEncoding> parseTextEncoding(QStringView name) { return parseEnum<TextEncoding>(name); }
 

@@ -76,8 +76,6 @@ public:
     // The failure, once every element before it has been taken.
     std::exception_ptr failure() const { return out_.empty() ? failure_ : nullptr; }
     bool finished() const { return finished_; }
-    // Bytes held for an element that is not complete yet.
-    qsizetype pendingBytes() const { return element_.size(); }
 
 private:
     enum class Phase { before, array, closed, notArray };

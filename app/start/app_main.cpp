@@ -253,7 +253,7 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     UiServices::install(engine, *session.container);
     engine.addImageProvider(QStringLiteral("art"),
                             new ArtImageProvider(session.container->read(imageCacheManagerProvider())));
-    engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/AppRoot.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Torvel/start/AppRoot.qml")));
     auto *window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)

@@ -231,13 +231,13 @@ TEST(ReplayHooks, CaptionUnderTheTitleAndTheButtonBackToTheList)
                                                     p);
 
     HookView caption = buildHookView(hooks.controlsInfoBuilder, {}, QStringLiteral("controlsInfoBuilder"));
-    EXPECT_EQ(caption.source, QUrl(QStringLiteral("qrc:/Torvel/guide/ReplayBadge.qml")));
+    EXPECT_EQ(caption.source, QUrl(QStringLiteral("qrc:/Torvel/ui/player/ReplayBadge.qml")));
     const auto *model = qobject_cast<ReplayCaption *>(caption.model.get());
     ASSERT_TRUE(model);
     EXPECT_EQ(model->channelName(), QStringLiteral("News 24"));
 
     HookView button = buildHookView(hooks.auxiliaryBuilder, {}, QStringLiteral("auxiliaryBuilder"));
-    EXPECT_EQ(button.source, QUrl(QStringLiteral("qrc:/Torvel/guide/BackToReplayListButton.qml")));
+    EXPECT_EQ(button.source, QUrl(QStringLiteral("qrc:/Torvel/ui/player/BackToReplayListButton.qml")));
     const auto *back = qobject_cast<ReplayBackControl *>(button.model.get());
     ASSERT_TRUE(back);
     back->activate();

@@ -7,11 +7,11 @@
 #include "player/player_providers.h"
 #include "player/support/test_media.h"
 #include "start/app_providers.h"
+#include "ui/kit/video_slot_reporter.h"
 #include "ui/player/player_host.h"
 #include "ui/player/player_overlays.h"
 #include "ui/player/player_screen.h"
 #include "ui/player/subtitle_view.h"
-#include "ui/player/video_slot_reporter.h"
 
 #include "support/key_script.h"
 #include "support/run_task.h"

@@ -91,7 +91,7 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
             warnings_ << e.toString();
     });
     UiServices::install(*engine_, *container_);
-    engine_->load(QUrl(QStringLiteral("qrc:/Torvel/frame/AppRoot.qml")));
+    engine_->load(QUrl(QStringLiteral("qrc:/Torvel/start/AppRoot.qml")));
     window_ = engine_->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine_->rootObjects().first());
     if (!window_) {
         ADD_FAILURE() << "the application root did not load: " << warnings_.join(QLatin1Char('\n')).toStdString();

@@ -4,8 +4,8 @@ import Torvel
 
 // The one modal dialog of the window: it draws the current request of
 // UiServices.dialogs (a confirmation, the sort menu, a setting's picker,
-// ChoiceDialog, or a screen's own dialog kind, such as the categories
-// screen's CategoryActionsDialog and PlaylistChooserDialog, in the centre,
+// ChoiceDialog, or a screen's own dialog kind, whose body the request names
+// (the categories screen's two questions), in the centre,
 // an options sheet at the bottom) and hands
 // back the answer. Escape, Back and a
 // press outside dismiss it (the service answers none); "Cancel" of a
@@ -50,7 +50,7 @@ Item {
         }
         body.sourceComponent = null;
         const kind = host.dialogs.kind;
-        body.sourceComponent = kind === "categoryActions" ? categoryActionsBody : kind === "playlistChooser" ? chooserBody : kind === "textEntry" ? entryBody : kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
+        body.sourceComponent = host.dialogs.hasBody ? screenBody : kind === "textEntry" ? entryBody : kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
         popup.open();
         body.forceActiveFocus();
     }
@@ -285,20 +285,18 @@ Item {
         }
     }
 
-    // The categories screen's two questions.
+    // A screen's own dialog: its body from the request; the request's view
+    // is taken once (it is gone when the dialog closes).
     Component {
-        id: categoryActionsBody
-        // The request's view is taken once: it is gone when the dialog closes.
-        CategoryActionsDialog {
-            Component.onCompleted: view = UiServices.dialogs.view
-            choose: action => UiServices.dialogs.answer(action)
-        }
-    }
-    Component {
-        id: chooserBody
-        PlaylistChooserDialog {
-            Component.onCompleted: view = UiServices.dialogs.view
-            choose: id => UiServices.dialogs.answer(id)
+        id: screenBody
+        Loader {
+            source: UiServices.dialogs.body
+            focus: true
+            onLoaded: {
+                item.view = UiServices.dialogs.view;
+                item.choose = answer => UiServices.dialogs.answer(answer);
+                item.forceActiveFocus();
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -25,8 +26,9 @@ namespace torvel {
 
 class Completer;
 
-// A screen's own dialog kinds (categoryActions, playlistChooser) carry what
-// they draw as one value, `view`, which their QML body reads.
+// A screen's own dialog kinds (categoryActions, playlistChooser) carry their
+// body, a QML file of the screen's area, and what it draws as one value,
+// `view`, which that body reads; the host knows neither.
 enum class DialogKind { confirm, choice, sheet, categoryActions, playlistChooser, textEntry };
 
 struct DialogChoice {
@@ -129,7 +131,10 @@ struct DialogRequest {
     QString entryLabel;
     QString entryKey;
     TextEntryCheck entryCheck;
-    // What a screen's own dialog kind draws (a value type of that screen).
+    // A screen's own dialog kind: its body (a QML file with the properties
+    // `view` and `choose`, a function taking the answer) and what it draws
+    // (a value type of that screen).
+    QUrl body;
     QVariant view;
 };
 
@@ -165,6 +170,8 @@ class DialogService : public QObject {
     Q_PROPERTY(QString confirmIcon READ confirmIcon NOTIFY currentChanged)
     Q_PROPERTY(int maxWidth READ maxWidth NOTIFY currentChanged)
     Q_PROPERTY(bool settingsPicker READ settingsPicker NOTIFY currentChanged)
+    Q_PROPERTY(QUrl body READ body NOTIFY currentChanged)
+    Q_PROPERTY(bool hasBody READ hasBody NOTIFY currentChanged)
     Q_PROPERTY(QVariant view READ view NOTIFY currentChanged)
     Q_PROPERTY(QString badgeIcon READ badgeIcon NOTIFY currentChanged)
     Q_PROPERTY(int badgeTone READ badgeTone NOTIFY currentChanged)
@@ -204,6 +211,8 @@ public:
     QString confirmIcon() const { return current().confirmIcon; }
     int maxWidth() const { return current().maxWidth; }
     bool settingsPicker() const { return current().settingsPicker; }
+    QUrl body() const { return current().body; }
+    bool hasBody() const { return !current().body.isEmpty(); }
     QVariant view() const { return current().view; }
     QString badgeIcon() const { return current().badgeIcon; }
     int badgeTone() const { return current().badgeTone; }

@@ -6,9 +6,9 @@
 // start goes through.
 
 #include "frame/provider_container.h"
+#include "platform/firewall_repair.h"
+#include "platform/firewall_status.h"
 #include "ui/kit/dialog_service.h"
-#include "update/firewall_repair.h"
-#include "update/firewall_status.h"
 
 #include <QObject>
 #include <QPointer>

@@ -30,7 +30,6 @@ public:
     // returned handle is dropped.
     [[nodiscard]] std::shared_ptr<void> listen(Listener listener);
 
-    int listenerCount() const { return int(listeners_.size()); }
     bool isWaiting() const;
 
 private:

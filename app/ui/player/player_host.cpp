@@ -3,6 +3,7 @@
 #include "player/media_backend.h"
 #include "player/player_providers.h"
 #include "ui/kit/ui_services.h"
+#include "ui/player/player_overlays.h"
 
 namespace torvel {
 
@@ -19,8 +20,13 @@ void PlayerHost::setRegistry(VideoSlotRegistry *registry)
     if (registry_)
         disconnect(registry_, nullptr, this, nullptr);
     registry_ = registry;
-    if (registry_)
+    if (registry_) {
         connect(registry_, &VideoSlotRegistry::changed, this, &PlayerHost::place);
+        // A screen's preview box says what this page would say.
+        registry_->setFailureWording(
+            [](const std::optional<PlayerFailure> &failure, std::optional<int> maxConnections,
+               const AppLocalizations &l10n) { return failureMessage(failure, maxConnections, l10n); });
+    }
     place();
 }
 

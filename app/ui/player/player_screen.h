@@ -262,7 +262,6 @@ public:
     QUrl auxiliarySource() const { return auxiliary_.source; }
     QObject *auxiliaryModel() const { return auxiliary_.model.get(); }
     QUrl channelsPanelSource() const { return channelsPanel_.source; }
-    QObject *channelsPanelModel() const { return channelsPanel_.model.get(); }
     QUrl episodesPanelSource() const { return episodesPanel_.source; }
     QObject *episodesPanelModel() const { return episodesPanel_.model.get(); }
     QUrl overlaySource() const { return overlay_.source; }
@@ -274,7 +273,6 @@ public:
     QString overlayKind() const { return notices_.overlay().kind; }
     PlayerNoticeView extraNoticeCard() const { return notices_.extraCard(); }
     PlayerNoticeView decoderNoticeCard() const { return notices_.decoderCard(); }
-    bool extraNoticeShown() const { return notices_.extraShown(); }
     bool decoderNoticeShown() const { return notices_.decoderShown(); }
     PlayerControlsPart *controlsPart() { return &controls_; }
     PlayerToastsPart *toastsPart() { return &toasts_; }

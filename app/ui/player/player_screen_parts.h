@@ -179,7 +179,6 @@ signals:
     void changed();
 
 private:
-    std::unique_ptr<ClockTimer> timerEnding(std::function<void()> end);
     Values v_;
     std::function<void()> ended_;
     bool seekStrip_ = false;

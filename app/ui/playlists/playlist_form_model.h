@@ -383,7 +383,6 @@ private:
     // Every part takes the form's state; those whose view changed signal.
     void rebuild();
     void typed();
-    QString serverHostOrDefault() const;
     void startDetached(QCoro::Task<void> task);
 
     struct Parts {

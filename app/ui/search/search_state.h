@@ -53,7 +53,6 @@ public:
     const std::optional<SearchResults> &lastResults() const { return lastResults_; }
     unsigned long long generation() const { return generation_; }
     bool debouncing() const { return timer_ && timer_->isActive(); }
-    bool hasSearchFunction() const { return bool(function_); }
     bool disposed() const { return scope_.disposed(); }
 
     // Stores the query and searches at once (an empty one clears).

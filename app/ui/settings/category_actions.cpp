@@ -93,13 +93,14 @@ PlaylistChooserView playlistChooserView(const AppLocalizations &l10n, const QLis
 namespace {
 
 // One of the screen's own dialogs, `view` drawn by the host; its answer.
-QCoro::Task<DialogAnswer> askCategoriesDialog(ProviderContainer &container, DialogKind kind, int maxWidth,
+QCoro::Task<DialogAnswer> askCategoriesDialog(ProviderContainer &container, DialogKind kind, int maxWidth, QUrl body,
                                               QVariant view)
 {
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
     DialogRequest request;
     request.kind = kind;
     request.maxWidth = maxWidth;
+    request.body = std::move(body);
     request.view = std::move(view);
     auto shown = dialogs->request(std::move(request));
     const DialogAnswer answer = co_await shown;
@@ -110,7 +111,9 @@ QCoro::Task<DialogAnswer> askCategoriesDialog(ProviderContainer &container, Dial
 
 QCoro::Task<std::optional<CategoryAction>> askCategoryAction(ProviderContainer &container, CategoryActionsView view)
 {
-    auto asked = askCategoriesDialog(container, DialogKind::categoryActions, 416, QVariant::fromValue(view));
+    auto asked = askCategoriesDialog(container, DialogKind::categoryActions, 416,
+                                     QUrl(QStringLiteral("qrc:/Torvel/ui/settings/CategoryActionsDialog.qml")),
+                                     QVariant::fromValue(view));
     const DialogAnswer answer = co_await asked;
     std::optional<CategoryAction> chosen;
     bool ok = false;
@@ -123,7 +126,9 @@ QCoro::Task<std::optional<CategoryAction>> askCategoryAction(ProviderContainer &
 
 QCoro::Task<std::optional<qint64>> askPlaylistChoice(ProviderContainer &container, PlaylistChooserView view)
 {
-    auto asked = askCategoriesDialog(container, DialogKind::playlistChooser, 420, QVariant::fromValue(view));
+    auto asked = askCategoriesDialog(container, DialogKind::playlistChooser, 420,
+                                     QUrl(QStringLiteral("qrc:/Torvel/ui/settings/PlaylistChooserDialog.qml")),
+                                     QVariant::fromValue(view));
     const DialogAnswer answer = co_await asked;
     std::optional<qint64> chosen;
     bool ok = false;

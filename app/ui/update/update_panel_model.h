@@ -80,7 +80,6 @@ public:
     // Tests and the sheet give the service directly.
     void setService(std::shared_ptr<UpdateController> service);
     void setSiteAddress(std::optional<QUrl> site);
-    void setLauncher(std::function<bool(QString)> openUrl) { openUrl_ = std::move(openUrl); }
 
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);

@@ -1,4 +1,4 @@
-#include "update/firewall_status.h"
+#include "platform/firewall_status.h"
 
 #include "frame/json.h"
 

@@ -1,4 +1,4 @@
-#include "update/firewall_repair.h"
+#include "platform/firewall_repair.h"
 
 namespace torvel {
 

@@ -5,7 +5,7 @@
 // decisions drawn from it. The unknown status blocks nothing.
 
 #include "frame/provider_container.h"
-#include "update/powershell_runner.h"
+#include "platform/powershell_runner.h"
 
 #include <QList>
 #include <QSet>

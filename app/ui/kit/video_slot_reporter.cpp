@@ -1,10 +1,9 @@
-#include "ui/player/video_slot_reporter.h"
+#include "ui/kit/video_slot_reporter.h"
 
 #include "frame/l10n/l10n_bridge.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "ui/kit/ui_services.h"
-#include "ui/player/player_overlays.h"
 
 #include <QQuickWindow>
 #include <QTimer>
@@ -92,8 +91,10 @@ QString VideoSlotReporter::failureText(L10nTexts *texts) const
     std::optional<int> maxConnections;
     if (PlayerEngine *engine = controller_->engine())
         maxConnections = engine->snapshot().maxConnections;
-    return failureMessage(controller_->snapshot().failure, maxConnections,
-                          texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en));
+    if (!registry_ || registry_->isDisposed())
+        return {};
+    return registry_->failureWording(controller_->snapshot().failure, maxConnections,
+                                     texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en));
 }
 
 void VideoSlotReporter::itemChange(ItemChange change, const ItemChangeData &data)

@@ -1,6 +1,6 @@
-#include "update/default_routes.h"
+#include "platform/default_routes.h"
 
-#include "update/child_process.h"
+#include "platform/child_process.h"
 
 #include <QFile>
 #include <QHostAddress>

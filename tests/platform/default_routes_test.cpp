@@ -1,4 +1,4 @@
-#include "update/default_routes.h"
+#include "platform/default_routes.h"
 
 #include "support/build_folder.h"
 #include "support/manual_timer_clock.h"

@@ -3,7 +3,7 @@
 // removes the inbound block rules bound to it and creates one allow rule for
 // private and domain networks) and opening the system's network settings.
 
-#include "update/firewall_status.h"
+#include "platform/firewall_status.h"
 
 #include <QString>
 

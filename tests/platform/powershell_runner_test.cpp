@@ -1,4 +1,4 @@
-#include "update/powershell_runner.h"
+#include "platform/powershell_runner.h"
 
 #include "support/build_folder.h"
 #include "support/manual_timer_clock.h"

@@ -1,6 +1,6 @@
-#include "update/powershell_runner.h"
+#include "platform/powershell_runner.h"
 
-#include "update/child_process.h"
+#include "platform/child_process.h"
 
 namespace torvel {
 

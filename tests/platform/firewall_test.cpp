@@ -1,5 +1,5 @@
-#include "update/firewall_repair.h"
-#include "update/firewall_status.h"
+#include "platform/firewall_repair.h"
+#include "platform/firewall_status.h"
 
 #include "support/build_folder.h"
 #include "support/manual_timer_clock.h"

@@ -1,4 +1,4 @@
-#include "update/child_process.h"
+#include "platform/child_process.h"
 
 #include "frame/async/run_later.h"
 
