@@ -313,6 +313,13 @@ FocusScope {
         enabled: home.tv && home.view === "content"
         sections: [heroSection, staleSection, cwSection, channelsSection, moviesSection, seriesSection]
     }
+    // Up from the rows (or the rail) into the hero shows all of it, its
+    // badge and title too, not only the button that takes the focus.
+    SectionReveal {
+        region: heroSection
+        enabled: home.view === "content"
+        sections: [heroSection]
+    }
 
     // The tiles read their values from the controller their slot hands
     // them.

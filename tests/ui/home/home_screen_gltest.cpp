@@ -715,5 +715,63 @@ TEST(HomeScreen, DesktopArrowsMoveFromTileToTileAndBetweenRows)
         << w.ui.router().location().toStdString();
 }
 
+// Up from the lowest row to the hero shows the whole hero, its badge and
+// title included, not only the button that takes the focus; on a desktop
+// and a television, in English and Arabic.
+TEST(HomeScreen, UpFromTheRowsBringsTheWholeHeroIntoView)
+{
+    test::ManualKeyTimers timers;
+    for (const char *code : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            SCOPED_TRACE(std::string(code) + (form == FormFactor::tv ? " tv" : " desktop"));
+            HomeWindow w(timers, {.language = code,
+                                  .formFactor = form,
+                                  .movies = 8,
+                                  .series = 5,
+                                  .favorites = 4,
+                                  .entries = 3,
+                                  .syncedDaysAgo = 1});
+            ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
+            if (form == FormFactor::tv) {
+                ASSERT_TRUE(w.waitForFocus(QStringLiteral("hero-primary")));
+            } else {
+                UiProbe(w.ui.window()).item(QStringLiteral("hero-primary"))->forceActiveFocus();
+                w.settle();
+            }
+            for (int i = 0; i < 8 && !w.focus().startsWith(QStringLiteral("home-series-")); ++i)
+                w.keys("Down");
+            ASSERT_TRUE(w.focus().startsWith(QStringLiteral("home-series-"))) << w.focus().toStdString();
+            const auto heroFullyShown = [&] {
+                const UiProbe probe(w.ui.window());
+                const QRectF view = must(probe, "home-content").rect;
+                const QRectF hero = must(probe, "home-hero").rect;
+                return hero.top() >= view.top() - 0.5 && hero.bottom() <= view.bottom() + 0.5;
+            };
+            ASSERT_FALSE(heroFullyShown()) << "the rows scrolled the hero away";
+            for (int i = 0; i < 8 && !w.focus().startsWith(QStringLiteral("hero-")); ++i)
+                w.keys("Up");
+            ASSERT_TRUE(w.focus().startsWith(QStringLiteral("hero-"))) << w.focus().toStdString();
+            w.settle();
+            EXPECT_TRUE(heroFullyShown());
+            // The current page's badge and title lie inside the view.
+            const UiProbe probe(w.ui.window());
+            const QRectF view = must(probe, "home-content").rect;
+            int seen = 0;
+            for (const auto &[key, item] : probe.items()) {
+                if (!item.visible || !key.startsWith(QStringLiteral("u:")) ||
+                    !(key.endsWith(QStringLiteral("-title")) || key.endsWith(QStringLiteral("-badge"))))
+                    continue;
+                ++seen;
+                EXPECT_GE(item.rect.top(), view.top() - 0.5) << key.toStdString();
+            }
+            EXPECT_EQ(seen, 2) << "the badge and the title of the page shown";
+            EXPECT_FALSE(w.shot(QStringLiteral("home-hero-after-up-%1%2")
+                                    .arg(QLatin1String(code))
+                                    .arg(form == FormFactor::tv ? "-tv" : ""))
+                             .isEmpty());
+        }
+    }
+}
+
 } // namespace
 } // namespace torvel::home_screen_gltest
