@@ -128,6 +128,19 @@ HomeOptions homeFullTv(const char *language = "en")
     return {.language = language, .formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2};
 }
 
+// Every row with more tiles than a page shows, synced yesterday.
+HomeOptions homeEveryRow(const char *language, FormFactor formFactor = FormFactor::desktop, int width = 1280)
+{
+    return {.language = language,
+            .formFactor = formFactor,
+            .width = width,
+            .movies = 8,
+            .series = 5,
+            .favorites = 4,
+            .entries = 3,
+            .syncedDaysAgo = 1};
+}
+
 struct HomeWindow {
     test::ManualKeyTimers *timers;
     std::shared_ptr<SyncProgressFeed> feed = std::make_shared<SyncProgressFeed>(1);
@@ -657,13 +670,7 @@ TEST(HomeScreen, ThePointerOpensPostersAndChannels)
         SCOPED_TRACE(l.code);
         const QString code = QString::fromLatin1(l.code);
         for (const int width : {1280, 719}) {
-            HomeWindow w(timers, {.language = l.code,
-                                  .width = width,
-                                  .movies = 8,
-                                  .series = 5,
-                                  .favorites = 4,
-                                  .entries = 3,
-                                  .syncedDaysAgo = 1});
+            HomeWindow w(timers, homeEveryRow(l.code, FormFactor::desktop, width));
             ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
             w.shot(QStringLiteral("home-full-%1-%2").arg(width).arg(code));
             QQuickItem *content = UiProbe(w.ui.window()).item(QStringLiteral("home-content"));
@@ -724,13 +731,7 @@ TEST(HomeScreen, UpFromTheRowsBringsTheWholeHeroIntoView)
     for (const char *code : {"en", "ar"}) {
         for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
             SCOPED_TRACE(std::string(code) + (form == FormFactor::tv ? " tv" : " desktop"));
-            HomeWindow w(timers, {.language = code,
-                                  .formFactor = form,
-                                  .movies = 8,
-                                  .series = 5,
-                                  .favorites = 4,
-                                  .entries = 3,
-                                  .syncedDaysAgo = 1});
+            HomeWindow w(timers, homeEveryRow(code, form));
             ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
             if (form == FormFactor::tv) {
                 ASSERT_TRUE(w.waitForFocus(QStringLiteral("hero-primary")));

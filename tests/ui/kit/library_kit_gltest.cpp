@@ -83,6 +83,15 @@ void clickCentre(QQuickWindow *window, const ProbedItem &item)
     QTest::mouseClick(window, Qt::LeftButton, {}, item.rect.center().toPoint());
 }
 
+// The sample page of the kit with the chips' labels of the language.
+QPointer<QQuickItem> mountKitSample(UiHarness &ui, const KitLanguage &language)
+{
+    return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/LibraryKitSample.qml"),
+                                {{QStringLiteral("liveLabel"), QString::fromUtf8(language.live)},
+                                 {QStringLiteral("moviesLabel"), QString::fromUtf8(language.movies)},
+                                 {QStringLiteral("seriesLabel"), QString::fromUtf8(language.series)}});
+}
+
 // A chip's accessible name carries its count as the badge shows it, in a
 // left-to-right isolate: after an Arabic label "999+" keeps its order (a
 // bare "999+" there reads "+999"); without a count the name is the label.
@@ -91,10 +100,7 @@ TEST(LibraryKit, ChipNamesKeepTheCountLeftToRightInEveryLanguage)
     for (const KitLanguage &language : kKitLanguages) {
         SCOPED_TRACE(language.code);
         UiHarness ui(inLanguage(language.code));
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/LibraryKitSample.qml"),
-                                           {{QStringLiteral("liveLabel"), QString::fromUtf8(language.live)},
-                                            {QStringLiteral("moviesLabel"), QString::fromUtf8(language.movies)},
-                                            {QStringLiteral("seriesLabel"), QString::fromUtf8(language.series)}});
+        auto sample = mountKitSample(ui, language);
         ASSERT_TRUE(sample);
         ui.settle();
         const UiProbe probe(ui.window());
@@ -127,10 +133,7 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
         auto snackbar = std::make_shared<SnackbarService>(timers.factory());
         UiHarness ui(inLanguage(language.code, {.overrides = {snackbarServiceProvider().overrideWithValue(snackbar)}}));
         KeyScript keys(ui.window());
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/LibraryKitSample.qml"),
-                                           {{QStringLiteral("liveLabel"), QString::fromUtf8(language.live)},
-                                            {QStringLiteral("moviesLabel"), QString::fromUtf8(language.movies)},
-                                            {QStringLiteral("seriesLabel"), QString::fromUtf8(language.series)}});
+        auto sample = mountKitSample(ui, language);
         ASSERT_TRUE(sample);
         ui.settle();
 
