@@ -208,10 +208,13 @@ FocusScope {
                     items: home.heroItems
                     playlistId: home.playlistId
                 }
+                // At the top end corner, away from the badge and the title,
+                // which stand at the start side in both mirrorings.
                 SyncFailureBanner {
                     objectName: "home-pill-hero"
                     visible: home.pill === "hero"
-                    x: heroSection.width - width - 16
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
                     y: 16
                     lastUpdate: home.lastUpdate
                     maximumWidth: Math.max(0, heroSection.width / 2)

@@ -766,6 +766,11 @@ TEST(HomeScreen, UpFromTheRowsBringsTheWholeHeroIntoView)
                 EXPECT_GE(item.rect.top(), view.top() - 0.5) << key.toStdString();
             }
             EXPECT_EQ(seen, 2) << "the badge and the title of the page shown";
+            // The freshness pill stands at the top end corner, away from the
+            // badge and the title at the start side.
+            const QRectF hero = must(probe, "home-hero").rect;
+            const QRectF pill = must(probe, "home-pill-hero").rect;
+            EXPECT_NEAR(w.rtl ? pill.left() - hero.left() : hero.right() - pill.right(), 16, 0.5);
             EXPECT_FALSE(w.shot(QStringLiteral("home-hero-after-up-%1%2")
                                     .arg(QLatin1String(code))
                                     .arg(form == FormFactor::tv ? "-tv" : ""))
