@@ -1122,7 +1122,9 @@ QList<MappingChannel> EpgDao::mappingChannels(SqlConnection &c, qint64 playlistI
                        "MIN(c.epg_name_key) AS nk FROM channels c JOIN playlist_sections ps ON ps.playlist_id = "
                        "c.playlist_id AND ps.section = ? JOIN channel_categories cc ON cc.channel_id = c.id AND "
                        "cc.gen = ps.cur_gen JOIN categories g ON g.id = cc.category_id WHERE c.playlist_id = ? AND "
-                       "c.gen = ps.cur_gen AND g.hidden = 0 GROUP BY c.key ORDER BY n COLLATE NOCASE, c.key"),
+                       "c.gen = ps.cur_gen AND (g.hidden = 0 OR EXISTS (SELECT 1 FROM epg_map m WHERE "
+                       "m.playlist_id = c.playlist_id AND m.channel_key = c.key AND m.manual = 1)) GROUP BY c.key "
+                       "ORDER BY n COLLATE NOCASE, c.key"),
         {QStringLiteral("live"), playlistId});
     const auto optionalText = [](const SqlValue &v) {
         return v.isNull() ? std::optional<QString>() : std::optional<QString>(v.toText());

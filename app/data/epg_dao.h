@@ -206,7 +206,8 @@ public:
     // no icon (null or blank), whatever the other rows hold.
     QCoro::Task<QHash<QString, QString>> channelIcons(qint64 playlistId, QStringList channelKeys);
     // The playlist's current live channels that sit in a visible category,
-    // one per key, by name without regard to case, then by key.
+    // or that hold a manual link (the guide sync matches those too), one per
+    // key, by name without regard to case, then by key.
     QCoro::Task<QList<MappingChannel>> mappingChannels(qint64 playlistId);
 
     // Makes (source, xml id) the channel's only link, manual, in one

@@ -325,7 +325,9 @@ QCoro::Task<EpgSyncService::MatchingInput> EpgSyncService::liveChannelsForMatchi
             "SELECT DISTINCT c.key AS k, c.name AS n, c.epg_xml_id AS xid, c.tvg_name AS tn, c.epg_name_key AS nk, "
             "c.catchup_days AS cd FROM channels c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id AND "
             "ps.section = ? JOIN channel_categories cc ON cc.channel_id = c.id AND cc.gen = ps.cur_gen JOIN "
-            "categories g ON g.id = cc.category_id WHERE c.playlist_id = ? AND c.gen = ps.cur_gen AND g.hidden = 0"),
+            "categories g ON g.id = cc.category_id WHERE c.playlist_id = ? AND c.gen = ps.cur_gen AND (g.hidden = 0 OR "
+            "EXISTS (SELECT 1 FROM epg_map m WHERE m.playlist_id = c.playlist_id AND m.channel_key = c.key AND "
+            "m.manual = 1))"),
         {storedText(Section::live), playlistId});
     const SqlResult r = co_await std::move(task);
     MatchingInput out;

@@ -146,7 +146,9 @@ public:
     };
     // The playlist's visible live channels (current generation, in a category
     // that is not hidden), with their stored name keys; rows whose key does
-    // not parse are skipped.
+    // not parse are skipped. A channel the user linked by hand is matched
+    // even when all its categories are hidden: it still plays from the All
+    // list and by its number, and its link is the user's own choice.
     QCoro::Task<MatchingInput> liveChannelsForMatching(qint64 playlistId);
     // The playlist's manual links in rowid order; rows whose key does not parse are skipped.
     QCoro::Task<QList<EpgManualLink>> manualLinks(qint64 playlistId);

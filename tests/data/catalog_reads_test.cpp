@@ -110,6 +110,27 @@ TEST_F(CatalogReads, ChannelListsOrderExcludeAndKeepToTheCurrentGeneration)
     EXPECT_TRUE(first(repo.watchChannels(99, {})).empty());
 }
 
+// Hiding a category is the user's tidying of the category lists: its
+// channels stay in the All list with their numbers (the number entry finds
+// them there) and in their own category; only parental control's exclusions
+// leave the lists.
+TEST_F(CatalogReads, TheChannelsOfAHiddenCategoryStayInTheAllListWithTheirNumbers)
+{
+    category(5, "live");
+    category(9, "live");
+    exec("UPDATE categories SET hidden = 1 WHERE id = 9");
+    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, number, url, gen) VALUES "
+         "(1, 7, 'x:1', 'Shown', 'shown', 1, 'http://h/1', 1), (2, 7, 'x:2', 'Tucked', 'tucked', 2, 'http://h/2', 1)");
+    exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm, number) VALUES "
+         "(1, 5, 1, 0, 'shown', 1), (2, 9, 1, 0, 'tucked', 2)");
+    const auto all = first(repo.watchChannels(P, {}, CatalogSort::defaultOrder));
+    EXPECT_EQ(ids(all), "1,2");
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[1]->number, 2);
+    EXPECT_EQ(ids(first(repo.watchChannels(P, {}, CatalogSort::defaultOrder, 9))), "2");
+    EXPECT_EQ(ids(first(repo.watchChannels(P, {9}, CatalogSort::defaultOrder))), "1") << "a locked category leaves";
+}
+
 TEST_F(CatalogReads, OneChannelIsFollowedByItsKeyInTheCurrentGenerationAndHiddenWithItsCategories)
 {
     category(5, "live");

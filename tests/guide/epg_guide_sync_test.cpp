@@ -281,6 +281,40 @@ TEST_F(GuideSync, SourcesOfAPlaylistAndItsLastGuideSync)
     EXPECT_TRUE(lastEpgSync(mixed).has_value());
 }
 
+// Hiding the live category leaves its channels in the All list and on their
+// numbers: the one the user linked by hand keeps its guide, the other is no
+// longer fetched.
+TEST_F(GuideSync, AHiddenCategoryKeepsTheGuideOfAChannelLinkedByHand)
+{
+    const qint64 id = addXtream();
+    const EpgSyncResult first = sync(id);
+    ASSERT_EQ(first.sources.size(), 1);
+    ASSERT_EQ(first.sources[0].programmes, 8);
+    const qint64 source = first.sources[0].sourceId;
+
+    runTask(db->execute("UPDATE categories SET hidden = 1 WHERE playlist_id = ?", {id}));
+    runTask(epg.setManualLink(id, "x:101", source, "ch2.fake"));
+    runTask(store.write(settings::epgStaleAfterMs, floorMillisSinceEpoch(systemUtcNow()) + 60'000));
+    const EpgSyncResult second = sync(id);
+    ASSERT_EQ(second.phase, SyncPhase::done) << (second.error ? enumText(*second.error).toStdString() : "");
+    ASSERT_EQ(second.sources.size(), 1);
+    EXPECT_EQ(second.sources[0].outcome, EpgSourceOutcome::updated);
+    EXPECT_EQ(second.sources[0].programmes, 4) << "the hand-linked guide channel only";
+    EXPECT_EQ(second.mappedChannels, 1);
+    const std::vector<EpgMapEntry> rows = runTask(epg.mapEntries(id));
+    ASSERT_EQ(rows.size(), 1u) << "the automatic rows of both channels are gone";
+    EXPECT_TRUE(rows[0].manual);
+    const UtcMicros now = systemUtcNow();
+    const QList<Programme> linked =
+        runTask(epg.programmesOfChannel(id, "x:101", now - std::chrono::hours(48), true, now + std::chrono::hours(48)));
+    EXPECT_EQ(linked.size(), 4);
+    for (const Programme &p : linked)
+        EXPECT_EQ(p->xmlId, "ch2.fake");
+    EXPECT_TRUE(
+        runTask(epg.programmesOfChannel(id, "x:102", now - std::chrono::hours(48), true, now + std::chrono::hours(48)))
+            .isEmpty());
+}
+
 TEST_F(GuideSync, InlineRunnerGivesTheSameGuide)
 {
     makeService(EpgSyncRunner::inlined);

@@ -5,6 +5,7 @@
 #include "guide/epg_mapping.h"
 #include "guide/epg_mapping_source.h"
 
+#include "data/epg_dao.h"
 #include "data/support/db_support.h"
 #include "guide/support/guide_channels.h"
 #include "sources/playlists_dao.h"
@@ -99,6 +100,28 @@ TEST_F(MappingData, SourcesEntriesAndChannelsOfThePlaylist)
     EXPECT_TRUE(data->hasGuideChannels());
     EXPECT_EQ(data->guideChannelLabel(1, "a"), "Ay");
     EXPECT_EQ(data->guideChannelLabel(3, "z"), "z") << "no display name: the xml id";
+}
+
+// The screen lists what the guide sync matches: a channel of hidden
+// categories only while it holds a manual link, so that the user can see
+// the link and give the channel back to the automatic match.
+TEST_F(MappingData, AChannelOfHiddenCategoriesIsListedWhileItHoldsAManualLink)
+{
+    const auto channelKeys = [&] {
+        QStringList keys;
+        for (const MappingChannel &c : runTask(loadEpgMappingData(db, playlist))->channels())
+            keys << c.key;
+        return keys;
+    };
+    exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule, manual) VALUES "
+         "(?, 'x:h', 1, 'b', 1, 0), (?, 'x:old', 1, 'a', 0, 1)",
+         {playlist, playlist});
+    EXPECT_EQ(channelKeys(), (QStringList{"x:a", "x:c", "x:b"})) << "an automatic row is not enough";
+    EpgDao dao(db);
+    runTask(dao.setManualLink(playlist, "x:h", 1, "b"));
+    EXPECT_EQ(channelKeys(), (QStringList{"x:a", "x:c", "x:b", "x:h"}));
+    runTask(dao.resetToAutomatic(playlist, "x:h", {{"x:h", 1, "b", 1}}));
+    EXPECT_EQ(channelKeys(), (QStringList{"x:a", "x:c", "x:b"})) << "back to the automatic match";
 }
 
 TEST_F(MappingData, APlaylistWithoutGuideChannelsHasNone)

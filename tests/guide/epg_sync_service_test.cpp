@@ -63,6 +63,29 @@ TEST_F(SyncReads, LiveChannelsAreTheVisibleOnesWithTheirStoredKeys)
     EXPECT_EQ(runTask(service.liveChannelsForMatching(2)).channels.size(), 0);
 }
 
+// A channel listed only in hidden categories stays in the All list and
+// plays by its number; a guide channel the user linked to it by hand is
+// fetched, while its hidden neighbours without a manual link are not.
+TEST_F(SyncReads, AManualLinkBringsAChannelOfHiddenCategoriesIntoTheMatching)
+{
+    const qint64 src = runTask(dao.ensureSource("http://g/1.xml"));
+    addChannel(1, "x:1", 2, {10});
+    addChannel(2, "x:2", 2, {12}, 4); // hidden only, linked by hand
+    addChannel(3, "x:3", 2, {12}, 6); // hidden only, an automatic row
+    addChannel(4, "x:4", 1, {12});    // linked by hand, an older generation
+    runTask(dao.setManualLink(1, "x:2", src, "hand.two"));
+    runTask(dao.setManualLink(1, "x:4", src, "hand.four"));
+    runTask(dao.replaceAutomaticMappings(1, {{"x:3", src, "auto.three", 1}}));
+    runTask(dao.setManualLink(2, "x:3", src, "other.playlist"));
+    const auto input = runTask(service.liveChannelsForMatching(1));
+    QStringList keys;
+    for (const EpgMatchChannel &c : input.channels)
+        keys << c.key.text();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"x:1", "x:2"}));
+    EXPECT_EQ(input.maxCatchupDays, 4) << "the hidden channel without a manual link counts for nothing";
+}
+
 TEST_F(SyncReads, ManualLinksAndLinkedIds)
 {
     const qint64 src = runTask(dao.ensureSource("http://g/1.xml"));

@@ -2,7 +2,8 @@ import QtQuick
 import Torvel
 
 // "Previous page", the page dots and "Next page", scaled down to fit
-// `maxWidth`.
+// `maxWidth`. A button that turns itself off at the first or last page
+// hands its focus to the other one, so the focus keeps a ring.
 Item {
     id: controls
     property HeroCarousel carousel
@@ -15,6 +16,16 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
+    function step(button, other, direction) {
+        const focused = button.activeFocus;
+        if (direction < 0)
+            controls.carousel.previous();
+        else
+            controls.carousel.next();
+        if (focused && !button.enabled)
+            other.forceActiveFocus();
+    }
+
     Row {
         id: row
         // The scaled row stays at the start edge.
@@ -23,11 +34,12 @@ Item {
         transformOrigin: controls.LayoutMirroring.enabled ? Item.TopRight : Item.TopLeft
         spacing: 4
         HeaderAction {
+            id: previousButton
             objectName: "hero-previous"
             anchors.verticalCenter: parent.verticalCenter
             icon: "chevronBack"
             label: controls.texts.previousPage
-            action: controls.carousel.canPrevious ? () => controls.carousel.previous() : null
+            action: controls.carousel.canPrevious ? () => controls.step(previousButton, nextButton, -1) : null
         }
         HeroPageDots {
             objectName: "hero-dots"
@@ -35,11 +47,12 @@ Item {
             carousel: controls.carousel
         }
         HeaderAction {
+            id: nextButton
             objectName: "hero-next"
             anchors.verticalCenter: parent.verticalCenter
             icon: "chevron"
             label: controls.texts.nextPage
-            action: controls.carousel.canNext ? () => controls.carousel.next() : null
+            action: controls.carousel.canNext ? () => controls.step(nextButton, previousButton, 1) : null
         }
     }
 }

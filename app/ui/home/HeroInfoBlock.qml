@@ -3,7 +3,11 @@ import Torvel
 
 // What a hero page says of its item: the "New movie" or "New series" badge,
 // the title (its own direction, up to 4 lines), the year and rating chips
-// and the description (up to 4 lines).
+// and the description (up to 4 lines). Everything stands at the block's
+// start side, which the page's mirroring decides: a Latin title on an
+// Arabic page sits at the right like the badge and the chips, an Arabic
+// title on an English page at the left. (A Column places its children at
+// the left whatever the mirroring; the mirrored anchor moves the badge.)
 Column {
     id: block
     property heroItem item
@@ -13,6 +17,7 @@ Column {
 
     HeroNewBadge {
         objectName: block.objectName + "-badge"
+        anchors.left: parent.left
         maxWidth: block.width
         icon: block.item.kindIcon
         label: block.item.movie ? block.texts.newMovie : block.texts.newSeries
@@ -31,9 +36,9 @@ Column {
         wrapMode: Text.Wrap
         maximumLineCount: 4
         elide: Text.ElideRight
-        // The title reads in its own direction, whatever the page's.
-        LayoutMirroring.enabled: false
-        horizontalAlignment: block.item.titleRightToLeft ? Text.AlignRight : Text.AlignLeft
+        // The title reads in its own direction; it is aligned with the
+        // page's start side (the mirroring turns the left alignment).
+        horizontalAlignment: Text.AlignLeft
     }
     Item {
         visible: block.chipsShown
@@ -76,7 +81,6 @@ Column {
         wrapMode: Text.Wrap
         maximumLineCount: 4
         elide: Text.ElideRight
-        LayoutMirroring.enabled: false
-        horizontalAlignment: block.item.descriptionRightToLeft ? Text.AlignRight : Text.AlignLeft
+        horizontalAlignment: Text.AlignLeft
     }
 }

@@ -208,10 +208,13 @@ FocusScope {
                     items: home.heroItems
                     playlistId: home.playlistId
                 }
+                // At the top end corner, away from the badge and the title,
+                // which stand at the start side in both mirrorings.
                 SyncFailureBanner {
                     objectName: "home-pill-hero"
                     visible: home.pill === "hero"
-                    x: heroSection.width - width - 16
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
                     y: 16
                     lastUpdate: home.lastUpdate
                     maximumWidth: Math.max(0, heroSection.width / 2)
@@ -312,6 +315,13 @@ FocusScope {
         region: content
         enabled: home.tv && home.view === "content"
         sections: [heroSection, staleSection, cwSection, channelsSection, moviesSection, seriesSection]
+    }
+    // Up from the rows (or the rail) into the hero shows all of it, its
+    // badge and title too, not only the button that takes the focus.
+    SectionReveal {
+        region: heroSection
+        enabled: home.view === "content"
+        sections: [heroSection]
     }
 
     // The tiles read their values from the controller their slot hands

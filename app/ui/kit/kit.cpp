@@ -238,7 +238,9 @@ QString Kit::countChipText(const QVariant &count)
 QString Kit::countChipAccessibleName(const QString &label, const QVariant &count)
 {
     const std::optional<qint64> value = chipCount(count);
-    return value ? label + u' ' + formatResultCount(*value) : label;
+    // The count in its isolate, as on the badge: "999+" stays in that order
+    // after an Arabic label.
+    return value ? label + u' ' + categoryCountText(*value) : label;
 }
 
 } // namespace torvel

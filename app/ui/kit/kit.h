@@ -129,7 +129,7 @@ public:
                                                      qreal tileWidth);
     // A count chip's badge: formatResultCount in a left-to-right isolate,
     // empty for none (undefined, null or negative); its accessible name is
-    // the label, a space and the count.
+    // the label, a space and the same isolated count.
     Q_INVOKABLE static QString countChipText(const QVariant &count);
     Q_INVOKABLE static QString countChipAccessibleName(const QString &label, const QVariant &count);
 };

@@ -18,6 +18,7 @@
 #include "ui/home/hero_rules.h"
 #include "ui/kit/ui_services.h"
 
+#include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -604,6 +605,124 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
     }
     for (const QString &shot : shots)
         EXPECT_FALSE(shot.isEmpty());
+}
+
+// Runs `body` in a fresh hero window under reduce motion, in English and in
+// Arabic, on a desktop and on a television.
+template <typename Body>
+void inEachMirroringAndForm(Body body)
+{
+    for (const char *code : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            SCOPED_TRACE(std::string(code) + (form == FormFactor::tv ? " tv" : " desktop"));
+            HeroWindow w(code, form);
+            ASSERT_TRUE(w.sample);
+            w.ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
+            body(w, QLatin1String(code) == QLatin1String("ar"), form);
+        }
+    }
+}
+
+// Where the glyphs of a text item lie in the window: its content width at
+// the side its effective alignment gives.
+QRectF paintedText(QQuickItem *text)
+{
+    const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    const qreal painted = std::min(box.width(), text->property("contentWidth").toReal());
+    const int align = text->property("effectiveHorizontalAlignment").toInt();
+    if (align == Qt::AlignRight)
+        return QRectF(box.right() - painted, box.top(), painted, box.height());
+    if (align == Qt::AlignHCenter)
+        return QRectF(box.center().x() - painted / 2, box.top(), painted, box.height());
+    return QRectF(box.left(), box.top(), painted, box.height());
+}
+
+// The badge and the title stand at the start side of the text block in
+// both mirrorings, whatever the title's own script: a Latin title on an
+// Arabic page at the right like the chips, an Arabic one on an English page
+// at the left.
+TEST(HomeHero, BadgeAndTitleStandAtTheBlocksStartSide)
+{
+    HeroArtServer art;
+    inEachMirroringAndForm([&](HeroWindow &w, bool mirrored, FormFactor) {
+        w.show(heroSixItems(art));
+        // Dune (Latin, first page) and the Arabic title of the fifth.
+        for (const auto &[index, key] : {std::pair{0, "u:dune"}, std::pair{4, "u:quiet"}}) {
+            SCOPED_TRACE(key);
+            while (w.carousel()->currentIndex() < index)
+                clickKey(w.ui, "hero-next");
+            w.ui.settle();
+            UiProbe probe(w.ui.window());
+            const QString block = QStringLiteral("%1#%2").arg(QLatin1String(key)).arg(index);
+            const QRectF info = must(probe, qPrintable(block)).rect;
+            const QRectF badge = must(probe, qPrintable(block + QStringLiteral("-badge"))).rect;
+            QQuickItem *titleItem = probe.item(block + QStringLiteral("-title"));
+            ASSERT_TRUE(titleItem);
+            const QRectF title = paintedText(titleItem);
+            ASSERT_GT(title.width(), 0);
+            ASSERT_LT(title.width(), info.width() / 2) << "a short title";
+            ASSERT_LT(badge.width(), info.width() / 2);
+            if (mirrored) {
+                EXPECT_NEAR(badge.right(), info.right(), 0.5) << "the badge at the right";
+                EXPECT_NEAR(title.right(), info.right(), 0.5) << "the title at the right";
+            } else {
+                EXPECT_NEAR(badge.left(), info.left(), 0.5) << "the badge at the left";
+                EXPECT_NEAR(title.left(), info.left(), 0.5) << "the title at the left";
+            }
+            // The chips stand at the same side.
+            const QRectF year = must(probe, qPrintable(block + QStringLiteral("-year"))).rect;
+            EXPECT_NEAR(mirrored ? year.right() : year.left(), mirrored ? info.right() : info.left(), 0.5);
+        }
+        // The failing cover of the last series says so in the log.
+        w.waitForMissingPicture();
+    });
+}
+
+// Return on Next up to the last page disables Next under the focus: the
+// focus goes to Previous with its ring, and back on the first page to Next.
+TEST(HomeHero, TheFocusStaysOnAPageButtonWithItsRingAtEitherEnd)
+{
+    inEachMirroringAndForm([&](HeroWindow &w, bool mirrored, FormFactor form) {
+        w.show(heroPlainItems(3));
+        HeroCarousel *carousel = w.carousel();
+        ASSERT_TRUE(carousel);
+        if (form == FormFactor::desktop)
+            UiProbe(w.ui.window()).item(QStringLiteral("hero-primary"))->forceActiveFocus();
+        w.ui.settle();
+        ASSERT_EQ(UiProbe(w.ui.window()).focusKey(), QStringLiteral("hero-primary"));
+        test::KeyScript keys(w.ui.window());
+        const QString forward = mirrored ? QStringLiteral("Left") : QStringLiteral("Right");
+        for (int i = 0; i < 4 && UiProbe(w.ui.window()).focusKey() != u"hero-next"; ++i) {
+            keys.send(forward);
+            w.ui.settle();
+        }
+        ASSERT_EQ(UiProbe(w.ui.window()).focusKey(), QStringLiteral("hero-next"));
+        const auto ringShown = [&](const char *key) {
+            QQuickItem *item = UiProbe(w.ui.window()).item(QString::fromLatin1(key));
+            return item && item->hasActiveFocus() && item->property("showFocused").toBool() && item->isEnabled() &&
+                   item->isVisible();
+        };
+        keys.send(QStringLiteral("Return"));
+        w.ui.settle();
+        EXPECT_EQ(carousel->currentIndex(), 1);
+        EXPECT_TRUE(ringShown("hero-next")) << "the middle page keeps Next";
+        keys.send(QStringLiteral("Return"));
+        w.ui.settle();
+        ASSERT_EQ(carousel->currentIndex(), 2);
+        EXPECT_FALSE(buttonEnabled(w.ui, "hero-next"));
+        EXPECT_EQ(UiProbe(w.ui.window()).focusKey(), QStringLiteral("hero-previous"));
+        EXPECT_TRUE(ringShown("hero-previous"));
+        EXPECT_TRUE(carousel->focusedWithin()) << "the autoplay stays held";
+        EXPECT_FALSE(test::saveScreenshot(w.ui.window(), QStringLiteral("home-hero-last-page-%1%2")
+                                                             .arg(mirrored ? "ar" : "en")
+                                                             .arg(form == FormFactor::tv ? "-tv" : ""))
+                         .isEmpty());
+        keys.send(QStringLiteral("Return Return"));
+        w.ui.settle();
+        ASSERT_EQ(carousel->currentIndex(), 0);
+        EXPECT_EQ(UiProbe(w.ui.window()).focusKey(), QStringLiteral("hero-next"));
+        EXPECT_TRUE(ringShown("hero-next"));
+    });
 }
 
 } // namespace

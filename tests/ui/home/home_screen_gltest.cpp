@@ -128,6 +128,19 @@ HomeOptions homeFullTv(const char *language = "en")
     return {.language = language, .formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2};
 }
 
+// Every row with more tiles than a page shows, synced yesterday.
+HomeOptions homeEveryRow(const char *language, FormFactor formFactor = FormFactor::desktop, int width = 1280)
+{
+    return {.language = language,
+            .formFactor = formFactor,
+            .width = width,
+            .movies = 8,
+            .series = 5,
+            .favorites = 4,
+            .entries = 3,
+            .syncedDaysAgo = 1};
+}
+
 struct HomeWindow {
     test::ManualKeyTimers *timers;
     std::shared_ptr<SyncProgressFeed> feed = std::make_shared<SyncProgressFeed>(1);
@@ -657,13 +670,7 @@ TEST(HomeScreen, ThePointerOpensPostersAndChannels)
         SCOPED_TRACE(l.code);
         const QString code = QString::fromLatin1(l.code);
         for (const int width : {1280, 719}) {
-            HomeWindow w(timers, {.language = l.code,
-                                  .width = width,
-                                  .movies = 8,
-                                  .series = 5,
-                                  .favorites = 4,
-                                  .entries = 3,
-                                  .syncedDaysAgo = 1});
+            HomeWindow w(timers, homeEveryRow(l.code, FormFactor::desktop, width));
             ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
             w.shot(QStringLiteral("home-full-%1-%2").arg(width).arg(code));
             QQuickItem *content = UiProbe(w.ui.window()).item(QStringLiteral("home-content"));
@@ -713,6 +720,63 @@ TEST(HomeScreen, DesktopArrowsMoveFromTileToTileAndBetweenRows)
     w.keys("Return");
     EXPECT_TRUE(waitUntil([&] { return w.ui.router().location().startsWith(u"/movies/detail?key="); }))
         << w.ui.router().location().toStdString();
+}
+
+// Up from the lowest row to the hero shows the whole hero, its badge and
+// title included, not only the button that takes the focus; on a desktop
+// and a television, in English and Arabic.
+TEST(HomeScreen, UpFromTheRowsBringsTheWholeHeroIntoView)
+{
+    test::ManualKeyTimers timers;
+    for (const char *code : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            SCOPED_TRACE(std::string(code) + (form == FormFactor::tv ? " tv" : " desktop"));
+            HomeWindow w(timers, homeEveryRow(code, form));
+            ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
+            if (form == FormFactor::tv) {
+                ASSERT_TRUE(w.waitForFocus(QStringLiteral("hero-primary")));
+            } else {
+                UiProbe(w.ui.window()).item(QStringLiteral("hero-primary"))->forceActiveFocus();
+                w.settle();
+            }
+            for (int i = 0; i < 8 && !w.focus().startsWith(QStringLiteral("home-series-")); ++i)
+                w.keys("Down");
+            ASSERT_TRUE(w.focus().startsWith(QStringLiteral("home-series-"))) << w.focus().toStdString();
+            const auto heroFullyShown = [&] {
+                const UiProbe probe(w.ui.window());
+                const QRectF view = must(probe, "home-content").rect;
+                const QRectF hero = must(probe, "home-hero").rect;
+                return hero.top() >= view.top() - 0.5 && hero.bottom() <= view.bottom() + 0.5;
+            };
+            ASSERT_FALSE(heroFullyShown()) << "the rows scrolled the hero away";
+            for (int i = 0; i < 8 && !w.focus().startsWith(QStringLiteral("hero-")); ++i)
+                w.keys("Up");
+            ASSERT_TRUE(w.focus().startsWith(QStringLiteral("hero-"))) << w.focus().toStdString();
+            w.settle();
+            EXPECT_TRUE(heroFullyShown());
+            // The current page's badge and title lie inside the view.
+            const UiProbe probe(w.ui.window());
+            const QRectF view = must(probe, "home-content").rect;
+            int seen = 0;
+            for (const auto &[key, item] : probe.items()) {
+                if (!item.visible || !key.startsWith(QStringLiteral("u:")) ||
+                    !(key.endsWith(QStringLiteral("-title")) || key.endsWith(QStringLiteral("-badge"))))
+                    continue;
+                ++seen;
+                EXPECT_GE(item.rect.top(), view.top() - 0.5) << key.toStdString();
+            }
+            EXPECT_EQ(seen, 2) << "the badge and the title of the page shown";
+            // The freshness pill stands at the top end corner, away from the
+            // badge and the title at the start side.
+            const QRectF hero = must(probe, "home-hero").rect;
+            const QRectF pill = must(probe, "home-pill-hero").rect;
+            EXPECT_NEAR(w.rtl ? pill.left() - hero.left() : hero.right() - pill.right(), 16, 0.5);
+            EXPECT_FALSE(w.shot(QStringLiteral("home-hero-after-up-%1%2")
+                                    .arg(QLatin1String(code))
+                                    .arg(form == FormFactor::tv ? "-tv" : ""))
+                             .isEmpty());
+        }
+    }
 }
 
 } // namespace

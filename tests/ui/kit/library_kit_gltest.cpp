@@ -27,6 +27,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QPointer>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -82,6 +83,47 @@ void clickCentre(QQuickWindow *window, const ProbedItem &item)
     QTest::mouseClick(window, Qt::LeftButton, {}, item.rect.center().toPoint());
 }
 
+// The sample page of the kit with the chips' labels of the language.
+QPointer<QQuickItem> mountKitSample(UiHarness &ui, const KitLanguage &language)
+{
+    return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/LibraryKitSample.qml"),
+                                {{QStringLiteral("liveLabel"), QString::fromUtf8(language.live)},
+                                 {QStringLiteral("moviesLabel"), QString::fromUtf8(language.movies)},
+                                 {QStringLiteral("seriesLabel"), QString::fromUtf8(language.series)}});
+}
+
+// A chip's accessible name carries its count as the badge shows it, in a
+// left-to-right isolate: after an Arabic label "999+" keeps its order (a
+// bare "999+" there reads "+999"); without a count the name is the label.
+TEST(LibraryKit, ChipNamesKeepTheCountLeftToRightInEveryLanguage)
+{
+    for (const KitLanguage &language : kKitLanguages) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code));
+        auto sample = mountKitSample(ui, language);
+        ASSERT_TRUE(sample);
+        ui.settle();
+        const UiProbe probe(ui.window());
+        const auto nameOf = [&](const char *key) {
+            QQuickItem *chip = probe.item(QString::fromLatin1(key));
+            return chip ? QQmlProperty(chip, QStringLiteral("Accessible.name"), qmlContext(chip)).read().toString()
+                        : QString();
+        };
+        const struct {
+            const char *key;
+            QString name;
+        } cases[] = {
+            {"chip-live", QString::fromUtf8(language.live) + QStringLiteral(" \u206612\u2069")},
+            {"chip-movies", QString::fromUtf8(language.movies) + QStringLiteral(" \u2066999+\u2069")},
+            {"chip-series", QString::fromUtf8(language.series)},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(nameOf(c.key), c.name) << c.key;
+        // The badge and the name say the same count.
+        EXPECT_TRUE(nameOf("chip-movies").endsWith(must(probe, "chip-movies-count-text").text.value_or(QString())));
+    }
+}
+
 TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
 {
     QStringList shots;
@@ -91,10 +133,7 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
         auto snackbar = std::make_shared<SnackbarService>(timers.factory());
         UiHarness ui(inLanguage(language.code, {.overrides = {snackbarServiceProvider().overrideWithValue(snackbar)}}));
         KeyScript keys(ui.window());
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/LibraryKitSample.qml"),
-                                           {{QStringLiteral("liveLabel"), QString::fromUtf8(language.live)},
-                                            {QStringLiteral("moviesLabel"), QString::fromUtf8(language.movies)},
-                                            {QStringLiteral("seriesLabel"), QString::fromUtf8(language.series)}});
+        auto sample = mountKitSample(ui, language);
         ASSERT_TRUE(sample);
         ui.settle();
 
