@@ -309,6 +309,47 @@ TEST(PlaylistFormScreen, AFilePickedByKeysInTheHomeFolderFillsTheForm)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("m3u-file-dialog-sheet"), 3).isEmpty());
 }
 
+// The same dialog by mouse: a click on a folder goes into it, a click on a
+// file picks it.
+TEST(PlaylistFormScreen, AFilePickedByMouseFillsTheForm)
+{
+    Page page(QStringLiteral("/playlists/add/m3u?source=file"));
+    QQuickWindow *window = page.ui.window();
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/lists")));
+    QFile list(home + QStringLiteral("/lists/news.m3u"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("#EXTM3U\n");
+    list.close();
+    KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
+    ASSERT_TRUE(keys);
+    const auto click = [&](const QString &key) {
+        const UiProbe probe(window);
+        const auto *item = probe.find(key);
+        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
+        page.settle();
+    };
+    click(QStringLiteral("playlists-m3u-file-choose"));
+    ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+    page.settle();
+    QString listsRow;
+    for (int i = 1; i < 8 && listsRow.isEmpty(); ++i) {
+        const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
+        if (textOf(UiProbe(window), (row + QStringLiteral("-name")).toLatin1().constData()) == QStringLiteral("lists"))
+            listsRow = row;
+    }
+    ASSERT_FALSE(listsRow.isEmpty());
+    click(listsRow);
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(UiProbe(window), "file-dialog-row-1-name") == QStringLiteral("news.m3u"); }));
+    click(QStringLiteral("file-dialog-row-1"));
+    ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("news")); }));
+    EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+}
+
 // "The server did not answer" is a popup over the form: it takes the focus
 // on "Try again", the arrows never leave it, and Escape closes it with the
 // focus back on the form.
