@@ -113,6 +113,8 @@ void FileDialogModel::setMode(Mode mode)
     emit selectedIndexChanged();
 }
 
+L10nTexts *FileDialogModel::texts() const { return texts_; }
+
 void FileDialogModel::setTexts(L10nTexts *texts)
 {
     if (texts_ == texts)

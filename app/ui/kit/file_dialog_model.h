@@ -119,7 +119,7 @@ public:
 
     Mode mode() const { return mode_; }
     void setMode(Mode mode);
-    L10nTexts *texts() const { return texts_; }
+    L10nTexts *texts() const;
     void setTexts(L10nTexts *texts);
     QString requestedTitle() const { return requestedTitle_; }
     void setRequestedTitle(const QString &title);
