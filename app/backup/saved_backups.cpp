@@ -200,16 +200,20 @@ QCoro::Task<std::optional<BackupReadResult>> SavedBackupsFolder::pickAndRead() c
     co_return result;
 }
 
-std::optional<QString> SavedBackupsFolder::dialogFolder() const
+std::optional<QString> backupDialogFolder(const std::function<std::optional<QString>()> &documentsFolder)
 {
-    const std::optional<QString> documents =
-        platform_.documentsFolder ? platform_.documentsFolder() : std::optional<QString>();
+    const std::optional<QString> documents = documentsFolder ? documentsFolder() : std::optional<QString>();
     if (!documents || documents->isEmpty())
         return std::nullopt;
     const QString folder = QDir(*documents).filePath(QStringLiteral("Torvel Player/Backups"));
     if (!QDir().mkpath(folder))
         return std::nullopt;
     return folder;
+}
+
+std::optional<QString> SavedBackupsFolder::dialogFolder() const
+{
+    return backupDialogFolder(platform_.documentsFolder);
 }
 
 QCoro::Task<BackupSaveOutcome> SavedBackupsFolder::saveWithDialog(QByteArray bytes, QString fileName,

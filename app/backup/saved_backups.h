@@ -134,6 +134,11 @@ struct BackupFilePlatform {
     static std::optional<QString> systemDocumentsFolder();
 };
 
+// The folder the save and open dialogs start in: "Torvel Player/Backups" in
+// the documents folder, made when missing; none without a documents folder
+// or when it cannot be made.
+std::optional<QString> backupDialogFolder(const std::function<std::optional<QString>()> &documentsFolder);
+
 class SavedBackupsFolder {
 public:
     // The writer of a saved file; tests hand in failing ones.

@@ -11,6 +11,7 @@
 #include "support/desktop_tools.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -120,23 +121,53 @@ QStringList servedStreams(ProviderProgram &provider, const Login &login)
         QRegularExpression(QStringLiteral("^200 /live/%1/%2/").arg(login.username, login.password)));
 }
 
-// The file dialog that QtQuick.Dialogs draws itself, answered by keys: Ctrl+L
-// opens its path field, the whole path typed and Return.
-void answerTheFileDialog(App &app, const QString &path)
+// The backups folder of the program's home, where its file dialogs open.
+QString backupsFolderOf(const App &app) { return app.home() + QStringLiteral("/Documents/Torvel Player/Backups"); }
+
+// The save dialog answered by keys: it opens on Save with the proposed name
+// in the backups folder, so Return saves there; the saved file is then
+// carried to `path`.
+void saveWithTheProposedName(App &app, const QString &path)
 {
-    // The dialog is up once its list of files (or a file in it) has the focus.
-    ASSERT_TRUE(app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("fileDialog")); }, 30000))
+    ASSERT_TRUE(app.waitUntil([&] { return app.focus() == QStringLiteral("file-dialog-confirm"); }, 30000))
         << app.err().toStdString();
-    const qsizetype seen = app.focusLines().size();
-    pressKey(QStringLiteral("ctrl+l"));
-    ASSERT_FALSE(app.waitForFocusAfter(seen).isEmpty()) << "the path field" << app.err().toStdString();
-    typeText(path);
+    pressKey(QStringLiteral("Return"));
+    QString saved;
+    ASSERT_TRUE(app.waitUntil(
+        [&] {
+            const QFileInfoList files =
+                QDir(backupsFolderOf(app)).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+            if (files.size() != 1 || files.first().size() == 0)
+                return false;
+            saved = files.first().absoluteFilePath();
+            return true;
+        },
+        180000))
+        << app.err().toStdString();
+    EXPECT_TRUE(QFileInfo(saved).fileName().startsWith(QStringLiteral("torvel-backup-"))) << saved.toStdString();
+    ASSERT_TRUE(QFile::copy(saved, path)) << saved.toStdString();
+}
+
+// `path` laid in the backups folder of the program's home, where the open
+// dialog will list it.
+void layInTheBackupsFolder(const App &app, const QString &path)
+{
+    ASSERT_TRUE(QDir().mkpath(backupsFolderOf(app)));
+    ASSERT_TRUE(QFile::copy(path, backupsFolderOf(app) + u'/' + QFileInfo(path).fileName()));
+}
+
+// The open dialog answered by keys: it opens in the backups folder with its
+// first entry, the one backup there, focused; Return opens it.
+void openTheFocusedBackup(App &app)
+{
+    ASSERT_TRUE(app.waitUntil([&] { return app.focus() == QStringLiteral("file-dialog-row-1"); }, 30000))
+        << app.err().toStdString();
     pressKey(QStringLiteral("Return"));
 }
 
 // The backup screen's first card: protection is on by default, so the
 // password and its repetition typed into their fields, then "Create and
-// save" and the save dialog answered with `path`.
+// save" and the save dialog answered (the file then carried to `path`).
 void exportWithPassword(App &app, RootGrabs &grabs, const QString &password, const QString &path)
 {
     const QString field = QStringLiteral("backupPassword-field-input");
@@ -149,7 +180,7 @@ void exportWithPassword(App &app, RootGrabs &grabs, const QString &password, con
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {save}, 3), save) << app.err().toStdString();
     grabs.take(QStringLiteral("password-typed"));
     pressKey(QStringLiteral("Return"));
-    answerTheFileDialog(app, path);
+    saveWithTheProposedName(app, path);
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_TRUE(app.waitUntil([&] { return QFileInfo(path).size() > 0; }, 180000)) << app.err().toStdString();
@@ -210,8 +241,11 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
         << second.err().toStdString();
     const QString choose = QStringLiteral("backup-import-choose");
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {choose}, 3), choose) << second.err().toStdString();
+    layInTheBackupsFolder(second, file);
+    if (HasFatalFailure())
+        return;
     pressKey(QStringLiteral("Return"));
-    answerTheFileDialog(second, file);
+    openTheFocusedBackup(second);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(second.waitForFocus(QStringLiteral("backupImportPassword-field-input"))) << second.err().toStdString();

@@ -5,12 +5,15 @@
 
 #include "frame/support/qt_printers.h"
 #include "host/e2e_road_kit.h"
+#include "ui/kit/file_dialog_model.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -341,19 +344,26 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/playlists/add/m3u?source=file")))
         << app.err().toStdString();
 
-    // The file dialog: its location field (Ctrl+L) takes the file's path.
+    // The file dialog opens in the home folder on its first entry: Down to
+    // "Downloads", Return into it, and Return on the file there.
     const QString choose = QStringLiteral("playlists-m3u-file-choose");
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {choose}, 8), choose) << app.err().toStdString();
     grabs.take(QStringLiteral("m3u-form"));
+    const torvel::FolderListing home = torvel::listFolder(app.home(), {});
+    const auto downloads = std::find_if(home.entries.begin(), home.entries.end(), [](const torvel::FileDialogEntry &e) {
+        return e.name == QStringLiteral("Downloads");
+    });
+    ASSERT_NE(downloads, home.entries.end());
+    // Row 0 is the parent folder.
+    const QString downloadsRow = QStringLiteral("file-dialog-row-%1").arg(downloads - home.entries.begin() + 1);
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("file-dialog-row-1"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("file-dialog"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {downloadsRow}, 12), downloadsRow) << app.err().toStdString();
     qsizetype seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
     ASSERT_FALSE(app.waitForFocusAfter(seen).isEmpty()) << app.err().toStdString();
-    grabs.take(QStringLiteral("file-dialog"));
-    seen = app.focusLines().size();
-    pressKey(QStringLiteral("ctrl+l"));
-    ASSERT_FALSE(app.waitForFocusAfter(seen).isEmpty()) << app.err().toStdString();
-    pressKey(QStringLiteral("ctrl+a"));
-    typeText(m3u);
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("file-dialog-row-1"))) << app.err().toStdString();
     grabs.take(QStringLiteral("file-path"));
     seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));

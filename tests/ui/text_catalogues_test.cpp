@@ -9,6 +9,7 @@
 #include "ui/backup/backup_texts.h"
 #include "ui/help/help_texts.h"
 #include "ui/home/home_texts.h"
+#include "ui/kit/file_dialog_texts.h"
 #include "ui/kit/guide_picker_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
@@ -60,6 +61,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
+    test::expectCompleteCatalogue(FileDialogText::fileMissing);
     test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::couldNotLoad);

@@ -1,14 +1,15 @@
 import QtQuick
-import QtQuick.Dialogs
 import Torvel
 
-// The platform's save dialog for a finished backup, opened in the backups
-// folder with the proposed name; its answer goes to the screen that opened
-// it (the chosen place, or an empty address).
-FileDialog {
+// The kit's save dialog for a finished backup, opened in the backups folder
+// with the proposed name (".json" added to a name typed without it); its
+// answer goes to the screen that opened it (the chosen place, or an empty
+// address).
+KitFileDialog {
     id: dialog
     required property FilePickAnswer answer
-    fileMode: FileDialog.SaveFile
-    onAccepted: dialog.answer.finish(dialog.selectedFile)
-    onRejected: dialog.answer.finish("")
+    objectName: "backup-save-dialog"
+    mode: FileDialogModel.Save
+    suffix: "json"
+    onFinished: file => dialog.answer.finish(file)
 }

@@ -14,63 +14,43 @@
 #include "ui/routes/router_provider.h"
 #include "ui/settings/settings_kit.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickWindow>
 #include <QTimer>
 
 namespace torvel {
 
 namespace {
 
-// The place a file dialog answered. The save dialog that QtQuick.Dialogs
-// draws itself answers a typed name as a bare absolute path, without the
-// "file" scheme; that is a local file all the same, and read as one it is
-// written there rather than taken for a place elsewhere.
-QUrl backupDialogLocation(const QUrl &answer)
-{
-    if (answer.scheme().isEmpty() && !answer.isEmpty() && QDir::isAbsolutePath(answer.path(QUrl::FullyDecoded)))
-        return QUrl::fromLocalFile(answer.path(QUrl::FullyDecoded));
-    return answer;
-}
-
-// Opens one of the screen's QtQuick.Dialogs file dialogs over the
-// application's window and waits for its answer; an empty address when it
-// was closed without a choice. Raises when no dialog can be shown.
+// Opens one of the screen's file dialogs over the application's window and
+// waits for its answer; an empty address when it was closed without a
+// choice. Raises when no dialog can be shown.
 QCoro::Task<QUrl> askBackupFileDialog(QString qmlFile, QVariantMap properties)
 {
-    QQuickWindow *window = applicationQuickWindow();
-    if (!window)
-        throw std::runtime_error("no window");
-    if (const QString missing = fileDialogModulesMissing(qmlEngine(window)); !missing.isEmpty()) {
-        logLine(QStringLiteral("Backup: the file dialog cannot be shown: ") + missing);
-        throw std::runtime_error("no file dialog");
-    }
-    QQmlComponent component(qmlEngine(window), QUrl(QStringLiteral("qrc:/Torvel/ui/backup/") + qmlFile));
-    auto answer = std::make_unique<FilePickAnswer>();
-    properties.insert(QStringLiteral("answer"), QVariant::fromValue(answer.get()));
-    properties.insert(QStringLiteral("parentWindow"), QVariant::fromValue(window));
-    std::unique_ptr<QObject> dialog(component.createWithInitialProperties(properties));
-    if (!dialog) {
-        logLine(QStringLiteral("Backup: the file dialog cannot be shown: ") + component.errorString());
-        throw std::runtime_error("no file dialog");
-    }
-    const CompleterPtr chosen = makeCompleter();
-    QObject::connect(answer.get(), &FilePickAnswer::finished, answer.get(),
-                     [chosen](const QUrl &file) { chosen->complete(file); });
-    QMetaObject::invokeMethod(dialog.get(), "open");
-    const std::optional<QVariant> file = co_await awaitCompleter(chosen);
-    const QUrl url = file ? file->toUrl() : QUrl();
-    co_return backupDialogLocation(url);
+    auto asking = askFileDialog(QUrl(QStringLiteral("qrc:/Torvel/ui/backup/") + qmlFile), std::move(properties));
+    const QUrl url = co_await asking;
+    co_return url;
+}
+
+// The backups folder the dialogs open in (none: the home folder).
+QVariantMap backupDialogFolderProperty(const std::optional<QString> &folder)
+{
+    QVariantMap properties;
+    if (folder)
+        properties.insert(QStringLiteral("folder"), *folder);
+    return properties;
 }
 
 class DialogBackupPicker final : public BackupFilePicker {
 public:
+    explicit DialogBackupPicker(std::shared_ptr<std::function<std::optional<QString>()>> documentsFolder)
+        : documentsFolder_(std::move(documentsFolder))
+    {}
     QCoro::Task<std::optional<PickedBackupFile>> pickFile() override
     {
-        auto asking = askBackupFileDialog(QStringLiteral("BackupOpenDialog.qml"), {});
+        const std::optional<QString> folder =
+            documentsFolder_ ? backupDialogFolder(*documentsFolder_) : std::optional<QString>();
+        auto asking = askBackupFileDialog(QStringLiteral("BackupOpenDialog.qml"), backupDialogFolderProperty(folder));
         const QUrl url = co_await asking;
         if (url.isEmpty())
             co_return std::nullopt;
@@ -79,23 +59,18 @@ public:
         picked.name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.fileName();
         co_return picked;
     }
+
+private:
+    std::shared_ptr<std::function<std::optional<QString>()>> documentsFolder_;
 };
 
 class DialogBackupSaver final : public BackupSaveDialog {
 public:
     QCoro::Task<std::optional<QUrl>> chooseLocation(BackupSaveRequest request) override
     {
-        QVariantMap properties;
+        QVariantMap properties = backupDialogFolderProperty(request.initialFolder);
         properties.insert(QStringLiteral("title"), request.title);
-        // The dialog that QtQuick.Dialogs draws itself refuses a selected
-        // file that does not exist yet: it opens in the folder, and the
-        // proposed name is offered only when a file of that name is there.
-        if (request.initialFolder) {
-            properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(*request.initialFolder));
-            const QString proposed = QDir(*request.initialFolder).filePath(request.fileName);
-            if (QFileInfo::exists(proposed))
-                properties.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(proposed));
-        }
+        properties.insert(QStringLiteral("fileName"), request.fileName);
         auto asking = askBackupFileDialog(QStringLiteral("BackupSaveDialog.qml"), properties);
         const QUrl url = co_await asking;
         if (url.isEmpty())
@@ -283,8 +258,9 @@ const QString kLanImport = QStringLiteral("/backup/lan?direction=import");
 
 const Provider<BackupFilePicker> &backupFilePickerProvider()
 {
-    static const Provider<BackupFilePicker> p("backupFilePicker",
-                                              [](ProviderRef &) { return std::make_shared<DialogBackupPicker>(); });
+    static const Provider<BackupFilePicker> p("backupFilePicker", [](ProviderRef &ref) {
+        return std::make_shared<DialogBackupPicker>(ref.read(backupDocumentsFolderProvider()));
+    });
     return p;
 }
 

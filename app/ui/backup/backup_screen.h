@@ -35,9 +35,9 @@
 namespace torvel {
 
 // The platform's pieces behind the backup screen's files: the picker and the
-// save dialog (QtQuick.Dialogs over the application's window), and the
-// share sheet, which this desktop build does not have (sharing answers
-// false). Tests put fakes in their places.
+// save dialog (the kit's file dialog over the application's window, in the
+// backups folder), and the share sheet, which this desktop build does not
+// have (sharing answers false). Tests put fakes in their places.
 const Provider<BackupFilePicker> &backupFilePickerProvider();
 const Provider<BackupSaveDialog> &backupSaveDialogProvider();
 // The documents folder the save dialog starts in; the system's.

@@ -1,13 +1,13 @@
 import QtQuick
-import QtQuick.Dialogs
 import Torvel
 
-// The platform's dialog for one file of any type; its answer goes to the
-// picker that opened it (the chosen file, or an empty address).
-FileDialog {
+// The kit's file dialog for one file of any type, opened in the home folder;
+// its answer goes to the picker that opened it (the chosen file, or an
+// empty address).
+KitFileDialog {
     id: dialog
     required property FilePickAnswer answer
-    fileMode: FileDialog.OpenFile
-    onAccepted: dialog.answer.finish(dialog.selectedFile)
-    onRejected: dialog.answer.finish("")
+    objectName: "m3u-file-dialog"
+    mode: FileDialogModel.Open
+    onFinished: file => dialog.answer.finish(file)
 }

@@ -13,10 +13,12 @@
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <memory>
@@ -29,28 +31,12 @@ class DialogFilePicker final : public M3uFilePicker {
 public:
     QCoro::Task<std::optional<M3uUpload>> pick() override
     {
-        QQuickWindow *window = applicationQuickWindow();
-        if (!window)
+        if (!applicationQuickWindow())
             co_return std::nullopt;
-        if (const QString missing = fileDialogModulesMissing(qmlEngine(window)); !missing.isEmpty()) {
-            logLine(QStringLiteral("Playlist form: the file dialog cannot be shown: ") + missing);
-            throw FilePickerUnavailable();
-        }
-        QQmlComponent component(qmlEngine(window), QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/M3uFileDialog.qml")));
-        auto answer = std::make_unique<FilePickAnswer>();
-        std::unique_ptr<QObject> dialog(
-            component.createWithInitialProperties({{QStringLiteral("answer"), QVariant::fromValue(answer.get())},
-                                                   {QStringLiteral("parentWindow"), QVariant::fromValue(window)}}));
-        if (!dialog) {
-            logLine(QStringLiteral("Playlist form: the file dialog cannot be shown: ") + component.errorString());
-            throw FilePickerUnavailable();
-        }
-        const CompleterPtr chosen = makeCompleter();
-        QObject::connect(answer.get(), &FilePickAnswer::finished, answer.get(),
-                         [chosen](const QUrl &file) { chosen->complete(file); });
-        QMetaObject::invokeMethod(dialog.get(), "open");
-        const std::optional<QVariant> file = co_await awaitCompleter(chosen);
-        const QUrl url = file ? file->toUrl() : QUrl();
+        QVariantMap properties;
+        properties.insert(QStringLiteral("folder"), QDir::homePath());
+        auto asking = askFileDialog(QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/M3uFileDialog.qml")), properties);
+        const QUrl url = co_await asking;
         if (!url.isLocalFile())
             co_return std::nullopt;
         const QString path = url.toLocalFile();
@@ -88,14 +74,26 @@ QQuickWindow *applicationQuickWindow()
     return nullptr;
 }
 
-QString fileDialogModulesMissing(QQmlEngine *engine)
+QCoro::Task<QUrl> askFileDialog(QUrl qml, QVariantMap properties)
 {
-    QQmlComponent probe(engine);
-    probe.setData("import QtQuick\nimport QtQuick.Dialogs\nimport Qt.labs.folderlistmodel\nQtObject {}\n",
-                  QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/file-dialog-modules.qml")));
-    if (probe.isReady())
-        return {};
-    return probe.errorString().trimmed();
+    QQuickWindow *window = applicationQuickWindow();
+    if (!window)
+        throw FilePickerUnavailable();
+    QQmlComponent component(qmlEngine(window), qml);
+    auto answer = std::make_unique<FilePickAnswer>();
+    properties.insert(QStringLiteral("answer"), QVariant::fromValue(answer.get()));
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(window->contentItem()));
+    std::unique_ptr<QObject> dialog(component.createWithInitialProperties(properties));
+    if (!dialog) {
+        logLine(QStringLiteral("ui: the file dialog cannot be shown: ") + component.errorString());
+        throw FilePickerUnavailable();
+    }
+    const CompleterPtr chosen = makeCompleter();
+    QObject::connect(answer.get(), &FilePickAnswer::finished, answer.get(),
+                     [chosen](const QUrl &file) { chosen->complete(file); });
+    QMetaObject::invokeMethod(dialog.get(), "open");
+    const std::optional<QVariant> file = co_await awaitCompleter(chosen);
+    co_return file ? file->toUrl() : QUrl();
 }
 
 const Provider<M3uFilePicker> &m3uFilePickerProvider()

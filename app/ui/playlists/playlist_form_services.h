@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -29,18 +30,21 @@ public:
     virtual QCoro::Task<std::optional<M3uUpload>> pick() = 0;
 };
 
-// The container entry "m3uFilePicker". Its default opens the file dialog of
-// QtQuick.Dialogs (ui/playlists/M3uFileDialog.qml) over the application's
-// window; without a window it picks nothing. Tests put fakes in its place.
+// The container entry "m3uFilePicker". Its default opens the kit's file
+// dialog (ui/playlists/M3uFileDialog.qml) in the home folder over the
+// application's window; without a window it picks nothing. Tests put fakes
+// in its place.
 const Provider<M3uFilePicker> &m3uFilePickerProvider();
 
 // The window of the application's QML engine, if one is shown.
 QQuickWindow *applicationQuickWindow();
-// Without a platform dialog QtQuick.Dialogs draws its own, whose QML needs
-// modules a system may lack; opening it without them brings the process
-// down. The modules are loaded here first: an empty text when they load,
-// else what failed.
-QString fileDialogModulesMissing(QQmlEngine *engine);
+
+// Opens one of the kit's file dialogs (a KitFileDialog in `qml`, given
+// `properties` and its FilePickAnswer as "answer") over the application's
+// window and waits for its answer: the chosen file, or an empty address when
+// it was closed without one. Throws FilePickerUnavailable when there is no
+// window or the dialog cannot be made.
+QCoro::Task<QUrl> askFileDialog(QUrl qml, QVariantMap properties);
 
 // The file dialog's answer: the chosen file, or an empty address when the
 // dialog was closed without one. Only the first answer counts.

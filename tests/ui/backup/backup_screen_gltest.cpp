@@ -707,9 +707,8 @@ TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-loading-sheet"), 3).isEmpty());
 }
 
-// The file dialog and the save dialog that QtQuick.Dialogs draws itself:
-// each opens over the page and closes with Escape, and a closed dialog is no
-// failure.
+// The file dialog and the save dialog: each opens over the page and closes
+// with Escape, and a closed dialog is no failure.
 TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
 {
     BackupWindow w(FormFactor::desktop, "en", true);
@@ -751,9 +750,9 @@ QQuickItem *windowFindItem(QQuickItem *root, const std::function<bool(QQuickItem
     return nullptr;
 }
 
-// The save dialog that QtQuick.Dialogs draws itself, answered with a new
-// file name in the backups folder: the backup is written there and reads
-// back as the one the notice names.
+// The save dialog, answered with a new file name typed in the backups
+// folder: the backup is written there and reads back as the one the notice
+// names.
 TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
 {
     BackupWindow w(FormFactor::desktop, "en", true);
@@ -773,6 +772,8 @@ TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
     });
     ASSERT_TRUE(nameField) << "the dialog has a file name field";
     nameField->forceActiveFocus();
+    // The proposed name is replaced.
+    QTest::keyClick(w.ui->window(), Qt::Key_A, Qt::ControlModifier);
     for (const char letter : std::string_view("chosen 100%.json"))
         QTest::keyClick(w.ui->window(), letter);
     QTest::keyClick(w.ui->window(), Qt::Key_Return);
@@ -798,6 +799,197 @@ TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
     ASSERT_FALSE(written.isEmpty()) << "the backup was written where the dialog pointed";
     EXPECT_TRUE(QJsonDocument::fromJson(written).isObject());
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+}
+
+// Presses `key` until the focus is on `target`, at most `limit` times; the
+// focus key reached.
+QString windowKeysUntil(QQuickWindow *window, const char *key, const QString &target, int limit)
+{
+    for (int i = 0; i < limit && UiProbe(window).focusKey() != target; ++i) {
+        test::KeyScript(window).send(QString::fromLatin1(key));
+        test::waitUntil([] { return true; });
+    }
+    return UiProbe(window).focusKey();
+}
+
+QString windowText(QQuickWindow *window, const QString &key)
+{
+    const UiProbe probe(window);
+    const auto *item = probe.find(key);
+    return item && item->text ? *item->text : QString();
+}
+
+// The names of the backups folder's backups.
+QStringList windowBackupNames(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+}
+
+// The save dialog by keys alone: it opens in the backups folder with the
+// proposed name and Save focused; the arrows walk its entries both ways,
+// into a folder and back up to it; Return saves under the proposed name,
+// a name typed without ".json" gets it, and Back closes it with nothing
+// written. In English and Arabic, with screenshots in the three languages.
+TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
+{
+    QStringList shots;
+    for (const char *language : {"en", "ar", "fr"}) {
+        SCOPED_TRACE(language);
+        const bool walk = std::string_view(language) != "fr";
+        BackupWindow w(FormFactor::desktop, language, true);
+        BackupScreenController &c = w.ctl();
+        c.setProtect(false);
+        w.settle();
+        QQuickWindow *window = w.ui->window();
+        const QString backups = w.documents.file(QStringLiteral("Torvel Player/Backups"));
+        ASSERT_TRUE(QDir().mkpath(backups + QStringLiteral("/older")));
+        QFile kept(backups + QStringLiteral("/older/kept.json"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QFile first(backups + QStringLiteral("/a-first.json"));
+        ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+        first.close();
+        KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
+        ASSERT_TRUE(keys);
+
+        const auto openDialog = [&] {
+            ASSERT_EQ(windowKeysUntil(window, "Down", QStringLiteral("backup-export-button"), 12),
+                      QStringLiteral("backup-export-button"));
+            test::KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+            ASSERT_TRUE(test::waitUntil([&] {
+                return UiProbe(window).focusKey() == QStringLiteral("file-dialog-confirm");
+            })) << UiProbe(window).focusKey().toStdString();
+            w.ui->settle();
+        };
+        openDialog();
+        UiProbe opened(window);
+        const QString proposed = windowText(window, QStringLiteral("file-dialog-name-input"));
+        EXPECT_TRUE(proposed.startsWith(QStringLiteral("torvel-backup-")) && proposed.endsWith(QStringLiteral(".json")))
+            << proposed.toStdString();
+        EXPECT_TRUE(windowText(window, QStringLiteral("file-dialog-folder")).contains(backups));
+        EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-row-1-name")), QStringLiteral("older"));
+        EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-row-2-name")), QStringLiteral("a-first.json"));
+        const auto *confirm = opened.find(QStringLiteral("file-dialog-confirm"));
+        ASSERT_TRUE(confirm);
+        if (std::string_view(language) == "en") {
+            EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-confirm-label")), QStringLiteral("Save"));
+        }
+        const auto *cancel = opened.find(QStringLiteral("file-dialog-cancel"));
+        ASSERT_TRUE(cancel);
+        // The confirming button stands at the end side.
+        EXPECT_EQ(confirm->rect.left() > cancel->rect.left(), std::string_view(language) != "ar");
+        shots << w.shot(QStringLiteral("backup-save-dialog-%1").arg(QLatin1String(language)));
+        if (walk) {
+            const QString row1 = QStringLiteral("file-dialog-row-1");
+            const QString row2 = QStringLiteral("file-dialog-row-2");
+            for (int i = 0; i < 3 && !UiProbe(window).focusKey().startsWith(QStringLiteral("file-dialog-row-")); ++i)
+                test::KeyScript(window).send(QStringLiteral("Up"));
+            ASSERT_TRUE(UiProbe(window).focusKey().startsWith(QStringLiteral("file-dialog-row-")))
+                << UiProbe(window).focusKey().toStdString();
+            EXPECT_EQ(windowKeysUntil(window, "Down", row2, 3), row2);
+            test::KeyScript(window).send(QStringLiteral("Up"));
+            EXPECT_EQ(UiProbe(window).focusKey(), row1);
+            test::KeyScript(window).send(QStringLiteral("Down"));
+            EXPECT_EQ(UiProbe(window).focusKey(), row2);
+            test::KeyScript(window).send(QStringLiteral("Up Return"));
+            ASSERT_TRUE(test::waitUntil([&] {
+                return windowText(window, QStringLiteral("file-dialog-row-1-name")) == QStringLiteral("kept.json");
+            }));
+            w.ui->settle();
+            EXPECT_EQ(UiProbe(window).focusKey(), row1);
+            EXPECT_TRUE(
+                windowText(window, QStringLiteral("file-dialog-folder")).contains(backups + QStringLiteral("/older")));
+            test::KeyScript(window).send(QStringLiteral("Up Return"));
+            ASSERT_TRUE(test::waitUntil([&] {
+                return windowText(window, QStringLiteral("file-dialog-row-1-name")) == QStringLiteral("older");
+            }));
+            w.ui->settle();
+            EXPECT_EQ(UiProbe(window).focusKey(), row1) << "back on the folder it came out of";
+            EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-name-input")), proposed) << "the name stays";
+            const QString end = windowKeysUntil(window, "Down", QStringLiteral("file-dialog-confirm"), 4);
+            if (end == QStringLiteral("file-dialog-cancel"))
+                test::KeyScript(window).send(QLatin1String(language) == QStringLiteral("ar") ? QStringLiteral("Left")
+                                                                                             : QStringLiteral("Right"));
+            ASSERT_EQ(UiProbe(window).focusKey(), QStringLiteral("file-dialog-confirm"));
+        }
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+        ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+        w.settle();
+        EXPECT_EQ(windowBackupNames(backups), (QStringList{QStringLiteral("a-first.json"), proposed}));
+        EXPECT_TRUE(QJsonDocument::fromJson(windowFileBytes(backups + u'/' + proposed)).isObject());
+        if (!walk)
+            continue;
+
+        // A name typed without its suffix.
+        openDialog();
+        EXPECT_EQ(windowKeysUntil(window, "Up", QStringLiteral("file-dialog-name-input"), 3),
+                  QStringLiteral("file-dialog-name-input"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char letter : std::string_view("mine"))
+            QTest::keyClick(window, letter);
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+        ASSERT_TRUE(
+            test::waitUntil([&] { return c.canAct() && QFileInfo::exists(backups + QStringLiteral("/mine.json")); }));
+        w.settle();
+
+        // Back closes it and nothing is written.
+        const QStringList before = windowBackupNames(backups);
+        openDialog();
+        test::KeyScript(window).send(QStringLiteral("Escape"));
+        ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+        w.settle();
+        EXPECT_EQ(windowBackupNames(backups), before);
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-save-dialog-sheet"), 3).isEmpty());
+}
+
+// The open dialog starts in the backups folder on a desktop and a
+// television; Return on the backup focused there opens it for restore.
+TEST(BackupScreenWindow, TheOpenDialogStartsInTheBackupsFolderAndOpensABackupByKeys)
+{
+    QStringList shots;
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "ar", "fr"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            BackupWindow w(formFactor, language, true);
+            BackupScreenController &c = w.ctl();
+            QQuickWindow *window = w.ui->window();
+            const QString backups = w.documents.file(QStringLiteral("Torvel Player/Backups"));
+            ASSERT_TRUE(QDir().mkpath(backups));
+            const QString made = w.backupFile(QStringLiteral("plain.json"), std::nullopt);
+            ASSERT_TRUE(QFile::rename(made, backups + QStringLiteral("/plain.json")));
+            KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
+            ASSERT_TRUE(keys);
+            QQuickItem *choose = UiProbe(window).item(QStringLiteral("backup-import-choose"));
+            ASSERT_TRUE(choose && choose->isVisible());
+            choose->forceActiveFocus();
+            w.ui->settle();
+            test::KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+            ASSERT_TRUE(test::waitUntil([&] {
+                return UiProbe(window).focusKey() == QStringLiteral("file-dialog-row-1");
+            })) << UiProbe(window).focusKey().toStdString();
+            w.ui->settle();
+            EXPECT_TRUE(windowText(window, QStringLiteral("file-dialog-folder")).contains(backups));
+            EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-row-1-name")), QStringLiteral("plain.json"));
+            EXPECT_FALSE(shown(UiProbe(window), "file-dialog-name"));
+            shots << w.shot(
+                QStringLiteral("backup-open-dialog-%1%2")
+                    .arg(QLatin1String(language), formFactor == FormFactor::tv ? QStringLiteral("-tv") : QString()));
+            test::KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+            ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() != ImportPhase::idle && c.canAct(); }));
+            w.settle();
+            EXPECT_EQ(c.importPhase(), ImportPhase::preview) << "the chosen backup is previewed";
+            EXPECT_EQ(c.contents().fileName, QStringLiteral("plain.json"));
+            EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-open-dialog-sheet"), 3).isEmpty());
 }
 
 } // namespace

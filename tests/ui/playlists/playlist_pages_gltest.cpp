@@ -18,6 +18,8 @@
 #include "support/ui_probe.h"
 #include "ui/support/window_checks.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -207,9 +209,8 @@ TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-failed-sheet"), 3).isEmpty());
 }
 
-// The file form's "Choose file" opens the system's file dialog (here the
-// dialog that QtQuick.Dialogs draws itself); cancelling it and opening it
-// again leaves the program running and the form as it was.
+// The file form's "Choose file" opens the file dialog; cancelling it and
+// opening it again leaves the program running and the form as it was.
 TEST(PlaylistFormScreen, TheFileDialogOpensCancelsAndOpensAgain)
 {
     Page page(QStringLiteral("/playlists/add/m3u?source=file"));
@@ -231,6 +232,122 @@ TEST(PlaylistFormScreen, TheFileDialogOpensCancelsAndOpensAgain)
         EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/m3u?source=file"));
         EXPECT_FALSE(shown(UiProbe(page.ui.window()), "playlists-banner")) << "a cancel is no failure";
     }
+}
+
+// The file form's "Choose file" opens the kit's file dialog in the home
+// folder; by keys alone the arrows reach a folder both ways, Return goes
+// into it and up again, and Return on a file fills the form with it. On a
+// desktop and a television, in English and Arabic (French for its picture).
+TEST(PlaylistFormScreen, AFilePickedByKeysInTheHomeFolderFillsTheForm)
+{
+    QStringList shots;
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "ar", "fr"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            UiHarness ui(
+                {.formFactor = formFactor,
+                 .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
+                 .location = QStringLiteral("/playlists/add/m3u?source=file"),
+                 .overrides = {filePickerAvailableProvider().overrideWithValue(std::make_shared<bool>(true))}});
+            ui.window()->resize(1280, 720);
+            ui.settleWatches();
+            QQuickWindow *window = ui.window();
+            const QString home = QDir::homePath();
+            ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/lists")));
+            QFile list(home + QStringLiteral("/lists/sport.m3u"));
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write("#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/one.ts\n");
+            list.close();
+            KeyDispatcher *keys = test::servicesOf(ui)->keys();
+            ASSERT_TRUE(keys);
+            QQuickItem *choose = UiProbe(window).item(QStringLiteral("playlists-m3u-file-choose"));
+            ASSERT_TRUE(choose);
+            choose->forceActiveFocus();
+            ui.settleWatches();
+            KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+            ASSERT_TRUE(waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-row-1"); }))
+                << UiProbe(window).focusKey().toStdString();
+            ui.settleWatches();
+            UiProbe opened(window);
+            EXPECT_TRUE(textOf(opened, "file-dialog-folder").contains(home));
+            int lists = -1;
+            for (int i = 1; i < 8 && lists < 0; ++i)
+                if (textOf(opened, QStringLiteral("file-dialog-row-%1-name").arg(i).toLatin1().constData()) ==
+                    QStringLiteral("lists"))
+                    lists = i;
+            ASSERT_GT(lists, 1) << test::dump(opened).toStdString();
+            if (std::string_view(language) == "fr" || formFactor == FormFactor::tv)
+                shots << test::saveScreenshot(window, QStringLiteral("m3u-file-dialog-%1%2")
+                                                          .arg(QLatin1String(language), formFactor == FormFactor::tv
+                                                                                            ? QStringLiteral("-tv")
+                                                                                            : QString()));
+            for (int i = 1; i < lists; ++i)
+                KeyScript(window).send(QStringLiteral("Down"));
+            const QString row = QStringLiteral("file-dialog-row-%1").arg(lists);
+            EXPECT_EQ(UiProbe(window).focusKey(), row);
+            KeyScript(window).send(QStringLiteral("Up Down"));
+            EXPECT_EQ(UiProbe(window).focusKey(), row);
+            KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(waitUntil(
+                [&] { return textOf(UiProbe(window), "file-dialog-row-1-name") == QStringLiteral("sport.m3u"); }));
+            ui.settleWatches();
+            KeyScript(window).send(QStringLiteral("Up Return"));
+            ASSERT_TRUE(waitUntil([&] { return UiProbe(window).focusKey() == row; })) << "back on the folder";
+            KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(waitUntil(
+                [&] { return textOf(UiProbe(window), "file-dialog-row-1-name") == QStringLiteral("sport.m3u"); }));
+            ASSERT_TRUE(waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-row-1"); }));
+            KeyScript(window).send(QStringLiteral("Return"));
+            ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+            ASSERT_TRUE(waitUntil([&] {
+                return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("sport"));
+            })) << test::dump(UiProbe(window)).toStdString();
+            EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("m3u-file-dialog-sheet"), 3).isEmpty());
+}
+
+// The same dialog by mouse: a click on a folder goes into it, a click on a
+// file picks it.
+TEST(PlaylistFormScreen, AFilePickedByMouseFillsTheForm)
+{
+    Page page(QStringLiteral("/playlists/add/m3u?source=file"));
+    QQuickWindow *window = page.ui.window();
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/lists")));
+    QFile list(home + QStringLiteral("/lists/news.m3u"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("#EXTM3U\n");
+    list.close();
+    KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
+    ASSERT_TRUE(keys);
+    const auto click = [&](const QString &key) {
+        const UiProbe probe(window);
+        const auto *item = probe.find(key);
+        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
+        page.settle();
+    };
+    click(QStringLiteral("playlists-m3u-file-choose"));
+    ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+    page.settle();
+    QString listsRow;
+    for (int i = 1; i < 8 && listsRow.isEmpty(); ++i) {
+        const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
+        if (textOf(UiProbe(window), (row + QStringLiteral("-name")).toLatin1().constData()) == QStringLiteral("lists"))
+            listsRow = row;
+    }
+    ASSERT_FALSE(listsRow.isEmpty());
+    click(listsRow);
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(UiProbe(window), "file-dialog-row-1-name") == QStringLiteral("news.m3u"); }));
+    click(QStringLiteral("file-dialog-row-1"));
+    ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("news")); }));
+    EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
 }
 
 // "The server did not answer" is a popup over the form: it takes the focus
