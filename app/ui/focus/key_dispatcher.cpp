@@ -297,8 +297,12 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: keysLead_ = true; return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::MouseButtonDblClick: keysLead_ = false; return false;
     case QEvent::MouseButtonPress: {
+        keysLead_ = false;
         // The desktop mouse's back button goes back; the press still
         // reaches the items.
         const auto *mouse = static_cast<QMouseEvent *>(event);

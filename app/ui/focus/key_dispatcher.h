@@ -80,6 +80,10 @@ public:
 
     // True when the focus is in an editable text field.
     Q_INVOKABLE bool isTypingInTextField() const;
+    // True when the window's last input was a key, false after a press of a
+    // mouse, a touch or a pen (and before any input): a page that opens now
+    // opens by keys.
+    bool keysLead() const { return keysLead_; }
     // The item of the topmost open popup (a Qt Quick Controls Popup),
     // nullptr when none is open.
     QQuickItem *topmostPopupItem() const;
@@ -152,6 +156,7 @@ private:
     // leaves the focus to that page.
     bool focusInPopup_ = false;
     QPointer<QQuickItem> topUnderPopup_;
+    bool keysLead_ = false;
 };
 
 } // namespace torvel

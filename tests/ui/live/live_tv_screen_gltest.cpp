@@ -470,9 +470,9 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             }
             ASSERT_EQ(w.focus(), QStringLiteral("parental-header-back"));
             w.keys(toRail);
-            EXPECT_EQ(w.focus(), rail + u'2') << "the rail's item focused last";
-            w.keys("Down");
-            EXPECT_EQ(w.focus(), rail + u'3');
+            EXPECT_EQ(w.focus(), rail + u'7') << "the destination of the page shown";
+            w.keys("Up");
+            EXPECT_EQ(w.focus(), rail + u'6');
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("parental-header-back"));
         }
