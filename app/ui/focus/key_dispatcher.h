@@ -19,10 +19,11 @@
 // channel keys) and the shell's shortcut hook; the platform back key goes back
 // through the pop guard (the page's own back is asked first, also on a
 // stack's lowest page); on a desktop Escape goes back one page where one can
-// go, unless a popup is open (it closes itself); media keys go to the player through
-// the TransportActionSink. Back, Escape and media keys are left alone while
-// a text field has the focus. A desktop mouse's back button goes back one
-// page too (or closes the open popup) and still reaches the items.
+// go, unless a popup is open (it closes itself); media keys go to the
+// player through the TransportActionSink. Escape and media keys are left
+// alone while a text field has the focus; the platform back key that the
+// field did not take goes back there too. A desktop mouse's back button goes
+// back one page too (or closes the open popup) and still reaches the items.
 
 #include "frame/device_profile.h"
 #include "ui/focus/focus_navigator.h"
