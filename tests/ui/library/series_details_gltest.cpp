@@ -531,18 +531,8 @@ struct SeriesShots {
 // Opened by a click on a desktop, nothing has the focus.
 TEST(SeriesDetailsScreen, OpenedByKeysTheMainButtonHasTheFocusAndOpenedByAClickNothingHas)
 {
-    struct Case {
-        const char *language;
-        FormFactor formFactor;
-        bool byKeys;
-    };
-    const Case cases[] = {
-        {"en", FormFactor::desktop, true}, {"ar", FormFactor::desktop, true},  {"en", FormFactor::tv, true},
-        {"ar", FormFactor::tv, true},      {"en", FormFactor::desktop, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.language) + (c.formFactor == FormFactor::tv ? " tv" : " desktop") +
-                     (c.byKeys ? " keys" : " click"));
+    for (const test::KeysCase &c : test::kOpeningCases) {
+        SCOPED_TRACE(c.trace());
         SeriesWindow w({.language = c.language, .formFactor = c.formFactor, .push = false});
         // Opened from a page of the playlists branch, as from a tile.
         w.ui.router().go(QStringLiteral("/playlists"));
@@ -557,7 +547,7 @@ TEST(SeriesDetailsScreen, OpenedByKeysTheMainButtonHasTheFocusAndOpenedByAClickN
         test::KeyScript keys(w.ui.window());
         test::saveScreenshot(w.ui.window(), QStringLiteral("series-details-by-keys-%1-%2")
                                                 .arg(QLatin1String(c.language))
-                                                .arg(c.formFactor == FormFactor::tv ? "tv" : "desktop"));
+                                                .arg(c.tv() ? "tv" : "desktop"));
         keys.send(QStringLiteral("Return"));
         EXPECT_TRUE(waitUntil([&] { return w.playing() != nullptr; })) << "Return plays";
     }

@@ -355,38 +355,33 @@ TEST(TvRail, ChoosingFromTheRailSwitchesAndTheRailRemembersItsItem)
 // entry used last.
 TEST(ShellRail, TheArrowIntoTheRailLandsOnTheDestinationShown)
 {
-    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
-            const bool tv = formFactor == FormFactor::tv;
-            SCOPED_TRACE(std::string(language) + (tv ? " tv" : " desktop"));
-            const bool rtl = QLatin1String(language) == QLatin1String("ar");
-            const QString toContent = rtl ? QStringLiteral("Left") : QStringLiteral("Right");
-            const QString toRail = rtl ? QStringLiteral("Right") : QStringLiteral("Left");
-            const QString entry = tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
-            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
-            UiHarness ui(inLanguage(language, {.formFactor = formFactor, .location = QStringLiteral("/home")}));
-            KeyScript keys(ui.window());
-            if (!tv)
-                UiProbe(ui.window()).item(entry + u'0')->forceActiveFocus(Qt::TabFocusReason);
-            ui.settle();
-            ASSERT_EQ(focusKey(ui), entry + u'0');
-            keys.send(QStringLiteral("Down Down Down Return"));
-            ui.settle();
-            ASSERT_EQ(ui.router().location(), QStringLiteral("/series"));
-            EXPECT_EQ(focusKey(ui), entry + u'3');
-            keys.send(QStringLiteral("Back"));
-            ui.settle();
-            ASSERT_EQ(ui.router().location(), QStringLiteral("/home"));
-            keys.send(toContent);
-            ui.settle();
-            ASSERT_FALSE(focusKey(ui).startsWith(entry)) << "in the home page: " << focusKey(ui).toStdString();
-            keys.send(toRail);
-            ui.settle();
-            EXPECT_EQ(focusKey(ui), entry + u'0') << "the destination of the page shown";
-            keys.send(QStringLiteral("Down Return"));
-            ui.settle();
-            EXPECT_EQ(ui.router().location(), QStringLiteral("/live"));
-        }
+    for (const test::KeysCase &c : test::kKeysCases) {
+        SCOPED_TRACE(c.trace());
+        const bool tv = c.tv();
+        const QString entry = tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
+        UiHarness ui(inLanguage(c.language, {.formFactor = c.formFactor, .location = QStringLiteral("/home")}));
+        KeyScript keys(ui.window());
+        if (!tv)
+            UiProbe(ui.window()).item(entry + u'0')->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        ASSERT_EQ(focusKey(ui), entry + u'0');
+        keys.send(QStringLiteral("Down Down Down Return"));
+        ui.settle();
+        ASSERT_EQ(ui.router().location(), QStringLiteral("/series"));
+        EXPECT_EQ(focusKey(ui), entry + u'3');
+        keys.send(QStringLiteral("Back"));
+        ui.settle();
+        ASSERT_EQ(ui.router().location(), QStringLiteral("/home"));
+        keys.send(c.toContent());
+        ui.settle();
+        ASSERT_FALSE(focusKey(ui).startsWith(entry)) << "in the home page: " << focusKey(ui).toStdString();
+        keys.send(c.toRail());
+        ui.settle();
+        EXPECT_EQ(focusKey(ui), entry + u'0') << "the destination of the page shown";
+        keys.send(QStringLiteral("Down Return"));
+        ui.settle();
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/live"));
     }
 }
 

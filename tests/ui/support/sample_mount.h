@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <string>
+
 namespace torvel::test {
 
 inline UiHarnessOptions inLanguage(const char *language, UiHarnessOptions options = {})
@@ -25,6 +27,31 @@ inline QPointer<QQuickItem> mount(UiHarness &ui, const char *file, const QVarian
 {
     return mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/focus/") + QLatin1String(file), properties);
 }
+
+// A window test's way in by keys: a form factor and a language (English, or
+// Arabic mirrored), and whether the page is opened by keys or by a click.
+struct KeysCase {
+    FormFactor formFactor;
+    const char *language;
+    bool byKeys = true;
+
+    bool tv() const { return formFactor == FormFactor::tv; }
+    bool rtl() const { return std::string(language) == "ar"; }
+    // The arrows toward the content and toward the rail.
+    QString toContent() const { return rtl() ? QStringLiteral("Left") : QStringLiteral("Right"); }
+    QString toRail() const { return rtl() ? QStringLiteral("Right") : QStringLiteral("Left"); }
+    std::string trace() const { return std::string(language) + (tv() ? " tv" : " desktop") + (byKeys ? "" : " click"); }
+};
+
+// By keys on a desktop and a television, in English and Arabic.
+inline constexpr KeysCase kKeysCases[] = {
+    {FormFactor::desktop, "en"}, {FormFactor::desktop, "ar"}, {FormFactor::tv, "en"}, {FormFactor::tv, "ar"}};
+// The same and, on a desktop, a click.
+inline constexpr KeysCase kOpeningCases[] = {{FormFactor::desktop, "en"},
+                                             {FormFactor::desktop, "ar"},
+                                             {FormFactor::tv, "en"},
+                                             {FormFactor::tv, "ar"},
+                                             {FormFactor::desktop, "en", false}};
 
 // Opens `location` on top of the top page as a user opens a details page
 // from a tile: Return on a button that the page shows (`byKeys`), else a
