@@ -297,8 +297,12 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: keysLead_ = true; return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::MouseButtonDblClick: keysLead_ = false; return false;
     case QEvent::MouseButtonPress: {
+        keysLead_ = false;
         // The desktop mouse's back button goes back; the press still
         // reaches the items.
         const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -381,15 +385,17 @@ bool KeyDispatcher::late(const KeyInput &input)
         // Arrows a text field did not use (at its ends) still move on.
         return plain(input.modifiers) && navigator_->move(*direction);
     }
-    if (isTypingInTextField())
-        return false;
+    const bool typing = isTypingInTextField();
     // What lies behind an open popup never hears its keys: the page's keys
     // for what no item took (the live screen's digits and channel keys) and
-    // the shell's shortcuts run only without one.
-    if (!topmostPopupItem() && (pageHandler("unhandledKey", input) || (shellHook_ && shellHook_(input))))
+    // the shell's shortcuts run only without one, and never while typing.
+    if (!typing && !topmostPopupItem() && (pageHandler("unhandledKey", input) || (shellHook_ && shellHook_(input))))
         return true;
     if (input.phase == KeyPhase::repeat)
         return false;
+    // The remote's Back that a field left alone (a field being edited on a
+    // television takes it to stop editing) goes back as anywhere else, so a
+    // field never holds a remote's user.
     if (isPlatformBackKey(input.key)) {
         guard_.lateKey(input);
         // The unhandled press is this platform's request to go back.
@@ -397,6 +403,9 @@ bool KeyDispatcher::late(const KeyInput &input)
             return true;
         return popStep(true, false);
     }
+    // Escape and the media keys stay with the field being typed in.
+    if (typing)
+        return false;
     if (input.key == Qt::Key_Escape)
         return deps_.formFactor == FormFactor::desktop && plain(input.modifiers) && popStep(true, true);
     if (const auto action = mediaKeyAction(input.key))

@@ -19,10 +19,11 @@
 // channel keys) and the shell's shortcut hook; the platform back key goes back
 // through the pop guard (the page's own back is asked first, also on a
 // stack's lowest page); on a desktop Escape goes back one page where one can
-// go, unless a popup is open (it closes itself); media keys go to the player through
-// the TransportActionSink. Back, Escape and media keys are left alone while
-// a text field has the focus. A desktop mouse's back button goes back one
-// page too (or closes the open popup) and still reaches the items.
+// go, unless a popup is open (it closes itself); media keys go to the
+// player through the TransportActionSink. Escape and media keys are left
+// alone while a text field has the focus; the platform back key that the
+// field did not take goes back there too. A desktop mouse's back button goes
+// back one page too (or closes the open popup) and still reaches the items.
 
 #include "frame/device_profile.h"
 #include "ui/focus/focus_navigator.h"
@@ -80,6 +81,10 @@ public:
 
     // True when the focus is in an editable text field.
     Q_INVOKABLE bool isTypingInTextField() const;
+    // True when the window's last input was a key, false after a press of a
+    // mouse, a touch or a pen (and before any input): a page that opens now
+    // opens by keys.
+    bool keysLead() const { return keysLead_; }
     // The item of the topmost open popup (a Qt Quick Controls Popup),
     // nullptr when none is open.
     QQuickItem *topmostPopupItem() const;
@@ -152,6 +157,7 @@ private:
     // leaves the focus to that page.
     bool focusInPopup_ = false;
     QPointer<QQuickItem> topUnderPopup_;
+    bool keysLead_ = false;
 };
 
 } // namespace torvel

@@ -246,6 +246,8 @@ int UiServices::currentBranch() const { return router_->currentBranch(); }
 
 QString UiServices::formFactorName() const { return enumText(formFactor_); }
 
+bool UiServices::opensFocused() const { return isTv() || (keys_ && keys_->keysLead()); }
+
 bool UiServices::reduceMotion() const
 {
     return reduceMotionOf(std::get<bool>(reduceMotion_->value()), environment_->disableAnimations());

@@ -117,6 +117,10 @@ public:
     Q_INVOKABLE void trace(const QString &line) const { traceLine(QStringLiteral("ui: ") + line); }
 
     KeyDispatcher *keys() const { return keys_; }
+    // Whether a page opening now gives its first actionable element the
+    // focus: always on a television, elsewhere when it opens by keys (the
+    // window's last input was a key). A page asks once, as it is built.
+    Q_INVOKABLE bool opensFocused() const;
     DialogService *dialogs() const { return dialogs_.get(); }
     SnackbarService *snackbar() const { return snackbar_.get(); }
 

@@ -14,6 +14,9 @@ FocusScope {
     property string pageLocation
     property var pageId
 
+    // Play takes the first focus on a television and when the page opens
+    // by keys (asked once, as the page is built).
+    readonly property bool opensFocused: UiServices.opensFocused()
     readonly property movieDetailsLayout layout: details.layoutFor(screen.width, UiServices.tv)
     readonly property real posterHeight: screen.layout.posterWidth * 1.5
     // Where the details column starts in the scrolling content.
@@ -68,7 +71,7 @@ FocusScope {
         actionLabel: details.backLabel
         actionIcon: "back"
         action: () => details.goBack()
-        actionAutofocus: details.view === "gone" && UiServices.tv
+        actionAutofocus: details.view === "gone" && screen.opensFocused
     }
 
     Item {
@@ -205,7 +208,7 @@ FocusScope {
                             label: details.playLabel
                             icon: "play"
                             action: () => details.play()
-                            autofocus: UiServices.tv
+                            autofocus: screen.opensFocused
                         }
                         SecondaryPillButton {
                             objectName: "movie-details-resume"

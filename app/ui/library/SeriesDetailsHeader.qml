@@ -9,6 +9,8 @@ Column {
     id: header
     required property SeriesDetailsState details
     property bool wide: true
+    // The main button takes the first focus.
+    property bool opensFocused: false
     // The main button, for the page's Back.
     readonly property Item watchButton: watch
 
@@ -87,7 +89,7 @@ Column {
             label: header.details.watchLabel
             icon: header.details.watchIcon
             action: header.details.watchEnabled ? () => header.details.playTarget() : null
-            autofocus: UiServices.tv
+            autofocus: header.opensFocused
         }
         SecondaryPillButton {
             objectName: "series-details-favorite"

@@ -9,6 +9,8 @@ FocusScope {
     id: page
     focus: true
     required property SeriesDetailsState series
+    // The main button takes the first focus.
+    property bool opensFocused: false
 
     function backKey() {
         return false;
@@ -82,6 +84,7 @@ FocusScope {
                 width: top.width - 48
                 details: page.series
                 wide: false
+                opensFocused: page.opensFocused
             }
             Column {
                 id: narrowPane

@@ -17,6 +17,9 @@ FocusScope {
     property var pageId
 
     readonly property bool wide: series.wideFor(screen.width)
+    // The main button takes the first focus on a television and when the
+    // page opens by keys (asked once, as the page is built).
+    readonly property bool opensFocused: UiServices.opensFocused()
 
     SeriesDetailsState {
         id: series
@@ -53,7 +56,7 @@ FocusScope {
         actionLabel: series.backLabel
         actionIcon: "back"
         action: () => series.goBack()
-        actionAutofocus: series.view === "gone" && UiServices.tv
+        actionAutofocus: series.view === "gone" && screen.opensFocused
     }
 
     Loader {
@@ -65,7 +68,7 @@ FocusScope {
         // The layout of the width, given the state as it is made.
         readonly property string file: screen.wide ? "SeriesDetailsWideLayout.qml" : "SeriesDetailsNarrowLayout.qml"
         function reload() {
-            layout.setSource(layout.file, {"series": series});
+            layout.setSource(layout.file, {"series": series, "opensFocused": screen.opensFocused});
         }
         onFileChanged: layout.reload()
         Component.onCompleted: layout.reload()

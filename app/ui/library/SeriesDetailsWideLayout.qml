@@ -9,6 +9,8 @@ FocusScope {
     id: page
     focus: true
     required property SeriesDetailsState series
+    // The main button takes the first focus.
+    property bool opensFocused: false
 
     function backKey() {
         const list = episodesHolder.itemAt(0) as FocusList;
@@ -57,6 +59,7 @@ FocusScope {
             width: headerScroll.width
             details: page.series
             wide: true
+            opensFocused: page.opensFocused
         }
     }
 

@@ -12,6 +12,9 @@ FocusScope {
     property string pageLocation
     property var pageId
     readonly property guideSettingsLabels labels: guide.labels(L10n.texts)
+    // The first source (or the state's action) takes the first focus on a
+    // television and when the page opens by keys (asked once, as it is built).
+    readonly property bool opensFocused: UiServices.opensFocused()
 
     GuideSettingsState {
         id: guide
@@ -57,8 +60,8 @@ FocusScope {
                         canIncrement: sourceRow.view.canIncrement
                         decrement: () => guide.shift(sourceRow.index, -1)
                         increment: () => guide.shift(sourceRow.index, 1)
-                        autofocus: guide.tv && sourceRow.index === 0
-                        focus: guide.tv && sourceRow.index === 0
+                        autofocus: screen.opensFocused && sourceRow.index === 0
+                        focus: screen.opensFocused && sourceRow.index === 0
                     }
                 }
                 EmptyState {
@@ -73,8 +76,8 @@ FocusScope {
                     actionLabel: screen.labels.playlistOptions
                     actionIcon: "playlistPlay"
                     action: () => guide.openPlaylistOptions()
-                    actionAutofocus: guide.tv
-                    focus: visible && guide.tv
+                    actionAutofocus: screen.opensFocused
+                    focus: visible && screen.opensFocused
                 }
                 ErrorState {
                     objectName: "settings-epg-sources-error"
@@ -83,8 +86,8 @@ FocusScope {
                     height: visible ? 300 : 0
                     compact: true
                     retry: () => guide.retry()
-                    retryAutofocus: guide.tv
-                    focus: visible && guide.tv
+                    retryAutofocus: screen.opensFocused
+                    focus: visible && screen.opensFocused
                 }
                 Column {
                     objectName: "settings-epg-sources-loading"

@@ -16,6 +16,9 @@ Column {
     // page's preview in one column).
     property string lastRowSection: ""
     property Component lastRow: null
+    // The row that takes the page's first focus takes it on a television
+    // and when the page opens by keys (asked once, as the page is built).
+    property bool opensFocused: UiServices.opensFocused()
     readonly property int end: list.to < 0 ? list.sections.sectionCount : Math.min(list.to, list.sections.sectionCount)
 
     spacing: 24
@@ -39,7 +42,7 @@ Column {
                     id: slot
                     required property int index
                     readonly property settingsRowView row: list.sections.row(section.sectionIndex, slot.index, L10n.texts, list.sections.revision)
-                    readonly property bool first: list.sections.autofocusAt(section.sectionIndex, slot.index, list.sections.tv)
+                    readonly property bool first: list.sections.autofocusAt(section.sectionIndex, slot.index, list.opensFocused)
                     width: section.width
                     focus: slot.first
                     sourceComponent: slot.row.kind === "toggle" ? toggleRow : slot.row.kind === "chips" ? chipsRow : choiceRow

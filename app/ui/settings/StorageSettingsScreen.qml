@@ -13,6 +13,9 @@ FocusScope {
     property var pageId
     readonly property storageSettingsLabels labels: storage.labels(L10n.texts)
     readonly property storageSettingsView view: storage.view(L10n.texts, storage.revision)
+    // "Clear images" takes the first focus on a television and when the page
+    // opens by keys (asked once, as it is built).
+    readonly property bool opensFocused: UiServices.opensFocused()
 
     StorageSettingsState {
         id: storage
@@ -94,7 +97,7 @@ FocusScope {
                     title: screen.labels.clearImages
                     subtitle: screen.labels.clearImagesSubtitle
                     action: () => storage.clearImages()
-                    autofocus: storage.tv
+                    autofocus: screen.opensFocused
                 }
                 IconLinkRow {
                     objectName: "storage-clear-history"

@@ -248,15 +248,15 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
             subtitle};
 }
 
-bool SettingsHomeModel::autofocusAt(int section, int row, bool) const
+bool SettingsHomeModel::autofocusAt(int section, int row, bool opensFocused) const
 {
     const HomeRow *r = homeRowAt(section, row);
-    return tv_ && r && QLatin1String(r->key) == "general";
+    return opensFocused && r && QLatin1String(r->key) == "general";
 }
 
-bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState) const
+bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState, bool opensFocused) const
 {
-    if (!tv_)
+    if (!opensFocused)
         return false;
     const auto &sections = homeSections();
     if (playlistsState() == PlaylistsState::failed) {

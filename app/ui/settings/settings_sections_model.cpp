@@ -375,10 +375,10 @@ SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *text
     return view;
 }
 
-bool SettingsSectionsModel::autofocusAt(int section, int row, bool) const
+bool SettingsSectionsModel::autofocusAt(int section, int row, bool opensFocused) const
 {
     const SettingsRowSpec *spec = rowSpec(section, row);
-    return spec && spec->autofocusOnTv && tv_;
+    return spec && spec->autofocusOnTv && opensFocused;
 }
 
 void SettingsSectionsModel::choose(int section, int row, const QVariant &value)

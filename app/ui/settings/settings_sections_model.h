@@ -154,11 +154,11 @@ public:
     // The title and subtitle of the table `screen`.
     Q_INVOKABLE static torvel::SettingsPageView page(const QString &screen, torvel::L10nTexts *texts);
     Q_INVOKABLE torvel::SettingsSectionView section(int section, torvel::L10nTexts *texts) const;
-    // Whether the row takes the page's first focus; `tv` only makes the
-    // binding read again. Kept apart from row(): a focus binding that read
-    // again with every value would take the focus from the row the user is
-    // on.
-    Q_INVOKABLE bool autofocusAt(int section, int row, bool tv) const;
+    // Whether the row takes the page's first focus, when the page takes one
+    // (`opensFocused`: on a television, or opened by keys). Kept apart from
+    // row(): a focus binding that read again with every value would take the
+    // focus from the row the user is on.
+    Q_INVOKABLE bool autofocusAt(int section, int row, bool opensFocused) const;
     // `revision` only makes the binding read again.
     Q_INVOKABLE torvel::SettingsRowView row(int section, int row, torvel::L10nTexts *texts, int revision) const;
     // The user's pick: the option equal to `value` is written.

@@ -14,12 +14,8 @@ FocusScope {
     property bool extended: false
     property var openProfile: null
 
-    // The rail's item that had the focus last; the arrow hand-over enters
-    // there, else at the current destination.
-    property Item lastFocused: null
+    // The arrow hand-over enters at the destination of the page shown.
     function entryItem() {
-        if (rail.lastFocused && rail.lastFocused.visible)
-            return rail.lastFocused;
         return destinations.itemAt(Math.max(0, rail.shellState.currentBranch));
     }
     Component.onCompleted: rail.shellState.railList = rail
@@ -98,10 +94,6 @@ FocusScope {
                     radius: rail.extended ? 28 : 16
                     fill: "transparent"
                     activate: () => rail.shellState.switchShellTab(destination.index)
-                    onActiveFocusChanged: {
-                        if (destination.activeFocus)
-                            rail.lastFocused = destination;
-                    }
                     Accessible.role: Accessible.Button
                     Accessible.name: destination.entry.label
                     Accessible.checked: destination.selected
@@ -158,10 +150,6 @@ FocusScope {
             radius: 24
             fill: "transparent"
             activate: typeof rail.openProfile === "function" ? rail.openProfile : null
-            onActiveFocusChanged: {
-                if (trailing.activeFocus)
-                    rail.lastFocused = trailing;
-            }
             Accessible.role: Accessible.Button
             Accessible.name: profileText.content
 

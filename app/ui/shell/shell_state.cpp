@@ -358,9 +358,9 @@ bool ShellState::focusRail()
 {
     if (!railList_ || !railList_->isVisible())
         return false;
-    // A rail that names the item to enter (the desktop rail: the one focused
-    // last, else the current destination); the television's list restores
-    // its own remembered item.
+    // The rail is entered at the destination of the page shown, wherever its
+    // focus stood last: the desktop rail names that item, the television's
+    // list focuses its row (built or not).
     if (railList_->metaObject()->indexOfMethod("entryItem()") >= 0) {
         QVariant entry;
         QMetaObject::invokeMethod(railList_, "entryItem", Q_RETURN_ARG(QVariant, entry));
@@ -368,6 +368,11 @@ bool ShellState::focusRail()
             item->forceActiveFocus(Qt::TabFocusReason);
             return true;
         }
+    }
+    const int current = currentBranch();
+    if (current >= 0 && railList_->metaObject()->indexOfMethod("focusListItem(QVariant)") >= 0) {
+        QMetaObject::invokeMethod(railList_, "focusListItem", Q_ARG(QVariant, current));
+        return true;
     }
     railList_->forceActiveFocus(Qt::TabFocusReason);
     return true;

@@ -105,7 +105,8 @@ public:
     // The back of a branch's lowest page, guarded: ignored while one runs.
     Q_INVOKABLE void back();
     // Focus into the content (its remembered item, else the first visible
-    // one) or onto the rail's remembered item. True when the focus moved.
+    // one) or onto the rail's entry of the page shown. True when the focus
+    // moved.
     Q_INVOKABLE bool focusContent();
     Q_INVOKABLE bool focusRail();
 

@@ -197,7 +197,9 @@ TEST(KeyLayer, MediaKeysReachTheSinkHandlerElsePassOn)
     sink->clearHandler(token);
 }
 
-TEST(KeyLayer, NothingReactsWhileATextFieldHasTheFocus)
+// While a text field has the focus Escape and the media keys stay with it;
+// the remote's Back, which an ordinary field does not take, goes back.
+TEST(KeyLayer, OnlyTheRemotesBackActsWhileATextFieldHasTheFocus)
 {
     UiHarness ui({.location = QStringLiteral("/home")});
     KeyScript keys(ui.window());
@@ -213,13 +215,16 @@ TEST(KeyLayer, NothingReactsWhileATextFieldHasTheFocus)
     auto sink = ui.container().read(transportActionSinkProvider());
     int actions = 0;
     const int token = sink->setHandler([&](TransportAction) { ++actions; });
-    keys.send(QStringLiteral("Escape Back MediaPlay"));
+    keys.send(QStringLiteral("Escape MediaPlay"));
     ui.settle();
     EXPECT_EQ(ui.router().location(), kDetails);
     EXPECT_EQ(actions, 0);
     keys.send(QStringLiteral("a b"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("ab"));
     sink->clearHandler(token);
+    keys.send(QStringLiteral("Back"));
+    ui.settle();
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/home")) << "the remote's Back is never held by a field";
 }
 
 TEST(KeyLayer, EarlyHandlersSeeKeysFirstAndABackAControlTookDoesNotPop)

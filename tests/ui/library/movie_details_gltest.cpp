@@ -26,6 +26,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/details_playlist.h"
+#include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
 #include <QQuickItem>
@@ -128,6 +129,8 @@ struct DetailsOptions {
     bool savedLongAgo = false;
     // The first read of the active playlist waits for `HeldActiveRead::release`.
     bool holdActiveRead = false;
+    // False: the test opens the page itself.
+    bool push = true;
 };
 
 // The stored form of details with a plot, a genre and a running time.
@@ -187,7 +190,8 @@ struct DetailsWindow {
                 activate(playlistId);
         }
         ui.settle();
-        ui.router().pushLocation(o.location);
+        if (o.push)
+            ui.router().pushLocation(o.location);
         settle();
     }
     // The held worker must be let go before the harness closes its database.
@@ -534,6 +538,45 @@ struct LanguageShots {
     const char *code;
     const char *play, *story, *gone;
 };
+
+// Opened by keys, on a desktop as on a television and in both writing
+// directions, the page gives Play the focus: Return plays (here it finds no
+// sign-in details), Down reaches the story and not Back, Up comes back.
+// Opened by a click on a desktop, nothing has the focus.
+TEST(MovieDetailsScreen, OpenedByKeysPlayHasTheFocusAndOpenedByAClickNothingHas)
+{
+    for (const test::KeysCase &c : test::kOpeningCases) {
+        SCOPED_TRACE(c.trace());
+        DetailsWindow w({.language = c.language, .formFactor = c.formFactor, .push = false});
+        // Opened from a page of the playlists branch, as from a tile.
+        w.ui.router().go(QStringLiteral("/playlists"));
+        w.settle();
+        ASSERT_TRUE(test::openFromTopPage(w.ui, kPage, c.byKeys));
+        ASSERT_EQ(w.ui.router().location(), kPage) << w.focus().toStdString();
+        ASSERT_TRUE(w.waitShown("movie-details-story"));
+        if (!c.byKeys) {
+            EXPECT_EQ(w.focus(), QStringLiteral("movie-details")) << "the page, none of its controls";
+            continue;
+        }
+        EXPECT_EQ(w.focus(), QStringLiteral("movie-details-play"));
+        test::KeyScript keys(w.ui.window());
+        keys.send(QStringLiteral("Down"));
+        w.settle();
+        EXPECT_EQ(w.focus(), QStringLiteral("movie-sections")) << "the story, not Back";
+        keys.send(QStringLiteral("Up"));
+        w.settle();
+        EXPECT_EQ(w.focus(), QStringLiteral("movie-details-play"));
+        w.secure->entries.clear();
+        keys.send(QStringLiteral("Return"));
+        EXPECT_TRUE(w.waitShown("snackbar-message")) << "Return played";
+        if (QLatin1String(c.language) == QLatin1String("en")) {
+            EXPECT_EQ(w.text("snackbar-message"), QStringLiteral("Sign-in details need attention"));
+        }
+        test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-by-keys-%1-%2")
+                                                .arg(QLatin1String(c.language))
+                                                .arg(c.tv() ? "tv" : "desktop"));
+    }
+}
 
 TEST(MovieDetailsScreen, ScreenshotsInTheThreeLanguages)
 {

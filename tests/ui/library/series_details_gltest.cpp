@@ -24,6 +24,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/details_playlist.h"
+#include "ui/support/sample_mount.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -101,6 +102,8 @@ struct SeriesOptions {
     int status = 200;
     std::chrono::milliseconds delay{0};
     bool withPassword = true;
+    // False: the test opens the page itself.
+    bool push = true;
 };
 
 struct SeriesWindow {
@@ -125,7 +128,8 @@ struct SeriesWindow {
             activate(playlistId);
         ui.settle();
         watchOpens();
-        ui.router().pushLocation(o.location);
+        if (o.push)
+            ui.router().pushLocation(o.location);
         settle();
     }
     void answer(const FakeJson &reply, int status = 200, std::chrono::milliseconds delay = {})
@@ -521,6 +525,33 @@ struct SeriesShots {
     const char *code;
     const char *episodes, *watch;
 };
+
+// Opened by keys, on a desktop as on a television and in both writing
+// directions, the page gives its main button the focus and Return plays.
+// Opened by a click on a desktop, nothing has the focus.
+TEST(SeriesDetailsScreen, OpenedByKeysTheMainButtonHasTheFocusAndOpenedByAClickNothingHas)
+{
+    for (const test::KeysCase &c : test::kOpeningCases) {
+        SCOPED_TRACE(c.trace());
+        SeriesWindow w({.language = c.language, .formFactor = c.formFactor, .push = false});
+        // Opened from a page of the playlists branch, as from a tile.
+        w.ui.router().go(QStringLiteral("/playlists"));
+        w.settle();
+        ASSERT_TRUE(test::openFromTopPage(w.ui, kSeriesPage, c.byKeys));
+        ASSERT_TRUE(w.waitShown(QStringLiteral("series-seasons")));
+        if (!c.byKeys) {
+            EXPECT_EQ(w.focus(), QStringLiteral("series-details-page")) << "the page, none of its controls";
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return w.focus() == QStringLiteral("series-watch"); })) << w.focus().toStdString();
+        test::KeyScript keys(w.ui.window());
+        test::saveScreenshot(w.ui.window(), QStringLiteral("series-details-by-keys-%1-%2")
+                                                .arg(QLatin1String(c.language))
+                                                .arg(c.tv() ? "tv" : "desktop"));
+        keys.send(QStringLiteral("Return"));
+        EXPECT_TRUE(waitUntil([&] { return w.playing() != nullptr; })) << "Return plays";
+    }
+}
 
 TEST(SeriesDetailsScreen, ScreenshotsInTheThreeLanguages)
 {

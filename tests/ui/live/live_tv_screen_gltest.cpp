@@ -19,6 +19,7 @@
 #include "support/ui_probe.h"
 #include "ui/support/live_fakes.h"
 #include "ui/support/manual_key_timers.h"
+#include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
 #include "data/database_providers.h"
@@ -470,12 +471,59 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             }
             ASSERT_EQ(w.focus(), QStringLiteral("parental-header-back"));
             w.keys(toRail);
-            EXPECT_EQ(w.focus(), rail + u'2') << "the rail's item focused last";
-            w.keys("Down");
-            EXPECT_EQ(w.focus(), rail + u'3');
+            EXPECT_EQ(w.focus(), rail + u'7') << "the destination of the page shown";
+            w.keys("Up");
+            EXPECT_EQ(w.focus(), rail + u'6');
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("parental-header-back"));
         }
+    }
+}
+
+// The category filter by keys, on a desktop as on a television and in both
+// writing directions: on a desktop the arrow toward the rail goes from the
+// channel list into the filter, where typing stays and the remote's Back
+// goes back (home); on a television Select edits it, Back ends the editing
+// and a second Back goes home.
+TEST(LiveTvScreenWindow, BackInTheCategoryFilterEndsEditingThenGoesBack)
+{
+    for (const test::KeysCase &c : test::kKeysCases) {
+        SCOPED_TRACE(c.trace());
+        const bool tv = c.tv();
+        LiveWindow w({.language = c.language, .formFactor = c.formFactor});
+        w.load(seededChannels());
+        w.bodyWidth(1000);
+        const QString filter = QStringLiteral("category-pane-filter-text-input");
+        QQuickItem *input = UiProbe(w.ui.window()).item(filter);
+        ASSERT_TRUE(input);
+        const auto editing = [&] {
+            return UiProbe(w.ui.window())
+                .item(QStringLiteral("category-pane-filter-text"))
+                ->property("editing")
+                .toBool();
+        };
+        if (tv) {
+            // The rail holds the first focus; the filter is reached from the pane's rows.
+            input->forceActiveFocus();
+            w.settle();
+            w.keys("Return");
+            EXPECT_TRUE(editing());
+            w.keys("Back");
+            EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live"));
+            EXPECT_EQ(w.focus(), filter) << "Back ends the editing";
+            EXPECT_FALSE(editing());
+        } else {
+            ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+            w.keys(c.toRail().toLatin1().constData());
+            ASSERT_EQ(w.focus(), filter) << "the list's neighbour toward the rail";
+            w.keys("a");
+            EXPECT_EQ(input->property("text").toString(), QStringLiteral("a"));
+            w.keys("Escape");
+            EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live")) << "Escape stays with the text";
+        }
+        w.keys("Back");
+        EXPECT_TRUE(waitUntil([&] { return w.ui.router().location() == QStringLiteral("/home"); }))
+            << w.ui.router().location().toStdString() << " focus " << w.focus().toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "frame/settings/settings_store.h"
 #include "player/subtitle_look.h"
 #include "sources/playlists_dao.h"
+#include "ui/focus/list_position_memory.h"
 #include "ui/player/subtitle_view.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/settings/storage_usage.h"
@@ -657,6 +658,85 @@ TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
         keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-playlist-add-first"))
             << "across to the other column";
+    }
+}
+
+// Opened by keys, on a desktop as on a television and in both writing
+// directions, the settings pages focus their first row: the home chosen on
+// the rail holds "General", so the arrow from the rail lands there and not
+// on Back; Return there opens General on "App language", Down goes to the
+// next row; the TV guide opens on its first source and the storage on
+// "Clear images"; Back comes back to the row it was opened from.
+TEST(SettingsHome, PagesOpenedByKeysFocusTheirFirstRow)
+{
+    for (const test::KeysCase &c : test::kKeysCases) {
+        SCOPED_TRACE(c.trace());
+        const bool tv = c.tv();
+        const char *language = c.language;
+        const QString toContent = c.toContent();
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
+        UiHarness ui(settingsPageAt("/home",
+                                    {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}},
+                                    c.formFactor));
+        seedGuideSources(ui, 1);
+        ui.window()->resize(1280, 720);
+        ui.settle();
+        KeyScript keys(ui.window());
+        const auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+        const auto press = [&](const QString &script) {
+            keys.send(script);
+            ui.settle();
+            ui.settle();
+        };
+        const auto reach = [&](const QString &location) {
+            return test::waitUntil([&] { return ui.router().location() == location; });
+        };
+        if (!tv)
+            UiProbe(ui.window()).item(QStringLiteral("desktopDestination0"))->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        ASSERT_EQ(focus(), QString::fromLatin1(tv ? "tvDestination0" : "desktopDestination0"));
+        press(QStringLiteral("Down Down Down Down Down Down Down"));
+        ASSERT_EQ(focus(), QString::fromLatin1(tv ? "tvDestination7" : "desktopDestination7"));
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(reach(QStringLiteral("/settings")));
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "settings-row-general"); }));
+        press(toContent);
+        EXPECT_EQ(focus(), QStringLiteral("settings-row-general")) << "not Back";
+
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(reach(QStringLiteral("/settings/general")));
+        ui.settle();
+        EXPECT_EQ(focus(), QStringLiteral("settings-app-language"));
+        press(QStringLiteral("Down"));
+        EXPECT_EQ(focus(), QStringLiteral("settings-start-screen"));
+        test::saveScreenshot(
+            ui.window(),
+            QStringLiteral("settings-general-by-keys-%1-%2").arg(QLatin1String(language)).arg(tv ? "tv" : "desktop"));
+        press(QStringLiteral("Back"));
+        ASSERT_TRUE(reach(QStringLiteral("/settings")));
+        EXPECT_EQ(focus(), QStringLiteral("settings-row-general"));
+
+        press(QStringLiteral("Down Down"));
+        ASSERT_EQ(focus(), QStringLiteral("settings-row-tv-guide"));
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(reach(QStringLiteral("/settings/epg")));
+        EXPECT_TRUE(test::waitUntil([&] {
+            return focus().startsWith(QStringLiteral("settings-epg-source-")) &&
+                   focus().endsWith(QStringLiteral("-minus"));
+        })) << focus().toStdString();
+        press(QStringLiteral("Back"));
+        ASSERT_TRUE(reach(QStringLiteral("/settings")));
+        EXPECT_EQ(focus(), QStringLiteral("settings-row-tv-guide"));
+
+        press(QStringLiteral("Down"));
+        ASSERT_EQ(focus(), QStringLiteral("settings-row-storage"));
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(reach(QStringLiteral("/settings/storage")));
+        ui.settle();
+        EXPECT_EQ(focus(), QStringLiteral("storage-clear-images"));
+        test::saveScreenshot(
+            ui.window(),
+            QStringLiteral("settings-storage-by-keys-%1-%2").arg(QLatin1String(language)).arg(tv ? "tv" : "desktop"));
     }
 }
 

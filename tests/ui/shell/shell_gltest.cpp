@@ -307,7 +307,7 @@ TEST(TvRail, HandsTheFocusOverBothWaysAndStopsAtTheOtherEdges)
         keys.send(QStringLiteral("Up"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-row-6"));
         keys.send(toRail);
-        EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination7")) << "the rail's remembered item";
+        EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination0")) << "the destination of the page shown";
         UiProbe(ui.window()).item(QStringLiteral("form-list"))->setProperty("contentY", 0);
         ui.settle();
         keys.send(toContent);
@@ -347,6 +347,42 @@ TEST(TvRail, ChoosingFromTheRailSwitchesAndTheRailRemembersItsItem)
     keys.send(QStringLiteral("Back"));
     ui.settle();
     EXPECT_EQ(ui.router().location(), QStringLiteral("/playlists"));
+}
+
+// By keys, on a desktop as on a television and in both writing directions:
+// a destination is chosen on the rail, Back goes home, and the arrow from
+// the home page into the rail lands on Home (the page shown), not on the
+// entry used last.
+TEST(ShellRail, TheArrowIntoTheRailLandsOnTheDestinationShown)
+{
+    for (const test::KeysCase &c : test::kKeysCases) {
+        SCOPED_TRACE(c.trace());
+        const bool tv = c.tv();
+        const QString entry = tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
+        UiHarness ui(inLanguage(c.language, {.formFactor = c.formFactor, .location = QStringLiteral("/home")}));
+        KeyScript keys(ui.window());
+        if (!tv)
+            UiProbe(ui.window()).item(entry + u'0')->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        ASSERT_EQ(focusKey(ui), entry + u'0');
+        keys.send(QStringLiteral("Down Down Down Return"));
+        ui.settle();
+        ASSERT_EQ(ui.router().location(), QStringLiteral("/series"));
+        EXPECT_EQ(focusKey(ui), entry + u'3');
+        keys.send(QStringLiteral("Back"));
+        ui.settle();
+        ASSERT_EQ(ui.router().location(), QStringLiteral("/home"));
+        keys.send(c.toContent());
+        ui.settle();
+        ASSERT_FALSE(focusKey(ui).startsWith(entry)) << "in the home page: " << focusKey(ui).toStdString();
+        keys.send(c.toRail());
+        ui.settle();
+        EXPECT_EQ(focusKey(ui), entry + u'0') << "the destination of the page shown";
+        keys.send(QStringLiteral("Down Return"));
+        ui.settle();
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/live"));
+    }
 }
 
 TEST(ShellLayout, DesktopRailExtendsAt1100AndTelevisionItemsFollowTheHeight)
