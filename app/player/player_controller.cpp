@@ -195,6 +195,13 @@ PlayerController::PlayerController(Dependencies deps, QObject *parent)
         };
     scope_.own(connect(engine_.get(), &PlayerEngine::snapshotChanged, this,
                        [this](const PlayerEngineSnapshot &s) { onEngineSnapshot(s); }));
+    // The saved place stays as it is: the tracker waits for playback to reach
+    // the asked start before it writes anything.
+    scope_.own(connect(engine_.get(), &PlayerEngine::startPositionUnavailable, this, [this](const PlayableMedia &m) {
+        if (!scope_.disposed() && current_ && current_->media == m)
+            assign(extraNotice_, std::optional(PlayerExtraNotice::startPositionUnavailable),
+                   &PlayerController::extraNoticeChanged);
+    }));
     scope_.own(connect(deps_.videoSlots.get(), &VideoSlotRegistry::changed, this, [this] { presenceReaction(); }));
     if (deps_.pictureInPicture)
         scope_.own(connect(deps_.pictureInPicture.get(), &PictureInPictureService::activeChanged, this,

@@ -36,9 +36,11 @@ TORVEL_ENUM_TABLE(PlaybackEnd, {completed, u"completed"}, {stopped, u"stopped"},
 // it, keep leaves the page as it is.
 enum class PlayerPresentation { preview, fullScreen, keep };
 TORVEL_ENUM_TABLE(PlayerPresentation, {preview, u"preview"}, {fullScreen, u"fullScreen"}, {keep, u"keep"});
-enum class PlayerExtraNotice { bitmapSubsInPerformance, seekFailed };
-TORVEL_ENUM_TABLE(PlayerExtraNotice, {bitmapSubsInPerformance, u"bitmapSubsInPerformance"},
-                  {seekFailed, u"seekFailed"});
+// startPositionUnavailable: the stream cannot start at the asked place (it
+// cannot be sought), so it plays from its beginning.
+enum class PlayerExtraNotice { bitmapSubsInPerformance, seekFailed, startPositionUnavailable };
+TORVEL_ENUM_TABLE(PlayerExtraNotice, {bitmapSubsInPerformance, u"bitmapSubsInPerformance"}, {seekFailed, u"seekFailed"},
+                  {startPositionUnavailable, u"startPositionUnavailable"});
 
 struct PlayerSnapshot {
     PlayerState state = PlayerState::idle;

@@ -634,12 +634,29 @@ void PlayerEngine::onFirstFrame(const AttemptPtr &a)
     applyStartPosition(a);
 }
 
-void PlayerEngine::applyStartPosition(const AttemptPtr &a)
+QCoro::Task<void> PlayerEngine::applyStartPosition(AttemptPtr a)
 {
-    if (auto at = a->request->startAt) {
-        a->request->startAt.reset();
-        backend_->seek(*at);
+    const std::optional<Duration> at = a->request->startAt;
+    if (!at)
+        co_return;
+    a->request->startAt.reset();
+    // A stream that the player cannot seek, or only inside what its cache
+    // already holds (a server without byte ranges), cannot be sent further
+    // on: the seek would be dropped, or land wherever the download has got
+    // to. When the player does not answer, the seek is tried.
+    QPointer<PlayerEngine> self(this);
+    const std::optional<QString> seekable = co_await backend_->getEngineProperty(QStringLiteral("seekable"));
+    if (!self || a->finished || a != attempt_)
+        co_return;
+    const std::optional<QString> partly = co_await backend_->getEngineProperty(QStringLiteral("partially-seekable"));
+    if (!self || a->finished || a != attempt_)
+        co_return;
+    if (seekable != QLatin1String("no") && partly != QLatin1String("yes")) {
+        backend_->seek(*at); // runs on its own
+        co_return;
     }
+    log(QStringLiteral("[engine] the stream cannot be sought: it plays from its beginning"));
+    emit startPositionUnavailable(a->request->media);
 }
 
 void PlayerEngine::confirmPlayback(const AttemptPtr &a)

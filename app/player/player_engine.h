@@ -118,6 +118,9 @@ public:
 signals:
     void snapshotChanged(const torvel::PlayerEngineSnapshot &snapshot);
     void noticeChanged(const std::optional<torvel::EngineNotice> &notice);
+    // The open's start position could not be applied: the stream cannot be
+    // sought, so it plays from its beginning. Once per open at most.
+    void startPositionUnavailable(const torvel::PlayableMedia &media);
 
 private:
     struct OpenRequest {
@@ -186,7 +189,7 @@ private:
     void deriveState(const AttemptPtr &a);
     void onPosition(const AttemptPtr &a, Duration p);
     void onFirstFrame(const AttemptPtr &a);
-    void applyStartPosition(const AttemptPtr &a);
+    QCoro::Task<void> applyStartPosition(AttemptPtr a);
     void confirmPlayback(const AttemptPtr &a);
     QCoro::Task<void> onPlaybackError(AttemptPtr a, QString message);
     void scheduleRetry(const RequestPtr &request, std::chrono::milliseconds delay);

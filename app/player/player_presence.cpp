@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace torvel {
@@ -135,6 +136,15 @@ void SubtitleStyleState::setValue(const SubtitleStyle &value)
     if (value == value_)
         return;
     value_ = value;
+    emit changed();
+}
+
+void SubtitleStyleState::setControlsReach(qreal height)
+{
+    const qreal reach = std::isfinite(height) && height > 0 ? height : 0;
+    if (reach == controlsReach_)
+        return;
+    controlsReach_ = reach;
     emit changed();
 }
 

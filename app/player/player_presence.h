@@ -137,12 +137,18 @@ public:
     using QObject::QObject;
     const SubtitleStyle &value() const { return value_; }
     void setValue(const SubtitleStyle &value);
+    // How high above the bottom of the window the player's controls reach
+    // while they show, 0 while they do not: the text subtitles of the full
+    // window stand above them.
+    qreal controlsReach() const { return controlsReach_; }
+    void setControlsReach(qreal height);
 
 signals:
     void changed();
 
 private:
     SubtitleStyle value_;
+    qreal controlsReach_ = 0;
 };
 
 // Picture in picture. This form is the inert one of every platform without

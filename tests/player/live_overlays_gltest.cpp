@@ -51,6 +51,29 @@ public:
     }
 };
 
+// The white glyphs of the now line in the frame: how far the title's
+// nearest glyph lies from the time's, along the line (in pixels).
+qreal inkGapBetween(const QImage &frame, const QRectF &time, const QRectF &title, bool rtl)
+{
+    const auto inkColumns = [&](const QRectF &box) {
+        QList<int> columns;
+        for (int x = int(box.left()); x < int(box.right()); ++x)
+            for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+                const QColor c = pixelAt(frame, QPointF(x + 0.5, y + 0.5));
+                if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                    columns << x;
+                    break;
+                }
+            }
+        return columns;
+    };
+    const QList<int> t = inkColumns(time);
+    const QList<int> n = inkColumns(title);
+    if (t.isEmpty() || n.isEmpty())
+        return -1;
+    return rtl ? t.first() - n.last() - 1 : n.first() - t.last() - 1;
+}
+
 TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguages)
 {
     qputenv("TZ", "Europe/Paris");
@@ -69,7 +92,8 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
         {"en",
          false,
          {"News 24", "Cinema One", "Sport Live", "Kids", "Music"},
-         "Morning news",
+         // A title that reads the other way and ends in a number.
+         "نشرة الأخبار 96",
          "Weather",
          "5 channels",
          "Channels",
@@ -85,7 +109,7 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
         {"ar",
          true,
          {"الأخبار 24", "سينما", "رياضة مباشرة", "أطفال", "موسيقى"},
-         "نشرة الصباح",
+         "Match 2",
          "الطقس",
          "5 قنوات",
          "القنوات",
@@ -173,6 +197,11 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
             EXPECT_EQ(textOf(probe, "live-channel-number-text"), isolateLtr(u"103"));
             EXPECT_EQ(plainSpaces(textOf(probe, "player-now-start")), QStringLiteral("06:30"));
             EXPECT_TRUE(textOf(probe, "player-now-title").contains(QString::fromUtf8(lang.now)));
+            // The time and the title stay apart, whichever way the title reads.
+            EXPECT_GE(inkGapBetween(ui.window()->grabWindow(), probe.find(QStringLiteral("player-now-start"))->rect,
+                                    probe.find(QStringLiteral("player-now-title"))->rect, lang.rtl),
+                      6)
+                << "the time runs into the title";
             EXPECT_EQ(plainSpaces(textOf(probe, "player-next-start")), QStringLiteral("07:30"));
             EXPECT_TRUE(textOf(probe, "player-next-title").contains(QString::fromUtf8(lang.next)));
             const QRectF bar = probe.find(QStringLiteral("player-now-bar"))->rect;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <set>
@@ -543,6 +544,66 @@ TEST(PlayerControllerTest, VolumeIsClampedAndReappliedToEveryNewOpen)
     EXPECT_EQ(r.property("volume").toDouble(), 40.0);
     EXPECT_EQ(r.c->volume(), 40);
     EXPECT_TRUE(r.c->muted());
+}
+
+// A saved place of a film served over HTTP: a server that honours byte ranges
+// lets playback start there; one that refuses them (no Accept-Ranges, every
+// Range ignored, the whole file with 200) cannot, so the film plays from its
+// beginning, the page says so once and the saved place is not overwritten by
+// the early positions. (Sound only: without a picture to draw, playback is
+// confirmed by its progress, and the start is applied then.)
+TEST(PlayerControllerResumeTest, AStartTheStreamCannotTakeKeepsTheSavedPlaceAndSaysSo)
+{
+    TempDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("film.ts"), {60, false, 1, QStringLiteral("ts")});
+    ASSERT_FALSE(clip.isEmpty());
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    struct Case {
+        const char *name;
+        bool ranges;
+    };
+    for (const Case &c : {Case{"byte ranges", true}, Case{"no byte ranges", false}}) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        const QString path = QStringLiteral("/movie/u/p/1.ts");
+        if (c.ranges)
+            server.route(path, TestResponse::file(clip, "video/mp2t"));
+        else
+            server.route(path, TestResponse::text(200, whole, "video/mp2t"));
+        Rig r;
+        r.saveProgress("x:1", 40s, 60s);
+        int notices = 0;
+        QObject::connect(r.c.get(), &PlayerController::extraNoticeChanged, [&] {
+            if (r.c->extraNotice() == PlayerExtraNotice::startPositionUnavailable)
+                ++notices;
+        });
+        const auto film =
+            r.with(r.media(server.urlText(path), MediaKind::movie, "x:1"), [](auto &d) { d.resumePosition = 40s; });
+        runTask(r.c->open(makePlayRequest(film)));
+        ASSERT_TRUE(r.waitFor(S::playing)) << r.h.engine->engineLog().join('\n').toStdString();
+        const auto log = [&] { return r.h.engine->engineLog().join('\n').toStdString(); };
+        if (c.ranges) {
+            // Playing from the beginning cannot get there in the time given.
+            ASSERT_TRUE(waitUntil([&] { return r.h.engine->snapshot().position >= 41s; }, 30s)) << log();
+            EXPECT_EQ(notices, 0);
+            EXPECT_EQ(r.c->extraNotice(), std::nullopt);
+            r.clock->advance(10s); // a save tick: the place reached is written
+            ASSERT_TRUE(waitUntil([&] { return r.entry("x:1")->positionMs >= 41000; })) << log();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return notices == 1; }, 30s)) << log();
+            EXPECT_EQ(r.c->extraNotice(), PlayerExtraNotice::startPositionUnavailable);
+            ASSERT_TRUE(waitUntil([&] { return r.h.engine->snapshot().position >= 3s; }, 30s)) << log();
+            EXPECT_LT(r.h.engine->snapshot().position, 30s); // from the beginning
+            r.clock->advance(10s);
+            r.clock->advance(10s);
+            runTask(r.c->stop());
+            EXPECT_EQ(notices, 1);
+            EXPECT_EQ(r.recorder->progressWrites, 0);
+            EXPECT_EQ(r.entry("x:1")->positionMs, 40000);
+        }
+    }
 }
 
 // ---- progress ----------------------------------------------------------------------------------

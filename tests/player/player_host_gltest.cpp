@@ -634,10 +634,30 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
         ui.window()->resize(1920, 1080);
         ASSERT_TRUE(waitUntil([&] { return host->width() == 1920 && host->height() == 1080; }))
             << host->width() << "x" << host->height();
-        // The page's controls go after their time and leave the picture clear.
         auto *pageScreen = servicesOf(ui)->pageScreen(ui.router().topPageId());
         auto *screen = pageScreen ? pageScreen->findChild<PlayerScreen *>() : nullptr;
         ASSERT_TRUE(screen);
+        // While the controls show, the lines stand above their bottom bar,
+        // clear of the buttons, still inside the side margins.
+        screen->revealControls(QStringLiteral("player-play"));
+        ASSERT_TRUE(waitUntil([&] {
+            ui.settle();
+            const ProbedItem *bar = UiProbe(ui.window()).find(QStringLiteral("player-bottom-bar"));
+            return screen->controlsVisible() && bar && bar->visible;
+        }));
+        ui.settle();
+        {
+            const UiProbe shown(ui.window());
+            const QRectF bar = shown.find(QStringLiteral("player-bottom-bar"))->rect;
+            const QRectF play = shown.find(QStringLiteral("player-play"))->rect;
+            ASSERT_FALSE(subtitle->lineBoxes().isEmpty());
+            const QRectF last = subtitle->mapRectToScene(subtitle->lineBoxes().last());
+            EXPECT_LE(last.bottom(), bar.top() + 0.5) << "the subtitle lies under the controls";
+            EXPECT_LT(last.bottom(), play.top());
+            EXPECT_EQ(subtitle->text(), cue);
+            shots << saveScreenshot(ui.window(), QStringLiteral("player_subtitle_controls_%1").arg(c.language));
+        }
+        // The page's controls go after their time and leave the picture clear.
         ASSERT_TRUE(waitUntil(
             [&] {
                 const ProbedItem *controls = UiProbe(ui.window()).find(QStringLiteral("player-controls"));

@@ -1,8 +1,12 @@
 import QtQuick
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects
 import Torvel
 
 // A catalog picture through the image cache: the address, else the
-// fallback, else the placeholder, which also shows while loading.
+// fallback, else the placeholder, which also shows while loading. With a
+// radius the picture is drawn through a mask with those rounded corners
+// (the frame's own clip is square).
 Item {
     id: root
 
@@ -15,6 +19,10 @@ Item {
     property int decodeWidth: 0
     property bool blurred: false
     property bool reduceMotion: false
+    // The corner radius of the frame the picture fills; 0: square. With
+    // squareBottom only the top corners are rounded (a text band below).
+    property real radius: 0
+    property bool squareBottom: false
 
     readonly property alias source: controller.source
     readonly property alias usingFallback: controller.usingFallback
@@ -57,5 +65,24 @@ Item {
             if (status === Image.Error)
                 controller.loadFailed();
         }
+        // Drawn once into a texture of its own size, then through the mask;
+        // nothing is drawn again while the picture only moves.
+        layer.enabled: root.radius > 0 && root.loaded
+        layer.effect: OpacityMask {
+            maskSource: corners // qmllint disable unqualified
+        }
+    }
+    // The mask: one picture for every frame of the same size, shared
+    // through the image cache, drawn without a texture of its own.
+    Image {
+        id: corners
+        anchors.fill: parent
+        visible: false
+        smooth: true
+        source: root.radius > 0 && root.loaded && width > 0 && height > 0
+                ? "image://torvelcorners/%1/%2/%3%4".arg(Math.ceil(width * Screen.devicePixelRatio))
+                  .arg(Math.ceil(height * Screen.devicePixelRatio)).arg(root.radius * Screen.devicePixelRatio)
+                  .arg(root.squareBottom ? "/top" : "")
+                : ""
     }
 }

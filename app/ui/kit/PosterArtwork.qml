@@ -15,6 +15,8 @@ Item {
     // Something of the card's own stands at the top end (a remove button):
     // the quality badge keeps clear of it as it does of the rating.
     property bool endCornerTaken: false
+    // The card's corner radius, which the picture's top corners take.
+    property real radius: 0
 
     readonly property string badge: artwork.badgeText.trim()
     readonly property string ratingText: Kit.ratingText(artwork.rating)
@@ -39,6 +41,8 @@ Item {
         fit: Image.PreserveAspectCrop
         decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * artwork.width))
         reduceMotion: Theme.reduceMotion
+        radius: artwork.radius
+        squareBottom: true
     }
 
     TagBadge {

@@ -49,6 +49,7 @@ FocusSurface {
         width: card.width
         height: card.heightBounded ? Math.max(0, card.height - band.height) : card.width * 1.5
         title: card.title
+        radius: card.radius
         imageUrl: card.imageUrl
         playlistId: card.playlistId
         badgeText: card.badgeText

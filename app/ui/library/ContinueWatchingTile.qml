@@ -66,6 +66,7 @@ Item {
                 fit: Image.PreserveAspectCrop
                 decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * tile.width))
                 reduceMotion: Theme.reduceMotion
+                radius: 12
             }
         }
         ProgressStrip {

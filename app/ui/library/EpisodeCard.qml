@@ -69,6 +69,7 @@ Rectangle {
                 fit: Image.PreserveAspectCrop
                 decodeWidth: card.thumbnailWidth * 2
                 reduceMotion: Theme.reduceMotion
+                radius: 12
             }
             Rectangle {
                 objectName: card.objectName !== "" ? card.objectName + "-watched-bar" : ""

@@ -42,6 +42,7 @@ Item {
             playlistId: card.playlistId
             fit: Image.PreserveAspectCrop
             reduceMotion: Theme.reduceMotion
+            radius: 14
         }
     }
 }

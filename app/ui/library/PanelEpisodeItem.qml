@@ -51,6 +51,7 @@ FocusCell {
             fit: Image.PreserveAspectCrop
             decodeWidth: 224
             reduceMotion: Theme.reduceMotion
+            radius: 8
         }
         PanelProgressBar {
             objectName: item.objectName + "-bar"

@@ -19,11 +19,15 @@ Column {
         visible: line.model ? line.model.hasNumber : false
         number: line.model ? line.model.numberText : ""
     }
+    // The time and the title are texts of their own with a gap between
+    // them: a title that reads the other way, or ends in a number, never
+    // runs into the time.
     Row {
         objectName: "player-now-line"
         anchors.left: parent.left
         visible: line.hasNow
         width: Math.min(implicitWidth, line.width)
+        spacing: 8
         KitText {
             id: nowStart
             objectName: "player-now-start"
@@ -34,8 +38,8 @@ Column {
         }
         KitText {
             objectName: "player-now-title"
-            width: Math.max(0, Math.min(implicitWidth, line.width - nowStart.width))
-            content: line.hasNow ? "  " + line.model.nowTitle : ""
+            width: Math.max(0, Math.min(implicitWidth, line.width - nowStart.width - parent.spacing))
+            content: line.hasNow ? line.model.nowTitle : ""
             style: Theme.bodyStyle
             color: Theme.liveOverlayInk
             maximumLineCount: 1
@@ -46,6 +50,7 @@ Column {
         anchors.left: parent.left
         visible: line.hasNow && line.model.hasNext
         width: Math.min(implicitWidth, line.width)
+        spacing: 8
         KitText {
             id: nextStart
             objectName: "player-next-start"
@@ -61,8 +66,8 @@ Column {
         }
         KitText {
             objectName: "player-next-title"
-            width: Math.max(0, Math.min(implicitWidth, line.width - nextStart.width))
-            content: visible && line.model ? "  " + line.model.nextTitle : ""
+            width: Math.max(0, Math.min(implicitWidth, line.width - nextStart.width - parent.spacing))
+            content: visible && line.model ? line.model.nextTitle : ""
             style: Theme.captionStyle
             color: Theme.liveOverlayMutedInk
             maximumLineCount: 1

@@ -112,7 +112,7 @@ FocusSurface {
                 width: parent.width
                 content: card.startText
                 style: Theme.titleStyle
-                color: card.airing ? Theme.accent : Theme.onSurface
+                color: card.airing ? Theme.coral : Theme.onSurface
                 maximumLineCount: 1
             }
             KitText {

@@ -31,8 +31,11 @@ Item {
         }
     }
 
+    // The page's margin from the window's bottom (the safe area).
+    readonly property real marginBelow: Theme.safeBottom
+    onMarginBelowChanged: reportHeights()
     function reportHeights() {
-        screen.reportControlsHeights(topBar.height, bottomBar.height, edge)
+        screen.reportControlsHeights(topBar.height, bottomBar.height, edge, marginBelow)
     }
 
     // ---- top bar ----

@@ -173,8 +173,15 @@ std::optional<PlayerNoticeCard> extraNoticeCard(const std::optional<PlayerExtraN
         return std::nullopt;
     PlayerNoticeCard c;
     c.key = QStringLiteral("player-extra-notice");
-    c.message = playerText(l, *notice == PlayerExtraNotice::seekFailed ? PlayerText::seekFailed
-                                                                       : PlayerText::pictureSubtitlesUnavailable);
+    switch (*notice) {
+    case PlayerExtraNotice::seekFailed: c.message = playerText(l, PlayerText::seekFailed); break;
+    case PlayerExtraNotice::startPositionUnavailable:
+        c.message = playerText(l, PlayerText::startPositionUnavailable);
+        break;
+    case PlayerExtraNotice::bitmapSubsInPerformance:
+        c.message = playerText(l, PlayerText::pictureSubtitlesUnavailable);
+        break;
+    }
     c.actions = {noticeAction(playerText(l, PlayerText::dismiss), "close", false, OverlayAction::dismiss)};
     return c;
 }

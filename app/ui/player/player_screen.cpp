@@ -190,6 +190,7 @@ void PlayerScreen::componentComplete()
     d.clock = container->read(engineClockProvider());
     d.window = container->read(windowChannelProvider());
     d.videoSlots = container->read(videoSlotRegistryProvider());
+    d.subtitleStyle = container->read(subtitleStyleProvider());
     std::weak_ptr<SettingsStore> store = container->read(settingsStoreProvider());
     d.autoplayNext = [store] {
         auto s = store.lock();
@@ -316,6 +317,8 @@ void PlayerScreen::dispose()
         t->stop();
     toasts_.stop();
     autoplayPart_.stop();
+    if (deps_.subtitleStyle)
+        deps_.subtitleStyle->setControlsReach(0);
     if (deps_.window && deps_.window->fullScreen())
         deps_.window->setFullScreen(false);
 }
@@ -596,14 +599,16 @@ void PlayerScreen::onSelect(bool elementFocused)
         openPanel(Panel::channels);
 }
 
-void PlayerScreen::reportControlsHeights(qreal top, qreal bottom, qreal edge)
+void PlayerScreen::reportControlsHeights(qreal top, qreal bottom, qreal edge, qreal below)
 {
     const qreal t = std::max<qreal>(0, top - 2 * edge + 16);
     const qreal b = std::max<qreal>(0, bottom - 2 * edge + 16);
-    if (topInset_ == t && bottomInset_ == b)
+    const qreal reach = std::max<qreal>(0, bottom) + std::max<qreal>(0, below);
+    if (topInset_ == t && bottomInset_ == b && controlsReach_ == reach)
         return;
     topInset_ = t;
     bottomInset_ = b;
+    controlsReach_ = reach;
     emit changed();
 }
 

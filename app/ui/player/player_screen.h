@@ -134,6 +134,9 @@ public:
         std::shared_ptr<TimerClock> clock;
         std::shared_ptr<WindowChannel> window;
         std::shared_ptr<VideoSlotRegistry> videoSlots;
+        // Told how high the controls reach while they show (the text
+        // subtitles stand above them); optional.
+        std::shared_ptr<SubtitleStyleState> subtitleStyle;
         // The settings "autoplayNext" and "seekStepSec"; none: true and 10.
         std::function<bool()> autoplayNext;
         std::function<qint64()> seekStepSec;
@@ -190,8 +193,9 @@ public:
     void dismissDecoderNotice();
     // The seek bar: a tap or drag at `x` of a bar `width` wide.
     Q_INVOKABLE void seekToPointer(qreal x, qreal width);
-    // The controls' bars report their heights (for the audio-only screen).
-    Q_INVOKABLE void reportControlsHeights(qreal top, qreal bottom, qreal edge);
+    // The controls' bars report their heights (for the audio-only screen
+    // and the text subtitles), and the window's margin below the page.
+    Q_INVOKABLE void reportControlsHeights(qreal top, qreal bottom, qreal edge, qreal below = 0);
 
     // A text of the page by its id.
     static QString text(torvel::L10nTexts *texts, torvel::PlayerText id);
@@ -385,6 +389,7 @@ private:
     ShownHookView overlay_;
     std::optional<qreal> topInset_;
     std::optional<qreal> bottomInset_;
+    qreal controlsReach_ = 0; // the bottom bar's top, above the window's bottom
     SeekRepeatTracker seekRepeat_;
     std::unique_ptr<ClockTimer> hideTimer_;
     std::unique_ptr<ClockTimer> extraNoticeTimer_;

@@ -76,6 +76,8 @@ void PlayerScreen::refreshParts()
     if (scope_.disposed() || !started_)
         return;
     L10nTexts *texts = texts_;
+    if (deps_.subtitleStyle)
+        deps_.subtitleStyle->setControlsReach(controlsShown() ? controlsReach_ : 0);
     controls_.show({.visible = controlsVisible_,
                     .passive = controlsPassive_,
                     .shown = controlsShown(),

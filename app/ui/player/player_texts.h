@@ -70,6 +70,7 @@ public:
         playNextEpisode,
         // notices
         seekFailed,
+        startPositionUnavailable,
         pictureSubtitlesUnavailable,
         dismiss,
         decoderSteppedDown,

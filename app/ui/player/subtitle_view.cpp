@@ -111,6 +111,10 @@ void SubtitleViewModel::updateLook()
     SubtitleLook look = sample_.isEmpty()
                             ? subtitleStyleFor(style.background, style.size, area_)
                             : scaledSubtitleStyle(style.background, screenLandscapeSize(screen_, 1), style.size, area_);
+    // Over the full window, the block rises above the player's controls
+    // while they show instead of lying under them.
+    if (sample_.isEmpty() && style_ && style_->controlsReach() > look.padding.bottom())
+        look.padding.setBottom(style_->controlsReach());
     if (look == look_)
         return;
     look_ = std::move(look);

@@ -493,6 +493,29 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
                     EXPECT_DOUBLE_EQ(g.text.left(), g.hero.left() + 24);
                 }
                 EXPECT_DOUBLE_EQ(g.text.width(), 640);
+                // The picture takes the frame's rounded corners: a corner
+                // pixel is not the picture seen 8 pixels further in, while
+                // along its straight edges the picture reaches the border.
+                {
+                    const QImage frame = w.ui.window()->grabWindow();
+                    const QRectF art = must(probe, "poster:u:dune#0-art").rect;
+                    struct Corner {
+                        QPointF at, inward;
+                    };
+                    for (const Corner &k : {Corner{art.topLeft() + QPointF(1, 1), {1, 1}},
+                                            Corner{art.topRight() + QPointF(-2, 1), {-1, 1}},
+                                            Corner{art.bottomLeft() + QPointF(1, -2), {1, -1}},
+                                            Corner{art.bottomRight() + QPointF(-2, -2), {-1, -1}}}) {
+                        const QColor corner = test::pixelAt(frame, k.at);
+                        const QColor inside = test::pixelAt(frame, k.at + 8 * k.inward);
+                        EXPECT_GT(test::colorDistance(corner, inside), 60)
+                            << "a square corner at " << k.at.x() << "," << k.at.y();
+                    }
+                    const QPointF edge(art.left() + 1, art.center().y());
+                    EXPECT_LT(
+                        test::colorDistance(test::pixelAt(frame, edge), test::pixelAt(frame, edge + QPointF(8, 0))), 40)
+                        << "the picture reaches its edge";
+                }
                 EXPECT_EQ(heroText(probe, "u:dune#0-badge-label"), QString::fromUtf8(language.newMovie));
                 EXPECT_EQ(heroText(probe, "u:dune#0-title"), QStringLiteral("Dune"));
                 EXPECT_EQ(heroText(probe, "u:dune#0-year-label"), QStringLiteral("2021"));

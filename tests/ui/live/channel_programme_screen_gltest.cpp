@@ -16,6 +16,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/focus/key_machines.h"
+#include "ui/kit/theme.h"
 #include "ui/live/channel_programme_screen.h"
 #include "ui/live/live_providers.h"
 #include "ui/routes/app_router.h"
@@ -189,6 +190,16 @@ TEST(ChannelProgrammeWindow, TheCardOnAirHasTheFocusAndReturnPlaysOrReplays)
     QQuickItem *focused = UiProbe(w.ui.window()).item(QStringLiteral("channel-guide-card-%1").arg(onAir));
     ASSERT_TRUE(focused);
     EXPECT_TRUE(test::clippedRing(focused).isEmpty()) << test::clippedRing(focused).join(", ").toStdString();
+    // The start time on air in the live accent (the colour of the card's
+    // live tint and badge), a past card's in the text colour.
+    {
+        const UiProbe probe(w.ui.window());
+        QQuickItem *start = probe.item(QStringLiteral("channel-guide-card-%1-start").arg(onAir));
+        QQuickItem *pastStart = probe.item(QStringLiteral("channel-guide-card-%1-start").arg(onAir - 1));
+        ASSERT_TRUE(start && pastStart);
+        EXPECT_EQ(start->property("color").value<QColor>(), Theme::coral());
+        EXPECT_NE(pastStart->property("color").value<QColor>(), Theme::coral());
+    }
 
     // Down and Up go card by card.
     w.keys("Down");

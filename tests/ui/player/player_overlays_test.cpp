@@ -269,6 +269,9 @@ TEST(PlayerOverlaysTest, NoticesTheirTextsActionsAndWhichOneWins)
     EXPECT_FALSE(seek->actions[0].primary);
     EXPECT_EQ(extraNoticeCard(PlayerExtraNotice::bitmapSubsInPerformance, false, fr)->message,
               u"Les sous-titres en image ne sont pas disponibles en mode Performance");
+    const auto start = extraNoticeCard(PlayerExtraNotice::startPositionUnavailable, false, ar);
+    EXPECT_EQ(start->message, u"لا يمكن استئناف هذا البث من موضعك، لذا يبدأ من البداية. موضعك محفوظ.");
+    EXPECT_EQ(start->actions.size(), 1);
     // The decoder notice wins: a seek failure beside it raises no card.
     EXPECT_FALSE(extraNoticeCard(PlayerExtraNotice::seekFailed, true, en));
     EXPECT_FALSE(extraNoticeCard(std::nullopt, false, en));
