@@ -27,7 +27,8 @@ FocusScope {
         onFocusRowRequested: row => {
             if (row < 0)
                 return;
-            if (list.collection.focusedListIndex() !== row)
+            // A row that holds the focus (or one of its buttons does) keeps it.
+            if (!list.collection.itemHoldsFocus(row))
                 list.focusListItem(row);
             list.view.positionViewAtIndex(row, ListView.Center);
         }
@@ -246,6 +247,7 @@ FocusScope {
                     itemExtent: 88
                     spacing: 12
                     focus: visible && cats.tv
+                    cellControls: !cats.tv
                     activate: index => cats.activate(index)
                     longPress: cats.tv ? index => cats.longPress(index) : null
                     onItemFocused: index => cats.rowFocused(index)
