@@ -660,6 +660,53 @@ TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
     }
 }
 
+// Up and Down walk the rows of one column, in both mirrorings, and never
+// jump to the other column on the way, also once the focus came back from
+// a page opened from the column.
+TEST(SettingsHome, UpAndDownStayInTheirColumn)
+{
+    const QStringList column{"settings-row-general",       "settings-row-playback", "settings-row-tv-guide",
+                             "settings-row-storage",       "settings-row-parental", "settings-row-backup",
+                             "settings-row-category-order"};
+    for (const char *language : {"system", "ar"}) {
+        SCOPED_TRACE(language);
+        UiHarness ui(settingsPageAt(
+            "/settings", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}}));
+        ui.window()->resize(1280, 720);
+        ui.settle();
+        KeyScript keys(ui.window());
+        UiProbe(ui.window()).item(column.front())->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        QStringList down{UiProbe(ui.window()).focusKey()};
+        for (qsizetype i = 1; i < column.size(); ++i) {
+            keys.send(QStringLiteral("Down"));
+            down << UiProbe(ui.window()).focusKey();
+        }
+        EXPECT_EQ(down, column);
+        QStringList up{UiProbe(ui.window()).focusKey()};
+        for (qsizetype i = 1; i < column.size(); ++i) {
+            keys.send(QStringLiteral("Up"));
+            up.prepend(UiProbe(ui.window()).focusKey());
+        }
+        EXPECT_EQ(up, column);
+
+        // "Backup" opened and left again: Up goes to the row above it.
+        for (int i = 0; i < 5; ++i)
+            keys.send(QStringLiteral("Down"));
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), "settings-row-backup");
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/settings/backup"); }));
+        ui.settle();
+        keys.send(QStringLiteral("Escape"));
+        ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/settings"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == "settings-row-backup"; }))
+            << UiProbe(ui.window()).focusKey().toStdString();
+        keys.send(QStringLiteral("Up"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), "settings-row-parental");
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
 Playlist optionsPlaylist(const char *uid, const char *name, PlaylistKind kind, qint64 sort)
 {
     Playlist p;
