@@ -204,6 +204,42 @@ TEST(GeneralSettings, PickingArabicMirrorsTheWindowOnTheSamePage)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+// On the desktop too, a language picked by keys leaves the focus on the
+// language tile of the same page, whichever way the window turns; the next
+// Down goes on from there.
+TEST(GeneralSettings, AfterALanguageChangeTheFocusStaysOnTheLanguageTile)
+{
+    UiHarness ui(generalAt({}));
+    ui.settle();
+    KeyScript keys(ui.window());
+    for (int i = 0; i < 4 && UiProbe(ui.window()).focusKey() != QStringLiteral("settings-app-language"); ++i)
+        keys.send(QStringLiteral("Down"));
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-app-language"));
+    struct Pick {
+        const char *keys;
+        bool mirrored;
+    };
+    // Arabic (third choice), then French (fourth).
+    for (const Pick &p : {Pick{"Down Down Return", true}, Pick{"Up Down Down Down Return", false}}) {
+        const char *pick = p.keys;
+        SCOPED_TRACE(pick);
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+        ui.settlePopups();
+        keys.send(QString::fromLatin1(pick));
+        EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+        ui.settlePopups();
+        ui.settle();
+        ui.settle();
+        EXPECT_EQ(must(UiProbe(ui.window()), "settings-app-language").mirrored, p.mirrored);
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-app-language"));
+    }
+    EXPECT_EQ(ui.settings().cachedText(QStringLiteral("locale")), QStringLiteral("\"fr\""));
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-start-screen"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // The current start screen picked again is written again; Escape writes
 // nothing.
 TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
