@@ -445,7 +445,11 @@ void FocusCollection::unregisterItem(QQuickItem *item)
     // The row that held the focus goes with its model row: the focus falls
     // to the view, still inside the list, and no change of the list's own
     // focus follows. The row made in its place takes it.
-    if (item->hasActiveFocus() && itemCount_ > 0 && pending_ < 0) {
+    // So does a row whose own button held it.
+    QQuickWindow *window = item->window();
+    const bool held = item->hasActiveFocus() || (cellControls_ && window && window->activeFocusItem() &&
+                                                 FocusNavigator::isWithinSubtree(window->activeFocusItem(), item));
+    if (held && itemCount_ > 0 && pending_ < 0) {
         setIndices(remembered_, clampIndex(index, itemCount_));
         scheduleFocusAttempt();
     }

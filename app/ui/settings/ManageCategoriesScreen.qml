@@ -27,10 +27,12 @@ FocusScope {
         onFocusRowRequested: row => {
             if (row < 0)
                 return;
-            // A row that holds the focus (or one of its buttons does) keeps it.
+            // Laid out first: a row moved out of view may have left its
+            // delegate to another. A row that holds the focus (or one of
+            // its buttons does) keeps it.
+            list.view.positionViewAtIndex(row, ListView.Center);
             if (!list.collection.itemHoldsFocus(row))
                 list.focusListItem(row);
-            list.view.positionViewAtIndex(row, ListView.Center);
         }
     }
 
@@ -246,8 +248,14 @@ FocusScope {
                     model: cats.rows
                     itemExtent: 88
                     spacing: 12
-                    focus: visible && cats.tv
                     cellControls: !cats.tv
+                    // A television's list takes the page's focus when shown.
+                    // Elsewhere nothing is written: each change of the state
+                    // would write false and take the focus from a row.
+                    Binding on focus {
+                        when: cats.tv
+                        value: list.visible
+                    }
                     activate: index => cats.activate(index)
                     longPress: cats.tv ? index => cats.longPress(index) : null
                     onItemFocused: index => cats.rowFocused(index)

@@ -356,7 +356,8 @@ TEST(ManageCategories, EveryRowButtonIsReachedByKeysInBothMirrorings)
         ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == rowKey(41) + "-more"; }))
             << focusKeyOf(ui).toStdString();
 
-        // "Move down" by keys moves the category; the focus follows its row.
+        // "Move down" by keys moves the category; the focus stays on the
+        // button, so that the next Return moves it on.
         keys.send(backward);
         ASSERT_EQ(focusKeyOf(ui), rowKey(41) + "-down");
         keys.send(QStringLiteral("Return"));
@@ -364,23 +365,85 @@ TEST(ManageCategories, EveryRowButtonIsReachedByKeysInBothMirrorings)
         ui.settleWatches();
         ui.settle();
         EXPECT_EQ(stateOf(ui)->rows()->indexOf(41), 2);
-        ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == rowKey(41); })) << focusKeyOf(ui).toStdString();
-        keys.send(forward);
-        keys.send(forward);
-        ASSERT_EQ(focusKeyOf(ui), rowKey(41) + "-down");
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-down");
         keys.send(QStringLiteral("Return"));
         ASSERT_TRUE(test::waitUntil([&] { return storedOrder(ui, playlist, "live").indexOf(41) == 3; }));
         ui.settleWatches();
         ui.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == rowKey(41); })) << focusKeyOf(ui).toStdString();
-        // Now last: its "Move down" is disabled and skipped.
+        // Now last: its "Move down" is disabled; the focus stays in the row.
+        ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui).startsWith(rowKey(41)); }))
+            << focusKeyOf(ui).toStdString();
+        ASSERT_TRUE(pressUntil(ui, backward, rowKey(41), 3)) << focusKeyOf(ui).toStdString();
         keys.send(forward);
-        keys.send(forward);
-        EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-more");
-        keys.send(backward);
         EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-up");
+        keys.send(forward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-more") << "the disabled Move down is skipped";
+        keys.send(backward);
+        keys.send(backward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41));
         keys.send(QStringLiteral("Up"));
         EXPECT_EQ(focusKeyOf(ui), rowKey(43)) << "the row above the moved one";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
+// An action picked by keys from a row's "More actions" leaves the focus on
+// the category's row (that button, or the row itself), in view, wherever
+// the row went: hidden
+// in place, moved to the bottom past the fold, moved to the top again; the
+// next Down goes on from it.
+TEST(ManageCategories, AfterEachActionTheFocusIsOnTheRowInView)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const char *forward = QLatin1String(language) == "ar" ? "Left" : "Right";
+        UiHarness ui(categoriesAt(language));
+        const qint64 playlist = seedPlaylist(ui, "Home list", true);
+        seedCategories(ui, playlist, "live", numberedCategories(100, 30));
+        openCategories(ui, "/categories", rowKey(100));
+        KeyScript keys(ui.window());
+        ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), rowKey(100))) << focusKeyOf(ui).toStdString();
+        keys.send(QStringLiteral("Down"));
+        ASSERT_EQ(focusKeyOf(ui), rowKey(101));
+        struct Step {
+            const char *action;
+            int index; // the row's place afterwards
+        };
+        for (const Step &step : {Step{"hide", 1}, Step{"bottom", 29}, Step{"top", 0}}) {
+            SCOPED_TRACE(step.action);
+            const QString choice = QStringLiteral("category-actions-%1").arg(QLatin1String(step.action));
+            ASSERT_TRUE(pressUntil(ui, QString::fromLatin1(forward), rowKey(101) + "-more", 4))
+                << focusKeyOf(ui).toStdString();
+            keys.send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, choice); }));
+            ui.settlePopups();
+            ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), choice, 10)) << focusKeyOf(ui).toStdString();
+            keys.send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return !test::dialogOpen(ui); }));
+            ASSERT_TRUE(test::waitUntil([&] { return stateOf(ui)->rows()->indexOf(101) == step.index; }));
+            ui.settleWatches();
+            ui.settle();
+            // The button, or the row when its place took another delegate.
+            ASSERT_TRUE(test::waitUntil([&] {
+                return focusKeyOf(ui) == rowKey(101) + "-more" || focusKeyOf(ui) == rowKey(101);
+            })) << focusKeyOf(ui).toStdString();
+            // The focused item (a reused row may still carry the name elsewhere).
+            const auto inView = [&] {
+                QQuickItem *focused = ui.window()->activeFocusItem();
+                if (!focused || !focused->isVisible() || !focused->objectName().startsWith(rowKey(101)))
+                    return false;
+                const QRectF rect = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+                return UiProbe(ui.window()).find(QStringLiteral("categories-list"))->rect.contains(rect);
+            };
+            EXPECT_TRUE(test::waitUntil(inView)) << "the focused row in view: " << focusKeyOf(ui).toStdString();
+            EXPECT_TRUE(focusKeyOf(ui).startsWith(rowKey(101))) << focusKeyOf(ui).toStdString();
+        }
+        EXPECT_EQ(storedOrder(ui, playlist, "live").front(), 101);
+        EXPECT_EQ(scalarOf(ui, QStringLiteral("SELECT hidden FROM categories WHERE id = 101")), 1);
+        ASSERT_TRUE(
+            pressUntil(ui, QString::fromLatin1(forward == QLatin1String("Left") ? "Right" : "Left"), rowKey(101), 3));
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(focusKeyOf(ui), rowKey(100)) << "the next arrow goes on from the row";
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
 }
@@ -560,8 +623,9 @@ TEST(ManageCategories, ARefusedPinChangesNothing)
 
 // "Lock with the PIN" and "Remove the lock" go through the PIN page (opened
 // from the row on a television, from its "More actions" elsewhere, in both
-// mirrorings); once it is gone the focus is back on the category's row, and
-// the next Down moves on to the row below.
+// mirrorings); once it is gone the focus is back in the category's row (on
+// the button that opened the actions), and the next Down moves on to the
+// row below.
 TEST(ManageCategories, AfterEachPinActionTheFocusIsBackOnTheRow)
 {
     struct Case {
@@ -606,7 +670,9 @@ TEST(ManageCategories, AfterEachPinActionTheFocusIsBackOnTheRow)
             ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/categories"); }));
             ASSERT_TRUE(test::waitUntil(
                 [&] { return visibleKey(ui, rowKey(41) + "-chip-locked") == (QLatin1String(action) == "lock"); }));
-            ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == rowKey(41); })) << focusKeyOf(ui).toStdString();
+            // The row, or on the desktop the row's button that opened the actions.
+            const QString back = c.forward ? rowKey(41) + "-more" : rowKey(41);
+            ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == back; })) << focusKeyOf(ui).toStdString();
         }
         keys.send(QStringLiteral("Down"));
         EXPECT_EQ(focusKeyOf(ui), rowKey(42)) << "the next arrow goes on from the row";
