@@ -306,7 +306,7 @@ TEST(ManageCategories, EveryRowButtonIsReachedByKeysInBothMirrorings)
         const char *language;
         const char *forward, *backward;
     };
-    for (const Case &c : {Case{"en", "Right", "Left"}, Case{"ar", "Left", "Right"}}) {
+    for (const Case &c : {Case{"en", "Right", "Left"}, Case{"fr", "Right", "Left"}, Case{"ar", "Left", "Right"}}) {
         SCOPED_TRACE(c.language);
         UiHarness ui(categoriesAt(c.language));
         const qint64 playlist = seedPlaylist(ui, "Home list", true);
@@ -337,12 +337,13 @@ TEST(ManageCategories, EveryRowButtonIsReachedByKeysInBothMirrorings)
             keys.send(forward);
             EXPECT_EQ(focusKeyOf(ui), stop);
         }
+        test::saveScreenshot(ui.window(), QStringLiteral("categories-row-more-%1").arg(QLatin1String(c.language)));
         {
             // In the writing direction the buttons follow each other.
             const UiProbe probe(ui.window());
             const qreal up = probe.find(rowKey(41) + "-up")->rect.center().x();
             const qreal more = probe.find(rowKey(41) + "-more")->rect.center().x();
-            EXPECT_EQ(up < more, QLatin1String(c.language) == "en");
+            EXPECT_EQ(up < more, QLatin1String(c.language) != "ar");
         }
 
         // "More actions" opens the category's actions; dismissed, the focus is back on the button.
