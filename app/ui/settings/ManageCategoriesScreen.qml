@@ -250,12 +250,15 @@ FocusScope {
                     spacing: 12
                     cellControls: !cats.tv
                     // A television's list takes the page's focus when shown.
-                    // Elsewhere nothing is written: each change of the state
-                    // would write false and take the focus from a row.
-                    Binding on focus {
-                        when: cats.tv
-                        value: list.visible
+                    // Elsewhere nothing is written: a binding would write
+                    // false on each change of the state and take the focus
+                    // from a row.
+                    function claimFocus() {
+                        if (cats.tv)
+                            list.focus = list.visible;
                     }
+                    onVisibleChanged: list.claimFocus()
+                    Component.onCompleted: list.claimFocus()
                     activate: index => cats.activate(index)
                     longPress: cats.tv ? index => cats.longPress(index) : null
                     onItemFocused: index => cats.rowFocused(index)
