@@ -23,9 +23,12 @@ public:
     // The padding the platform reports around the window, in logical pixels
     // (none on a desktop).
     virtual QMarginsF viewPadding() const { return {}; }
-    // The platform's text scale: on this system Qt's font scaling of the
-    // primary screen (its logical dots per inch over 96, which follows the
-    // desktop's font setting); 1 without a screen.
+    // The platform's text scale: the primary screen's logical dots per inch
+    // over 96; 1 without a screen. Qt 6 hands the desktop's font resolution
+    // (Xft.dpi, QT_FONT_DPI) and QT_SCALE_FACTOR to the window as its device
+    // pixel ratio, which scales everything drawn, text included, so on xcb
+    // this factor stays 1 and the larger text of a television multiplies
+    // the desktop's own scale.
     virtual qreal textScaleFactor() const;
     // The platform asks to disable animations.
     virtual bool disableAnimations() const { return false; }

@@ -137,14 +137,17 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
         QRectF page;
         qreal textScale;
         QRectF pageAfter; // once the platform reports 80 on the left and 30 at the bottom
+        qreal atMostOne;  // a page's text clamped to [0, 1]
+        qreal atMostOneAndAHalf;
     };
     const Case cases[] = {
         {FormFactor::tv, 1.0, QRectF(60, 27, 1280 - 60 - 48, 720 - 54), 1.25,
-         QRectF(80, 27, 1280 - 80 - 48, 720 - 27 - 30)},
-        {FormFactor::desktop, 1.0, QRectF(60, 0, 1280 - 60, 720), 1.0, QRectF(80, 0, 1280 - 80, 720 - 30)},
+         QRectF(80, 27, 1280 - 80 - 48, 720 - 27 - 30), 1.0, 1.25},
+        {FormFactor::desktop, 1.0, QRectF(60, 0, 1280 - 60, 720), 1.0, QRectF(80, 0, 1280 - 80, 720 - 30), 1.0, 1.0},
         {FormFactor::tv, 1.2, QRectF(60, 27, 1280 - 60 - 48, 720 - 54), 1.5,
-         QRectF(80, 27, 1280 - 80 - 48, 720 - 27 - 30)},
-        {FormFactor::desktop, 1.2, QRectF(60, 0, 1280 - 60, 720), 1.2, QRectF(80, 0, 1280 - 80, 720 - 30)},
+         QRectF(80, 27, 1280 - 80 - 48, 720 - 27 - 30), 1.0, 1.5},
+        {FormFactor::desktop, 1.2, QRectF(60, 0, 1280 - 60, 720), 1.2, QRectF(80, 0, 1280 - 80, 720 - 30), 1.0, 1.2},
+        {FormFactor::desktop, 0.9, QRectF(60, 0, 1280 - 60, 720), 0.9, QRectF(80, 0, 1280 - 80, 720 - 30), 0.9, 0.9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(enumText(c.formFactor).toStdString() + " " + std::to_string(c.platformText));
@@ -164,6 +167,13 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
         auto *theme = ui.engine().singletonInstance<QObject *>(qmlTypeId("Torvel", 1, 0, "Theme"));
         ASSERT_TRUE(theme);
         EXPECT_DOUBLE_EQ(theme->property("textScale").toDouble(), c.textScale) << "the theme's text sizes follow it";
+        // A page that bounds its text wraps the same desktop scale.
+        EXPECT_DOUBLE_EQ(servicesOf(ui)->clampedTextScale(0, 1.0), c.atMostOne);
+        EXPECT_DOUBLE_EQ(servicesOf(ui)->clampedTextScale(0, 1.5), c.atMostOneAndAHalf);
+        double clamped = 0;
+        QMetaObject::invokeMethod(theme, "clampedScale", Q_RETURN_ARG(qreal, clamped), Q_ARG(qreal, 0),
+                                  Q_ARG(qreal, 1.5));
+        EXPECT_DOUBLE_EQ(clamped, c.atMostOneAndAHalf);
 
         // The platform's padding changes: the pages follow at once.
         ui.platform().setPadding(QMarginsF(80, 0, 0, 30));

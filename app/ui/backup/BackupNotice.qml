@@ -9,6 +9,9 @@ Rectangle {
     id: notice
     required property backupNoticeView view
     property var action: null
+    // The notice can hold the focus itself (the result of an action whose
+    // control is gone), drawn by its outline.
+    property bool focusable: false
     readonly property color toneColor: notice.view.tone === "danger" ? Theme.error : Theme.secondary
 
     visible: notice.view.shown
@@ -16,8 +19,11 @@ Rectangle {
     height: visible ? body.height + 32 : 0
     radius: 16
     color: Qt.rgba(notice.toneColor.r, notice.toneColor.g, notice.toneColor.b, 0.08)
-    border.width: 1
-    border.color: notice.toneColor
+    border.width: notice.activeFocus ? 3 : 1
+    border.color: notice.activeFocus ? Theme.focusRing : notice.toneColor
+    activeFocusOnTab: notice.focusable && notice.visible
+    Accessible.role: Accessible.StaticText
+    Accessible.name: notice.view.title
 
     Row {
         id: body

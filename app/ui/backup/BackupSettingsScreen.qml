@@ -26,7 +26,8 @@ FocusScope {
             "backupImportActions": ["backup-import-phone", "backup-import-choose"],
             "backupImportPassword": ["backupImportPassword-field"],
             "backupImportMode": ["backup-import-mode-chip-0"],
-            "backupImportNotice": ["backup-import-notice-action"]
+            "backupImportNotice": ["backup-import-notice-action"],
+            "backupUndoResult": ["backup-undo-notice", "backup-undo"]
         })
 
     function findKeyed(item, key) {
@@ -383,6 +384,7 @@ FocusScope {
                 BackupNotice {
                     objectName: "backup-undo-notice"
                     view: ctl.undoNotice
+                    focusable: true
                 }
             }
         }

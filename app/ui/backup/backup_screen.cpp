@@ -615,6 +615,11 @@ QCoro::Task<void> BackupScreenController::runUndo()
         undoError_ = undone.failure().kind;
     rebuild();
     refreshUndo();
+    // The row that was pressed may be gone: the focus goes to the result.
+    services_.afterFrame([this, alive] {
+        if (alive.alive())
+            emit focusBlockRequested(QStringLiteral("backupUndoResult"));
+    });
 }
 
 // Restore card --------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace torvel {
 
 QEasingCurve scrollEaseOut()
@@ -57,6 +59,7 @@ void FocusCollection::setInitialIndex(int v) { TORVEL_COLLECTION_SETTER(initialI
 void FocusCollection::setReduceMotion(bool v) { TORVEL_COLLECTION_SETTER(reduceMotion, reduceMotion_) }
 void FocusCollection::setRightToLeft(bool v) { TORVEL_COLLECTION_SETTER(rightToLeft, rightToLeft_) }
 void FocusCollection::setOwner(QQuickItem *v) { TORVEL_COLLECTION_SETTER(owner, owner_) }
+void FocusCollection::setCellControls(bool v) { TORVEL_COLLECTION_SETTER(cellControls, cellControls_) }
 
 #undef TORVEL_COLLECTION_SETTER
 
@@ -138,6 +141,12 @@ int FocusCollection::focusedListIndex() const
     if (remembered_ >= 0 && builtItem(remembered_))
         return remembered_;
     return initialListIndex();
+}
+
+bool FocusCollection::itemHoldsFocus(int index) const
+{
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    return index >= 0 && window && cellHolding(window->activeFocusItem()) == index;
 }
 
 bool FocusCollection::isListFocusActive() const
@@ -313,6 +322,8 @@ bool FocusCollection::handleKey(int key, bool autoRepeat)
     const auto direction = arrowDirection(key);
     if (!direction || itemCount_ <= 0)
         return false;
+    if (cellControls_ && layout_ == ListLayout && vertical_ && !isVertical(*direction) && stepInCell(*direction))
+        return true;
     const int current = focusedListIndex();
     const CollectionMove step =
         layout_ == ListLayout ? listMove(*direction, current, itemCount_, vertical_, rightToLeft_)
@@ -336,6 +347,46 @@ bool FocusCollection::handleKey(int key, bool autoRepeat)
     case CollectionMove::leave: break;
     }
     leave(*direction);
+    return true;
+}
+
+int FocusCollection::cellHolding(const QQuickItem *item) const
+{
+    for (const QQuickItem *i = item; i && i != owner_; i = i->parentItem()) {
+        if (const auto at = indexOf_.constFind(i); at != indexOf_.constEnd() && builtItem(*at) == i)
+            return *at;
+    }
+    return -1;
+}
+
+bool FocusCollection::stepInCell(NavDirection direction)
+{
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    const int index = cellHolding(focus);
+    QQuickItem *cell = index >= 0 ? builtItem(index) : nullptr;
+    if (!cell)
+        return false;
+    // The cell first, then its controls in the writing direction.
+    std::vector<QQuickItem *> stops = focusCandidates(cell);
+    std::stable_sort(stops.begin(), stops.end(), [this](const QQuickItem *a, const QQuickItem *b) {
+        const qreal ax = windowRect(a).center().x(), bx = windowRect(b).center().x();
+        return rightToLeft_ ? ax > bx : ax < bx;
+    });
+    stops.insert(stops.begin(), cell);
+    size_t at = 0;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        if (focus == stops[i] || FocusNavigator::isWithinSubtree(focus, stops[i]))
+            at = i;
+    }
+    const bool forward = (direction == NavDirection::right) != rightToLeft_;
+    if (forward ? at + 1 >= stops.size() : at == 0)
+        return false; // past the cell's ends: the arrow leaves the list
+    QQuickItem *next = stops[forward ? at + 1 : at - 1];
+    if (next == cell)
+        focusListItem(index);
+    else
+        next->forceActiveFocus(Qt::TabFocusReason);
     return true;
 }
 
@@ -366,8 +417,10 @@ void FocusCollection::registerItem(QQuickItem *item, int index)
     items_.insert(index, item);
     indexOf_.insert(item, index);
     emit builtChanged();
-    if (item->hasActiveFocus())
-        itemFocusChanged(index, true); // a reused cell that kept the focus
+    QQuickWindow *window = item->window();
+    if (item->hasActiveFocus() || (cellControls_ && window && window->activeFocusItem() &&
+                                   FocusNavigator::isWithinSubtree(window->activeFocusItem(), item)))
+        itemFocusChanged(index, true); // a reused or moved cell that kept the focus
     if (pending_ == index) {
         if (isListFocusActive())
             scheduleFocusAttempt();
@@ -392,7 +445,11 @@ void FocusCollection::unregisterItem(QQuickItem *item)
     // The row that held the focus goes with its model row: the focus falls
     // to the view, still inside the list, and no change of the list's own
     // focus follows. The row made in its place takes it.
-    if (item->hasActiveFocus() && itemCount_ > 0 && pending_ < 0) {
+    // So does a row whose own button held it.
+    QQuickWindow *window = item->window();
+    const bool held = item->hasActiveFocus() || (cellControls_ && window && window->activeFocusItem() &&
+                                                 FocusNavigator::isWithinSubtree(window->activeFocusItem(), item));
+    if (held && itemCount_ > 0 && pending_ < 0) {
         setIndices(remembered_, clampIndex(index, itemCount_));
         scheduleFocusAttempt();
     }
@@ -415,6 +472,10 @@ void FocusCollection::focusFellFrom(int index)
 void FocusCollection::itemFocusChanged(int index, bool focused)
 {
     if (!focused) {
+        // A control of the cell took it: the cell stays the list's focused one.
+        QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+        if (cellControls_ && window && cellHolding(window->activeFocusItem()) == index)
+            return;
         if (remembered_ == index)
             setIndices(-1, pending_);
         focusFellFrom(index);

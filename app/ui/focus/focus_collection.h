@@ -51,6 +51,10 @@ class FocusCollection : public QObject {
     Q_PROPERTY(int initialIndex READ initialIndex WRITE setInitialIndex NOTIFY configChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY configChanged)
     Q_PROPERTY(bool rightToLeft READ rightToLeft WRITE setRightToLeft NOTIFY configChanged)
+    // A vertical list whose cells hold controls of their own (a row's
+    // buttons): Left and Right step from the cell through them in the
+    // writing direction, and back to the cell, before leaving the list.
+    Q_PROPERTY(bool cellControls READ cellControls WRITE setCellControls NOTIFY configChanged)
     // The collection's own focus node and its list or grid view.
     Q_PROPERTY(QQuickItem *owner READ owner WRITE setOwner NOTIFY configChanged)
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY configChanged)
@@ -97,6 +101,8 @@ public:
     void setReduceMotion(bool v);
     bool rightToLeft() const { return rightToLeft_; }
     void setRightToLeft(bool v);
+    bool cellControls() const { return cellControls_; }
+    void setCellControls(bool v);
     QQuickItem *owner() const { return owner_; }
     void setOwner(QQuickItem *v);
     QQuickItem *view() const { return view_; }
@@ -121,6 +127,8 @@ public:
     Q_INVOKABLE int initialListIndex() const;
     // Scrolls so that item `index` is in view.
     Q_INVOKABLE void scrollToIndex(int index, bool instant);
+    // The window's focus is on item `index` or on a control inside it.
+    Q_INVOKABLE bool itemHoldsFocus(int index) const;
     // Nothing has the focus, or the collection holds it.
     Q_INVOKABLE bool isListFocusActive() const;
     // An arrow key (down or repeat) that reached the collection: true when
@@ -159,6 +167,12 @@ private:
     // view's own origin and size (which a list view estimates) are used.
     void ensureRowVisible(bool instant, qreal start, qreal end, std::optional<ScrollSpan> content = std::nullopt);
     void leave(NavDirection direction);
+    // The index of the built cell that holds `item` (the cell itself or a
+    // control inside it), or -1.
+    int cellHolding(const QQuickItem *item) const;
+    // Left or Right among the focused cell and its own controls: true when
+    // the focus moved.
+    bool stepInCell(NavDirection direction);
     qreal listExtent() const;
     void setIndices(int remembered, int pending);
     void modelRestored(int row);
@@ -174,6 +188,7 @@ private:
     int initialIndex_ = 0;
     bool reduceMotion_ = false;
     bool rightToLeft_ = false;
+    bool cellControls_ = false;
     QPointer<QQuickItem> owner_;
     QPointer<QQuickItem> view_;
     QPointer<QObject> model_;

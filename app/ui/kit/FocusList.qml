@@ -22,6 +22,8 @@ FocusScope {
     property alias spacing: view.spacing
     property alias positionKey: collection.positionKey
     property alias initialIndex: collection.initialIndex
+    // Cells with buttons of their own: Left and Right step through them.
+    property alias cellControls: collection.cellControls
     // (index) => …, and optionally (index) => … for a long press.
     property var activate: null
     property var longPress: null

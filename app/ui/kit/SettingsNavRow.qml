@@ -57,6 +57,7 @@ FocusSurface {
             horizontalAlignment: Text.AlignLeft
         }
         KitText {
+            objectName: row.objectName !== "" ? row.objectName + "-subtitle" : ""
             width: parent.width
             visible: row.subtitle !== ""
             content: row.subtitle

@@ -144,7 +144,7 @@ qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal m
 
 qreal UiServices::clampedTextScale(qreal minimum, qreal maximum) const
 {
-    return torvel::clampedTextScale(formFactor_, 1.0, minimum, maximum);
+    return torvel::clampedTextScale(formFactor_, environment_->textScaleFactor(), minimum, maximum);
 }
 
 void UiServices::install(QQmlEngine &engine, ProviderContainer &container)

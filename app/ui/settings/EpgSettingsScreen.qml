@@ -28,6 +28,10 @@ FocusScope {
         objectName: "settings-epg"
         anchors.fill: parent
         focus: true
+        // Up and Down go row by row, from the header on: a source's stepper
+        // stands at the row's end, away from the page's start.
+        Nav.group: true
+        Nav.policy: Nav.Rows
         title: screen.labels.title
         subtitle: screen.labels.subtitle
 

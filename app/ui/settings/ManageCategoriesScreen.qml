@@ -27,9 +27,12 @@ FocusScope {
         onFocusRowRequested: row => {
             if (row < 0)
                 return;
-            if (list.collection.focusedListIndex() !== row)
-                list.focusListItem(row);
+            // Laid out first: a row moved out of view may have left its
+            // delegate to another. A row that holds the focus (or one of
+            // its buttons does) keeps it.
             list.view.positionViewAtIndex(row, ListView.Center);
+            if (!list.collection.itemHoldsFocus(row))
+                list.focusListItem(row);
         }
     }
 
@@ -245,7 +248,17 @@ FocusScope {
                     model: cats.rows
                     itemExtent: 88
                     spacing: 12
-                    focus: visible && cats.tv
+                    cellControls: !cats.tv
+                    // A television's list takes the page's focus when shown.
+                    // Elsewhere nothing is written: a binding would write
+                    // false on each change of the state and take the focus
+                    // from a row.
+                    function claimFocus() {
+                        if (cats.tv)
+                            list.focus = list.visible;
+                    }
+                    onVisibleChanged: list.claimFocus()
+                    Component.onCompleted: list.claimFocus()
                     activate: index => cats.activate(index)
                     longPress: cats.tv ? index => cats.longPress(index) : null
                     onItemFocused: index => cats.rowFocused(index)

@@ -378,7 +378,8 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
         const QString tag = QString::fromLatin1(lang.tag);
         const AppLocalizations &l10n = appLocalizationsFor(lang.language);
         BackupWindow w(FormFactor::desktop, lang.tag);
-        w.ui->window()->resize(1280, 1000);
+        // Short enough that the safety card starts below the fold.
+        w.ui->window()->resize(1280, 600);
         w.settle();
         BackupScreenController &c = w.ctl();
         // A replace first, so that there is something to undo.
@@ -427,6 +428,13 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
                 EXPECT_FALSE(c.hasUndo());
                 EXPECT_TRUE(shown(after, "backup-undo-notice"));
                 EXPECT_TRUE(shown(after, "backup-nothing-to-undo"));
+                // The pressed row is gone: the result holds the focus, in view.
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return UiProbe(w.ui->window()).focusKey() == QStringLiteral("backup-undo-notice");
+                })) << UiProbe(w.ui->window()).focusKey().toStdString();
+                const QRectF result = UiProbe(w.ui->window()).find(QStringLiteral("backup-undo-notice"))->rect;
+                EXPECT_TRUE(QRectF(0, 0, w.ui->window()->width(), w.ui->window()->height()).contains(result))
+                    << result.y() << " " << result.height();
                 shots << w.shot(QStringLiteral("backup-undone-") + tag);
             }
         }

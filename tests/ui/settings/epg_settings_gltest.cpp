@@ -305,6 +305,46 @@ TEST(GuideSettings, TheTelevisionFocusesTheFirstSourcesEnabledButton)
     test::saveScreenshot(ui.window(), QStringLiteral("epg-settings-en-tv"));
 }
 
+// Down walks every control of the page from its header, the sources'
+// steppers at the rows' end included, and Up walks them back, in both
+// mirrorings.
+TEST(GuideSettings, DownAndUpReachEveryControlInBothMirrorings)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        UiHarness ui(epgAt(language));
+        const QList<qint64> ids = seedSources(
+            ui, {{QStringLiteral("http://127.0.0.1/guide.xml"), 0}, {QStringLiteral("http://127.0.0.1/two.xml"), 0}});
+        open(ui, "/settings/epg");
+        const QString first = QStringLiteral("settings-epg-source-%1").arg(ids[0]);
+        const QString second = QStringLiteral("settings-epg-source-%1").arg(ids[1]);
+        ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, first); }));
+        ui.settle();
+        const QStringList order{"settings-epg-bar-back",
+                                first + "-minus",
+                                second + "-minus",
+                                "settings-epg-mapping",
+                                "settings-epg-override-all",
+                                "settings-catchup-end-pad",
+                                "settings-catchup-correct-epochs",
+                                "settings-epg-refresh-hours"};
+        KeyScript keys(ui.window());
+        QStringList down;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            keys.send(QStringLiteral("Down"));
+            down << UiProbe(ui.window()).focusKey();
+        }
+        EXPECT_EQ(down, order);
+        QStringList up{UiProbe(ui.window()).focusKey()};
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            keys.send(QStringLiteral("Up"));
+            up.prepend(UiProbe(ui.window()).focusKey());
+        }
+        EXPECT_EQ(up, order);
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
 // No source: the empty state's "Playlist options" opens the active
 // playlist's edit form, or the add page without one.
 TEST(GuideSettings, PlaylistOptionsOpensTheActivePlaylistOrTheAddPage)

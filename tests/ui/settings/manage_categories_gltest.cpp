@@ -283,6 +283,172 @@ TEST(ManageCategories, WithOnePlaylistThePillIsNotFocusable)
     EXPECT_NE(focus, "categories-playlist-pill");
 }
 
+// ---- the row buttons by keys -----------------------------------------------------
+
+QString focusKeyOf(UiHarness &ui) { return UiProbe(ui.window()).focusKey(); }
+
+// Presses `key` until the focus is on `target`, at most `most` times.
+bool pressUntil(UiHarness &ui, const QString &key, const QString &target, int most = 8)
+{
+    KeyScript keys(ui.window());
+    for (int i = 0; i < most && focusKeyOf(ui) != target; ++i)
+        keys.send(key);
+    return focusKeyOf(ui) == target;
+}
+
+// Off a television each row ends with "Move up", "Move down" and "More
+// actions": the arrow in the writing direction steps from the row through
+// its enabled buttons and back, Up and Down go on to the rows around, and
+// each button does its job where it stands.
+TEST(ManageCategories, EveryRowButtonIsReachedByKeysInBothMirrorings)
+{
+    struct Case {
+        const char *language;
+        const char *forward, *backward;
+    };
+    for (const Case &c : {Case{"en", "Right", "Left"}, Case{"fr", "Right", "Left"}, Case{"ar", "Left", "Right"}}) {
+        SCOPED_TRACE(c.language);
+        UiHarness ui(categoriesAt(c.language));
+        const qint64 playlist = seedPlaylist(ui, "Home list", true);
+        seedCategories(ui, playlist, "live", {{40, "News"}, {41, "Sport"}, {42, "Kids"}, {43, "Music"}});
+        openCategories(ui, "/categories", rowKey(40));
+        const QString forward = QString::fromLatin1(c.forward), backward = QString::fromLatin1(c.backward);
+        KeyScript keys(ui.window());
+        ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), rowKey(40))) << focusKeyOf(ui).toStdString();
+        EXPECT_EQ(UiProbe(ui.window()).items().at(rowKey(40)).mirrored, QLatin1String(c.language) == "ar");
+
+        // The first row: "Move up" is disabled and skipped.
+        const QString first[] = {rowKey(40) + "-down", rowKey(40) + "-more"};
+        for (const QString &stop : first) {
+            keys.send(forward);
+            EXPECT_EQ(focusKeyOf(ui), stop);
+        }
+        keys.send(backward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(40) + "-down");
+        keys.send(backward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(40)) << "back on the row itself";
+
+        // Down from a button goes to the next row; there every button is enabled.
+        keys.send(forward);
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41));
+        const QString second[] = {rowKey(41) + "-up", rowKey(41) + "-down", rowKey(41) + "-more"};
+        for (const QString &stop : second) {
+            keys.send(forward);
+            EXPECT_EQ(focusKeyOf(ui), stop);
+        }
+        test::saveScreenshot(ui.window(), QStringLiteral("categories-row-more-%1").arg(QLatin1String(c.language)));
+        {
+            // In the writing direction the buttons follow each other.
+            const UiProbe probe(ui.window());
+            const qreal up = probe.find(rowKey(41) + "-up")->rect.center().x();
+            const qreal more = probe.find(rowKey(41) + "-more")->rect.center().x();
+            EXPECT_EQ(up < more, QLatin1String(c.language) != "ar");
+        }
+
+        // "More actions" opens the category's actions; dismissed, the focus is back on the button.
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "category-actions-hide"); }));
+        ASSERT_TRUE(test::dialogShown(ui));
+        EXPECT_EQ(textOf(ui, "category-actions-title"), "Sport");
+        keys.send(QStringLiteral("Escape"));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::dialogOpen(ui); }));
+        ui.settlePopups();
+        ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == rowKey(41) + "-more"; }))
+            << focusKeyOf(ui).toStdString();
+
+        // "Move down" by keys moves the category; the focus stays on the
+        // button, so that the next Return moves it on.
+        keys.send(backward);
+        ASSERT_EQ(focusKeyOf(ui), rowKey(41) + "-down");
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return storedOrder(ui, playlist, "live").indexOf(41) == 2; }));
+        ui.settleWatches();
+        ui.settle();
+        EXPECT_EQ(stateOf(ui)->rows()->indexOf(41), 2);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-down");
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return storedOrder(ui, playlist, "live").indexOf(41) == 3; }));
+        ui.settleWatches();
+        ui.settle();
+        // Now last: its "Move down" is disabled; the focus stays in the row.
+        ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui).startsWith(rowKey(41)); }))
+            << focusKeyOf(ui).toStdString();
+        ASSERT_TRUE(pressUntil(ui, backward, rowKey(41), 3)) << focusKeyOf(ui).toStdString();
+        keys.send(forward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-up");
+        keys.send(forward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41) + "-more") << "the disabled Move down is skipped";
+        keys.send(backward);
+        keys.send(backward);
+        EXPECT_EQ(focusKeyOf(ui), rowKey(41));
+        keys.send(QStringLiteral("Up"));
+        EXPECT_EQ(focusKeyOf(ui), rowKey(43)) << "the row above the moved one";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
+// An action picked by keys from a row's "More actions" leaves the focus on
+// the category's row (that button, or the row itself), in view, wherever
+// the row went: hidden
+// in place, moved to the bottom past the fold, moved to the top again; the
+// next Down goes on from it.
+TEST(ManageCategories, AfterEachActionTheFocusIsOnTheRowInView)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const char *forward = QLatin1String(language) == "ar" ? "Left" : "Right";
+        UiHarness ui(categoriesAt(language));
+        const qint64 playlist = seedPlaylist(ui, "Home list", true);
+        seedCategories(ui, playlist, "live", numberedCategories(100, 30));
+        openCategories(ui, "/categories", rowKey(100));
+        KeyScript keys(ui.window());
+        ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), rowKey(100))) << focusKeyOf(ui).toStdString();
+        keys.send(QStringLiteral("Down"));
+        ASSERT_EQ(focusKeyOf(ui), rowKey(101));
+        struct Step {
+            const char *action;
+            int index; // the row's place afterwards
+        };
+        for (const Step &step : {Step{"hide", 1}, Step{"bottom", 29}, Step{"top", 0}}) {
+            SCOPED_TRACE(step.action);
+            const QString choice = QStringLiteral("category-actions-%1").arg(QLatin1String(step.action));
+            ASSERT_TRUE(pressUntil(ui, QString::fromLatin1(forward), rowKey(101) + "-more", 4))
+                << focusKeyOf(ui).toStdString();
+            keys.send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, choice); }));
+            ui.settlePopups();
+            ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), choice, 10)) << focusKeyOf(ui).toStdString();
+            keys.send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return !test::dialogOpen(ui); }));
+            ASSERT_TRUE(test::waitUntil([&] { return stateOf(ui)->rows()->indexOf(101) == step.index; }));
+            ui.settleWatches();
+            ui.settle();
+            // The button, or the row when its place took another delegate.
+            ASSERT_TRUE(test::waitUntil([&] {
+                return focusKeyOf(ui) == rowKey(101) + "-more" || focusKeyOf(ui) == rowKey(101);
+            })) << focusKeyOf(ui).toStdString();
+            // The focused item (a reused row may still carry the name elsewhere).
+            const auto inView = [&] {
+                QQuickItem *focused = ui.window()->activeFocusItem();
+                if (!focused || !focused->isVisible() || !focused->objectName().startsWith(rowKey(101)))
+                    return false;
+                const QRectF rect = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+                return UiProbe(ui.window()).find(QStringLiteral("categories-list"))->rect.contains(rect);
+            };
+            EXPECT_TRUE(test::waitUntil(inView)) << "the focused row in view: " << focusKeyOf(ui).toStdString();
+            EXPECT_TRUE(focusKeyOf(ui).startsWith(rowKey(101))) << focusKeyOf(ui).toStdString();
+        }
+        EXPECT_EQ(storedOrder(ui, playlist, "live").front(), 101);
+        EXPECT_EQ(scalarOf(ui, QStringLiteral("SELECT hidden FROM categories WHERE id = 101")), 1);
+        ASSERT_TRUE(
+            pressUntil(ui, QString::fromLatin1(forward == QLatin1String("Left") ? "Right" : "Left"), rowKey(101), 3));
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(focusKeyOf(ui), rowKey(100)) << "the next arrow goes on from the row";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
 // ---- move mode ------------------------------------------------------------------
 
 struct MoveModeFixture {
@@ -456,50 +622,63 @@ TEST(ManageCategories, ARefusedPinChangesNothing)
     EXPECT_EQ(ui.router().location(), "/categories");
 }
 
-// On a television, "Lock with the PIN" and "Remove the lock" go through the
-// PIN page; once it is gone the focus is back on the category's row, and
-// the next Down moves on to the row below.
+// "Lock with the PIN" and "Remove the lock" go through the PIN page (opened
+// from the row on a television, from its "More actions" elsewhere, in both
+// mirrorings); once it is gone the focus is back in the category's row (on
+// the button that opened the actions), and the next Down moves on to the
+// row below.
 TEST(ManageCategories, AfterEachPinActionTheFocusIsBackOnTheRow)
 {
-    UiHarnessOptions o = categoriesAt("en", FormFactor::tv);
-    const QString hash = test::runTask(hashPin(PinHasher(1000, secureRandomBytes), QStringLiteral("1234")));
-    o.settings[QStringLiteral("parental.enabled")] = QStringLiteral("true");
-    o.settings[QStringLiteral("parental.pinHash")] = QStringLiteral("\"%1\"").arg(hash);
-    o.overrides.push_back(pinHasherProvider().overrideWithValue(std::make_shared<PinHasher>(1000, secureRandomBytes)));
-    o.overrides.push_back(pinPromptOnTheRouter());
-    UiHarness ui(o);
-    const qint64 playlist = seedPlaylist(ui, "Home list", true);
-    seedCategories(ui, playlist, "live", {{40, "News"}, {41, "Sport"}, {42, "Kids"}});
-    openCategories(ui, "/categories", rowKey(40));
-    KeyScript keys(ui.window());
-    ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == rowKey(40); }))
-        << UiProbe(ui.window()).focusKey().toStdString();
-    keys.send(QStringLiteral("Down"));
-    ASSERT_EQ(UiProbe(ui.window()).focusKey(), rowKey(41));
-    for (const char *action : {"lock", "unlock"}) {
-        SCOPED_TRACE(action);
-        const QString choice = QStringLiteral("category-actions-%1").arg(QLatin1String(action));
-        keys.send(QStringLiteral("Return"));
-        ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, choice); }));
-        ui.settlePopups();
-        QQuickItem *item = UiProbe(ui.window()).item(choice);
-        ASSERT_TRUE(item);
-        item->forceActiveFocus();
-        ui.settle();
-        keys.send(QStringLiteral("Return"));
-        ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, QStringLiteral("pin-keypad-5")); }))
-            << ui.router().location().toStdString();
-        ui.settle();
-        keys.send(QStringLiteral("1 2 3 4"));
-        ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/categories"); }));
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return visibleKey(ui, rowKey(41) + "-chip-locked") == (QLatin1String(action) == "lock"); }));
-        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == rowKey(41); }))
-            << UiProbe(ui.window()).focusKey().toStdString();
+    struct Case {
+        const char *language;
+        FormFactor formFactor;
+        const char *forward;
+    };
+    const Case cases[] = {
+        {"en", FormFactor::tv, nullptr}, {"en", FormFactor::desktop, "Right"}, {"ar", FormFactor::desktop, "Left"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + enumText(c.formFactor).toStdString());
+        UiHarnessOptions o = categoriesAt(c.language, c.formFactor);
+        const QString hash = test::runTask(hashPin(PinHasher(1000, secureRandomBytes), QStringLiteral("1234")));
+        o.settings[QStringLiteral("parental.enabled")] = QStringLiteral("true");
+        o.settings[QStringLiteral("parental.pinHash")] = QStringLiteral("\"%1\"").arg(hash);
+        o.overrides.push_back(
+            pinHasherProvider().overrideWithValue(std::make_shared<PinHasher>(1000, secureRandomBytes)));
+        o.overrides.push_back(pinPromptOnTheRouter());
+        UiHarness ui(o);
+        const qint64 playlist = seedPlaylist(ui, "Home list", true);
+        seedCategories(ui, playlist, "live", {{40, "News"}, {41, "Sport"}, {42, "Kids"}});
+        openCategories(ui, "/categories", rowKey(40));
+        KeyScript keys(ui.window());
+        ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), rowKey(40))) << focusKeyOf(ui).toStdString();
+        keys.send(QStringLiteral("Down"));
+        ASSERT_EQ(focusKeyOf(ui), rowKey(41));
+        for (const char *action : {"lock", "unlock"}) {
+            SCOPED_TRACE(action);
+            const QString choice = QStringLiteral("category-actions-%1").arg(QLatin1String(action));
+            if (c.forward) {
+                ASSERT_TRUE(pressUntil(ui, QString::fromLatin1(c.forward), rowKey(41) + "-more", 3));
+            }
+            keys.send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, choice); }));
+            ui.settlePopups();
+            ASSERT_TRUE(pressUntil(ui, QStringLiteral("Down"), choice, 10)) << focusKeyOf(ui).toStdString();
+            keys.send(QStringLiteral("Return"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, QStringLiteral("pin-keypad-5")); }))
+                << ui.router().location().toStdString();
+            ui.settle();
+            keys.send(QStringLiteral("1 2 3 4"));
+            ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/categories"); }));
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return visibleKey(ui, rowKey(41) + "-chip-locked") == (QLatin1String(action) == "lock"); }));
+            // The row, or on the desktop the row's button that opened the actions.
+            const QString back = c.forward ? rowKey(41) + "-more" : rowKey(41);
+            ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == back; })) << focusKeyOf(ui).toStdString();
+        }
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(focusKeyOf(ui), rowKey(42)) << "the next arrow goes on from the row";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
-    keys.send(QStringLiteral("Down"));
-    EXPECT_EQ(UiProbe(ui.window()).focusKey(), rowKey(42)) << "the next arrow goes on from the row";
-    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
 // Hidden rows at 55 %; a lock while parental control is on, the same lock

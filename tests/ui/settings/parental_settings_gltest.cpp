@@ -296,6 +296,7 @@ TEST(PinSetupWindow, TheSameEasyRunTwiceWarnsAndOnlyEscapeStillWorks)
     w.keys("1 2 3 4");
     PARENTAL_WAIT(w.text("pin-setup-notice-text") == u"This PIN is easy to guess.");
     PARENTAL_FOCUS(w, "pin-setup-choose-another");
+    EXPECT_EQ(w.text("pin-setup-panel-title"), QStringLiteral("Type it again")) << "the warning keeps the second step";
     EXPECT_TRUE(w.visible("pin-setup-keep"));
     for (const char *key : {"pin-setup-keypad-1", "pin-setup-keypad-5", "pin-setup-keypad-delete"})
         EXPECT_FALSE(w.item(key)->isEnabled()) << key;
@@ -482,6 +483,9 @@ TEST(ParentalSettingsWindow, SettingUpAPinTurnsItOnWithTheAdultLockFocused)
     PARENTAL_FOCUS(w, "parental-adult-lock");
     EXPECT_EQ(w.text("parental-status-title"), QStringLiteral("Parental control is on"));
     EXPECT_TRUE(w.item("parental-adult-lock-switch")->property("checked").toBool());
+    EXPECT_EQ(w.text("parental-adult-lock-title"), QStringLiteral("Lock adult categories automatically"));
+    EXPECT_EQ(w.text("parental-adult-lock-subtitle"),
+              QStringLiteral("Hide categories and channels meant for adults as soon as a PIN is set."));
     EXPECT_EQ(w.text("parental-turn-off-title"), QStringLiteral("Turn off parental control"));
 }
 

@@ -205,6 +205,42 @@ TEST(GeneralSettings, PickingArabicMirrorsTheWindowOnTheSamePage)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+// On the desktop too, a language picked by keys leaves the focus on the
+// language tile of the same page, whichever way the window turns; the next
+// Down goes on from there.
+TEST(GeneralSettings, AfterALanguageChangeTheFocusStaysOnTheLanguageTile)
+{
+    UiHarness ui(generalAt({}));
+    ui.settle();
+    KeyScript keys(ui.window());
+    for (int i = 0; i < 4 && UiProbe(ui.window()).focusKey() != QStringLiteral("settings-app-language"); ++i)
+        keys.send(QStringLiteral("Down"));
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-app-language"));
+    struct Pick {
+        const char *keys;
+        bool mirrored;
+    };
+    // Arabic (third choice), then French (fourth).
+    for (const Pick &p : {Pick{"Down Down Return", true}, Pick{"Up Down Down Down Return", false}}) {
+        const char *pick = p.keys;
+        SCOPED_TRACE(pick);
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+        ui.settlePopups();
+        keys.send(QString::fromLatin1(pick));
+        EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+        ui.settlePopups();
+        ui.settle();
+        ui.settle();
+        EXPECT_EQ(must(UiProbe(ui.window()), "settings-app-language").mirrored, p.mirrored);
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-app-language"));
+    }
+    EXPECT_EQ(ui.settings().cachedText(QStringLiteral("locale")), QStringLiteral("\"fr\""));
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-start-screen"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // The current start screen picked again is written again; Escape writes
 // nothing.
 TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
@@ -737,6 +773,53 @@ TEST(SettingsHome, PagesOpenedByKeysFocusTheirFirstRow)
         test::saveScreenshot(
             ui.window(),
             QStringLiteral("settings-storage-by-keys-%1-%2").arg(QLatin1String(language)).arg(tv ? "tv" : "desktop"));
+    }
+}
+
+// Up and Down walk the rows of one column, in both mirrorings, and never
+// jump to the other column on the way, also once the focus came back from
+// a page opened from the column.
+TEST(SettingsHome, UpAndDownStayInTheirColumn)
+{
+    const QStringList column{"settings-row-general",       "settings-row-playback", "settings-row-tv-guide",
+                             "settings-row-storage",       "settings-row-parental", "settings-row-backup",
+                             "settings-row-category-order"};
+    for (const char *language : {"system", "ar"}) {
+        SCOPED_TRACE(language);
+        UiHarness ui(settingsPageAt(
+            "/settings", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}}));
+        ui.window()->resize(1280, 720);
+        ui.settle();
+        KeyScript keys(ui.window());
+        UiProbe(ui.window()).item(column.front())->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        QStringList down{UiProbe(ui.window()).focusKey()};
+        for (qsizetype i = 1; i < column.size(); ++i) {
+            keys.send(QStringLiteral("Down"));
+            down << UiProbe(ui.window()).focusKey();
+        }
+        EXPECT_EQ(down, column);
+        QStringList up{UiProbe(ui.window()).focusKey()};
+        for (qsizetype i = 1; i < column.size(); ++i) {
+            keys.send(QStringLiteral("Up"));
+            up.prepend(UiProbe(ui.window()).focusKey());
+        }
+        EXPECT_EQ(up, column);
+
+        // "Backup" opened and left again: Up goes to the row above it.
+        for (int i = 0; i < 5; ++i)
+            keys.send(QStringLiteral("Down"));
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), "settings-row-backup");
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/settings/backup"); }));
+        ui.settle();
+        keys.send(QStringLiteral("Escape"));
+        ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/settings"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == "settings-row-backup"; }))
+            << UiProbe(ui.window()).focusKey().toStdString();
+        keys.send(QStringLiteral("Up"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), "settings-row-parental");
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
 }
 
