@@ -1,7 +1,6 @@
 #include "data/channel_pages.h"
 
 #include "frame/log.h"
-#include "frame/redact.h"
 
 #include <algorithm>
 #include <set>
@@ -137,13 +136,8 @@ void ChannelPages::fetchMissing()
 
 void ChannelPages::fail(const char *what, const std::exception_ptr &error)
 {
-    QString why;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        why = redactForLog(QString::fromUtf8(e.what()));
-    } catch (...) {}
-    logLine(QStringLiteral("channels: %1 could not be read: %2").arg(QString::fromUtf8(what), why));
+    // The log redacts the line.
+    logLine(QStringLiteral("channels: %1 could not be read: %2").arg(QString::fromUtf8(what), failureText(error)));
     emit failed();
 }
 
