@@ -1,6 +1,6 @@
 #pragma once
-// Artwork for the window benchmarks: a small PNG that a server on 127.0.0.1
-// hands out for every path.
+// Artwork for the window benchmarks: a PNG that a server on 127.0.0.1 hands
+// out for every path.
 
 #include "support/test_http_server.h"
 
@@ -8,12 +8,14 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QSize>
 
 namespace torvel::bench {
 
-inline void serveArtwork(test::TestHttpServer &server)
+// A picture of `size` (a small poster by default) for every path.
+inline void serveArtwork(test::TestHttpServer &server, QSize size = QSize(100, 150))
 {
-    QImage image(100, 150, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0x50, 0x70, 0xa0));
     QByteArray png;
     QBuffer buffer(&png);

@@ -3,9 +3,12 @@
 // posters served on 127.0.0.1: the first paint of "/movies", then Down held
 // through 20,000 tiles: the time between frames, the pages asked and how
 // long each took from its ask to its append (first, middle and last), and
-// the resident memory after the first paint and after the hold.
+// the resident memory after the first paint and after the hold, and what the
+// hold added: resident memory, the heap in use (malloc's count) and the
+// window's items.
 // TORVEL_BENCH_ROWS overrides the 200,000 movies, TORVEL_BENCH_TILES the
-// 20,000 tiles held through.
+// 20,000 tiles held through; TORVEL_BENCH_BIG_POSTERS serves posters of
+// 600 by 900 (a provider's usual size) in place of 100 by 150.
 
 #include "bench_artwork.h"
 #include "bench_rss.h"
@@ -26,8 +29,25 @@
 #include <QImage>
 #include <QTest>
 
+#include <malloc.h>
+
 namespace torvel {
 namespace {
+
+// The bytes malloc has handed out and not taken back.
+double heapInUseMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+int itemsUnder(const QQuickItem *item)
+{
+    int n = 1;
+    for (const QQuickItem *child : item->childItems())
+        n += itemsUnder(child);
+    return n;
+}
 
 struct BrowsePage {
     test::TestHttpServer posters;
@@ -38,7 +58,8 @@ struct BrowsePage {
 
     explicit BrowsePage(qint64 rows)
     {
-        bench::serveArtwork(posters);
+        bench::serveArtwork(posters,
+                            qEnvironmentVariableIsSet("TORVEL_BENCH_BIG_POSTERS") ? QSize(600, 900) : QSize(100, 150));
         // The application's artwork provider: posters through the image cache.
         ui.engine().addImageProvider(QStringLiteral("art"),
                                      new ArtImageProvider(ui.container().read(imageCacheManagerProvider())));
@@ -96,6 +117,9 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
     }
     state.counters["first_paint_ms"] = page.firstPaintMs;
     state.counters["rss_after_first_paint_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
+    const qint64 rssShown = bench::statusKb("VmRSS:");
+    const double heapShown = heapInUseMb();
+    const int itemsShown = itemsUnder(page.ui.window()->contentItem());
     QMetaObject::invokeMethod(page.grid, "focusListItem", Q_ARG(QVariant, 0));
     page.ui.settle();
 
@@ -119,6 +143,8 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
         for (int i = 0; i < presses; ++i) {
             page.down(true);
             page.ui.settle();
+            // The poster server's log of requests is the benchmark's, not the program's.
+            page.posters.clearRequests();
         }
     }
     test::waitUntil([&] { return !tiles->fetchingMore(); });
@@ -136,6 +162,11 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
         bench::percentiles(state, appends, "append");
     }
     state.counters["rss_after_hold_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
+    // What the hold added: the target's figure, and its parts.
+    state.counters["rss_hold_growth_mb"] = double(bench::statusKb("VmRSS:") - rssShown) / 1024;
+    state.counters["heap_hold_growth_mb"] = heapInUseMb() - heapShown;
+    state.counters["items_after_hold"] = itemsUnder(page.ui.window()->contentItem());
+    state.counters["items_growth"] = itemsUnder(page.ui.window()->contentItem()) - itemsShown;
 }
 BENCHMARK(BM_BrowseFirstPaintAndHeldDown)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,15 +5,17 @@
 // Right held through 12 hours of guide (the time between frames, and from
 // each window move to its cells drawn); Down held through the 2,000 rows
 // (frames, queries, keys per query); the resident memory after each. Then
-// the first paint of the whole "/live/guide" page over 100,000 channels (the
-// first 2,000 with the bench guide), from the push to its first rows drawn
-// with programmes.
+// the first paint of the whole "/live/guide" page over a catalog file of
+// 100,000 channels (the first 2,000 with the bench guide), from the push to
+// its first rows drawn with programmes, its rows read in pages
+// (TORVEL_BENCH_ROWS overrides the 100,000 channels).
 
 #include "guide_db_seed.h"
 #include "live_screen_support.h"
 #include "ui_list_support.h"
 
 #include "bench_rss.h"
+#include "data/read_providers.h"
 #include "data/settings_dao.h"
 #include "frame/settings/settings_store.h"
 #include "support/run_task.h"
@@ -215,7 +217,7 @@ BENCHMARK(BM_GuideGridDownHeld)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 void BM_TvGuidePageFirstPaint(benchmark::State &state)
 {
-    constexpr int kPageChannels = 100'000;
+    const qint64 kPageChannels = bench::benchRows(100'000);
     for (auto _ : state) {
         bench::SeededGuide &guide = bench::SeededGuide::shared();
         auto data = std::make_shared<test::FakeLiveData>();
@@ -236,9 +238,24 @@ void BM_TvGuidePageFirstPaint(benchmark::State &state)
         p.kind = PlaylistKind::m3uUrl;
         p.name = QStringLiteral("Bench");
         p.m3uUrl = QStringLiteral("http://127.0.0.1:9/tv.m3u");
-        test::runTask(playlists.setActivePlaylist(test::runTask(playlists.insertPlaylist(p))));
+        const qint64 id = test::runTask(playlists.insertPlaylist(p));
+        const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        auto exec = [&](const QString &sql, SqlArgs args = {}) {
+            test::runTask(db->execute(sql, std::move(args)), std::chrono::minutes(2));
+        };
+        exec(
+            "INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
+            {id});
+        // The keys of the bench guide: x:0, x:1, ...
+        exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+             "INSERT INTO channels (playlist_id, key, number, name, name_norm, url, gen) SELECT ?, 'x:' || i, i + 1, "
+             "'Channel ' || i, 'channel ' || i, 'http://127.0.0.1:9/live/' || i || '.ts', 1 FROM n",
+             {kPageChannels, id});
+        const std::shared_ptr<CatalogDatabase> catalog = ui.container().read(catalogReaderProvider());
+        data->pages = [catalog](const ChannelListQuery &q) { return std::make_unique<ChannelPages>(*catalog, q); };
+        test::runTask(playlists.setActivePlaylist(id));
         ui.settle();
-        const std::vector<Channel> rows = test::rowsOf(bench::benchChannels(kPageChannels));
+        ui.settleWatches();
         const qint64 rssBefore = bench::statusKb("VmRSS:");
 
         QElapsedTimer clock;
@@ -246,7 +263,6 @@ void BM_TvGuidePageFirstPaint(benchmark::State &state)
         ui.router().pushLocation(QStringLiteral("/live/guide"));
         // Every page that watches (the live page stays beneath) gets its answers.
         size_t fed = 0;
-        size_t listsFed = 0;
         TvGuideScreenState *page = nullptr;
         const bool drawn = test::waitUntil(
             [&] {
@@ -255,8 +271,6 @@ void BM_TvGuidePageFirstPaint(benchmark::State &state)
                     data->categories.opened.at(fed)->push({});
                     data->favorites.opened.at(fed)->push({});
                 }
-                for (; listsFed < data->allChannels.opened.size(); ++listsFed)
-                    data->allChannels.opened[listsFed]->push(rows);
                 QQuickItem *item = test::UiProbe(ui.window()).item(QStringLiteral("tv-guide-page"));
                 page = item ? item->property("state").value<TvGuideScreenState *>() : nullptr;
                 return page && page->grid() && page->grid()->rowLoaded(0);

@@ -1,6 +1,7 @@
 #include "data/catalog_reads.h"
 
 #include "data/catalog_dao.h"
+#include "data/channel_pages.h"
 #include "data/read_support.h"
 
 #include <deque>
@@ -334,26 +335,42 @@ template QCoro::AsyncGenerator<MovieList> watchInCurrentGeneration(CatalogDataba
 template QCoro::AsyncGenerator<SeriesList> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
                                                                     GenerationQuery<SeriesList>);
 
-std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen)
+namespace {
+// The rows of a channel list: its FROM and WHERE clauses and their arguments.
+std::pair<QString, SqlArgs> channelListRows(const ChannelListQuery &q, qint64 gen)
 {
-    CatalogSort sort = q.sort;
-    if (sort != CatalogSort::number && sort != CatalogSort::az && sort != CatalogSort::za)
-        sort = CatalogSort::defaultOrder;
-    const bool one = q.categoryId.has_value();
-    QString sql = QStringLiteral("SELECT c.* ");
+    QString sql;
     SqlArgs args;
-    if (one) {
-        sql += QStringLiteral("FROM channel_categories cc INNER JOIN channels c ON c.id = cc.channel_id "
-                              "WHERE cc.category_id = ? AND cc.gen = ? AND c.playlist_id = ?");
+    if (q.categoryId) {
+        sql = QStringLiteral("FROM channel_categories cc INNER JOIN channels c ON c.id = cc.channel_id "
+                             "WHERE cc.category_id = ? AND cc.gen = ? AND c.playlist_id = ?");
         args = {*q.categoryId, gen, q.playlistId};
     } else {
-        sql += QStringLiteral("FROM channels c WHERE c.playlist_id = ? AND c.gen = ?");
+        sql = QStringLiteral("FROM channels c WHERE c.playlist_id = ? AND c.gen = ?");
         args = {q.playlistId, gen};
     }
     if (!q.excluded.empty())
         sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
                               "lx.category_id IN (") +
                reads::joinIds(q.excluded) + QStringLiteral("))");
+    return {sql, args};
+}
+} // namespace
+
+std::pair<QString, SqlArgs> channelCountSql(const ChannelListQuery &q, qint64 gen)
+{
+    auto [rows, args] = channelListRows(q, gen);
+    return {QStringLiteral("SELECT COUNT(*) ") + rows, args};
+}
+
+std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen)
+{
+    CatalogSort sort = q.sort;
+    if (sort != CatalogSort::number && sort != CatalogSort::az && sort != CatalogSort::za)
+        sort = CatalogSort::defaultOrder;
+    const bool one = q.categoryId.has_value();
+    auto [rows, args] = channelListRows(q, gen);
+    QString sql = QStringLiteral("SELECT c.* ") + rows;
     sql += QStringLiteral(" ORDER BY ");
     switch (sort) {
     case CatalogSort::number:
@@ -608,6 +625,11 @@ QCoro::AsyncGenerator<std::vector<Channel>> CatalogRepository::watchChannels(qin
     ChannelListQuery q{playlistId, std::move(excluded), sort, categoryId};
     return watchInCurrentGeneration<std::vector<Channel>>(
         db_, Section::live, playlistId, [q](SqlConnection &c, qint64 gen) { return queryChannels(c, q, gen); });
+}
+
+std::unique_ptr<ChannelPages> CatalogRepository::channelPages(ChannelListQuery query)
+{
+    return std::make_unique<ChannelPages>(db_, std::move(query));
 }
 
 QCoro::AsyncGenerator<MovieList> CatalogRepository::watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,

@@ -111,6 +111,8 @@ struct SqlCondition {
 // The statement and its arguments for generation gen; a movie or series list
 // can be narrowed by a further condition.
 std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen);
+// The number of rows of that list.
+std::pair<QString, SqlArgs> channelCountSql(const ChannelListQuery &q, qint64 gen);
 std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen, const SqlCondition *also = nullptr);
 // The conditions that select, one statement each and in this order, the rows
 // that follow the row with that stored sort value and id in the order of
@@ -123,6 +125,7 @@ std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 
 namespace detail {
 struct VodPages;
 }
+class ChannelPages;
 
 // Movie and series lists page by asking again with a larger limit, offset 0.
 // The rows already read of a list (same generation, sort, category,
@@ -146,6 +149,8 @@ public:
     QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(qint64 playlistId, CategoryIdSet excluded,
                                                               CatalogSort sort = CatalogSort::defaultOrder,
                                                               std::optional<qint64> categoryId = {});
+    // The same list read in pages (see ChannelPages), not started yet.
+    std::unique_ptr<ChannelPages> channelPages(ChannelListQuery query);
     QCoro::AsyncGenerator<MovieList> watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
                                                  CatalogSort sort = CatalogSort::defaultOrder,
                                                  std::optional<qint64> categoryId = {});

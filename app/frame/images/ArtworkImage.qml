@@ -52,7 +52,9 @@ Item {
         objectName: "artworkPicture"
         anchors.fill: parent
         asynchronous: true
-        cache: true
+        // The provider keeps the decoded pictures, capped by bytes; the
+        // engine's own cache would hold another copy beside them.
+        cache: false
         fillMode: root.fit
         source: controller.source
         // The lint of this Qt version cannot resolve the size value type.

@@ -63,8 +63,9 @@ struct ResponseState {
 
 class ArtImageResponse : public QQuickImageResponse {
 public:
-    ArtImageResponse(ArtImageProvider &provider, QSize requestedSize, bool blurred)
-        : provider_(provider), size_(requestedSize), blurred_(blurred), state_(std::make_shared<ResponseState>())
+    ArtImageResponse(ArtImageProvider &provider, QString id, QSize requestedSize, bool blurred)
+        : provider_(provider), id_(std::move(id)), size_(requestedSize), blurred_(blurred),
+          state_(std::make_shared<ResponseState>())
     {
         state_->owner = this;
     }
@@ -79,10 +80,15 @@ public:
         return QQuickTextureFactory::textureFactoryForImage(image_);
     }
     QString errorString() const override { return error_; }
+    // The engine no longer wants the picture: nothing more is decoded or
+    // held for it, and finished() still comes (the engine cleans up after it).
     void cancel() override
     {
-        std::lock_guard lock(state_->mutex);
-        state_->cancelled = true;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->cancelled = true;
+        }
+        image_ = QImage();
     }
 
     const std::shared_ptr<ResponseState> &state() const { return state_; }
@@ -90,10 +96,19 @@ public:
     // On the response's thread, once the cache has answered.
     void complete(const QString &path, const std::shared_ptr<QFile> &file, const QString &error)
     {
-        if (error.isEmpty()) {
+        bool cancelled = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            cancelled = state_->cancelled;
+        }
+        if (cancelled) {
+            error_ = QStringLiteral("The picture is no longer wanted");
+        } else if (error.isEmpty()) {
             image_ = provider_.decode(path, size_, blurred_, file.get());
             if (image_.isNull())
                 error_ = QStringLiteral("The picture could not be decoded");
+            else if (!blurred_) // a blurred variant is kept by decode()
+                provider_.keep(id_, size_, image_);
         } else {
             error_ = error;
         }
@@ -127,8 +142,16 @@ public:
         emit finished();
     }
 
+    // A picture already decoded.
+    void answer(const QImage &image)
+    {
+        image_ = image;
+        emit finished();
+    }
+
 private:
     ArtImageProvider &provider_;
+    QString id_;
     QSize size_;
     bool blurred_;
     std::shared_ptr<ResponseState> state_;
@@ -152,10 +175,17 @@ QString messageOf(std::exception_ptr e)
 QCoro::Task<void> fetchFor(std::shared_ptr<ImageCache> cache, std::shared_ptr<ResponseState> state,
                            ArtImageProvider::Request request)
 {
+    bool cancelled = false;
     {
         std::lock_guard lock(state->mutex);
-        if (state->cancelled || !state->owner)
+        if (!state->owner)
             co_return;
+        cancelled = state->cancelled;
+    }
+    // Cancelled before the download: none is made, and the response still finishes.
+    if (cancelled) {
+        ArtImageResponse::deliver(state, {}, QStringLiteral("The picture is no longer wanted"));
+        co_return;
     }
     QString path;
     QString error;
@@ -226,9 +256,42 @@ QCoro::Task<void> clearImageCache(ImageCache &cache)
     co_await clearing;
 }
 
-ArtImageProvider::ArtImageProvider(std::shared_ptr<ImageCache> cache)
-    : cache_(std::move(cache)), home_(new QObject), blurred_(64 * 1024 * 1024)
-{}
+ArtImageProvider::ArtImageProvider(std::shared_ptr<ImageCache> cache, qint64 decodedBytes)
+    : cache_(std::move(cache)), home_(new QObject), pictures_(qsizetype(decodedBytes))
+{
+    // A cleared image cache empties the decoded pictures too.
+    QObject::connect(&ImageGeneration::instance(), &ImageGeneration::changed, home_, [this] {
+        std::lock_guard lock(picturesMutex_);
+        pictures_.clear();
+    });
+}
+
+namespace {
+QString keptKey(const QString &id, const QSize &requestedSize)
+{
+    return QStringLiteral("id:%1@%2").arg(id).arg(requestedSize.width());
+}
+qsizetype costOf(const QImage &image) { return qsizetype(std::max<qint64>(1, image.sizeInBytes())); }
+} // namespace
+
+QImage ArtImageProvider::kept(const QString &id, const QSize &requestedSize)
+{
+    std::lock_guard lock(picturesMutex_);
+    const QImage *image = pictures_.object(keptKey(id, requestedSize));
+    return image ? *image : QImage();
+}
+
+void ArtImageProvider::keep(const QString &id, const QSize &requestedSize, const QImage &image)
+{
+    std::lock_guard lock(picturesMutex_);
+    pictures_.insert(keptKey(id, requestedSize), new QImage(image), costOf(image));
+}
+
+qint64 ArtImageProvider::keptBytes()
+{
+    std::lock_guard lock(picturesMutex_);
+    return pictures_.totalCost();
+}
 
 ArtImageProvider::~ArtImageProvider() { home_->deleteLater(); }
 
@@ -253,10 +316,10 @@ std::optional<ArtImageProvider::Request> ArtImageProvider::parse(const QString &
 
 QImage ArtImageProvider::decode(const QString &path, const QSize &requestedSize, bool blurred, QIODevice *opened)
 {
-    const QString key = QStringLiteral("%1@%2").arg(path).arg(requestedSize.width());
+    const QString key = QStringLiteral("blur:%1@%2").arg(path).arg(requestedSize.width());
     if (blurred) {
-        std::lock_guard lock(blurMutex_);
-        if (const QImage *kept = blurred_.object(key))
+        std::lock_guard lock(picturesMutex_);
+        if (const QImage *kept = pictures_.object(key))
             return *kept;
     }
     QImageReader reader;
@@ -273,15 +336,20 @@ QImage ArtImageProvider::decode(const QString &path, const QSize &requestedSize,
     if (!blurred || image.isNull())
         return image;
     image = blurredImage(image, kBackdropBlurSigma);
-    std::lock_guard lock(blurMutex_);
-    blurred_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), INT_MAX)));
+    std::lock_guard lock(picturesMutex_);
+    pictures_.insert(key, new QImage(image), costOf(image));
     return image;
 }
 
 QQuickImageResponse *ArtImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
     const auto request = parse(id);
-    auto *response = new ArtImageResponse(*this, requestedSize, request && request->blurred);
+    auto *response = new ArtImageResponse(*this, id, requestedSize, request && request->blurred);
+    if (const QImage image = request ? kept(id, requestedSize) : QImage(); !image.isNull()) {
+        QMetaObject::invokeMethod(
+            response, [response, image] { response->answer(image); }, Qt::QueuedConnection);
+        return response;
+    }
     if (!request) {
         QMetaObject::invokeMethod(
             response, [response] { response->fail(QStringLiteral("Not a picture address")); }, Qt::QueuedConnection);

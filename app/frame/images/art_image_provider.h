@@ -2,8 +2,11 @@
 // The image provider "art": every catalog picture on screen is read through
 // the image cache. Its ids are made by artworkSource(): the cache generation,
 // the playlist, the variant (plain, or blurred for backdrops) and the
-// picture's address. The picture is decoded at the width QML asks for; the
-// blurred variant is made once per picture and width and kept.
+// picture's address. The picture is decoded at the width QML asks for and
+// kept in one cache of decoded pictures capped by bytes (the least recently
+// used go first; a cleared image cache empties it): a tile that comes back
+// into view is drawn from memory, and what is not shown is bounded. The
+// blurred variant is made once per picture and width and kept there too.
 //
 // QML asks from its image threads; the cache is used on the thread that made
 // the provider.
@@ -53,7 +56,10 @@ QCoro::Task<void> clearImageCache(ImageCache &cache);
 
 class ArtImageProvider : public QQuickAsyncImageProvider {
 public:
-    explicit ArtImageProvider(std::shared_ptr<ImageCache> cache);
+    // The decoded pictures kept, in bytes.
+    static constexpr qint64 kDecodedPictureBytes = 16 * 1024 * 1024;
+
+    explicit ArtImageProvider(std::shared_ptr<ImageCache> cache, qint64 decodedBytes = kDecodedPictureBytes);
     ~ArtImageProvider() override;
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
@@ -68,12 +74,20 @@ public:
     // Decodes the file (blurring it when asked), keeping blurred results by
     // path; read from `opened` when the file is already open.
     QImage decode(const QString &path, const QSize &requestedSize, bool blurred, QIODevice *opened = nullptr);
+    // The decoded picture kept for a request at that size; a null image when none is.
+    QImage kept(const QString &id, const QSize &requestedSize);
+    void keep(const QString &id, const QSize &requestedSize, const QImage &image);
+    // The bytes of the decoded pictures kept (blurred ones included).
+    qint64 keptBytes();
 
 private:
     std::shared_ptr<ImageCache> cache_;
     QObject *home_; // lives on the cache's thread
-    std::mutex blurMutex_;
-    QCache<QString, QImage> blurred_;
+    // Guards pictures_, used from QML's image threads.
+    std::mutex picturesMutex_;
+    // Cost: bytes. Keys: "blur:" and the file and width for a blurred
+    // variant, "id:" and the request and width for a picture as asked.
+    QCache<QString, QImage> pictures_;
 };
 
 } // namespace torvel

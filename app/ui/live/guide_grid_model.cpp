@@ -1,5 +1,6 @@
 #include "ui/live/guide_grid_model.h"
 
+#include "data/channel_pages.h"
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
 #include "frame/app_clock.h"
@@ -112,7 +113,7 @@ bool guideSameChannelKeys(const QList<Channel> &shown, const QList<Channel> &nex
 void GuideGridModel::setChannels(qint64 playlistId, QList<Channel> channels)
 {
     const unsigned long long ticket = ++listTicket_;
-    if (playlistId != playlistId_) {
+    if (playlistId != playlistId_ || pages_) {
         applyChannels(playlistId, std::move(channels), false);
         return;
     }
@@ -148,21 +149,81 @@ void GuideGridModel::applyChannels(qint64 playlistId, QList<Channel> channels, b
         return;
     }
     beginResetModel();
+    pages_.reset();
     playlistId_ = playlistId;
     channels_ = std::move(channels);
     rowOfKey_.clear();
     for (qsizetype i = 0; i < channels_.size(); ++i)
         rowOfKey_.insert(channels_.at(i)->key.text(), int(i));
+    startNewList();
+}
+
+void GuideGridModel::startNewList()
+{
     ++generation_;
     cache_.clear();
     requested_.clear();
     cacheWindow_.reset();
+    pagedRows_ = pages_ ? pages_->count() : 0;
     endResetModel();
     // The focus stays in the list; an empty one takes it back to row 0.
-    if (focus_ && focus_->row >= channels_.size())
-        setFocus(channels_.isEmpty() ? GuideFocus{0, 0, focus_->anchor}
-                                     : GuideFocus{int(channels_.size()) - 1, focus_->index, focus_->anchor});
+    const int n = channelCount();
+    if (focus_ && focus_->row >= n)
+        setFocus(n == 0 ? GuideFocus{0, 0, focus_->anchor} : GuideFocus{n - 1, focus_->index, focus_->anchor});
     scheduleVisibleLoad();
+}
+
+void GuideGridModel::setChannelPages(qint64 playlistId, std::unique_ptr<ChannelPages> pages)
+{
+    // A list still compared is never applied after these pages.
+    ++listTicket_;
+    beginResetModel();
+    playlistId_ = playlistId;
+    channels_.clear();
+    rowOfKey_.clear();
+    pages_ = std::move(pages);
+    if (pages_) {
+        connect(pages_.get(), &ChannelPages::replaced, this, &GuideGridModel::pagesReplaced);
+        connect(pages_.get(), &ChannelPages::rowsRead, this, &GuideGridModel::pagesRead);
+    }
+    startNewList();
+    if (pages_)
+        pages_->start();
+}
+
+void GuideGridModel::pagesReplaced(bool sameKeys)
+{
+    if (sameKeys) {
+        // Names, numbers and logos may have changed as well as the cells.
+        if (const int n = channelCount(); n > 0)
+            emit dataChanged(index(0), index(n - 1));
+        scheduleVisibleLoad();
+        return;
+    }
+    beginResetModel();
+    startNewList();
+}
+
+void GuideGridModel::pagesRead(int first, int last)
+{
+    // Every role: the rows drew blank until now, or their values changed.
+    if (const int n = channelCount(); n > 0 && first <= last)
+        emit dataChanged(index(std::clamp(first, 0, n - 1)), index(std::clamp(last, 0, n - 1)));
+    scheduleVisibleLoad();
+}
+
+int GuideGridModel::channelCount() const { return pages_ ? pagedRows_ : int(channels_.size()); }
+
+const Channel *GuideGridModel::channelAt(int row) const
+{
+    if (pages_)
+        return row < pagedRows_ ? pages_->at(row) : nullptr;
+    return row >= 0 && row < channels_.size() ? &channels_.at(row) : nullptr;
+}
+
+int GuideGridModel::rowOfKey(const QString &key) const
+{
+    return pages_ ? pages_->rowOfHeld(key) : rowOfKey_.value(key, -1);
 }
 
 void GuideGridModel::setClock24h(bool on)
@@ -174,7 +235,7 @@ void GuideGridModel::setClock24h(bool on)
     allRowsChanged();
 }
 
-int GuideGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(channels_.size()); }
+int GuideGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : channelCount(); }
 
 QHash<int, QByteArray> GuideGridModel::roleNames() const
 {
@@ -189,9 +250,19 @@ QHash<int, QByteArray> GuideGridModel::roleNames() const
 
 QVariant GuideGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= channels_.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= channelCount())
         return {};
-    const Channel &c = channels_.at(index.row());
+    const Channel *held = channelAt(index.row());
+    if (!held) {
+        // A row whose page is not read yet draws blank.
+        switch (role) {
+        case PlaylistIdRole: return int(playlistId_);
+        case CellsRole: return QVariantList();
+        case FocusedIndexRole: return -1;
+        default: return QString();
+        }
+    }
+    const Channel &c = *held;
     switch (role) {
     case KeyRole: return c->key.text();
     case NameRole: return c->name;
@@ -211,9 +282,10 @@ QVariant GuideGridModel::data(const QModelIndex &index, int role) const
 
 QList<GuideCell> GuideGridModel::cellsForRow(int row, const GuideWindow &window) const
 {
-    if (row < 0 || row >= channels_.size() || !cacheWindow_ || window != *cacheWindow_)
+    const Channel *c = channelAt(row);
+    if (!c || !cacheWindow_ || window != *cacheWindow_)
         return guideCellsOf({}, window);
-    return guideCellsOf(cache_.value(channels_.at(row)->key.text()), window);
+    return guideCellsOf(cache_.value((*c)->key.text()), window);
 }
 
 QString GuideGridModel::focusTrace() const
@@ -232,9 +304,10 @@ QString GuideGridModel::focusTrace() const
 QVariantList GuideGridModel::cellsOf(int row) const
 {
     QVariantList out;
-    if (!window_ || row < 0 || row >= channels_.size())
+    const Channel *held = channelAt(row);
+    if (!window_ || !held)
         return out;
-    const Channel &channel = channels_.at(row);
+    const Channel &channel = *held;
     const QList<GuideCell> cells = cellsForRow(row, *window_);
     const double scale = guideScaleFor(geometry_.timelineWidth, *window_);
     const QString language = texts_ ? texts_->localeName() : QStringLiteral("en");
@@ -429,13 +502,13 @@ void GuideGridModel::applyMove(const GuideMove &move)
 
 bool GuideGridModel::handleKey(int key, bool /*autoRepeat: a held arrow moves as each press does*/)
 {
-    if (!window_ || !focus_ || channels_.isEmpty() || !span_)
+    if (!window_ || !focus_ || channelCount() == 0 || !span_)
         return false;
     const GuideState state{*window_, *focus_};
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const GuideMove move = moveFocusRow(state, key == Qt::Key_Down ? 1 : -1, int(channels_.size()), rowCells(),
+        const GuideMove move = moveFocusRow(state, key == Qt::Key_Down ? 1 : -1, channelCount(), rowCells(),
                                             {.offset = scrollOffset_,
                                              .rowHeight = geometry_.rowHeight,
                                              .viewport = geometry_.viewportHeight,
@@ -481,7 +554,7 @@ void GuideGridModel::jumpToDay(int dayOffset)
 
 std::optional<GuideCell> GuideGridModel::focusedCell() const
 {
-    if (!focus_ || !window_ || focus_->row < 0 || focus_->row >= channels_.size())
+    if (!focus_ || !window_ || focus_->row < 0 || focus_->row >= channelCount())
         return std::nullopt;
     const QList<GuideCell> cells = cellsForRow(focus_->row, *window_);
     if (cells.isEmpty())
@@ -491,7 +564,7 @@ std::optional<GuideCell> GuideGridModel::focusedCell() const
 
 bool GuideGridModel::focusCell(int row, int index)
 {
-    if (!window_ || row < 0 || row >= channels_.size())
+    if (!window_ || row < 0 || row >= channelCount())
         return false;
     const QList<GuideCell> cells = cellsForRow(row, *window_);
     if (index < 0 || index >= cells.size())
@@ -502,14 +575,16 @@ bool GuideGridModel::focusCell(int row, int index)
 
 void GuideGridModel::activateFocused()
 {
-    if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.activate)
-        actions_.activate(channels_.at(focus_->row), *cell);
+    const std::optional<GuideCell> cell = focusedCell();
+    if (const Channel *c = cell ? channelAt(focus_->row) : nullptr; c && actions_.activate)
+        actions_.activate(*c, *cell);
 }
 
 void GuideGridModel::holdFocused()
 {
-    if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.hold)
-        actions_.hold(channels_.at(focus_->row), cell->start);
+    const std::optional<GuideCell> cell = focusedCell();
+    if (const Channel *c = cell ? channelAt(focus_->row) : nullptr; c && actions_.hold)
+        actions_.hold(*c, cell->start);
 }
 
 void GuideGridModel::tapCell(int row, int index)
@@ -526,9 +601,10 @@ void GuideGridModel::holdCell(int row, int index)
 
 void GuideGridModel::openChannel(int row)
 {
-    if (!window_ || row < 0 || row >= channels_.size() || !actions_.openChannel)
+    const Channel *c = channelAt(row);
+    if (!window_ || !c || !actions_.openChannel)
         return;
-    actions_.openChannel(channels_.at(row), window_->start + window_->length() / 2);
+    actions_.openChannel(*c, window_->start + window_->length() / 2);
 }
 
 void GuideGridModel::resetToTop()
@@ -558,7 +634,7 @@ void GuideGridModel::scheduleVisibleLoad()
 
 void GuideGridModel::loadVisibleRows()
 {
-    if (channels_.isEmpty() || !window_ || playlistId_ <= 0 || geometry_.viewportHeight <= 0 || !services_.reader)
+    if (channelCount() == 0 || !window_ || playlistId_ <= 0 || geometry_.viewportHeight <= 0 || !services_.reader)
         return;
     if (cacheWindow_ != window_) {
         cache_.clear();
@@ -566,15 +642,20 @@ void GuideGridModel::loadVisibleRows()
         cacheWindow_ = window_;
     }
     const double h = std::max(1.0, geometry_.rowHeight);
-    const int n = int(channels_.size());
+    const int n = channelCount();
     const int firstVisible = int(std::floor(std::max(0.0, scrollOffset_) / h));
     const int lastVisible =
         std::max(int(std::ceil((std::max(0.0, scrollOffset_) + geometry_.viewportHeight) / h)) - 1, firstVisible);
     const int from = std::max(firstVisible - kGuideRowsAround, 0);
     const int to = std::min(n - 1, lastVisible + kGuideRowsAround);
+    if (pages_)
+        pages_->want(from, to);
     QStringList keys;
     for (int row = from; row <= to; ++row) {
-        const QString key = channels_.at(row)->key.text();
+        const Channel *c = channelAt(row);
+        if (!c)
+            continue;
+        const QString key = (*c)->key.text();
         if (!requested_.contains(key))
             keys.append(key);
     }
@@ -613,7 +694,7 @@ QCoro::Task<void> GuideGridModel::loadRows(QStringList keys, int generation, Gui
     QList<int> rows;
     for (const QString &key : keys) {
         cache_.insert(key, result.value(key));
-        if (const int row = rowOfKey_.value(key, -1); row >= 0)
+        if (const int row = rowOfKey(key); row >= 0)
             rows.append(row);
     }
     if (focus_ && window_) {
@@ -638,10 +719,11 @@ QCoro::Task<void> GuideGridModel::loadRows(QStringList keys, int generation, Gui
 
 void GuideGridModel::rowsChanged(int first, int last, bool focusOnly)
 {
-    if (channels_.isEmpty() || first > last)
+    const int n = channelCount();
+    if (n == 0 || first > last)
         return;
-    first = std::clamp(first, 0, int(channels_.size()) - 1);
-    last = std::clamp(last, 0, int(channels_.size()) - 1);
+    first = std::clamp(first, 0, n - 1);
+    last = std::clamp(last, 0, n - 1);
     // A focus move leaves the rows' cells as they are: no tile is made again.
     if (focusOnly)
         emit dataChanged(index(first), index(last), {FocusedIndexRole});
@@ -651,8 +733,8 @@ void GuideGridModel::rowsChanged(int first, int last, bool focusOnly)
 
 void GuideGridModel::allRowsChanged()
 {
-    if (!channels_.isEmpty())
-        rowsChanged(0, int(channels_.size()) - 1);
+    if (const int n = channelCount(); n > 0)
+        rowsChanged(0, n - 1);
 }
 
 void GuideGridModel::setNow(UtcTime now)

@@ -28,6 +28,7 @@
 namespace torvel {
 
 class CatalogDatabase;
+class ChannelPages;
 class L10nTexts;
 class MinuteClock;
 class SettingsStore;
@@ -124,6 +125,13 @@ public:
     // on the thread pool and applied when the comparison ends; a newer list
     // given meanwhile wins, the older one is never applied.
     void setChannels(qint64 playlistId, QList<Channel> channels);
+    // The rows read in pages from the catalog instead of a whole list: the
+    // rows in view and a margin are read as the grid needs them (a row not
+    // read yet draws blank). The grid starts the pages; a list given later
+    // replaces them.
+    void setChannelPages(qint64 playlistId, std::unique_ptr<ChannelPages> pages);
+    // The paged rows, while they are shown; none otherwise.
+    ChannelPages *channelPages() const { return pages_.get(); }
     void setClock24h(bool on);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -187,9 +195,13 @@ public:
     // The row's programmes of the current window are in the cache.
     bool rowLoaded(int row) const
     {
-        return window_ && cacheWindow_ == window_ && row >= 0 && row < channels_.size() &&
-               cache_.contains(channels_[row]->key.text());
+        const Channel *c = channelAt(row);
+        return window_ && cacheWindow_ == window_ && c && cache_.contains((*c)->key.text());
     }
+    // The rows of the list (paged or whole).
+    int channelCount() const;
+    // The row's channel; none outside the list or while its page is not read.
+    const Channel *channelAt(int row) const;
 
 signals:
     void textsChanged();
@@ -203,6 +215,12 @@ private:
     QCoro::Task<void> compareChannels(unsigned long long ticket, qint64 playlistId, QList<Channel> channels);
     // The list shown: with the same keys only the rows' data changes.
     void applyChannels(qint64 playlistId, QList<Channel> channels, bool sameKeys);
+    // The paged list is another one; with `sameKeys` only its rows' data.
+    void pagesReplaced(bool sameKeys);
+    void pagesRead(int first, int last);
+    // A new list of other keys: a new cache, the focus kept in the list.
+    void startNewList();
+    int rowOfKey(const QString &key) const;
     void loadVisibleRows();
     QCoro::Task<void> loadRows(QStringList keys, int generation, GuideWindow window);
     GuideRowCells rowCells() const;
@@ -225,6 +243,10 @@ private:
     // as a non-const access would copy the whole list.
     QList<Channel> channels_;
     QHash<QString, int> rowOfKey_;
+    // Set while the rows come in pages; channels_ is empty then.
+    std::unique_ptr<ChannelPages> pages_;
+    // The paged rows shown: the count changes only inside a model reset.
+    int pagedRows_ = 0;
     // The newest list given; a comparison of an older one is dropped.
     unsigned long long listTicket_ = 0;
     int pendingLists_ = 0;

@@ -42,6 +42,11 @@ QCoro::AsyncGenerator<std::vector<Channel>> StoreLiveTvData::watchChannels(Chann
     return catalog_->watchChannels(query.playlistId, std::move(query.excluded), query.sort, query.categoryId);
 }
 
+std::unique_ptr<ChannelPages> StoreLiveTvData::channelPages(const ChannelListQuery &query)
+{
+    return catalog_->channelPages(query);
+}
+
 QCoro::AsyncGenerator<std::vector<HistoryEntry>> StoreLiveTvData::watchRecentLiveHistory(qint64 playlistId)
 {
     return history_->watchRecentLive(playlistId);

@@ -8,6 +8,7 @@
 
 #include "data/catalog_reads.h"
 #include "data/catalog_values.h"
+#include "data/channel_pages.h"
 #include "data/history_reads.h"
 #include "parental/category_locks.h"
 #include "player/player_controller.h"
@@ -44,6 +45,9 @@ public:
     // The live channels of the current generation without the excluded
     // categories: all in provider order, or one category's in its sort.
     virtual QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(ChannelListQuery query) = 0;
+    // The same list read in pages from the catalog, not started; none where
+    // the data cannot be paged (the screen then watches the whole list).
+    virtual std::unique_ptr<ChannelPages> channelPages(const ChannelListQuery &) { return nullptr; }
     // The 20 newest live history rows, newest first.
     virtual QCoro::AsyncGenerator<std::vector<HistoryEntry>> watchRecentLiveHistory(qint64 playlistId) = 0;
     // The two newest live history rows, read once.
@@ -65,6 +69,7 @@ public:
     QCoro::AsyncGenerator<std::vector<Category>> watchCategories(qint64 playlistId) override;
     QCoro::AsyncGenerator<QSet<QString>> watchLiveFavoriteKeys(qint64 playlistId) override;
     QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(ChannelListQuery query) override;
+    std::unique_ptr<ChannelPages> channelPages(const ChannelListQuery &query) override;
     QCoro::AsyncGenerator<std::vector<HistoryEntry>> watchRecentLiveHistory(qint64 playlistId) override;
     QCoro::Task<std::vector<HistoryEntry>> recentChannels(qint64 playlistId) override;
     QCoro::Task<bool> ensureCategoryUnlocked(LockableCategory category) override;

@@ -270,9 +270,17 @@ TvGuideBody TvGuideScreenState::body() const
         return TvGuideBody::noPlaylist;
     if (failed_)
         return TvGuideBody::failed;
-    if (!channels_)
+    const std::optional<int> n = rows();
+    if (!n)
         return TvGuideBody::loading;
-    return channels_->isEmpty() ? TvGuideBody::empty : TvGuideBody::grid;
+    return *n == 0 ? TvGuideBody::empty : TvGuideBody::grid;
+}
+
+std::optional<int> TvGuideScreenState::rows() const
+{
+    if (paged_)
+        return pagedRows_;
+    return channels_ ? std::optional<int>(int(channels_->size())) : std::nullopt;
 }
 
 int TvGuideScreenState::selectedDay() const
@@ -327,6 +335,8 @@ void TvGuideScreenState::setActivePlaylistId(std::optional<qint64> id)
     playlistId_ = id;
     cancelSubscriptions();
     channels_.reset();
+    paged_ = false;
+    pagedRows_.reset();
     excluded_.reset();
     if (id)
         subscribe(*id);
@@ -408,7 +418,40 @@ void TvGuideScreenState::reloadChannels()
     ChannelListQuery query{.playlistId = *playlistId_, .excluded = *excluded_};
     if (selector_.variant() == CategorySelector::Variant::category)
         query.categoryId = selector_.categoryId();
-    startWatch(channelsSlot, services_.data->watchChannels(query), &TvGuideScreenState::onChannels, true);
+    // The favorites are filtered here from the whole list; every other
+    // selection is read in pages where the data allows, so the first rows
+    // draw before the rest of the list is read.
+    std::unique_ptr<ChannelPages> pages =
+        selector_ == CategorySelector::favorites() ? nullptr : services_.data->channelPages(query);
+    if (!pages) {
+        paged_ = false;
+        startWatch(channelsSlot, services_.data->watchChannels(query), &TvGuideScreenState::onChannels, true);
+        return;
+    }
+    paged_ = true;
+    pagedRows_.reset();
+    channels_.reset();
+    const unsigned long long generation = scope_.start(channelsSlot);
+    ChannelPages *list = pages.get();
+    // The grid applies each new list first (its connections come first).
+    grid_->setChannelPages(*playlistId_, std::move(pages));
+    connect(list, &ChannelPages::replaced, this, [this, generation] {
+        if (scope_.isCurrent(generation, channelsSlot))
+            onPagedList();
+    });
+    connect(list, &ChannelPages::failed, this, [this, generation] {
+        if (!scope_.isCurrent(generation, channelsSlot))
+            return;
+        failed_ = true;
+        bump();
+    });
+}
+
+void TvGuideScreenState::onPagedList()
+{
+    pagedRows_ = grid_->channelCount();
+    failed_ = false;
+    bump();
 }
 
 void TvGuideScreenState::onChannels(const std::vector<Channel> &channels)
@@ -470,6 +513,7 @@ QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategorySelector selec
     }
     selector_ = selector;
     channels_.reset();
+    pagedRows_.reset();
     scope_.advance(channelsSlot);
     if (grid_)
         grid_->resetToTop();

@@ -216,7 +216,11 @@ public:
     bool failed() const { return failed_; }
     const std::vector<Category> &categories() const { return categories_; }
     const QSet<QString> &favoriteKeys() const { return favoriteKeys_; }
+    // The whole list, while the selection is watched whole (favorites, or
+    // data that cannot be paged); absent while it loads or comes in pages.
     const std::optional<QList<Channel>> &channels() const { return channels_; }
+    // The rows of the grid; absent while the list loads.
+    std::optional<int> rows() const;
 
     // ---- texts ----
     Q_INVOKABLE static torvel::TvGuideTexts labels(torvel::L10nTexts *texts);
@@ -263,6 +267,7 @@ private:
     void onCategories(const std::vector<Category> &categories);
     void onFavoriteKeys(const QSet<QString> &keys);
     void onChannels(const std::vector<Channel> &channels);
+    void onPagedList();
     void showIssue(ReplayIssue issue, const Programme &programme);
     void bump();
     template <typename T>
@@ -282,6 +287,10 @@ private:
     bool excludedSeen_ = false;
     std::vector<Category> categories_;
     std::optional<QList<Channel>> channels_;
+    // The list comes in pages (see GuideGridModel::setChannelPages); its
+    // count once read.
+    bool paged_ = false;
+    std::optional<int> pagedRows_;
     QSet<QString> favoriteKeys_;
     bool failed_ = false;
     bool clock24h_ = true;

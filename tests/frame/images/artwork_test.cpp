@@ -119,6 +119,80 @@ TEST(ArtImageProvider, DecodesAtTheAskedWidthWithThePlaylistsClient)
     EXPECT_FALSE(missing->errorString().isEmpty());
 }
 
+TEST(ArtImageProvider, DecodedPicturesAreKeptUpToTheirByteCapAndGoWithAClearedCache)
+{
+    ArtFixture f;
+    for (const char *name : {"/a.png", "/b.png", "/c.png"})
+        f.server.route(QString::fromLatin1(name), TestResponse::text(200, pngOf(halves(200, 100)), "image/png"));
+    // Room for two pictures decoded 100 wide (100 x 50 x 4 bytes each).
+    ArtImageProvider provider(f.cache, 2 * 100 * 50 * 4 + 100);
+    const auto idOf = [&](const char *name) {
+        return artworkSource(f.server.urlText(QString::fromLatin1(name)), 5).mid(12);
+    };
+    // Asks for the picture; its size, or an empty size after an error.
+    const auto show = [&](const char *name, int width) {
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(idOf(name), QSize(width, 0)));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        return response->errorString().isEmpty() ? imageOf(response.get()).size() : QSize();
+    };
+    const auto downloads = [&](const char *name) { return f.server.requestCount(QString::fromLatin1(name)); };
+
+    EXPECT_EQ(show("/a.png", 100), QSize(100, 50));
+    EXPECT_EQ(show("/b.png", 100), QSize(100, 50));
+    EXPECT_EQ(provider.keptBytes(), 2 * 100 * 50 * 4);
+    // Shown again: from memory, neither downloaded nor read from disk again.
+    runTask(f.cache->clear());
+    EXPECT_EQ(show("/a.png", 100), QSize(100, 50));
+    EXPECT_EQ(downloads("/a.png"), 1);
+    // Another width is another picture.
+    EXPECT_EQ(show("/a.png", 60), QSize(60, 30));
+    EXPECT_EQ(downloads("/a.png"), 2);
+    EXPECT_LE(provider.keptBytes(), 2 * 100 * 50 * 4 + 100);
+
+    // Past the cap the least recently used pictures go (b first), never more than the cap.
+    EXPECT_EQ(show("/c.png", 100), QSize(100, 50));
+    EXPECT_LE(provider.keptBytes(), 2 * 100 * 50 * 4 + 100);
+    EXPECT_EQ(show("/b.png", 100), QSize(100, 50));
+    EXPECT_EQ(downloads("/b.png"), 2);
+
+    // A cleared image cache empties the decoded pictures: shown again, downloaded again.
+    runTask(clearImageCache(*f.cache));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(provider.keptBytes(), 0);
+    EXPECT_EQ(show("/c.png", 100), QSize(100, 50));
+    EXPECT_EQ(downloads("/c.png"), 2);
+}
+
+TEST(ArtImageProvider, AResponseCancelledByTheEngineStillFinishesAndHoldsNoPicture)
+{
+    ArtFixture f;
+    ArtImageProvider provider(f.cache);
+    const QString id = artworkSource(f.server.urlText(QStringLiteral("/poster.png")), 5).mid(12);
+    // Cancelled at once (the tile scrolled away): no download, no picture, but finished.
+    std::unique_ptr<QQuickImageResponse> early(provider.requestImageResponse(id, QSize(50, 0)));
+    QSignalSpy earlyDone(early.get(), &QQuickImageResponse::finished);
+    early->cancel();
+    ASSERT_TRUE(waitUntil([&] { return earlyDone.count() == 1; }));
+    EXPECT_TRUE(imageOf(early.get()).isNull());
+    EXPECT_FALSE(early->errorString().isEmpty());
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("/poster.png")), 0);
+    EXPECT_EQ(provider.keptBytes(), 0);
+
+    // Cancelled while the server still holds its answer: finished, nothing decoded nor kept.
+    f.server.route(
+        QStringLiteral("/late.png"),
+        TestResponse::text(200, pngOf(halves(200, 100)), "image/png").withDelay(std::chrono::milliseconds(300)));
+    const QString lateId = artworkSource(f.server.urlText(QStringLiteral("/late.png")), 5).mid(12);
+    std::unique_ptr<QQuickImageResponse> late(provider.requestImageResponse(lateId, QSize(50, 0)));
+    QSignalSpy lateDone(late.get(), &QQuickImageResponse::finished);
+    ASSERT_TRUE(f.server.waitForRequests(QStringLiteral("/late.png")));
+    late->cancel();
+    ASSERT_TRUE(waitUntil([&] { return lateDone.count() == 1; }));
+    EXPECT_TRUE(imageOf(late.get()).isNull());
+    EXPECT_EQ(provider.keptBytes(), 0);
+}
+
 TEST(ArtImageProvider, APictureShownPlainAndBlurredAtOnceIsDownloadedOnceAndBothDecode)
 {
     ArtFixture f;

@@ -6,10 +6,13 @@
 // delegate reads carry the title, the programme's own times and how it is
 // drawn; a new channel list keeps what was read for the same keys, is
 // compared on the pool when large, and of two lists given back to back the
-// last one wins.
+// last one wins; rows read in pages from the catalog draw blank until their
+// page comes, and only then are their programmes read.
 
 #include "ui/live/guide_grid_model.h"
 
+#include "data/channel_pages.h"
+#include "data/sections_dao.h"
 #include "data/settings_dao.h"
 #include "data/support/db_support.h"
 #include "frame/async/async_completer.h"
@@ -333,6 +336,49 @@ TEST_F(GuideListsFixture, OfTwoListsGivenDuringAComparisonTheLastWins)
         EXPECT_EQ(resets.count(), c.cacheKept ? 0 : 1);
         EXPECT_EQ(model->isCached(QStringLiteral("x:1")), c.cacheKept);
     }
+}
+
+TEST_F(GuideGridLoading, PagedRowsAreReadAroundTheViewAndTheirProgrammesOnceTheirPageIsIn)
+{
+    // 1,000 live channels x:1… of the current generation, read through the reader connection.
+    test::runTask(SectionsDao(db).ensureSections(1));
+    exec("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = 1 AND section = 'live'");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO channels "
+         "(playlist_id, key, name, name_norm, url, gen) SELECT 1, 'x:' || i, 'Paged ' || i, 'paged', 'http://h/' || "
+         "i, 1 FROM n");
+    const std::unique_ptr<CatalogDatabase> catalog = openCatalogReader(db);
+    model->setChannelPages(1, std::make_unique<ChannelPages>(*catalog, ChannelListQuery{.playlistId = 1}));
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1000 && !model->channelPages()->reading(); }, 10s));
+    const auto nameAt = [&](int row) { return model->data(model->index(row), GuideGridModel::NameRole).toString(); };
+    EXPECT_EQ(nameAt(0), "Paged 1");
+    EXPECT_EQ(nameAt(600), "") << "a row whose page is not read draws blank";
+
+    // The first rows in view: their programmes, as over a whole list.
+    model->layout(1216, 600, false, 1.0);
+    frame();
+    settle(1);
+    ASSERT_EQ(reader->asked.size(), 1);
+    EXPECT_EQ(reader->asked[0], keysOf(1, 16));
+    EXPECT_TRUE(model->rowLoaded(0));
+
+    // Rows 600 to 609 in view: their page is read first, then their programmes.
+    model->setScroll(600 * 60, 60 * 1000 - 552);
+    frame();
+    EXPECT_EQ(reader->asked.size(), 1) << "no programmes for rows that have no channel yet";
+    ASSERT_TRUE(waitUntil([&] { return !nameAt(600).isEmpty() && !model->channelPages()->reading(); }, 10s));
+    EXPECT_EQ(nameAt(600), "Paged 601");
+    frame();
+    settle(2);
+    ASSERT_EQ(reader->asked.size(), 2);
+    EXPECT_EQ(reader->asked[1], keysOf(595, 616));
+    EXPECT_TRUE(model->rowLoaded(600));
+    EXPECT_EQ(nameAt(0), "") << "the first page has been let go";
+
+    // A row renamed in the catalog is drawn again with its new name.
+    exec("UPDATE channels SET name = 'Renamed' WHERE key = 'x:605'");
+    EXPECT_TRUE(waitUntil([&] { return nameAt(604) == "Renamed"; }, 10s));
+    EXPECT_EQ(model->rowCount(), 1000);
+    EXPECT_TRUE(model->isCached(QStringLiteral("x:605"))) << "the same keys keep their programmes";
 }
 
 TEST_F(GuideGridLoading, AFailedReadIsAskedAgainAtTheNextScroll)

@@ -201,11 +201,16 @@ struct GuideScreenFixture : ::testing::Test {
         }
         guideSettle();
     }
+    // The grid's rows (a whole list, or pages of the catalog: every page of
+    // these small lists is held).
     QStringList rowKeys() const
     {
         QStringList out;
-        for (const Channel &c : screen->channels().value_or(QList<Channel>()))
-            out << c->key.text();
+        const GuideGridModel *grid = screen->grid();
+        for (int i = 0; i < grid->rowCount(); ++i) {
+            const Channel *c = grid->channelAt(i);
+            out << (c ? (*c)->key.text() : QStringLiteral("(not read)"));
+        }
         return out;
     }
     QStringList chipValues() const
@@ -221,7 +226,12 @@ struct GuideScreenFixture : ::testing::Test {
         screen->selectChip(QString::fromLatin1(wire));
         settleBody();
     }
-    Channel row(int i) const { return screen->channels()->at(i); }
+    Channel row(int i) const
+    {
+        const Channel *c = screen->grid()->channelAt(i);
+        EXPECT_NE(c, nullptr) << "row " << i;
+        return c ? *c : Channel();
+    }
     GuideCell cellAt(int rowIndex, UtcTime t)
     {
         // Pages the window to the time, then waits for the rows' programmes.
@@ -463,6 +473,9 @@ TEST_F(GuideScreenFixture, ALargeChannelListKeepsWhatTheGridReadForTheSameKeys)
     nextGeneration(3);
     ASSERT_TRUE(waitUntil([&] { return grid->rowCount() == rows + 1 && !grid->channelsPending(); }));
     EXPECT_EQ(grid->generation(), generation + 1);
+    // The added channel is the last row: read in pages, it comes once it is in view.
+    grid->setScroll(grid->rowHeight() * rows, grid->rowHeight() * rows);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("x:9000")) == rows; }));
     EXPECT_EQ(nameOf(QStringLiteral("x:9000")), QStringLiteral("Added"));
 }
 

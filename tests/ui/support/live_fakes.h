@@ -89,6 +89,12 @@ public:
         categoryQueries.push_back(query);
         return categoryChannels.open();
     }
+    // Paged lists: none unless the test makes them (over a real catalog).
+    std::function<std::unique_ptr<ChannelPages>(const ChannelListQuery &)> pages;
+    std::unique_ptr<ChannelPages> channelPages(const ChannelListQuery &query) override
+    {
+        return pages ? pages(query) : nullptr;
+    }
     QCoro::AsyncGenerator<std::vector<HistoryEntry>> watchRecentLiveHistory(qint64) override { return recent.open(); }
     QCoro::Task<std::vector<HistoryEntry>> recentChannels(qint64) override
     {
