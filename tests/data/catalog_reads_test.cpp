@@ -10,6 +10,8 @@
 
 #include "support/db_support.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -381,6 +383,36 @@ TEST_F(CatalogReads, AReadDoesNotWaitForABusyWriter)
     EXPECT_EQ(ids(movies), "1");
     runTask(std::move(holding));
     EXPECT_TRUE(writerDone.load());
+}
+
+// After a large write and a whole read, both workers' connections hold
+// many pages in their caches; once each has rested, it gives them back (the
+// program at rest after a sync held them for as long as it ran), and the
+// next read answers as before.
+TEST_F(CatalogReads, RestingWorkersGiveTheirPageCachesBack)
+{
+    const auto cacheUsed = [](CatalogDatabase &d) {
+        return runTask(d.run([](SqlConnection &c) {
+            int used = 0, highest = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+            return used;
+        }));
+    };
+    const sqlite3_int64 before = sqlite3_memory_used();
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) INSERT INTO movies (id, "
+         "playlist_id, key, name, gen) SELECT i, 7, 'x:' || i, printf('%0200d', i), 1 FROM n");
+    ASSERT_EQ(first(repo.watchMovies(P, -1, {})).size(), 40000u);
+    constexpr int kFilled = 4 * 1024 * 1024;
+    EXPECT_GT(cacheUsed(db), kFilled);
+    EXPECT_GT(cacheUsed(*reader), kFilled);
+    const sqlite3_int64 held = sqlite3_memory_used() - before;
+    ASSERT_GT(held, 2 * kFilled);
+
+    // No job meanwhile: SQLite's own count of the memory it holds falls.
+    EXPECT_TRUE(waitUntil([&] { return sqlite3_memory_used() - before < held / 4; }, std::chrono::seconds(60)));
+    EXPECT_LT(cacheUsed(db), kFilled / 4);
+    EXPECT_LT(cacheUsed(*reader), kFilled / 4);
+    EXPECT_EQ(first(repo.watchMovies(P, -1, {})).size(), 40000u);
 }
 
 TEST(RepoUnavailableText, NamesTheKind)
