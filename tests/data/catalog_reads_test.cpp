@@ -10,6 +10,7 @@
 
 #include "support/db_support.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -413,6 +414,27 @@ TEST_F(CatalogReads, RestingWorkersGiveTheirPageCachesBack)
     EXPECT_LT(cacheUsed(db), kFilled / 4);
     EXPECT_LT(cacheUsed(*reader), kFilled / 4);
     EXPECT_EQ(first(repo.watchMovies(P, -1, {})).size(), 40000u);
+}
+
+// A channel watch hands its list over and keeps no copy while it waits for
+// the next change: once its follower lets the list go, the heap has it
+// back (the watch held a second copy of every channel before).
+TEST_F(CatalogReads, AWatchKeepsNoCopyOfTheListItHandedOver)
+{
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO channels (id, "
+         "playlist_id, key, name, name_norm, url, gen) SELECT i, 7, 'x:' || i, printf('%0300d', i), 'n', "
+         "printf('http://h/%0200d', i), 1 FROM n");
+    // The heap without SQLite's own memory (its page caches grow with the read).
+    const auto heap = [] { return qint64(mallinfo2().uordblks) - qint64(sqlite3_memory_used()); };
+    const qint64 before = heap();
+    auto log = startCollecting(repo.watchChannels(P, {}));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    ASSERT_EQ(log->values.front().size(), 20000u);
+    const qint64 held = heap() - before;
+    ASSERT_GT(held, 20000 * 500) << "the follower's list";
+    log->values.clear();
+    log->values.shrink_to_fit();
+    EXPECT_LT(heap() - before, held / 4) << "nothing of the list is held while the watch waits";
 }
 
 TEST(RepoUnavailableText, NamesTheKind)
