@@ -29,6 +29,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace torvel {
@@ -202,43 +204,34 @@ void BM_CategoryActions(benchmark::State &state)
             state.SkipWithError("the pages were not shown");
             return;
         }
-        Spread moveStall, moveMs, hideStall, hideMs, lockStall, lockMs;
+        // The stalls and times of one action, by the name of its counters.
+        std::map<std::string, std::pair<Spread, Spread>> figures;
+        const auto record = [&](const std::string &name, std::pair<double, double> measured) {
+            figures[name].first.values.push_back(measured.first);
+            figures[name].second.values.push_back(measured.second);
+        };
         for (int round = 0; round < kRounds; ++round) {
             // Move up: the second row becomes the first (the rows 1 and 2
             // change places each round).
             const qint64 second = round % 2 == 0 ? 2 : 1;
-            const auto [stall, ms] = page.measure([&] { page.state->moveRow(1, true); },
-                                                  [&] { return page.state->rows()->indexOf(second) == 0; });
-            moveStall.values.push_back(stall);
-            moveMs.values.push_back(ms);
+            record("move", page.measure([&] { page.state->moveRow(1, true); },
+                                        [&] { return page.state->rows()->indexOf(second) == 0; }));
         }
-        for (int round = 0; round < kRounds; ++round) {
-            const qint64 id = 3 + round;
-            QQuickItem *hide = page.openChoice(id, "hide");
-            const auto [stall, ms] =
-                page.measure([&] { page.click(hide); },
-                             [&] { return page.shownOnPage(QStringLiteral("categories-row-%1-chip-hidden").arg(id)); });
-            hideStall.values.push_back(stall);
-            hideMs.values.push_back(ms);
+        // A choice of the row's actions dialog, shown by the row's chip.
+        const auto choose = [&](qint64 id, const char *action, const char *chip) {
+            QQuickItem *choice = page.openChoice(id, action);
+            const QString key = QStringLiteral("categories-row-%1-chip-%2").arg(id).arg(QLatin1String(chip));
+            record(action, page.measure([&] { page.click(choice); }, [&] { return page.shownOnPage(key); }));
+        };
+        for (int round = 0; round < kRounds; ++round)
+            choose(3 + round, "hide", "hidden");
+        for (int round = 0; round < kRounds; ++round)
+            choose(3 + kRounds + round, "lock", "locked");
+        for (const auto &[name, spread] : figures) {
+            state.counters[name + "_stall_ms"] = spread.first.median();
+            state.counters[name + "_stall_max_ms"] = spread.first.max();
+            state.counters[name + "_ms"] = spread.second.median();
         }
-        for (int round = 0; round < kRounds; ++round) {
-            const qint64 id = 3 + kRounds + round;
-            QQuickItem *lock = page.openChoice(id, "lock");
-            const auto [stall, ms] =
-                page.measure([&] { page.click(lock); },
-                             [&] { return page.shownOnPage(QStringLiteral("categories-row-%1-chip-locked").arg(id)); });
-            lockStall.values.push_back(stall);
-            lockMs.values.push_back(ms);
-        }
-        state.counters["move_stall_ms"] = moveStall.median();
-        state.counters["move_stall_max_ms"] = moveStall.max();
-        state.counters["move_ms"] = moveMs.median();
-        state.counters["hide_stall_ms"] = hideStall.median();
-        state.counters["hide_stall_max_ms"] = hideStall.max();
-        state.counters["hide_ms"] = hideMs.median();
-        state.counters["lock_stall_ms"] = lockStall.median();
-        state.counters["lock_stall_max_ms"] = lockStall.max();
-        state.counters["lock_ms"] = lockMs.median();
     }
 }
 BENCHMARK(BM_CategoryActions)
