@@ -7,7 +7,7 @@
 // same catalog into one database file.
 //
 // Each sync reports its wall time, the process's CPU time, rows per second, peak resident set, the
-// resident set once it has ended and
+// resident set once it has ended (and once the database workers have rested) and
 // where the time went: the database worker's jobs are traced and split into
 // writes, commits (flips, older generations, the rest), search rows and
 // full-text rebuilds; the time the worker had no job of the sync is download
@@ -215,7 +215,7 @@ private:
 struct SyncFigures {
     double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0, cleanup = 0;
     std::vector<double> ftsRebuilds;
-    double peakMb = 0, restMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
+    double peakMb = 0, restMb = 0, restedMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
     int batchCommits = 0, logRestarts = 0;
     std::string writeWaitedBehind = "-";
     bool done = false;
@@ -278,6 +278,11 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     // Once the sync's own work has ended (what it runs on the thread pool included).
     QThreadPool::globalInstance()->waitForDone();
     f.restMb = double(bench::statusKb("VmRSS:")) / 1024;
+    // Once the database workers have rested as well (they give their page
+    // caches back after a few seconds without a job).
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    QThreadPool::globalInstance()->waitForDone();
+    f.restedMb = double(bench::statusKb("VmRSS:")) / 1024;
     f.done = result.phase == SyncPhase::done;
     if (!f.done)
         qWarning("sync failed: %s", qPrintable(result.toString()));
@@ -433,6 +438,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     state.counters[p + "cpu_s"] = f.cpu;
     state.counters[p + "peak_mb"] = f.peakMb;
     state.counters[p + "rest_mb"] = f.restMb;
+    state.counters[p + "rested_mb"] = f.restedMb;
     state.counters[p + "peak_log_mb"] = f.peakLogMb;
     state.counters[p + "download_parse_s"] = f.downloadParse;
     state.counters[p + "write_s"] = f.write;

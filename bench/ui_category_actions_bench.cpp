@@ -2,10 +2,14 @@
 // QT_QPA_PLATFORM=xcb for rendered frames) on a desktop over a real database
 // file of 2,000 live categories, once as the first page opened and once
 // after Live TV was opened (its page stays in its branch, covered): a move
-// with a row's Move up, a hide and a lock chosen in the row's actions. Each
-// reports the longest stall of the event loop (the longest the window could
+// with a row's Move up, a hide and a lock chosen in the row's actions, five
+// times each. Each reports the longest stall of the event loop (the longest the window could
 // not draw a frame) from the action until its change is shown and every
-// watch has answered, and that time itself.
+// watch has answered, and that time itself. While it measures, the bench
+// looks for its items by name only (no walk of the whole window, which
+// would cost more with Live TV's page in the tree and be counted as a
+// stall); a hide or a lock is measured from the click in the row's open
+// actions dialog.
 
 #include "category_bench_seed.h"
 #include "ui_list_support.h"
@@ -23,6 +27,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace torvel {
 namespace {
@@ -74,6 +83,7 @@ struct CategoriesPage {
                        acceptingPinPrompt()}}};
     std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
     ManageCategoriesState *state = nullptr;
+    QQuickItem *page = nullptr;
     bool liveShown = false;
 
     void exec(const QString &sql, SqlArgs args = {}) { test::runTask(db->execute(sql, std::move(args))); }
@@ -83,6 +93,23 @@ struct CategoriesPage {
         const test::ProbedItem *item = test::UiProbe(ui.window()).find(key);
         return item && item->visible;
     }
+
+    // The first visible item named `key` under `root`, found without
+    // reading any other property.
+    static QQuickItem *shownItem(QQuickItem *root, const QString &key)
+    {
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == key)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = shownItem(child, key))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *shownAnywhere(const QString &key) const { return shownItem(ui.window()->contentItem(), key); }
+    bool shownOnPage(const QString &key) const { return shownItem(page, key) != nullptr; }
 
     explicit CategoriesPage(bool openLiveFirst)
     {
@@ -116,15 +143,15 @@ struct CategoriesPage {
         ui.settleWatches();
         ui.settle();
         bench::waitForNextFrame(ui.window());
-        QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("categories"));
+        page = test::UiProbe(ui.window()).item(QStringLiteral("categories"));
         state = page && page->parent() ? page->parent()->findChild<ManageCategoriesState *>() : nullptr;
     }
 
-    void click(const QString &key)
+    void click(QQuickItem *item)
     {
-        const test::ProbedItem *item = test::UiProbe(ui.window()).find(key);
         if (item)
-            QTest::mouseClick(ui.window(), Qt::LeftButton, {}, item->rect.center().toPoint());
+            QTest::mouseClick(ui.window(), Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
     // Runs the action, waits until `done` holds and the watches have
@@ -139,40 +166,72 @@ struct CategoriesPage {
         return {probe.longestMs(), probe.elapsedMs()};
     }
 
-    // A choice of the row's actions dialog.
-    void choose(qint64 id, const char *action)
+    // Opens the row's actions dialog and hands back its choice `action`,
+    // settled and ready for a click.
+    QQuickItem *openChoice(qint64 id, const char *action)
     {
+        const QString key = QStringLiteral("category-actions-%1").arg(QLatin1String(action));
         state->openActions(state->rows()->indexOf(id));
-        test::waitUntil([&] { return visible(QStringLiteral("category-actions-%1").arg(QLatin1String(action))); });
+        test::waitUntil([&] { return shownAnywhere(key) != nullptr; });
         ui.settlePopups();
-        click(QStringLiteral("category-actions-%1").arg(QLatin1String(action)));
+        bench::waitForNextFrame(ui.window());
+        return shownAnywhere(key);
     }
 };
+
+// The median and the largest of a few figures.
+struct Spread {
+    std::vector<double> values;
+    double median() const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// Each action runs kRounds times (other rows each time): the counters give
+// the median and the largest of their longest stalls, and the median time.
+constexpr int kRounds = 5;
 
 void BM_CategoryActions(benchmark::State &state)
 {
     const bool live = state.range(0) != 0;
     for (auto _ : state) {
         CategoriesPage page(live);
-        if (!page.state || (live && !page.liveShown)) {
+        if (!page.state || !page.page || (live && !page.liveShown)) {
             state.SkipWithError("the pages were not shown");
             return;
         }
-        // Move up: the second row becomes the first.
-        const auto [moveStall, moveMs] =
-            page.measure([&] { page.state->moveRow(1, true); }, [&] { return page.state->rows()->indexOf(2) == 0; });
-        state.counters["move_stall_max_ms"] = moveStall;
-        state.counters["move_ms"] = moveMs;
-        const auto [hideStall, hideMs] =
-            page.measure([&] { page.choose(3, "hide"); },
-                         [&] { return page.visible(QStringLiteral("categories-row-3-chip-hidden")); });
-        state.counters["hide_stall_max_ms"] = hideStall;
-        state.counters["hide_ms"] = hideMs;
-        const auto [lockStall, lockMs] =
-            page.measure([&] { page.choose(4, "lock"); },
-                         [&] { return page.visible(QStringLiteral("categories-row-4-chip-locked")); });
-        state.counters["lock_stall_max_ms"] = lockStall;
-        state.counters["lock_ms"] = lockMs;
+        // The stalls and times of one action, by the name of its counters.
+        std::map<std::string, std::pair<Spread, Spread>> figures;
+        const auto record = [&](const std::string &name, std::pair<double, double> measured) {
+            figures[name].first.values.push_back(measured.first);
+            figures[name].second.values.push_back(measured.second);
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            // Move up: the second row becomes the first (the rows 1 and 2
+            // change places each round).
+            const qint64 second = round % 2 == 0 ? 2 : 1;
+            record("move", page.measure([&] { page.state->moveRow(1, true); },
+                                        [&] { return page.state->rows()->indexOf(second) == 0; }));
+        }
+        // A choice of the row's actions dialog, shown by the row's chip.
+        const auto choose = [&](qint64 id, const char *action, const char *chip) {
+            QQuickItem *choice = page.openChoice(id, action);
+            const QString key = QStringLiteral("categories-row-%1-chip-%2").arg(id).arg(QLatin1String(chip));
+            record(action, page.measure([&] { page.click(choice); }, [&] { return page.shownOnPage(key); }));
+        };
+        for (int round = 0; round < kRounds; ++round)
+            choose(3 + round, "hide", "hidden");
+        for (int round = 0; round < kRounds; ++round)
+            choose(3 + kRounds + round, "lock", "locked");
+        for (const auto &[name, spread] : figures) {
+            state.counters[name + "_stall_ms"] = spread.first.median();
+            state.counters[name + "_stall_max_ms"] = spread.first.max();
+            state.counters[name + "_ms"] = spread.second.median();
+        }
     }
 }
 BENCHMARK(BM_CategoryActions)

@@ -31,6 +31,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 namespace torvel {
@@ -66,11 +67,17 @@ struct SearchBenchPage {
         test::runTask(PlaylistsDao(*db).setActivePlaylist(1));
         ui.settle();
     }
+    // The page's state, found once (a walk of the whole window at every
+    // look would be counted in the times it measures).
     SearchScreenState *screen() const
     {
-        QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("search-page"));
-        return page ? page->property("screen").value<SearchScreenState *>() : nullptr;
+        if (!screen_) {
+            QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("search-page"));
+            screen_ = page ? page->property("screen").value<SearchScreenState *>() : nullptr;
+        }
+        return screen_;
     }
+    mutable QPointer<SearchScreenState> screen_;
     // Until `done` holds, then the next frame; the time it took from `clock`'s start.
     double untilDrawn(const QElapsedTimer &clock, const std::function<bool()> &done)
     {

@@ -269,9 +269,20 @@ const QString kCurrentGenerationSql =
 template <typename List>
 struct GenerationRead {
     qint64 gen = 0;
-    // Shared, so that the watch keeping its last read copies no list; the
-    // list is moved out once, when it is passed on.
+    // The list, moved out once, when it is passed on. A copy (the watch's
+    // last read, kept to compare the next with) takes the generation alone,
+    // so that no list stays behind while the watch waits.
     std::shared_ptr<List> rows;
+    GenerationRead() = default;
+    GenerationRead(const GenerationRead &o) : gen(o.gen) {}
+    GenerationRead &operator=(const GenerationRead &o)
+    {
+        gen = o.gen;
+        rows.reset();
+        return *this;
+    }
+    GenerationRead(GenerationRead &&) = default;
+    GenerationRead &operator=(GenerationRead &&) = default;
     // A read with rows is always passed on; one without rows only once.
     bool operator==(const GenerationRead &o) const { return gen == o.gen && !rows && !o.rows; }
 };
@@ -322,8 +333,11 @@ QCoro::AsyncGenerator<List> watchInCurrentGeneration(CatalogDatabase &db, Sectio
     auto reads = db.watch<GenerationRead<List>>(TableSet{TableId::playlistSections}, std::move(run));
     auto it = co_await reads.begin();
     while (it != reads.end()) {
-        if ((*it).rows)
-            co_yield std::move(*(*it).rows);
+        // Taken out of the read, the rows go once the follower has had them:
+        // while the watch waits for the next change it holds no copy (of a
+        // list of 100,000 channels, say, that the screen holds already).
+        if (std::shared_ptr<List> rows = std::move((*it).rows))
+            co_yield std::move(*rows);
         co_await ++it;
     }
 }

@@ -3,6 +3,7 @@
 #include "data/catalog_schema.h"
 #include "data/search_dao.h"
 #include "data/section_indexes.h"
+#include "frame/freed_memory.h"
 #include "frame/log.h"
 #include "frame/private_files.h"
 
@@ -70,6 +71,12 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
 // rows a search checks, which SQLite's default of 2 MB would read from the
 // file again on every search.
 constexpr int kReaderCacheKib = 32 * 1024;
+
+// Once a worker has had no job for this long, its connection gives the pages
+// of its cache back (the next reads find them in the system's file cache):
+// after a sync, the writer's and the reader's caches would otherwise keep
+// up to 96 MB resident for as long as the program rests.
+constexpr std::chrono::seconds kCacheRest{5};
 // The log file keeps its length when it is started afresh, and is written
 // over from its start: cutting it back at every restart had the next commit
 // (or the restart, which holds every writer back while it runs) free the
@@ -368,6 +375,8 @@ void DatabaseWorker::loop()
         openReader();
     else
         open();
+    // Whether the connection's cache may hold pages read since its last rest.
+    bool cacheHeld = true;
     for (;;) {
         // A commit of the last job made the log long: it is started afresh
         // before the worker waits for more. A log file left long by the
@@ -388,6 +397,7 @@ void DatabaseWorker::loop()
         std::optional<DatabaseJob> job;
         bool drained = false;
         bool background = false;
+        bool rested = false;
         {
             std::unique_lock lock(mutex_);
             const auto ready = [this] { return stopping_ || !idleLocked(); };
@@ -395,6 +405,8 @@ void DatabaseWorker::loop()
             // cut that a reader held up is tried again after another rest.
             if (groupOpen_ || cutDue_)
                 wake_.wait_for(lock, grouping_.idle, ready);
+            else if (cacheHeld)
+                rested = !wake_.wait_for(lock, kCacheRest, ready);
             else
                 wake_.wait(lock, ready);
             if (!queue_.empty()) {
@@ -419,12 +431,20 @@ void DatabaseWorker::loop()
                 background = !stopping_ && backgroundEnabled_ && !background_.empty();
             }
         }
+        if (rested) {
+            if (db_)
+                sqlite3_db_release_memory(db_);
+            cacheHeld = false;
+            releaseFreedMemorySoon();
+            continue;
+        }
         if (background) {
             if (openError_) {
                 std::lock_guard lock(mutex_);
                 background_.clear(); // nothing to work on
             } else {
                 runBackgroundStep();
+                cacheHeld = true;
             }
             continue;
         }
@@ -454,6 +474,7 @@ void DatabaseWorker::loop()
         if (groupRefuses(*job))
             continue;
         runJob(*job);
+        cacheHeld = true;
     }
     stopCheckpointer();
     connection_.reset();

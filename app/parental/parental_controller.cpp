@@ -291,7 +291,21 @@ bool ParentalController::isCategoryLocked(const LockableCategory &category) cons
         return false;
     if (lockedCategories_.contains(LockKey::of(category)))
         return true;
-    return autoLockAdult_ && (category.isAdult || isAdultCategoryName(category.name));
+    return autoLockAdult_ && (category.isAdult || hasAdultName(category.name));
+}
+
+bool ParentalController::hasAdultName(const QString &name) const
+{
+    // Bounded: a catalog's names are a few thousand; past the bound the table
+    // starts again.
+    constexpr qsizetype kRemembered = 50'000;
+    if (const auto it = adultNames_.constFind(name); it != adultNames_.cend())
+        return *it;
+    if (adultNames_.size() >= kRemembered)
+        adultNames_.clear();
+    const bool adult = isAdultCategoryName(name);
+    adultNames_.insert(name, adult);
+    return adult;
 }
 
 CategoryLockState ParentalController::lockStateOf(const LockableCategory &category) const
@@ -329,7 +343,7 @@ QSet<qint64> ParentalController::excludedCategoryIds(qint64 playlistId, const Ca
             if (unlockedCategoryIds_.contains(c.categoryId))
                 continue;
             const bool locked = lockedCategories_.contains({c.categoryExtId, playlistId, section});
-            if (locked || (autoLockAdult_ && (c.isAdult || isAdultCategoryName(c.name))))
+            if (locked || (autoLockAdult_ && (c.isAdult || hasAdultName(c.name))))
                 ids.insert(c.categoryId);
         }
     }

@@ -151,6 +151,9 @@ private:
     // end without waiting for it.
     void clampLockout(UtcTime now);
     bool isUnlockedAt(PinPurpose purpose, UtcTime now) const;
+    // isAdultCategoryName, remembered by name: the screens ask again for
+    // every category at each change of the locks or the categories.
+    bool hasAdultName(const QString &name) const;
 
     SettingsStore &settings_;
     CatalogDatabase &db_;
@@ -174,6 +177,7 @@ private:
     QSet<qint64> unlockedCategoryIds_;
     std::map<PinPurpose, UtcTime> lastUnlockAt_;
     QHash<qint64, QString> rememberedNames_;
+    mutable QHash<QString, bool> adultNames_;
 
     SerialGate checks_;
     bool watching_ = false;

@@ -10,6 +10,9 @@
 
 #include "support/db_support.h"
 
+#include <malloc.h>
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -402,6 +405,57 @@ TEST_F(CatalogReads, AReadDoesNotWaitForABusyWriter)
     EXPECT_EQ(ids(movies), "1");
     runTask(std::move(holding));
     EXPECT_TRUE(writerDone.load());
+}
+
+// After a large write and a whole read, both workers' connections hold
+// many pages in their caches; once each has rested, it gives them back (the
+// program at rest after a sync held them for as long as it ran), and the
+// next read answers as before.
+TEST_F(CatalogReads, RestingWorkersGiveTheirPageCachesBack)
+{
+    const auto cacheUsed = [](CatalogDatabase &d) {
+        return runTask(d.run([](SqlConnection &c) {
+            int used = 0, highest = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+            return used;
+        }));
+    };
+    const sqlite3_int64 before = sqlite3_memory_used();
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) INSERT INTO movies (id, "
+         "playlist_id, key, name, gen) SELECT i, 7, 'x:' || i, printf('%0200d', i), 1 FROM n");
+    ASSERT_EQ(first(repo.watchMovies(P, -1, {})).size(), 40000u);
+    constexpr int kFilled = 4 * 1024 * 1024;
+    EXPECT_GT(cacheUsed(db), kFilled);
+    EXPECT_GT(cacheUsed(*reader), kFilled);
+    const sqlite3_int64 held = sqlite3_memory_used() - before;
+    ASSERT_GT(held, 2 * kFilled);
+
+    // No job meanwhile: SQLite's own count of the memory it holds falls.
+    EXPECT_TRUE(waitUntil([&] { return sqlite3_memory_used() - before < held / 4; }, std::chrono::seconds(60)));
+    EXPECT_LT(cacheUsed(db), kFilled / 4);
+    EXPECT_LT(cacheUsed(*reader), kFilled / 4);
+    EXPECT_EQ(first(repo.watchMovies(P, -1, {})).size(), 40000u);
+}
+
+// A channel watch hands its list over and keeps no copy while it waits for
+// the next change: once its follower lets the list go, the heap has it
+// back (the watch held a second copy of every channel before).
+TEST_F(CatalogReads, AWatchKeepsNoCopyOfTheListItHandedOver)
+{
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO channels (id, "
+         "playlist_id, key, name, name_norm, url, gen) SELECT i, 7, 'x:' || i, printf('%0300d', i), 'n', "
+         "printf('http://h/%0200d', i), 1 FROM n");
+    // The heap without SQLite's own memory (its page caches grow with the read).
+    const auto heap = [] { return qint64(mallinfo2().uordblks) - qint64(sqlite3_memory_used()); };
+    const qint64 before = heap();
+    auto log = startCollecting(repo.watchChannels(P, {}));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    ASSERT_EQ(log->values.front().size(), 20000u);
+    const qint64 held = heap() - before;
+    ASSERT_GT(held, 20000 * 500) << "the follower's list";
+    log->values.clear();
+    log->values.shrink_to_fit();
+    EXPECT_LT(heap() - before, held / 4) << "nothing of the list is held while the watch waits";
 }
 
 TEST(RepoUnavailableText, NamesTheKind)

@@ -3,10 +3,12 @@
 // database watch: each value is the full current list). Each delivery is
 // compared with what is shown: an equal list changes nothing; a list that
 // extends the shown one adds the new rows (one insert); a list with the
-// same keys in the same order reports the changed span (dataChanged);
-// anything else resets the model and hands back the row of the item that
-// had the focus, found again by its key (focusRowMoved). Lists of
-// kLargeList rows or more are compared on the thread pool.
+// same keys in the same order reports the changed span (dataChanged); one
+// span of rows inserted or removed, or one row moved, is told as such (and
+// the other rows whose data changed as one dataChanged span); anything else
+// resets the model and hands back the row of the item that had the focus,
+// found again by its key (focusRowMoved). Lists of kLargeList rows or more
+// are compared on the thread pool.
 //
 // Status: loading until the first list, then ready or empty; error(kind)
 // when the stream fails (retry() starts it again). Paged lists grow their
@@ -40,38 +42,112 @@ namespace torvel {
 
 // How a new list differs from the shown one.
 struct ListDelta {
-    enum Kind { same, append, update, reset };
+    enum Kind { same, append, update, insert, remove, move, reset };
     Kind kind = same;
-    int first = 0; // append: the first new row; update: the changed span
-    int last = -1;
+    int first = 0; // append, insert: the new rows; remove: the rows gone (shown rows);
+    int last = -1; // update: the changed span; move: the row that moved (a shown row)
+    int to = 0;    // move: the moved row's row in the new list
+    // insert, remove, move: the span of rows (of the new list) whose data
+    // changed as well; none when changedLast < changedFirst.
+    int changedFirst = 0;
+    int changedLast = -1;
 };
 
-// The comparison itself: `keyOf(row)` gives a row's identity. The lists are
-// std::vectors or SharedLists.
+// The comparison itself: `keyOf(row)` gives a row's identity. The rows
+// before and after the differing keys are matched by key: one inserted or
+// removed span, or one row moved, is told as such (with the span of the
+// other rows whose data changed); any other change of the keys is a reset.
+// The lists are std::vectors or SharedLists.
 template <typename List, typename KeyOf>
 ListDelta compareLists(const List &shown, const List &next, KeyOf keyOf)
 {
-    const auto common = std::min(shown.size(), next.size());
-    decltype(shown.size()) firstDiff = 0;
+    using Index = decltype(shown.size());
+    const Index common = std::min(shown.size(), next.size());
+    Index firstDiff = 0;
     while (firstDiff < common && shown[firstDiff] == next[firstDiff])
         ++firstDiff;
-    if (firstDiff == common) {
-        if (shown.size() == next.size())
-            return {};
-        if (next.size() > shown.size())
-            return {ListDelta::append, int(shown.size()), int(next.size()) - 1};
+    if (firstDiff == common && shown.size() == next.size())
+        return {};
+    if (firstDiff == common && next.size() > shown.size())
+        return {ListDelta::append, int(shown.size()), int(next.size()) - 1};
+    // The rows matched by key at the start and at the end.
+    Index prefix = firstDiff;
+    while (prefix < common && keyOf(shown[prefix]) == keyOf(next[prefix]))
+        ++prefix;
+    Index suffix = 0;
+    while (suffix < common - prefix && keyOf(shown[shown.size() - 1 - suffix]) == keyOf(next[next.size() - 1 - suffix]))
+        ++suffix;
+    // The span of rows matched by key whose data differ, in the new list's rows.
+    const auto changedSpan = [&](ListDelta delta, auto shownRowOf) {
+        int low = -1, high = -1;
+        for (Index i = firstDiff; i < next.size(); ++i) {
+            const std::optional<Index> from = shownRowOf(i);
+            if (from && !(shown[*from] == next[i])) {
+                if (low < 0)
+                    low = int(i);
+                high = int(i);
+            }
+        }
+        if (low >= 0) {
+            delta.changedFirst = low;
+            delta.changedLast = high;
+        }
+        return delta;
+    };
+    if (shown.size() == next.size()) {
+        if (prefix == shown.size()) {
+            Index lastDiff = firstDiff;
+            for (Index i = firstDiff; i < common; ++i) {
+                if (!(shown[i] == next[i]))
+                    lastDiff = i;
+            }
+            return {ListDelta::update, int(firstDiff), int(lastDiff)};
+        }
+        // One row moved within [prefix, end): down (it left `prefix`) or up
+        // (it arrived at `prefix`).
+        const Index end = shown.size() - suffix;
+        const auto sameKeys = [&](Index shownFrom, Index nextFrom, Index count) {
+            for (Index k = 0; k < count; ++k) {
+                if (keyOf(shown[shownFrom + k]) != keyOf(next[nextFrom + k]))
+                    return false;
+            }
+            return true;
+        };
+        const Index span = end - prefix;
+        if (keyOf(shown[prefix]) == keyOf(next[end - 1]) && sameKeys(prefix + 1, prefix, span - 1)) {
+            return changedSpan({ListDelta::move, int(prefix), int(prefix), int(end - 1)},
+                               [&](Index i) -> std::optional<Index> {
+                                   if (i < prefix || i >= end)
+                                       return i;
+                                   return i == end - 1 ? prefix : i + 1;
+                               });
+        }
+        if (keyOf(shown[end - 1]) == keyOf(next[prefix]) && sameKeys(prefix, prefix + 1, span - 1)) {
+            return changedSpan({ListDelta::move, int(end - 1), int(end - 1), int(prefix)},
+                               [&](Index i) -> std::optional<Index> {
+                                   if (i < prefix || i >= end)
+                                       return i;
+                                   return i == prefix ? end - 1 : i - 1;
+                               });
+        }
         return {ListDelta::reset};
     }
-    if (shown.size() != next.size())
+    if (prefix + suffix != common)
         return {ListDelta::reset};
-    auto lastDiff = firstDiff;
-    for (auto i = firstDiff; i < common; ++i) {
-        if (keyOf(shown[i]) != keyOf(next[i]))
-            return {ListDelta::reset};
-        if (!(shown[i] == next[i]))
-            lastDiff = i;
+    if (next.size() > shown.size()) {
+        const Index added = next.size() - shown.size();
+        return changedSpan({ListDelta::insert, int(prefix), int(prefix + added) - 1},
+                           [&](Index i) -> std::optional<Index> {
+                               if (i < prefix)
+                                   return i;
+                               if (i < prefix + added)
+                                   return std::nullopt;
+                               return i - added;
+                           });
     }
-    return {ListDelta::update, int(firstDiff), int(lastDiff)};
+    const Index gone = shown.size() - next.size();
+    return changedSpan({ListDelta::remove, int(prefix), int(prefix + gone) - 1},
+                       [&](Index i) -> std::optional<Index> { return i < prefix ? i : i + gone; });
 }
 
 template <typename List>
@@ -259,6 +335,41 @@ private:
             rows_ = std::move(next);
             emit dataChanged(index(delta.first), index(delta.last));
             break;
+        case ListDelta::insert:
+            beginInsertRows({}, delta.first, delta.last);
+            rows_ = std::move(next);
+            endInsertRows();
+            if (focusedRow_ >= delta.first)
+                setFocusedRow(focusedRow_ + delta.last - delta.first + 1);
+            emitChanged(delta);
+            break;
+        case ListDelta::remove:
+            beginRemoveRows({}, delta.first, delta.last);
+            rows_ = std::move(next);
+            endRemoveRows();
+            if (focusedRow_ > delta.last)
+                setFocusedRow(focusedRow_ - (delta.last - delta.first + 1));
+            else if (focusedRow_ >= delta.first)
+                setFocusedRow(-1);
+            emitChanged(delta);
+            break;
+        case ListDelta::move: {
+            // Qt names the destination as the row before which the moved
+            // row lands, in the rows before the move.
+            const int from = delta.first;
+            const int to = delta.to;
+            beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            rows_ = std::move(next);
+            endMoveRows();
+            if (focusedRow_ == from)
+                setFocusedRow(to);
+            else if (from < to && focusedRow_ > from && focusedRow_ <= to)
+                setFocusedRow(focusedRow_ - 1);
+            else if (to < from && focusedRow_ >= to && focusedRow_ < from)
+                setFocusedRow(focusedRow_ + 1);
+            emitChanged(delta);
+            break;
+        }
         case ListDelta::reset: {
             const bool hadFocus = focusedRow_ >= 0 && focusedRow_ < before;
             using Index = decltype(rows_->size());
@@ -285,6 +396,12 @@ private:
         if (count() != before)
             emit countChanged();
         setStatus(rows_->empty() ? Empty : Ready);
+    }
+
+    void emitChanged(const ListDelta &delta)
+    {
+        if (delta.changedFirst <= delta.changedLast)
+            emit dataChanged(index(delta.changedFirst), index(delta.changedLast));
     }
 
     Config config_;

@@ -35,6 +35,7 @@ Rectangle {
         section: pane.section
         selected: pane.selected
         texts: L10n.texts
+        shown: pane.visible
         onSelectRequested: wire => {
             if (pane.select)
                 pane.select(wire);

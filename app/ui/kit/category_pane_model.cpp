@@ -187,6 +187,16 @@ void CategoryPaneModel::setShowHidden(bool on)
     rebuild();
 }
 
+void CategoryPaneModel::setShown(bool shown)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    emit shownChanged();
+    if (shown_ && stale_)
+        rebuild();
+}
+
 QString CategoryPaneModel::status() const
 {
     if (error_)
@@ -253,6 +263,11 @@ void CategoryPaneModel::subscribe()
 
 void CategoryPaneModel::rebuild()
 {
+    if (!shown_) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     const CategoryPaneData empty;
     const std::shared_ptr<ParentalController> parental = services_.parental;
     std::function<bool(const Category &)> isLocked;

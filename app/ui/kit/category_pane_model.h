@@ -6,7 +6,9 @@
 // selected row and parental control's locks; and runs the rows' actions.
 // Changing the playlist or the section empties the filter and turns the
 // switch off. The rows are a list model that keeps the focused row across
-// changes.
+// changes. While the pane is not shown (`shown` false: its page is covered)
+// a change only marks the rows stale; they are computed once, when the pane
+// is shown again.
 //
 //   CategoryPaneModel { id: pane; playlistId: 3; section: "movie"; selected: "all"; texts: L10n.texts
 //                       onSelectRequested: wire => screen.show(wire) }
@@ -49,6 +51,8 @@ class CategoryPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY contentChanged)
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY contentChanged)
     Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY contentChanged)
+    // Whether the pane is on screen; true unless told otherwise.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // "loading", "ready" or "error".
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(torvel::WatchListModelBase *rows READ rows CONSTANT)
@@ -109,6 +113,10 @@ public:
     void setFilterText(const QString &text);
     bool showHidden() const { return showHidden_; }
     void setShowHidden(bool on);
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
+    // Whether a change waits for the pane to be shown.
+    bool stale() const { return stale_; }
 
     QString status() const;
     WatchListModelBase *rows() const { return rows_; }
@@ -145,6 +153,7 @@ signals:
     void inputChanged();
     void contentChanged();
     void statusChanged();
+    void shownChanged();
     void selectRequested(const QString &wire);
     // An action has run to its end (tests wait for it).
     void actionSettled();
@@ -167,6 +176,8 @@ private:
     AppLanguage language_ = AppLanguage::en;
     QString filterText_;
     bool showHidden_ = false;
+    bool shown_ = true;
+    bool stale_ = false;
 
     unsigned counter_ = 0;
     std::unique_ptr<CategoryPaneSubscription> subscription_;

@@ -491,10 +491,13 @@ void SearchScreenState::setStripTexts(L10nTexts *texts)
 
 void SearchScreenState::showStrips()
 {
-    std::vector<SearchStripView> strips;
-    if (stripTexts_ && content() == SearchContent::results && !gridSection())
-        strips = stripsIn(searchL10nOf(stripTexts_));
-    stripsModel_->setStrips(std::move(strips));
+    // While no strips are shown (a cleared field, no results, a failure,
+    // one section's grid) the model keeps the last ones, hidden with their
+    // delegates: the next answer changes them in place instead of building
+    // every strip and its tiles again.
+    if (!stripTexts_ || content() != SearchContent::results || gridSection())
+        return;
+    stripsModel_->setStrips(stripsIn(searchL10nOf(stripTexts_)));
 }
 
 qreal SearchScreenState::visibleTiles(qreal width, const QString &section) const

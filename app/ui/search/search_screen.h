@@ -194,7 +194,8 @@ class SearchScreenState : public QObject, public QQmlParserStatus {
     // Raised on every change, so that bindings over the text readers run again.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     // The language of the strips' texts (L10n.texts), and the strips shown
-    // in it: none unless the content is results shown as strips.
+    // in it; while the content is not results shown as strips, the last
+    // strips shown (the page hides them).
     Q_PROPERTY(torvel::L10nTexts *stripTexts READ stripTexts WRITE setStripTexts NOTIFY stripTextsChanged)
     Q_PROPERTY(torvel::SearchStripsModel *stripsModel READ stripsModel CONSTANT)
 public:

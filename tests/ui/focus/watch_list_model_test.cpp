@@ -14,6 +14,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <functional>
+
 namespace torvel {
 namespace {
 
@@ -88,6 +91,113 @@ TEST(WatchListModel, EachDeliveryTellsTheViewsOnlyWhatChanged)
     ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 6; }));
     EXPECT_EQ(model->status(), WatchListModelBase::Empty);
     EXPECT_EQ(model->rowCount(), 0);
+}
+
+// One span inserted or removed, or one row moved, is told in place (the
+// views keep every other delegate), with the other rows whose data changed
+// as one span; the focused row follows its item. Two spans are a reset.
+TEST(WatchListModel, OneSpanOrOneMovedRowIsToldInPlace)
+{
+    struct Case {
+        const char *name;
+        std::function<std::vector<Item>(std::vector<Item>)> change;
+        const char *told; // "removed", "inserted", "moved" or "reset"
+        int first, last;  // the span told (moved: the row that moved)
+        int destination;  // moved: Qt's destination row
+        int changedFirst, changedLast;
+        int focusBefore, focusAfter;
+    };
+    const Case cases[] = {
+        {"a middle span removed",
+         [](std::vector<Item> l) {
+             l.erase(l.begin() + 3, l.begin() + 5);
+             return l;
+         },
+         "removed", 3, 4, 0, -1, -1, 6, 4},
+        {"a middle span inserted",
+         [](std::vector<Item> l) {
+             l.insert(l.begin() + 5,
+                      {{QStringLiteral("x1"), QStringLiteral("x1")}, {QStringLiteral("x2"), QStringLiteral("x2")}});
+             return l;
+         },
+         "inserted", 5, 6, 0, -1, -1, 6, 8},
+        {"a row moved up",
+         [](std::vector<Item> l) {
+             std::rotate(l.begin() + 2, l.begin() + 6, l.begin() + 7);
+             return l;
+         },
+         "moved", 6, 6, 2, -1, -1, 2, 3},
+        {"a row moved down",
+         [](std::vector<Item> l) {
+             std::rotate(l.begin() + 1, l.begin() + 2, l.begin() + 8);
+             return l;
+         },
+         "moved", 1, 1, 8, -1, -1, 1, 7},
+        {"a row removed while another changed",
+         [](std::vector<Item> l) {
+             l[0].name = QStringLiteral("zero");
+             l[8].name = QStringLiteral("eight");
+             l.erase(l.begin() + 5);
+             return l;
+         },
+         "removed", 5, 5, 0, 0, 7, 9, 8},
+        {"the focused row removed",
+         [](std::vector<Item> l) {
+             l.erase(l.begin() + 4);
+             return l;
+         },
+         "removed", 4, 4, 0, -1, -1, 4, -1},
+        {"two spans removed",
+         [](std::vector<Item> l) {
+             l.erase(l.begin() + 7);
+             l.erase(l.begin() + 2);
+             return l;
+         },
+         "reset", 0, 0, 0, -1, -1, 3, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto feed = std::make_shared<Feed>();
+        auto model = feedModel(feed);
+        model->start();
+        feed->push(items(10));
+        ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 1; }));
+        model->setFocusedRow(c.focusBefore);
+        Signals s(model.get());
+        QSignalSpy moved(model.get(), &QAbstractItemModel::rowsMoved);
+        const std::vector<Item> next = c.change(items(10));
+        feed->push(next);
+        ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 2; }));
+        const QString told = QString::fromLatin1(c.told);
+        EXPECT_EQ(s.reset.count(), told == u"reset" ? 1 : 0);
+        if (told == u"removed" || told == u"inserted") {
+            const QSignalSpy &spy = told == u"removed" ? s.removed : s.inserted;
+            ASSERT_EQ(spy.count(), 1);
+            EXPECT_EQ(spy.at(0).at(1).toInt(), c.first);
+            EXPECT_EQ(spy.at(0).at(2).toInt(), c.last);
+        }
+        if (told == u"moved") {
+            ASSERT_EQ(moved.count(), 1);
+            EXPECT_EQ(moved.at(0).at(1).toInt(), c.first);
+            EXPECT_EQ(moved.at(0).at(2).toInt(), c.last);
+            EXPECT_EQ(moved.at(0).at(4).toInt(), c.destination);
+        }
+        if (told != u"reset") {
+            const int structural = int(s.removed.count() + s.inserted.count() + moved.count());
+            EXPECT_EQ(structural, 1);
+            if (c.changedFirst >= 0) {
+                ASSERT_EQ(s.changed.count(), 1);
+                EXPECT_EQ(s.changed.at(0).at(0).toModelIndex().row(), c.changedFirst);
+                EXPECT_EQ(s.changed.at(0).at(1).toModelIndex().row(), c.changedLast);
+            } else {
+                EXPECT_EQ(s.changed.count(), 0);
+            }
+        }
+        EXPECT_EQ(model->focusedRow(), c.focusAfter);
+        ASSERT_EQ(model->rowCount(), int(next.size()));
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_EQ(model->data(model->index(row), Qt::UserRole).toString(), next[size_t(row)].name) << row;
+    }
 }
 
 TEST(WatchListModel, LargeListsAreComparedOnThePool)

@@ -222,7 +222,15 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
         ASSERT_TRUE(test::waitUntil([&] { return storedHidden(ui, 4); }));
         ASSERT_TRUE(test::waitUntil([&] { return model->hiddenCount() == 3; }));
         ui.settle();
-        EXPECT_EQ(UiProbe(ui.window()).find(QStringLiteral("category-pane-row-4")), nullptr);
+        // The row leaves the list in place: its delegate may wait for reuse,
+        // released (no row of the list) and not drawn.
+        {
+            const QQuickItem *gone = UiProbe(ui.window()).item(QStringLiteral("category-pane-row-4"));
+            EXPECT_TRUE(!gone || !gone->isVisible() || gone->property("index").toInt() < 0);
+        }
+        EXPECT_EQ(model->rows()->count(), 6);
+        for (const CategoryPaneEntry &e : model->entries())
+            EXPECT_NE(e.selector.wire(), QStringLiteral("4"));
 
         // Hidden shown: listed at 55 %.
         QQuickItem *toggle = UiProbe(ui.window()).item(QStringLiteral("category-pane-show-hidden"));

@@ -6,8 +6,11 @@
 // no-playlist page, and screenshots of every state in English, French and
 // Arabic.
 
+#include "parental/parental_controller.h"
+#include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/list_position_memory.h"
+#include "ui/kit/category_pane_model.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/live/live_providers.h"
 #include "ui/routes/app_router.h"
@@ -660,6 +663,67 @@ TEST(LiveTvScreenWindow, AScreenBehindAnotherPageAsksForNoPin)
     ASSERT_TRUE(waitUntil([&] { return !w.data->unlockAsks.empty(); }));
     w.settle();
     EXPECT_EQ(w.data->unlockAsks, std::vector<qint64>{5});
+}
+
+// The category pane of a Live TV page covered by another page computes
+// nothing while a category moves, hides or becomes locked; back on Live TV
+// it shows each change.
+TEST(LiveTvScreenWindow, ThePaneBehindAnotherPageWaitsAndShowsEveryChangeOnReturn)
+{
+    LiveWindow w;
+    w.load(seededChannels());
+    const std::shared_ptr<CatalogDatabase> db = w.ui.container().read(catalogDatabaseProvider());
+    const auto exec = [&](const char *sql) { runTask(db->execute(QString::fromUtf8(sql))); };
+    exec("INSERT OR IGNORE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) SELECT id, 'live', 1, 1 "
+         "FROM playlists");
+    exec("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE section = 'live'");
+    exec("INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, hidden, "
+         "first_seen_gen, last_seen_gen, item_count) SELECT c.id, p.id, 'live', c.ext, c.name, c.ord, c.ord, 0, 1, "
+         "1, 3 FROM playlists p, (SELECT 1 AS id, 'a' AS ext, 'News' AS name, 0 AS ord UNION ALL SELECT 2, 'b', "
+         "'Sport', 1 UNION ALL SELECT 3, 'c', 'Music', 2 UNION ALL SELECT 4, 'd', 'XXX Adults', 3) c");
+    w.settle();
+    const QPointer<QQuickItem> pane = UiProbe(w.ui.window()).item(QStringLiteral("category-pane"));
+    ASSERT_TRUE(pane);
+    auto *model = pane->findChild<CategoryPaneModel *>(QStringLiteral("category-pane-model"));
+    ASSERT_TRUE(model);
+    const auto categoryWires = [&] {
+        QStringList wires;
+        for (const CategoryPaneEntry &e : model->entries()) {
+            if (e.category)
+                wires << e.selector.wire() + (e.locked ? QStringLiteral("(locked)") : QString());
+        }
+        return wires;
+    };
+    ASSERT_TRUE(waitUntil([&] { return categoryWires().size() == 4; }));
+    EXPECT_EQ(categoryWires(), (QStringList{"1", "2", "3", "4"}));
+
+    const int liveBranch = w.ui.router().currentBranch();
+    w.ui.router().go(QStringLiteral("/settings"));
+    w.settle();
+    ASSERT_NE(w.ui.router().currentBranch(), liveBranch);
+    ASSERT_TRUE(pane);
+    ASSERT_FALSE(pane->isVisible());
+    const int deliveries = model->rows()->deliveries();
+    exec("UPDATE categories SET user_order = CASE id WHEN 1 THEN 1 WHEN 2 THEN 0 ELSE user_order END");
+    exec("UPDATE categories SET hidden = 1 WHERE id = 3");
+    runTask(w.ui.container().read(parentalControllerProvider())->setPin(QStringLiteral("1234")));
+    w.settle();
+    EXPECT_EQ(model->rows()->deliveries(), deliveries) << "the covered pane's rows stay as they were";
+    EXPECT_TRUE(model->stale());
+
+    // Back by the rail: the branch's page as it was kept.
+    w.ui.router().goBranch(liveBranch);
+    ASSERT_TRUE(waitUntil([&] { return pane && pane->isVisible() && !model->stale(); }));
+    w.settle();
+    EXPECT_EQ(categoryWires(), (QStringList{"2", "1", "4(locked)"}));
+    const UiProbe probe(w.ui.window());
+    const test::ProbedItem *news = probe.find(QStringLiteral("category-pane-row-1"));
+    const test::ProbedItem *sport = probe.find(QStringLiteral("category-pane-row-2"));
+    ASSERT_TRUE(news && sport && news->visible && sport->visible);
+    EXPECT_LT(sport->rect.top(), news->rect.top()) << "the moved row is drawn in its new place";
+    EXPECT_FALSE(shown(probe, "category-pane-row-3")) << "the hidden category is left out";
+    EXPECT_TRUE(shown(probe, "category-pane-row-4-lock")) << "the locked category shows its lock";
+    EXPECT_FALSE(shown(probe, "category-pane-row-1-lock"));
 }
 
 TEST(LiveTvScreenWindow, Tiles)

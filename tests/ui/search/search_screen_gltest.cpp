@@ -323,6 +323,41 @@ TEST(SearchPage, ANewAnswerChangesTheStripsInPlace)
     EXPECT_EQ(w.strips()[0].tiles.size(), 3);
 }
 
+// A cleared field hides the strips and keeps them: the next answer over the
+// same sections draws in the strip drawn before (building every strip and
+// its tiles again held up its first frame), with that answer's count and
+// names.
+TEST(SearchPage, AClearedFieldKeepsTheStripsForTheNextAnswer)
+{
+    SearchWindow w({.location = QStringLiteral("/search")});
+    ASSERT_TRUE(w.waitFor("idle"));
+    ASSERT_TRUE(w.typeAndSearch(QStringLiteral("news 2")));
+    const QPointer<QQuickItem> strip = UiProbe(w.ui.window()).item(QStringLiteral("search-strip-live"));
+    ASSERT_TRUE(strip);
+
+    w.screen()->clearSearch();
+    w.timers.advance(SearchState::kDebounceMs);
+    ASSERT_TRUE(waitUntil([&] { return w.screen()->contentText() != u"results"; }));
+    w.settle();
+    EXPECT_FALSE(test::shown(UiProbe(w.ui.window()), "search-strip-live")) << "no strip shows without a query";
+    EXPECT_FALSE(test::shown(UiProbe(w.ui.window()), "search-live-0"));
+
+    ASSERT_TRUE(w.typeAndSearch(QStringLiteral("news 3")));
+    const UiProbe probe(w.ui.window());
+    ASSERT_TRUE(strip) << "the strip was kept";
+    EXPECT_EQ(probe.item(QStringLiteral("search-strip-live")), strip.data());
+    EXPECT_TRUE(test::shown(probe, "search-strip-live"));
+    EXPECT_EQ(test::must(probe, "search-strip-live-count-text").text.value_or(QString()), QStringLiteral("\u2066"
+                                                                                                         "3"
+                                                                                                         "\u2069"));
+    ASSERT_EQ(w.strips().size(), 1u);
+    ASSERT_EQ(w.strips()[0].tiles.size(), 3);
+    const QString first = w.strips()[0].tiles[0].value<SearchTileView>().name;
+    const test::ProbedItem *drawn = probe.find(QStringLiteral("search-live-0-title"));
+    ASSERT_TRUE(drawn && drawn->visible);
+    EXPECT_EQ(drawn->text.value_or(QString()), first) << "the first tile shows the new answer's first result";
+}
+
 TEST(SearchPage, ARouteSectionShowsItsChipAndSearchEverywhereBeforeResults)
 {
     SearchWindow w({.location = QStringLiteral("/search?section=movie")});
