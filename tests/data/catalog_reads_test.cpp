@@ -9,6 +9,7 @@
 #include "guide/replay_session.h"
 
 #include "support/db_support.h"
+#include "support/sanitizer_runtime.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -442,6 +443,8 @@ TEST_F(CatalogReads, RestingWorkersGiveTheirPageCachesBack)
 // back (the watch held a second copy of every channel before).
 TEST_F(CatalogReads, AWatchKeepsNoCopyOfTheListItHandedOver)
 {
+    if (test::underAddressSanitizer())
+        GTEST_SKIP() << "AddressSanitizer's allocator does not count its blocks in malloc's figures";
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO channels (id, "
          "playlist_id, key, name, name_norm, url, gen) SELECT i, 7, 'x:' || i, printf('%0300d', i), 'n', "
          "printf('http://h/%0200d', i), 1 FROM n");
