@@ -221,7 +221,12 @@ void walkTheFilmRoad(const RoadLanguage &language)
     pressKey(QStringLiteral("Return"));
     ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
     ASSERT_TRUE(app.waitUntil([&] { return app.positionSince(mark) >= 0; }, 60000)) << app.err().toStdString();
-    EXPECT_GE(app.positionSince(mark), 30) << "it plays on from where it was left";
+    // The start position is applied once the player says the stream can be
+    // sought, after its first frame: the first position told may come
+    // before. Played from its beginning, the film could not reach 30 s in
+    // the 25 s waited.
+    EXPECT_TRUE(app.waitUntil([&] { return app.positionSince(mark) >= 30; }, 25000))
+        << "it plays on from where it was left, not from " << app.positionSince(mark);
     grabs.take(QStringLiteral("resumed"));
     mark = app.mark();
     ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
