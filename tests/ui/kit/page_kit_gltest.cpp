@@ -615,8 +615,11 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
             QQuickItem *narrowTitleItem = probe.item(QStringLiteral("kit-titlebar-narrow-title"));
             EXPECT_GT(wideTitleItem->property("font").value<QFont>().pixelSize(),
                       narrowTitleItem->property("font").value<QFont>().pixelSize());
-            // A header action without its label is a 48 circle.
-            EXPECT_NEAR(must(probe, "kit-action-search").rect.width(), 48, 0.5);
+            // A header action without its label is a 48 circle (measured at
+            // rest: the focused one grows a little while its ring comes).
+            EXPECT_TRUE(test::waitUntil([&] {
+                return std::abs(must(UiProbe(ui.window()), "kit-action-search").rect.width() - 48) < 0.5;
+            })) << must(UiProbe(ui.window()), "kit-action-search").rect.width();
             EXPECT_GT(must(probe, "kit-action-guide").rect.width(), 48);
             EXPECT_EQ(must(probe, "kit-titlebar-wide-back").mirrored, language.mirrored);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();

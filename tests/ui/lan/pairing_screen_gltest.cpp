@@ -419,7 +419,9 @@ TEST(PairingScreenWindow, NarrowBelow720WithTheSubtitleAndTheSmallerCode)
     EXPECT_TRUE(w.shows(QStringLiteral("pairing-waiting-narrow")));
     auto *scroll = UiProbe(w.window()).item(QStringLiteral("pairing-scroll"));
     ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->property("contentHeight").toReal(), scroll->height()) << "the page scrolls";
+    // The narrow body is laid out in the frames after the resize.
+    EXPECT_TRUE(waitUntil([&] { return scroll->property("contentHeight").toReal() > scroll->height(); }))
+        << "the page scrolls: " << scroll->property("contentHeight").toReal() << " in " << scroll->height();
     w.resize(720);
     EXPECT_FALSE(w.shows(QStringLiteral("pairing-subtitle")));
     EXPECT_EQ(w.rectOf(QStringLiteral("pairing-qr")).width(), 248);
