@@ -3,6 +3,7 @@
 // positive whole number, else 1.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 namespace torvel::bench {

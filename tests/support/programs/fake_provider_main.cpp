@@ -3,12 +3,14 @@
 // "fake provider: <base address>" once it serves, and runs until killed.
 //   torvel_fake_provider [--username <name>] [--password <text>] [--media <file>]
 //                        [--loose-types] [--adult-category]
+//                        [--live <n>] [--movies <n>] [--series <n>]
 // The login defaults to the fake provider's own. Besides the API it serves
 // the catalog's M3U at "/playlist.m3u" too (a link that names no Xtream
 // login, its addresses with the login in their paths). With --media every
 // stream path that carries the login serves that file, as a panel would;
 // any other login gets 403. With --adult-category the last live category
-// is one for adults. Each stream request is told on a line of its
+// is one for adults. --live, --movies and --series set the catalog's sizes
+// (live streams, films, series). Each stream request is told on a line of its
 // own: "stream <status> <target>".
 
 #include "support/fake_provider.h"
@@ -38,7 +40,8 @@ int main(int argc, char **argv)
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "usage: torvel_fake_provider [--username <name>] [--password <text>] "
-                                 "[--media <file>] [--loose-types] [--adult-category]\n");
+                                 "[--media <file>] [--loose-types] [--adult-category] [--live <n>] "
+                                 "[--movies <n>] [--series <n>]\n");
             return 1;
         }
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -48,6 +51,17 @@ int main(int argc, char **argv)
             options.username = value;
         } else if (std::strcmp(argv[i], "--password") == 0) {
             options.password = value;
+        } else if (std::strcmp(argv[i], "--live") == 0 || std::strcmp(argv[i], "--movies") == 0 ||
+                   std::strcmp(argv[i], "--series") == 0) {
+            bool ok = false;
+            const int count = value.toInt(&ok);
+            if (!ok || count < 0) {
+                std::fprintf(stderr, "torvel_fake_provider: %s takes a count\n", argv[i]);
+                return 1;
+            }
+            (std::strcmp(argv[i], "--live") == 0     ? options.catalog.liveStreams
+             : std::strcmp(argv[i], "--movies") == 0 ? options.catalog.movies
+                                                     : options.catalog.series) = count;
         } else {
             std::fprintf(stderr, "torvel_fake_provider: unknown option %s\n", argv[i]);
             return 1;
