@@ -452,6 +452,13 @@ void FocusCollection::unregisterItem(QQuickItem *item)
     if (held && itemCount_ > 0 && pending_ < 0) {
         setIndices(remembered_, clampIndex(index, itemCount_));
         scheduleFocusAttempt();
+    } else if (!held && item->hasFocus()) {
+        // A pooled row without the active focus (its page covered, or the
+        // focus already fell to the view) may still be the view's focused
+        // child: reused for another row, it would take the focus there when
+        // the list is focused again. Let go, the focus that comes back stops
+        // on the view, and the list gives it to a row as the list then stands.
+        item->setFocus(false);
     }
 }
 

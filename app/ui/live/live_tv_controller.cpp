@@ -275,6 +275,8 @@ void LiveTvController::onAllChannels(const std::vector<Channel> &list)
     allLoaded_ = true;
     if (selector_.variant() != CategorySelector::Variant::category)
         applyFilter(true);
+    else
+        moveGoneSelection();
     checkReady();
     notify();
 }
@@ -421,10 +423,25 @@ void LiveTvController::setChannels(LiveChannels list)
         emit channelsChanged();
 }
 
+void LiveTvController::moveGoneSelection()
+{
+    if (!selected_ || !allLoaded_ || indexOfKey(allChannels_, (*selected_)->key.text()) >= 0)
+        return;
+    // Its category hidden or locked: the selection goes to the first row,
+    // where the list's focus lands too.
+    selected_.reset();
+    if (!channels_.empty()) {
+        selected_ = channels_.front();
+        if (s_.nowNext)
+            s_.nowNext->select(playlistId_, *selected_);
+    }
+}
+
 void LiveTvController::reselectPending()
 {
     if (scope_.disposed())
         return;
+    moveGoneSelection();
     if (pendingKey_) {
         const int i = rowOf(pendingKey_->text());
         if (i >= 0) {

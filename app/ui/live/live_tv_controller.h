@@ -307,6 +307,9 @@ private:
     void setChannels(LiveChannels list);
     void recomputeLocked();
     void checkReady();
+    // The selected channel gone from the playlist's channels moves the
+    // selection to the visible list's first row (none when it is empty).
+    void moveGoneSelection();
     void reselectPending();
     void trackPlayingChannel();
     QCoro::Task<void> loadIcons(unsigned long long generation, QStringList keys);

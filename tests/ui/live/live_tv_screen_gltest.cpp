@@ -13,6 +13,7 @@
 #include "ui/kit/category_pane_model.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/live/live_providers.h"
+#include "ui/live/live_tv_screen.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"
@@ -724,6 +725,107 @@ TEST(LiveTvScreenWindow, ThePaneBehindAnotherPageWaitsAndShowsEveryChangeOnRetur
     EXPECT_FALSE(shown(probe, "category-pane-row-3")) << "the hidden category is left out";
     EXPECT_TRUE(shown(probe, "category-pane-row-4-lock")) << "the locked category shows its lock";
     EXPECT_FALSE(shown(probe, "category-pane-row-1-lock"));
+}
+
+// Channels 0, 3, 6, … in category "a", 1, 4, … in "b", 2, 5, … in "c";
+// those of the categories `without` left out.
+QList<Channel> channelsInThreeCategories(int count, const QSet<QString> &without = {})
+{
+    static const QStringList ext = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QList<Channel> out;
+    for (int i = 0; i < count; ++i) {
+        if (!without.contains(ext[i % 3]))
+            out.append(channelOf({i, i + 1, QStringLiteral("Channel %1").arg(i), false, false, 0, {ext[i % 3]}}));
+    }
+    return out;
+}
+
+// The focused channel's category hidden (or locked by the PIN) while Live
+// TV is covered by another branch, or on show: the selection and the list's
+// focus go to a row of the new list (the first one after the page was
+// covered), never to a channel further down; with the focus on the category
+// pane, the selection still leaves the gone channel, and the arrow into the
+// list reaches its first row.
+TEST(LiveTvScreenWindow, TheFocusedChannelsCategoryGoneMovesTheSelectionAndTheFocusToARow)
+{
+    enum class Where { covered, coveredFromThePane, shown };
+    struct Case {
+        const char *name;
+        Where where;
+        int focusedRow;     // before the category goes
+        CategoryIdSet gone; // category ids: 1 "a", 2 "b", 3 "c"
+        QSet<QString> goneExt;
+        const char *selected; // the channel selected afterwards, focused too unless from the pane
+    };
+    const std::vector<Case> cases = {
+        {"covered, the first row's category", Where::covered, 0, {1}, {QStringLiteral("a")}, "x:1"},
+        {"covered, a lower row's category", Where::covered, 5, {3}, {QStringLiteral("c")}, "x:0"},
+        {"covered, two categories at once",
+         Where::covered,
+         3,
+         {1, 2},
+         {QStringLiteral("a"), QStringLiteral("b")},
+         "x:2"},
+        {"covered, the focus on the pane", Where::coveredFromThePane, 2, {3}, {QStringLiteral("c")}, "x:0"},
+        {"shown, the first row's category", Where::shown, 0, {1}, {QStringLiteral("a")}, "x:1"},
+        {"shown, a lower row's category", Where::shown, 5, {3}, {QStringLiteral("c")}, "x:0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveWindow w;
+        w.load(channelsInThreeCategories(30),
+               {test::liveCategory(1, QStringLiteral("a")), test::liveCategory(2, QStringLiteral("b")),
+                test::liveCategory(3, QStringLiteral("c"))});
+        w.bodyWidth(1000);
+        ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+        for (int i = 0; i < c.focusedRow; ++i)
+            w.keys("Down");
+        ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:%1").arg(c.focusedRow));
+        auto *screen = UiProbe(w.ui.window()).item(QStringLiteral("live-screen"));
+        ASSERT_TRUE(screen);
+        const QPointer<LiveTvScreenState> state = screen->property("screen").value<LiveTvScreenState *>();
+        ASSERT_TRUE(state);
+        ASSERT_EQ(state->selectedKey(), QStringLiteral("x:%1").arg(c.focusedRow));
+        QString paneFocus;
+        if (c.where == Where::coveredFromThePane) {
+            w.keys("Left");
+            paneFocus = w.focus();
+            ASSERT_TRUE(paneFocus.startsWith(QStringLiteral("category-pane-"))) << paneFocus.toStdString();
+        }
+
+        const int liveBranch = w.ui.router().currentBranch();
+        if (c.where != Where::shown) {
+            w.ui.router().go(QStringLiteral("/settings"));
+            w.settle();
+            ASSERT_NE(w.ui.router().currentBranch(), liveBranch);
+        }
+        const int watches = w.data->allChannels.count();
+        w.data->excluded.last().push(c.gone);
+        ASSERT_TRUE(waitUntil([&] { return w.data->allChannels.count() > watches; }));
+        w.data->allChannels.last().push(test::rowsOf(channelsInThreeCategories(30, c.goneExt)));
+        w.settle();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->selectedKey().toStdString(), c.selected) << "the selection leaves the gone channel at once";
+        if (c.where != Where::shown) {
+            w.ui.router().goBranch(liveBranch);
+            w.settle();
+        }
+
+        const std::string row = "live-channel-" + std::string(c.selected);
+        if (c.where == Where::coveredFromThePane) {
+            EXPECT_EQ(w.focus(), paneFocus);
+            w.keys("Right");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w.focus().startsWith(QStringLiteral("live-channel-x:")), 5000);
+        EXPECT_EQ(w.focus().toStdString(), row);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->selectedKey().toStdString(), c.selected);
+        EXPECT_EQ(w.text("live-preview-name").toStdString(), "Channel " + std::string(c.selected).substr(2));
+        // Down moves from it to the next row of the list.
+        w.keys("Down");
+        EXPECT_TRUE(w.focus().startsWith(QStringLiteral("live-channel-x:"))) << w.focus().toStdString();
+        EXPECT_NE(w.focus().toStdString(), row);
+    }
 }
 
 TEST(LiveTvScreenWindow, Tiles)
