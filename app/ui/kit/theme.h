@@ -197,6 +197,13 @@ public:
     {
         return focusFeedback(focused, hovered, false).ringOpacity;
     }
+    // How far a row of a list `listWidth` wide stands in from the list's
+    // side margin `margin`, so that focused it stays inside the list.
+    Q_INVOKABLE qreal focusedRowInset(qreal listWidth, qreal margin) const
+    {
+        const FocusFeedback focused = focusFeedback(true, false, reduceMotion());
+        return qMax(0.0, focusedRowPadding(listWidth, focused.scale, focused.ringWidth) - margin);
+    }
 
     static ThemeGradient brandGradient() { return ThemeGradient(torvel::brandGradient()); }
     // Coral to pink from the left edge (drawn by a mirrored GradientFill from

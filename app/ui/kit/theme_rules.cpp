@@ -130,6 +130,19 @@ FocusFeedback focusFeedback(bool focused, bool hovered, bool reduceMotion)
     return f;
 }
 
+double focusedRowPadding(double listWidth, double focusScale, double ringWidth)
+{
+    constexpr double least = 8;
+    if (!std::isfinite(listWidth) || !std::isfinite(focusScale) || !std::isfinite(ringWidth) || focusScale <= 0)
+        return least;
+    // A row of W − 2p grown by s about its centre, ring r included, spans
+    // s (W / 2 − p + r) either side of it; that stays within W / 2 for
+    // p ≥ ((s − 1) W / 2 + s r) / s.
+    const double s = std::max(1.0, focusScale);
+    const double need = ((s - 1) * std::max(0.0, listWidth) / 2 + s * std::max(0.0, ringWidth)) / s;
+    return std::max(least, std::ceil(need));
+}
+
 TextScaler TextScaler::large(const TextScaler &inner) { return inner.large_ ? inner : TextScaler(inner.inner_, true); }
 
 TextScaler TextScaler::clamped(qreal minimum, qreal maximum) const

@@ -116,6 +116,12 @@ inline constexpr int kFocusMotionMs = 120;
 inline constexpr qreal kDisabledOpacity = 0.38;
 FocusFeedback focusFeedback(bool focused, bool hovered, bool reduceMotion);
 
+// The inside margin at a list's sides: 8, or more where a focused row of
+// the list's width less that margin, grown by `focusScale` about its centre
+// with its ring `ringWidth` outside its edge, would otherwise reach past
+// them (and be clipped there).
+double focusedRowPadding(double listWidth, double focusScale, double ringWidth);
+
 // A text scaler: a linear factor, or the enlarged text of television (the
 // inner linear factor times 1.25).
 class TextScaler {

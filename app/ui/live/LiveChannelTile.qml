@@ -37,11 +37,8 @@ FocusCell {
     readonly property bool hasBadges: !tile.compact && (tile.catchupDays > 0 || tile.drm || tile.isRadio)
     // A full row stands far enough from the list's sides that, grown by its
     // focus, it and its ring stay inside the list.
-    readonly property real sideInset: tile.compact || !tile.screen || !tile.hostView ? 0
-                                      : Math.max(0, tile.screen.listPadding(tile.hostView.width,
-                                                                            Theme.focusScale(true, false),
-                                                                            Theme.focusRingWidth(true, false))
-                                                 - tile.hostView.leftMargin)
+    readonly property real sideInset: tile.compact || !tile.hostView ? 0
+                                      : Theme.focusedRowInset(tile.hostView.width, tile.hostView.leftMargin)
 
     objectName: (tile.compact ? "live-tile-" : "live-channel-") + tile.key
     x: tile.sideInset

@@ -94,19 +94,6 @@ double channelRowExtent(double textScale)
     return std::max(88.0, 88.0 * scale);
 }
 
-double channelListPadding(double listWidth, double focusScale, double ringWidth)
-{
-    constexpr double least = 8;
-    if (!std::isfinite(listWidth) || !std::isfinite(focusScale) || !std::isfinite(ringWidth) || focusScale <= 0)
-        return least;
-    // A row of W − 2p grown by s about its centre, ring r included, spans
-    // s (W / 2 − p + r) either side of it; that stays within W / 2 for
-    // p ≥ ((s − 1) W / 2 + s r) / s.
-    const double s = std::max(1.0, focusScale);
-    const double need = ((s - 1) * std::max(0.0, listWidth) / 2 + s * std::max(0.0, ringWidth)) / s;
-    return std::max(least, std::ceil(need));
-}
-
 std::vector<double> tileBadgeWidths(double rowWidth, const std::vector<double> &natural)
 {
     std::vector<double> out(natural.size(), 0.0);
@@ -522,11 +509,6 @@ qreal LiveTvScreenState::paneWidthFor(const QString &body)
 
 qreal LiveTvScreenState::previewPaneWidth(qreal width) { return livePaneWidth(width); }
 qreal LiveTvScreenState::rowExtent(qreal textScale) { return channelRowExtent(textScale); }
-
-qreal LiveTvScreenState::listPadding(qreal listWidth, qreal focusScale, qreal ringWidth)
-{
-    return channelListPadding(listWidth, focusScale, ringWidth);
-}
 
 QList<qreal> LiveTvScreenState::badgeWidths(qreal rowWidth, const QList<qreal> &natural)
 {

@@ -49,11 +49,6 @@ double livePaneWidth(double width);
 // Every row of the channel list: 88, grown with the text scale above 1.
 double channelRowExtent(double textScale);
 
-// The channel list's inside margin: 8, or more where a focused row, grown by
-// `focusScale` about its centre with its ring `ringWidth` outside its edge,
-// would otherwise reach past the list's sides.
-double channelListPadding(double listWidth, double focusScale, double ringWidth);
-
 // The badges of a channel row (catch-up, DRM, radio, in this order, 4 apart)
 // within the row's width, from their natural widths (0 for a badge that does
 // not apply). While they fit each keeps its width; else the widest give way
@@ -248,7 +243,6 @@ public:
     Q_INVOKABLE static qreal paneWidthFor(const QString &body);
     Q_INVOKABLE static qreal previewPaneWidth(qreal width);
     Q_INVOKABLE static qreal rowExtent(qreal textScale);
-    Q_INVOKABLE static qreal listPadding(qreal listWidth, qreal focusScale, qreal ringWidth);
     // The widths of a row's badges (see tileBadgeWidths).
     Q_INVOKABLE static QList<qreal> badgeWidths(qreal rowWidth, const QList<qreal> &natural);
     Q_INVOKABLE static torvel::LiveHeaderLayout headerLayout(qreal width, qreal titleWidth, qreal sortWidth,

@@ -1,5 +1,6 @@
-// The theme's rules: text scaling, motion, hint modes, tone colours, the
-// scheme's contrast, gradients and the shadow images.
+// The theme's rules: text scaling, motion, hint modes, a list's room for
+// its focused row, tone colours, the scheme's contrast, gradients and the
+// shadow images.
 
 #include "ui/kit/brand_mark.h"
 #include "ui/kit/shadow_images.h"
@@ -85,6 +86,29 @@ TEST(ThemeRules, ReduceMotionAndHintModes)
 
     test::expectCompleteEnumTable(Tone::neutral, "Tone");
     test::expectCompleteEnumTable(HintMode::mouse, "HintMode");
+}
+
+TEST(ThemeRules, AListLeavesRoomForTheFocusedRowsGrowth)
+{
+    // The list's width, the focus scale and ring: the padding.
+    struct Case {
+        double width, scale, ring, padding;
+    };
+    const Case cases[] = {
+        {284, 1.04, 3, 9},  // (5.68 + 3.12) / 1.04 = 8.46
+        {200, 1.04, 3, 8},  // below the least
+        {960, 1.04, 3, 22}, // (19.2 + 3.12) / 1.04 = 21.46
+        {960, 1.0, 3, 8},   // reduce motion: no growth
+        {std::nan(""), 1.04, 3, 8},
+    };
+    for (const Case &c : cases) {
+        const double p = focusedRowPadding(c.width, c.scale, c.ring);
+        EXPECT_DOUBLE_EQ(p, c.padding) << c.width << " at " << c.scale;
+        if (std::isfinite(c.width)) {
+            const double row = c.width - 2 * p;
+            EXPECT_LE(c.scale * (row / 2 + c.ring), c.width / 2 + 1e-9) << c.width;
+        }
+    }
 }
 
 TEST(ThemeRules, ToneColoursByPosition)

@@ -90,29 +90,6 @@ TEST(LiveTvScreenRules, BodiesAndColumnWidths)
     EXPECT_DOUBLE_EQ(channelRowExtent(1.5), 132);
 }
 
-TEST(LiveTvScreenRules, TheListLeavesRoomForTheFocusedRowsGrowth)
-{
-    // The list's width, the focus scale and ring: the padding.
-    struct Case {
-        double width, scale, ring, padding;
-    };
-    const Case cases[] = {
-        {284, 1.04, 3, 9},  // (5.68 + 3.12) / 1.04 = 8.46
-        {200, 1.04, 3, 8},  // below the least
-        {960, 1.04, 3, 22}, // (19.2 + 3.12) / 1.04 = 21.46
-        {960, 1.0, 3, 8},   // reduce motion: no growth
-        {std::nan(""), 1.04, 3, 8},
-    };
-    for (const Case &c : cases) {
-        const double p = channelListPadding(c.width, c.scale, c.ring);
-        EXPECT_DOUBLE_EQ(p, c.padding) << c.width << " at " << c.scale;
-        if (std::isfinite(c.width)) {
-            const double row = c.width - 2 * p;
-            EXPECT_LE(c.scale * (row / 2 + c.ring), c.width / 2 + 1e-9) << c.width;
-        }
-    }
-}
-
 TEST(LiveTvScreenRules, TileBadgesShrinkTogetherAndTheLastGoFirst)
 {
     // Natural widths of catch-up, DRM and radio (0: the badge does not apply).
