@@ -816,7 +816,9 @@ TEST(LiveTvScreenWindow, TheFocusedChannelsCategoryGoneMovesTheSelectionAndTheFo
             EXPECT_EQ(w.focus(), paneFocus);
             w.keys("Right");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(w.focus().startsWith(QStringLiteral("live-channel-x:")), 5000);
+        // The focus settles on a row of the new list in the frames after it
+        // lands (a gone row may still hold it for one of them).
+        QTRY_VERIFY_WITH_TIMEOUT(w.focus().toStdString() == row, 5000);
         EXPECT_EQ(w.focus().toStdString(), row);
         ASSERT_TRUE(state);
         EXPECT_EQ(state->selectedKey().toStdString(), c.selected);
