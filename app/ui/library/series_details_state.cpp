@@ -386,10 +386,10 @@ void SeriesDetailsState::playSeriesEpisode(const Episode &episode, Micros positi
     if (scope_.disposed() || !details_ || !playlistId_ || !container_)
         return;
     std::weak_ptr<PlayerController> controller = container_->read(playerControllerProvider());
-    QPointer<SeriesDetailsState> self(this);
-    auto services = episodeLauncherServices(*container_, controller, [self]() -> const AppLocalizations & {
-        return self ? self->l10n() : appLocalizationsFor(AppLanguage::en);
-    });
+    auto services =
+        episodeLauncherServices(*container_, controller, [this, alive = scope_.token()]() -> const AppLocalizations & {
+            return alive.alive() ? l10n() : appLocalizationsFor(AppLanguage::en);
+        });
     EpisodeLauncher::Setup setup;
     setup.episodes = details_->episodes;
     setup.playlistId = *playlistId_;
