@@ -23,6 +23,8 @@ QCoro::Task<int> answerOf(CompleterPtr answer)
     co_return value ? value->toInt() : -1;
 }
 
+QCoro::Task<int> answered(int value) { co_return value; }
+
 QCoro::Task<void> endOf(CompleterPtr end) { co_await awaitCompleter(std::move(end)); }
 
 // Completers resume their waiters from the event loop.
@@ -102,7 +104,7 @@ TEST(ScreenScope, AFlowThatIsAlreadyDoneIsAppliedAtOnce)
 {
     ScreenScope scope;
     std::vector<int> applied;
-    scope.run(3, []() -> QCoro::Task<int> { co_return 7; }(), [&](int value) { applied.push_back(value); });
+    scope.run(3, answered(7), [&](int value) { applied.push_back(value); });
     EXPECT_EQ(applied, std::vector<int>{7});
 }
 
