@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QCoroTask>
+
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace torvel {
@@ -47,6 +50,24 @@ public:
     // Makes every pending request of `slot` stale.
     void advance(int slot = 0);
 
+    // Awaits `flow`, a task that needs nothing of the screen, and hands its
+    // result to `apply` (or calls `apply()` for a task without one) only
+    // while the scope lives; with a slot, a request of that slot is started
+    // and the result goes to `apply` only while it is still the newest. So
+    // `apply` may use the screen's object without a check of its own; `flow`
+    // must not hold the object.
+    template <typename T, typename Apply>
+    void run(QCoro::Task<T> flow, Apply apply)
+    {
+        awaitThen(this, token(), -1, 0, std::move(flow), std::move(apply));
+    }
+    template <typename T, typename Apply>
+    void run(int slot, QCoro::Task<T> flow, Apply apply)
+    {
+        const unsigned long long generation = start(slot);
+        awaitThen(this, token(), slot, generation, std::move(flow), std::move(apply));
+    }
+
     // Keeps a connection until dispose.
     void own(QMetaObject::Connection connection);
     // Keeps any object (a watch, a subscription) until dispose.
@@ -61,6 +82,23 @@ public:
     void dispose();
 
 private:
+    // The scope is read only once the token was found alive.
+    template <typename T, typename Apply>
+    static QCoro::Task<void> awaitThen(const ScreenScope *scope, Token alive, int slot, unsigned long long generation,
+                                       QCoro::Task<T> flow, Apply apply)
+    {
+        const auto current = [&] { return alive.alive() && (slot < 0 || scope->isCurrent(generation, slot)); };
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(flow);
+            if (current())
+                apply();
+        } else {
+            T result = co_await std::move(flow);
+            if (current())
+                apply(std::move(result));
+        }
+    }
+
     QTimer *addTimer(std::chrono::milliseconds delay, bool single, std::function<void()> action);
 
     std::shared_ptr<const bool> life_;

@@ -288,21 +288,11 @@ void UpdatePage::askToExit()
     if (!c || asking_)
         return;
     asking_ = true;
-    core_.keep(exitWhenConfirmed(QPointer<UpdatePage>(this), c, &core_.l10n()));
-}
-
-QCoro::Task<void> UpdatePage::exitWhenConfirmed(QPointer<UpdatePage> self, ProviderContainer *container,
-                                                const AppLocalizations *l10n)
-{
-    auto asking = confirmExit(*container, *l10n);
-    const bool exit = co_await asking;
-    if (!self)
-        co_return;
-    self->asking_ = false;
-    if (!exit || !self->stillShown())
-        co_return;
-    auto leaving = runAppExitAction(*container);
-    co_await leaving;
+    core_.scope().run(confirmExit(*c, core_.l10n()), [this, c](bool exit) {
+        asking_ = false;
+        if (exit && stillShown())
+            core_.keep(runAppExitAction(*c));
+    });
 }
 
 } // namespace torvel

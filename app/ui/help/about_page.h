@@ -192,8 +192,6 @@ signals:
 private:
     void askToExit();
     bool stillShown() const;
-    static QCoro::Task<void> exitWhenConfirmed(QPointer<UpdatePage> self, ProviderContainer *container,
-                                               const AppLocalizations *l10n);
 
     HelpPageCore core_;
     bool working_ = false;

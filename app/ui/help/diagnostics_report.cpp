@@ -530,10 +530,10 @@ DiagnosticsInputs diagnosticsInputsOf(ProviderContainer &container, QString appV
 DiagnosticsTextJob::DiagnosticsTextJob(ProviderContainer &container, InputsOf inputsOf)
     : container_(container), inputsOf_(std::move(inputsOf))
 {
-    running_ = std::make_unique<QCoro::Task<void>>(run(alive_));
+    running_ = std::make_unique<QCoro::Task<void>>(run(scope_.token()));
 }
 
-DiagnosticsTextJob::~DiagnosticsTextJob() { alive_.reset(); }
+DiagnosticsTextJob::~DiagnosticsTextJob() { scope_.dispose(); }
 
 void DiagnosticsTextJob::finish(State state, QString text, QString failure)
 {
@@ -543,7 +543,7 @@ void DiagnosticsTextJob::finish(State state, QString text, QString failure)
     emit changed();
 }
 
-QCoro::Task<void> DiagnosticsTextJob::run(std::weak_ptr<bool> alive)
+QCoro::Task<void> DiagnosticsTextJob::run(ScreenScope::Token alive)
 {
     // Everything that can throw is caught here: a job never fails its caller.
     DiagnosticsInputs inputs;
@@ -551,13 +551,13 @@ QCoro::Task<void> DiagnosticsTextJob::run(std::weak_ptr<bool> alive)
         std::shared_ptr<AppVersionLabel> label = container_.read(appVersionLabelProvider());
         while (!label->latest()) {
             co_await signalEmitted(label.get(), &AppVersionLabel::changed);
-            if (alive.expired())
+            if (!alive.alive())
                 co_return;
         }
         const QString version = *label->latest();
         inputs = inputsOf_ ? inputsOf_(version) : diagnosticsInputsOf(container_, version);
     } catch (...) {
-        if (!alive.expired())
+        if (alive.alive())
             finish(State::failed, {}, failureTypeName(std::current_exception()));
         co_return;
     }
@@ -566,11 +566,11 @@ QCoro::Task<void> DiagnosticsTextJob::run(std::weak_ptr<bool> alive)
         auto computing = diagnosticsText(std::move(inputs));
         text = co_await computing;
     } catch (...) {
-        if (!alive.expired())
+        if (alive.alive())
             finish(State::failed, {}, failureTypeName(std::current_exception()));
         co_return;
     }
-    if (!alive.expired())
+    if (alive.alive())
         finish(State::ready, std::move(text), {});
 }
 

@@ -10,6 +10,7 @@
 #include "data/catalog_dao.h"
 #include "data/epg_dao.h"
 #include "data/sections_dao.h"
+#include "frame/async/screen_scope.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
 #include "frame/provider_container.h"
@@ -198,7 +199,7 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> run(std::weak_ptr<bool> alive);
+    QCoro::Task<void> run(ScreenScope::Token alive);
     void finish(State state, QString text, QString failure);
 
     ProviderContainer &container_;
@@ -206,7 +207,7 @@ private:
     State state_ = State::loading;
     QString text_;
     QString failure_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ScreenScope scope_;
     std::unique_ptr<QCoro::Task<void>> running_;
 };
 

@@ -73,7 +73,7 @@ CategoryPaneModel::CategoryPaneModel(QObject *parent) : QObject(parent), feed_(s
 
 CategoryPaneModel::~CategoryPaneModel()
 {
-    alive_.reset();
+    scope_.dispose();
     subscription_.reset();
     feed_->close();
 }
@@ -239,11 +239,11 @@ void CategoryPaneModel::subscribe()
     if (!services_.source || playlistId_ <= 0)
         return;
     const unsigned number = counter_;
-    const std::weak_ptr<bool> alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     subscription_ = std::make_unique<CategoryPaneSubscription>(
         *services_.source, playlistId_, section_,
         [this, alive, number](const CategoryPaneData &data) {
-            if (alive.expired() || number != counter_)
+            if (!alive.alive() || number != counter_)
                 return;
             data_ = data;
             error_ = false;
@@ -251,7 +251,7 @@ void CategoryPaneModel::subscribe()
             rebuild();
         },
         [this, alive, number](std::exception_ptr failure) {
-            if (alive.expired() || number != counter_)
+            if (!alive.alive() || number != counter_)
                 return;
             logLine(QStringLiteral("category pane: the categories of playlist %1 could not be read: %2")
                         .arg(playlistId_)
@@ -284,8 +284,7 @@ void CategoryPaneModel::rebuild()
 
 std::function<bool()> CategoryPaneModel::shownCheck() const
 {
-    const std::weak_ptr<bool> alive = alive_;
-    return [alive] { return !alive.expired(); };
+    return [alive = scope_.token()] { return alive.alive(); };
 }
 
 void CategoryPaneModel::activate(int row)
@@ -304,11 +303,10 @@ void CategoryPaneModel::longPress(int row)
 
 QCoro::Task<void> CategoryPaneModel::runOpen(CategoryPaneEntry entry)
 {
-    const std::weak_ptr<bool> alive = alive_;
-    QPointer<CategoryPaneModel> self(this);
-    CategoryPaneHooks hooks{.shown = shownCheck(), .select = [self](const CategorySelector &selector) {
-                                if (self)
-                                    emit self->selectRequested(selector.wire());
+    const ScreenScope::Token alive = scope_.token();
+    CategoryPaneHooks hooks{.shown = shownCheck(), .select = [this, alive](const CategorySelector &selector) {
+                                if (alive.alive())
+                                    emit selectRequested(selector.wire());
                             }};
     try {
         auto open = openCategoryWithPin(std::move(entry), services_.parental, std::move(hooks));
@@ -317,21 +315,21 @@ QCoro::Task<void> CategoryPaneModel::runOpen(CategoryPaneEntry entry)
         logLine(QStringLiteral("category pane: the category was not opened: %1")
                     .arg(failureText(std::current_exception())));
     }
-    if (self)
-        emit self->actionSettled();
+    if (alive.alive())
+        emit actionSettled();
 }
 
 QCoro::Task<void> CategoryPaneModel::runToggle(CategoryPaneEntry entry)
 {
-    QPointer<CategoryPaneModel> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!entry.category || !services_.source || !services_.container) {
         emit actionSettled();
         co_return;
     }
     auto toggle = confirmToggleInPane(std::move(entry), *services_.container, services_.source, l10n(), shownCheck());
     co_await std::move(toggle);
-    if (self)
-        emit self->actionSettled();
+    if (alive.alive())
+        emit actionSettled();
 }
 
 namespace {

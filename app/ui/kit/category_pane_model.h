@@ -13,6 +13,7 @@
 //   CategoryPaneModel { id: pane; playlistId: 3; section: "movie"; selected: "all"; texts: L10n.texts
 //                       onSelectRequested: wire => screen.show(wire) }
 
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/kit/category_pane.h"
@@ -188,7 +189,7 @@ private:
 
     std::shared_ptr<RowFeed> feed_;
     WatchListModel<CategoryPaneEntry> *rows_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ScreenScope scope_;
 };
 
 } // namespace torvel

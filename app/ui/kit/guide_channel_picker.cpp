@@ -119,7 +119,6 @@ void GuideChannelPickerModel::search()
 {
     if (!data_ || scope_.disposed())
         return;
-    const unsigned long long generation = scope_.start(1);
     const ParentalFilter parental = services_.excluded ? services_.excluded->filter() : ParentalFilter{};
     std::set<qint64> excluded = parental.active ? parental.excluded : std::set<qint64>{};
     std::function<PickerAnswer()> work = [data = data_, channel = channel_, query = query_, tv = tv_,
@@ -132,18 +131,13 @@ void GuideChannelPickerModel::search()
         answer.rows = guidePickerRows(*data, channel.key.toString(), answer.candidates, suggestions, tv);
         return answer;
     };
-    [](GuideChannelPickerModel *self, ScreenScope::Token alive, unsigned long long generation,
-       std::function<PickerAnswer()> work) -> QCoro::Task<void> {
-        auto running = runOnPool(std::move(work));
-        PickerAnswer answer = co_await running;
-        if (!alive.alive() || !self->scope_.isCurrent(generation, 1))
-            co_return;
-        self->candidates_ = std::move(answer.candidates);
-        self->rows_ = std::move(answer.rows);
-        self->searched_ = true;
-        ++self->searchesApplied_;
-        emit self->changed();
-    }(this, scope_.token(), generation, std::move(work));
+    scope_.run(1, runOnPool(std::move(work)), [this](PickerAnswer answer) {
+        candidates_ = std::move(answer.candidates);
+        rows_ = std::move(answer.rows);
+        searched_ = true;
+        ++searchesApplied_;
+        emit changed();
+    });
 }
 
 QString GuideChannelPickerModel::body() const

@@ -118,17 +118,15 @@ void HeightReporter::schedule(qreal h)
     if (!w)
         return;
     scheduled_ = h;
-    QPointer<HeightReporter> self(this);
-    const auto report = [self, h] {
-        // Still attached, and still the height scheduled last.
-        if (self && self->window() && self->scheduled_ == h)
-            emit self->reported(h);
-    };
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(w, &QQuickWindow::afterAnimating, this, [once, report] {
+    *once = connect(w, &QQuickWindow::afterAnimating, this, [this, once, h] {
         disconnect(*once);
-        // After the current frame.
-        QTimer::singleShot(0, report);
+        // After the current frame, when still attached and still the height
+        // scheduled last; the timer goes with the item.
+        QTimer::singleShot(0, this, [this, h] {
+            if (window() && scheduled_ == h)
+                emit reported(h);
+        });
     });
     w->update();
 }

@@ -3,8 +3,6 @@
 #include "ui/kit/kit_texts.h"
 #include "ui/kit/ui_services.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace torvel {
@@ -69,24 +67,22 @@ void SortMenuOpener::setChoices(const QStringList &choices)
     emit changed();
 }
 
-void SortMenuOpener::open() { run(); }
-
-QCoro::Task<void> SortMenuOpener::run()
+void SortMenuOpener::open()
 {
     ProviderContainer *container = UiServices::containerOf(this);
     if (!container)
-        co_return;
+        return;
     std::vector<CatalogSort> choices;
     for (const QString &text : choices_) {
         if (auto sort = parseEnum<CatalogSort>(text))
             choices.push_back(*sort);
     }
     const CatalogSort current = parseEnum<CatalogSort>(current_).value_or(CatalogSort::defaultOrder);
-    QPointer<SortMenuOpener> self(this);
-    const std::optional<CatalogSort> chosen =
-        co_await openSortMenu(*container, AppLocalizations::of(this), current, std::move(choices));
-    if (self && chosen)
-        emit self->chosen(storedText(*chosen));
+    scope_.run(openSortMenu(*container, AppLocalizations::of(this), current, std::move(choices)),
+               [this](std::optional<CatalogSort> answer) {
+                   if (answer)
+                       emit chosen(storedText(*answer));
+               });
 }
 
 } // namespace torvel

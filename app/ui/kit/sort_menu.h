@@ -5,6 +5,7 @@
 // when it is not among the choices), and the opener that SortButton holds.
 
 #include "data/item_key.h"
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/app_localizations.h"
 #include "ui/kit/dialog_service.h"
 
@@ -49,10 +50,9 @@ signals:
     void chosen(const QString &sort);
 
 private:
-    QCoro::Task<void> run();
-
     QString current_;
     QStringList choices_;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

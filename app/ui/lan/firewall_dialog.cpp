@@ -68,24 +68,62 @@ FirewallDialogModel::FirewallDialogModel(bool firstTime, FirewallActions actions
 
 FirewallDialogModel::~FirewallDialogModel() = default;
 
-void FirewallDialogModel::followStatus(QCoro::Task<FirewallStatus> status)
+namespace {
+
+// The status read, the unknown status when the read fails.
+QCoro::Task<FirewallStatus> statusOrUnknown(QCoro::Task<FirewallStatus> status)
 {
-    awaitStatus(QPointer<FirewallDialogModel>(this), std::move(status));
+    try {
+        co_return co_await std::move(status);
+    } catch (...) {
+        co_return FirewallStatus::unknown();
+    }
 }
 
-QCoro::Task<void> FirewallDialogModel::awaitStatus(QPointer<FirewallDialogModel> self,
-                                                   QCoro::Task<FirewallStatus> status)
+QCoro::Task<bool> confirmed(FirewallDialogModel::Confirm confirm, DialogRequest request)
 {
-    FirewallStatus value;
     try {
-        value = co_await status;
+        auto asked = confirm(std::move(request));
+        co_return co_await asked;
     } catch (...) {
-        value = FirewallStatus::unknown();
+        co_return false;
     }
-    if (!self || self->result_)
-        co_return;
-    self->status_ = value;
-    emit self->changed();
+}
+
+struct FixRun {
+    FirewallFixResult result = FirewallFixResult::failed;
+    FirewallStatus next;
+};
+
+// The repair's result and the status read after it.
+QCoro::Task<FixRun> runFix(FirewallActions actions)
+{
+    FixRun run;
+    try {
+        auto fixing = actions.runFix();
+        run.result = co_await fixing;
+    } catch (...) {
+        run.result = FirewallFixResult::failed;
+    }
+    try {
+        auto reading = actions.readStatus();
+        run.next = co_await reading;
+    } catch (...) {
+        run.next = FirewallStatus::unknown();
+    }
+    co_return run;
+}
+
+} // namespace
+
+void FirewallDialogModel::followStatus(QCoro::Task<FirewallStatus> status)
+{
+    scope_.run(statusOrUnknown(std::move(status)), [this](FirewallStatus value) {
+        if (result_)
+            return;
+        status_ = value;
+        emit changed();
+    });
 }
 
 QString FirewallDialogModel::title() const
@@ -197,7 +235,10 @@ void FirewallDialogModel::fix()
 {
     if (busy_ || result_ || !showsBlockedCard())
         return;
-    repair(QPointer<FirewallDialogModel>(this));
+    scope_.run(confirmed(confirm_, fixConfirmation()), [this](bool yes) {
+        if (yes && !result_ && !busy_)
+            repair();
+    });
 }
 
 void FirewallDialogModel::openNetworkSettings()
@@ -229,59 +270,32 @@ DialogRequest FirewallDialogModel::fixConfirmation() const
     return request;
 }
 
-QCoro::Task<void> FirewallDialogModel::repair(QPointer<FirewallDialogModel> self)
+void FirewallDialogModel::repair()
 {
-    const DialogRequest request = self->fixConfirmation();
-    const Confirm confirm = self->confirm_;
-    bool confirmed = false;
-    try {
-        auto asked = confirm(request);
-        confirmed = co_await asked;
-    } catch (...) {
-        confirmed = false;
-    }
-    if (!confirmed || !self || self->result_ || self->busy_)
-        co_return;
-    self->busy_ = true;
-    self->outcome_.reset();
-    emit self->changed();
-
-    const FirewallActions actions = self->actions_;
-    FirewallFixResult fixResult = FirewallFixResult::failed;
-    FirewallStatus next;
-    try {
-        auto fixing = actions.runFix();
-        fixResult = co_await fixing;
-    } catch (...) {
-        fixResult = FirewallFixResult::failed;
-    }
-    try {
-        auto reading = actions.readStatus();
-        next = co_await reading;
-    } catch (...) {
-        next = FirewallStatus::unknown();
-    }
-    if (!self)
-        co_return;
-    self->busy_ = false;
-    if (next.known)
-        self->status_ = next;
-    const FirewallStatus judged = self->status_.value_or(FirewallStatus::unknown());
-    switch (fixResult) {
-    case FirewallFixResult::done:
-        if (firewallRuleState(judged) == FirewallRuleState::blocked)
-            self->outcome_ = FirewallFixOutcome::failed;
-        else if (needsPrivateNetwork(judged))
-            self->outcome_ = FirewallFixOutcome::switchNetwork;
-        else
-            self->outcome_ = FirewallFixOutcome::fixed;
-        break;
-    case FirewallFixResult::cancelled: self->outcome_ = FirewallFixOutcome::cancelled; break;
-    case FirewallFixResult::failed: self->outcome_ = FirewallFixOutcome::failed; break;
-    }
-    ++self->continueFocusRequests_;
-    emit self->changed();
-    emit self->continueFocusRequested();
+    busy_ = true;
+    outcome_.reset();
+    emit changed();
+    scope_.run(runFix(actions_), [this](FixRun run) {
+        busy_ = false;
+        if (run.next.known)
+            status_ = run.next;
+        const FirewallStatus judged = status_.value_or(FirewallStatus::unknown());
+        switch (run.result) {
+        case FirewallFixResult::done:
+            if (firewallRuleState(judged) == FirewallRuleState::blocked)
+                outcome_ = FirewallFixOutcome::failed;
+            else if (needsPrivateNetwork(judged))
+                outcome_ = FirewallFixOutcome::switchNetwork;
+            else
+                outcome_ = FirewallFixOutcome::fixed;
+            break;
+        case FirewallFixResult::cancelled: outcome_ = FirewallFixOutcome::cancelled; break;
+        case FirewallFixResult::failed: outcome_ = FirewallFixOutcome::failed; break;
+        }
+        ++continueFocusRequests_;
+        emit changed();
+        emit continueFocusRequested();
+    });
 }
 
 void FirewallDialogModel::close(bool answer)

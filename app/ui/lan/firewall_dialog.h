@@ -5,6 +5,7 @@
 // may close; the host draws it. explainFirewallOnce is the gate the pairing
 // start goes through.
 
+#include "frame/async/screen_scope.h"
 #include "frame/provider_container.h"
 #include "platform/firewall_repair.h"
 #include "platform/firewall_status.h"
@@ -146,8 +147,8 @@ signals:
     void continueFocusRequested();
 
 private:
-    static QCoro::Task<void> awaitStatus(QPointer<FirewallDialogModel> self, QCoro::Task<FirewallStatus> status);
-    static QCoro::Task<void> repair(QPointer<FirewallDialogModel> self);
+    // Runs the confirmed repair, then reads the status again.
+    void repair();
     void close(bool answer);
 
     bool firstTime_;
@@ -160,6 +161,7 @@ private:
     int continueFocusRequests_ = 0;
     std::optional<bool> result_;
     std::shared_ptr<Completer> closed_;
+    ScreenScope scope_;
 };
 
 // The one firewall dialog shown at a time, for the host to draw.

@@ -55,14 +55,12 @@ void LanBackupScreenState::componentComplete()
         logLine(QStringLiteral("ui: the LAN backup screen has no container"));
         return;
     }
-    const QPointer<LanBackupScreenState> self = this;
     LanBackupScreenServices s;
+    // The services ask for the language and mountedness only while the scope lives.
     s.pairing = pairingScreenServicesOf(
-        *container, this,
-        [self] {
-            return self && self->run_.texts() ? self->run_.texts()->localizations().language() : AppLanguage::en;
-        },
-        [self] { return self && self->mounted(); });
+        *container, this, scope_.token(),
+        [this] { return run_.texts() ? run_.texts()->localizations().language() : AppLanguage::en; },
+        [this] { return mounted(); });
     const std::shared_ptr<ParentalController> parental = container->read(parentalControllerProvider());
     s.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
     s.confirm = [container](DialogRequest request) { return showConfirmDialog(*container, std::move(request)); };
@@ -101,9 +99,8 @@ void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirec
     ringTimer_->start(std::chrono::seconds(1));
     complete_ = true;
     bindController(p.controller.get());
-    const std::weak_ptr<bool> alive = alive_;
-    p.afterFrame([this, alive] {
-        if (!alive.expired())
+    p.afterFrame([this, alive = scope_.token()] {
+        if (alive.alive())
             startSession();
     });
     notify();
@@ -111,10 +108,9 @@ void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirec
 
 void LanBackupScreenState::close()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
-    alive_.reset();
+    scope_.dispose();
     if (ringTimer_)
         ringTimer_->stop();
     LanSessionController *controller = controller_.data();
@@ -182,7 +178,7 @@ void LanBackupScreenState::releaseSession()
 
 void LanBackupScreenState::onControllerChanged()
 {
-    if (disposed_ || !controller_)
+    if (scope_.disposed() || !controller_)
         return;
     const LanUiState s = controller_->state();
     if (s != lastUiState_) {
@@ -211,7 +207,7 @@ void LanBackupScreenState::onControllerChanged()
 
 void LanBackupScreenState::onSessionChanged()
 {
-    if (disposed_ || !session_)
+    if (scope_.disposed() || !session_)
         return;
     const LanBackupStage now = session_->stage();
     const LanBackupStage old = lastStage_;
@@ -231,7 +227,7 @@ void LanBackupScreenState::onSessionChanged()
 
 void LanBackupScreenState::onServerEvent(const LanServerEvent &event)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (event.kind == LanServerEvent::Kind::peerClaimed)
         claimedPeer_ = event.peer;
@@ -278,10 +274,10 @@ void LanBackupScreenState::startSession()
 
 QCoro::Task<void> LanBackupScreenState::startRun()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     auto starting = run_.start(
-        this, services_.pairing.firewallGate, controller_, LanMode::backup, [this] { return mounted(); },
+        scope_.token(), services_.pairing.firewallGate, controller_, LanMode::backup, [this] { return mounted(); },
         [this] { notify(); });
     co_await starting;
 }
@@ -296,7 +292,7 @@ void LanBackupScreenState::run(const QString &action)
 
 void LanBackupScreenState::openHelp()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     helpShown_ = true;
     notify();
@@ -305,7 +301,7 @@ void LanBackupScreenState::openHelp()
 
 void LanBackupScreenState::closeHelp()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     helpShown_ = false;
     notify();
@@ -314,13 +310,13 @@ void LanBackupScreenState::closeHelp()
 
 void LanBackupScreenState::newCode()
 {
-    if (controller_ && !disposed_)
+    if (controller_ && !scope_.disposed())
         controller_->renewCode();
 }
 
 void LanBackupScreenState::nextNetwork()
 {
-    if (!controller_ || disposed_ || controller_->candidates().size() < 2)
+    if (!controller_ || scope_.disposed() || controller_->candidates().size() < 2)
         return;
     auto moving = controller_->nextAddress();
     Q_UNUSED(moving);
@@ -328,7 +324,8 @@ void LanBackupScreenState::nextNetwork()
 
 void LanBackupScreenState::setModeIndex(int index)
 {
-    if (disposed_ || restoringShown() || (index != int(RestoreMode::merge) && index != int(RestoreMode::replace)))
+    if (scope_.disposed() || restoringShown() ||
+        (index != int(RestoreMode::merge) && index != int(RestoreMode::replace)))
         return;
     restoreMode_ = RestoreMode(index);
     notify();
@@ -336,7 +333,7 @@ void LanBackupScreenState::setModeIndex(int index)
 
 void LanBackupScreenState::setIncludeSettings(bool on)
 {
-    if (disposed_ || restoringShown() || !settingsSwitchShown())
+    if (scope_.disposed() || restoringShown() || !settingsSwitchShown())
         return;
     includeSettings_ = on;
     notify();
@@ -344,7 +341,7 @@ void LanBackupScreenState::setIncludeSettings(bool on)
 
 void LanBackupScreenState::rejectReview()
 {
-    if (disposed_ || !session_ || restoringShown())
+    if (scope_.disposed() || !session_ || restoringShown())
         return;
     session_->rejectCurrent();
 }
@@ -357,14 +354,13 @@ void LanBackupScreenState::restoreFromReview()
 
 QCoro::Task<void> LanBackupScreenState::restoreRun()
 {
-    if (disposed_ || !session_ || session_->stage() != LanBackupStage::importReview || restoring_)
+    if (scope_.disposed() || !session_ || session_->stage() != LanBackupStage::importReview || restoring_)
         co_return;
     restoring_ = true;
-    const QPointer<LanBackupScreenState> self = this;
+    const ScreenScope::Token alive = scope_.token();
     const QPointer<LanBackupSession> session = session_;
-    const auto stillReviewing = [self, session] {
-        return self && !self->disposed_ && self->session_ == session && session &&
-               session->stage() == LanBackupStage::importReview;
+    const auto stillReviewing = [this, alive, session] {
+        return alive.alive() && session_ == session && session && session->stage() == LanBackupStage::importReview;
     };
     try {
         if (restoreMode_ == RestoreMode::replace) {
@@ -382,7 +378,7 @@ QCoro::Task<void> LanBackupScreenState::restoreRun()
                 auto asking = services_.confirm(std::move(request));
                 confirmed = co_await asking;
             }
-            if (!self)
+            if (!alive.alive())
                 co_return;
             if (!confirmed || !stillReviewing()) {
                 restoring_ = false;
@@ -395,7 +391,7 @@ QCoro::Task<void> LanBackupScreenState::restoreRun()
             auto asking = services_.confirmPin(PinPurpose::restoreBackup);
             allowed = co_await asking;
         }
-        if (!self)
+        if (!alive.alive())
             co_return;
         if (!allowed || !stillReviewing()) {
             restoring_ = false;
@@ -404,11 +400,11 @@ QCoro::Task<void> LanBackupScreenState::restoreRun()
         }
         auto restoring = session->restore(restoreMode_, includeSettings_);
         const BackupResult<RestoreSummary> result = co_await restoring;
-        if (!self)
+        if (!alive.alive())
             co_return;
         if (session_ == session)
             afterRestore();
-        if (disposed_)
+        if (!alive.alive())
             co_return;
         if (!result.ok() && result.failure().kind == BackupError::pinRequired) {
             // A fresh panel with the PIN notice and a new countdown.
@@ -418,7 +414,7 @@ QCoro::Task<void> LanBackupScreenState::restoreRun()
     } catch (const std::exception &error) {
         logLine(QStringLiteral("lan: the restore from the review failed: ") + QString::fromUtf8(typeid(error).name()));
     }
-    if (!self)
+    if (!alive.alive())
         co_return;
     restoring_ = false;
     notify();
@@ -429,7 +425,7 @@ void LanBackupScreenState::afterRestore()
     if (!pauseDeferred_)
         return;
     pauseDeferred_ = false;
-    if (!run_.paused() || disposed_)
+    if (!run_.paused() || scope_.disposed())
         return;
     if (session_ && session_->stage() == LanBackupStage::done)
         run_.keepStopped();
@@ -446,7 +442,7 @@ void LanBackupScreenState::pauseStop()
 
 void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     switch (state) {
     case PairingLifecycle::resumed: {
@@ -479,7 +475,7 @@ void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
 
 void LanBackupScreenState::finish()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (services_.pairing.goBack && services_.pairing.goBack())
         return;
@@ -494,7 +490,7 @@ void LanBackupScreenState::focusAfterFrame()
 
 void LanBackupScreenState::focusKeysAfterFrame(QStringList keys)
 {
-    if (services_.pairing.formFactor == FormFactor::phone || disposed_)
+    if (services_.pairing.formFactor == FormFactor::phone || scope_.disposed())
         return;
     focus_.want(std::move(keys));
 }
@@ -521,10 +517,10 @@ void LanBackupScreenState::refreshRing()
 
 void LanBackupScreenState::notify()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     refreshRing();
-    if (disposed_)
+    if (scope_.disposed())
         return;
     // On a television the first button of a newly shown body takes the focus.
     const LanBackupBody body = pageBody();

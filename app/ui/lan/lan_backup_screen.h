@@ -11,6 +11,7 @@
 // after the next frame. The page only draws it.
 
 #include "backup/backup_service.h"
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "lan/lan_backup_session.h"
 #include "parental/pin_purpose.h"
@@ -130,7 +131,7 @@ public:
     bool starting() const { return run_.starting(); }
     bool restartOnResume() const { return run_.restartOnResume(); }
     bool pauseDeferred() const { return pauseDeferred_; }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
     QString pairingUrl() const;
     QString address() const;
     QString code() const;
@@ -201,7 +202,7 @@ private:
     const AppLocalizations &l10n() const;
     PairingNetworkView network() const;
     QVariantList helpTips(bool wide) const;
-    bool mounted() const { return complete_ && !disposed_; }
+    bool mounted() const { return complete_ && !scope_.disposed(); }
     void refreshRing();
     void bindController(LanSessionController *controller);
     void releaseSession();
@@ -228,7 +229,6 @@ private:
     LanUiState lastUiState_ = LanUiState::idle;
     LanBackupStage lastStage_ = LanBackupStage::idle;
     bool complete_ = false;
-    bool disposed_ = false;
     bool pauseDeferred_ = false;
     bool helpShown_ = false;
     bool helpAutoOpened_ = false;
@@ -245,7 +245,7 @@ private:
     LanPageFocus focus_;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ScreenScope scope_;
 };
 
 } // namespace torvel

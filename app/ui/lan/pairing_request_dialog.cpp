@@ -12,14 +12,7 @@ namespace {
 
 constexpr qint64 kUrgentMs = 60'000;
 
-QCoro::Task<void> finishWhenClosed(std::weak_ptr<bool> alive, QPointer<PairingRequestDialogModel> dialog,
-                                   std::shared_ptr<Completer> closeSignal)
-{
-    co_await awaitCompleter(std::move(closeSignal));
-    if (alive.expired() || !dialog)
-        co_return;
-    dialog->finish(PairingDecision::closed);
-}
+QCoro::Task<void> closed(std::shared_ptr<Completer> closeSignal) { co_await awaitCompleter(std::move(closeSignal)); }
 
 } // namespace
 
@@ -61,8 +54,7 @@ PairingRequestDialogModel::PairingRequestDialogModel(const AppLocalizations &l10
     tickTimer_->start(std::chrono::milliseconds(1000));
     if (closeSignal) {
         closeSignal_ = closeSignal;
-        auto following = finishWhenClosed(alive_, this, std::move(closeSignal));
-        Q_UNUSED(following);
+        scope_.run(closed(std::move(closeSignal)), [this] { finish(PairingDecision::closed); });
     }
 }
 

@@ -6,6 +6,7 @@
 // second on the injected clock; the time limit, the close signal, a button,
 // Escape or Back each finish the dialog, and later ones change nothing.
 
+#include "frame/async/screen_scope.h"
 #include "frame/timer_clock.h"
 #include "lan/lan_request.h"
 #include "lan/pairing_prompt.h"
@@ -106,8 +107,8 @@ private:
     std::shared_ptr<Completer> answered_;
     std::unique_ptr<ClockTimer> limitTimer_;
     std::unique_ptr<ClockTimer> tickTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::weak_ptr<Completer> closeSignal_;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -111,7 +111,7 @@ bool LanPageRun::setPageLocation(const QString &location)
     return true;
 }
 
-QCoro::Task<void> LanPageRun::start(QPointer<QObject> page, std::function<QCoro::Task<bool>()> gate,
+QCoro::Task<void> LanPageRun::start(ScreenScope::Token page, std::function<QCoro::Task<bool>()> gate,
                                     QPointer<LanSessionController> controller, LanMode mode,
                                     std::function<bool()> mounted, std::function<void()> changed)
 {
@@ -120,7 +120,7 @@ QCoro::Task<void> LanPageRun::start(QPointer<QObject> page, std::function<QCoro:
     starting_ = true;
     auto gating = runLanFirewallGate(std::move(gate));
     const std::optional<bool> answer = co_await gating;
-    if (!page)
+    if (!page.alive())
         co_return;
     starting_ = false;
     if (!answer || !mounted())
@@ -163,7 +163,7 @@ bool LanPageRun::resume()
     return restart;
 }
 
-PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
+PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner, ScreenScope::Token alive,
                                               std::function<AppLanguage()> language, std::function<bool()> mounted)
 {
     PairingScreenServices s;
@@ -196,18 +196,17 @@ PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObj
         const auto r = weakRouter.lock();
         return r && r->topPageId() == pageId && !firewallDialogOpen();
     };
-    const QPointer<QObject> self = owner;
     const std::function<bool()> onRoute = s.onCurrentRoute;
     ProviderContainer *held = &container;
-    s.firewallGate = [held, self, language, mounted, onRoute] {
-        const AppLanguage current = self && language ? language() : AppLanguage::en;
+    s.firewallGate = [held, alive, language, mounted, onRoute] {
+        const AppLanguage current = alive.alive() && language ? language() : AppLanguage::en;
         return explainFirewallOnce(firewallGateFor(
-            *held, appLocalizationsFor(current), [self, mounted] { return self && mounted(); },
-            [self, onRoute] { return self && onRoute(); }));
+            *held, appLocalizationsFor(current), [alive, mounted] { return alive.alive() && mounted(); },
+            [alive, onRoute] { return alive.alive() && onRoute(); }));
     };
-    s.afterFrame = [self](std::function<void()> callback) {
-        if (self)
-            afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
+    s.afterFrame = [owner, alive](std::function<void()> callback) {
+        if (alive.alive())
+            afterOwnerFrame(owner, std::move(callback), Qt::QueuedConnection);
     };
     return s;
 }
@@ -261,13 +260,11 @@ void PairingScreenState::componentComplete()
         logLine(QStringLiteral("ui: the pairing screen has no container"));
         return;
     }
-    const QPointer<PairingScreenState> self = this;
+    // The services ask for the language and mountedness only while the scope lives.
     PairingScreenServices s = pairingScreenServicesOf(
-        *container, this,
-        [self] {
-            return self && self->run_.texts() ? self->run_.texts()->localizations().language() : AppLanguage::en;
-        },
-        [self] { return self && self->mounted(); });
+        *container, this, scope_.token(),
+        [this] { return run_.texts() ? run_.texts()->localizations().language() : AppLanguage::en; },
+        [this] { return mounted(); });
     const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
     leaveWatch_ = new AppLeaveWatch(this);
     connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
@@ -309,9 +306,8 @@ void PairingScreenState::open(PairingScreenServices services, LanMode mode)
     complete_ = true;
     bindController(services_.controller.get());
     // The start waits for the first frame.
-    const std::weak_ptr<bool> alive = alive_;
-    services_.afterFrame([this, alive] {
-        if (!alive.expired())
+    services_.afterFrame([this, alive = scope_.token()] {
+        if (alive.alive())
             startWithFirewallGate();
     });
     notify();
@@ -319,10 +315,9 @@ void PairingScreenState::open(PairingScreenServices services, LanMode mode)
 
 void PairingScreenState::close()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
-    alive_.reset();
+    scope_.dispose();
     if (helpTimer_)
         helpTimer_->stop();
     if (ringTimer_)
@@ -393,7 +388,7 @@ void PairingScreenState::detach()
 
 void PairingScreenState::onControllerChanged()
 {
-    if (!controller_ || disposed_)
+    if (!controller_ || scope_.disposed())
         return;
     const LanUiState s = controller_->state();
     if (s != lastUiState_) {
@@ -441,7 +436,7 @@ void PairingScreenState::showHelpOnce()
 
 void PairingScreenState::openHelp()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     helpVisible_ = true;
     notify();
@@ -450,7 +445,7 @@ void PairingScreenState::openHelp()
 
 void PairingScreenState::closeHelp()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     helpVisible_ = false;
     notify();
@@ -459,7 +454,7 @@ void PairingScreenState::closeHelp()
 
 void PairingScreenState::onSessionEvent(const LanServerEvent &event)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     eventSeen_ = true;
     helpTimer_->stop();
@@ -506,19 +501,19 @@ void PairingScreenState::dismissPendingPrompt()
 QCoro::Task<std::optional<PairingDecision>> PairingScreenState::showDialog(LanRequestPtr request, qint64 timeLimitMs,
                                                                            std::shared_ptr<Completer> closeSignal)
 {
-    if (!request || disposed_)
+    if (!request || scope_.disposed())
         co_return std::nullopt;
-    const QPointer<PairingScreenState> self = this;
+    const ScreenScope::Token alive = scope_.token();
     QPointer<PairingRequestDialogModel> model = new PairingRequestDialogModel(
         l10n(), request->summary, timeLimitMs, std::move(closeSignal), services_.clock, this);
     dialog_ = model;
     notify();
     auto answering = model->result();
     const PairingDecision decision = co_await answering;
-    if (self && self->dialog_ == model) {
-        self->dialog_.clear();
-        self->notify();
-        self->requestFocusAfterFrame();
+    if (alive.alive() && dialog_ == model) {
+        dialog_.clear();
+        notify();
+        requestFocusAfterFrame();
     }
     if (model)
         model->deleteLater();
@@ -533,22 +528,22 @@ void PairingScreenState::startWithFirewallGate()
 
 QCoro::Task<void> PairingScreenState::startRun()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     auto starting = run_.start(
-        this, services_.firewallGate, controller_, mode_, [this] { return mounted(); }, [this] { notify(); });
+        scope_.token(), services_.firewallGate, controller_, mode_, [this] { return mounted(); }, [this] { notify(); });
     co_await starting;
 }
 
 void PairingScreenState::newCode()
 {
-    if (controller_ && !disposed_)
+    if (controller_ && !scope_.disposed())
         controller_->renewCode();
 }
 
 void PairingScreenState::nextNetwork()
 {
-    if (!controller_ || disposed_ || controller_->candidates().size() < 2)
+    if (!controller_ || scope_.disposed() || controller_->candidates().size() < 2)
         return;
     auto moving = controller_->nextAddress();
     Q_UNUSED(moving);
@@ -566,7 +561,7 @@ void PairingScreenState::run(const QString &action)
 
 void PairingScreenState::openFormChooser()
 {
-    if (chooser_ || disposed_ || !typeOnTv())
+    if (chooser_ || scope_.disposed() || !typeOnTv())
         return;
     auto choosing = chooserRun();
     Q_UNUSED(choosing);
@@ -577,9 +572,9 @@ QCoro::Task<void> PairingScreenState::chooserRun()
     const std::shared_ptr<Completer> chooser = makeCompleter();
     chooser_ = chooser;
     notify();
-    const QPointer<PairingScreenState> self = this;
+    const ScreenScope::Token alive = scope_.token();
     const std::optional<QVariant> answer = co_await awaitCompleter(chooser);
-    if (!self || self->chooser_ != chooser)
+    if (!alive.alive() || chooser_ != chooser)
         co_return;
     chooser_.reset();
     notify();
@@ -603,7 +598,7 @@ void PairingScreenState::chooseForm(int form)
 
 void PairingScreenState::finish()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     // The welcome page is the way in of a TV without playlists: once a
     // playlist came from the phone, Done goes on to the playlists instead.
@@ -618,7 +613,7 @@ void PairingScreenState::finish()
 
 void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     switch (state) {
     case PairingLifecycle::resumed:
@@ -645,7 +640,7 @@ void PairingScreenState::requestFocusAfterFrame()
 
 void PairingScreenState::focusAfterFrame(QStringList keys)
 {
-    if (services_.formFactor == FormFactor::phone || disposed_)
+    if (services_.formFactor == FormFactor::phone || scope_.disposed())
         return;
     focus_.want(std::move(keys));
 }
@@ -667,12 +662,12 @@ void PairingScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
 
 void PairingScreenState::notify()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (prompt_)
         prompt_->setMounted(mounted());
     refreshRing();
-    if (disposed_)
+    if (scope_.disposed())
         return;
     // On a television the first button of a newly shown body takes the focus.
     const PairingPageBody body = pageBody();

@@ -8,6 +8,7 @@
 // application is in the background and when the page closes, and says
 // where the focus goes after the next frame. The page only draws it.
 
+#include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
@@ -78,9 +79,10 @@ PairingNetworkView pairingNetworkViewOf(const AppLocalizations &l10n, const LanS
 QVariantList pairingHelpTipsOf(const AppLocalizations &l10n, bool desktop, bool wide, const QString &address,
                                const QString &code, qsizetype candidates);
 // The services of a LAN page from its container: `owner` is the page's
-// state (frames, the router's page), `language` its current language and
-// `mounted` whether it is still open.
-PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
+// state (frames, the router's page), `alive` the token of its scope,
+// `language` its current language and `mounted` whether it is still open;
+// neither is asked once the token expired.
+PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner, ScreenScope::Token alive,
                                               std::function<AppLanguage()> language, std::function<bool()> mounted);
 
 // A LAN page's wish for the focus after the next frame: the page names the
@@ -131,9 +133,9 @@ public:
     bool startDeclined() const { return startDeclined_; }
     // Asks the gate, then (unless declined) starts `controller` in `mode`.
     // A start while one is asked does nothing. Once the gate answered,
-    // nothing happens when `page` is gone or `mounted` is false; otherwise
-    // `changed` is called, then the controller started.
-    QCoro::Task<void> start(QPointer<QObject> page, std::function<QCoro::Task<bool>()> gate,
+    // nothing happens when `page` (the page's token) expired or `mounted` is
+    // false; otherwise `changed` is called, then the controller started.
+    QCoro::Task<void> start(ScreenScope::Token page, std::function<QCoro::Task<bool>()> gate,
                             QPointer<LanSessionController> controller, LanMode mode, std::function<bool()> mounted,
                             std::function<void()> changed);
 
@@ -236,7 +238,7 @@ public:
     bool eventSeen() const { return eventSeen_; }
     bool helpShownOnce() const { return helpShownOnce_; }
     bool restartOnResume() const { return run_.restartOnResume(); }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
     QString pairingUrl() const;
     QString address() const;
     QString code() const;
@@ -300,7 +302,7 @@ private:
     // while the page reads its properties.
     void refreshRing();
     QVariantList helpTips(bool wide) const;
-    bool mounted() const { return complete_ && !disposed_; }
+    bool mounted() const { return complete_ && !scope_.disposed(); }
     void bindController(LanSessionController *controller);
     void detach();
     void onControllerChanged();
@@ -325,7 +327,6 @@ private:
     std::unique_ptr<PairingPrompt> prompt_;
     LanUiState lastUiState_ = LanUiState::idle;
     bool complete_ = false;
-    bool disposed_ = false;
     bool helpVisible_ = false;
     bool helpShownOnce_ = false;
     bool eventSeen_ = false;
@@ -341,7 +342,7 @@ private:
     LanPageFocus focus_;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -11,6 +11,8 @@
 //   const auto id = loader.beginLoad();           // loading, carrying the last result
 //   co_await loader.load(id, search, "news");      // loaded or failed, if still the newest
 
+#include "frame/async/screen_scope.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -38,7 +40,7 @@ public:
     using LoadFunction = std::function<QCoro::Task<R>(QString query)>;
     static constexpr std::chrono::milliseconds kDebounce{250};
 
-    DetailLoader() : life_(std::make_shared<bool>(true)) {}
+    DetailLoader() = default;
     DetailLoader(const DetailLoader &) = delete;
     DetailLoader &operator=(const DetailLoader &) = delete;
     ~DetailLoader() { dispose(); }
@@ -49,13 +51,13 @@ public:
     const DetailLoadState<R> &state() const { return state_; }
     const std::optional<R> &lastResult() const { return lastResult_; }
     unsigned long long requestId() const { return requestId_; }
-    bool disposed() const { return disposed_; }
+    bool disposed() const { return scope_.disposed(); }
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
     // Stores the state and tells the listener; nothing once disposed.
     void publish(DetailLoadState<R> state)
     {
-        if (disposed_)
+        if (scope_.disposed())
             return;
         state_ = std::move(state);
         if (listener_)
@@ -83,7 +85,7 @@ public:
     // the newest request and the loader was not disposed meanwhile.
     QCoro::Task<void> load(unsigned long long id, LoadFunction load, QString query)
     {
-        const std::weak_ptr<bool> life = life_;
+        const ScreenScope::Token alive = scope_.token();
         std::optional<R> value;
         bool failed = false;
         try {
@@ -92,7 +94,7 @@ public:
         } catch (...) {
             failed = true;
         }
-        if (life.expired() || disposed_ || id != requestId_)
+        if (!alive.alive() || id != requestId_)
             co_return;
         if (failed) {
             publish({DetailLoadKind::failed, std::nullopt});
@@ -104,18 +106,16 @@ public:
 
     void dispose()
     {
-        disposed_ = true;
+        scope_.dispose();
         listener_ = nullptr;
-        life_.reset();
     }
 
 private:
-    std::shared_ptr<bool> life_;
     unsigned long long requestId_ = 0;
     std::optional<R> lastResult_;
     DetailLoadState<R> state_;
     std::function<void()> listener_;
-    bool disposed_ = false;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

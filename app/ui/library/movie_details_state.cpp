@@ -245,30 +245,22 @@ void MovieDetailsState::retry()
 
 void MovieDetailsState::readDetails(qint64 playlistId, bool refresh)
 {
-    const unsigned long long generation = scope_.start(detailsSlot);
     detailsLoading_ = true;
     detailsFailed_ = false;
     emit changed();
-    const ScreenScope::Token alive = scope_.token();
-    auto flow = [](MovieDetailsState *self, ScreenScope::Token alive, unsigned long long generation,
-                   std::shared_ptr<DetailsRepository> repo, qint64 playlistId, ItemKey key,
-                   bool refresh) -> QCoro::Task<void> {
-        auto task = movieDetailsFlow(std::move(repo), playlistId, std::move(key), refresh);
-        MovieDetailsAnswer answer = co_await std::move(task);
-        if (!alive.alive() || !self->scope_.isCurrent(generation, detailsSlot))
-            co_return;
-        self->detailsLoading_ = false;
-        if (answer.details) {
-            self->detailsFailed_ = false;
-            self->info_ = std::move(answer.details->info);
-            self->savedDetailsShown_ = answer.details->stale;
-        } else {
-            self->detailsFailed_ = true;
-        }
-        emit self->changed();
-        self->scheduleTrailerCheck();
-    };
-    flow(this, alive, generation, container_->read(detailsRepositoryProvider()), playlistId, *key_, refresh);
+    scope_.run(detailsSlot, movieDetailsFlow(container_->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
+               [this](MovieDetailsAnswer answer) {
+                   detailsLoading_ = false;
+                   if (answer.details) {
+                       detailsFailed_ = false;
+                       info_ = std::move(answer.details->info);
+                       savedDetailsShown_ = answer.details->stale;
+                   } else {
+                       detailsFailed_ = true;
+                   }
+                   emit changed();
+                   scheduleTrailerCheck();
+               });
 }
 
 void MovieDetailsState::watchMovieResume(qint64 playlistId)

@@ -295,29 +295,23 @@ void SeriesDetailsState::retry()
 
 void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
 {
-    const unsigned long long generation = scope_.start(detailsSlot);
     detailsLoading_ = true;
     detailsError_.reset();
     emit changed();
-    auto flow = [](SeriesDetailsState *self, ScreenScope::Token alive, unsigned long long generation,
-                   std::shared_ptr<DetailsRepository> repo, qint64 playlistId, ItemKey key,
-                   bool refresh) -> QCoro::Task<void> {
-        auto task = seriesDetailsFlow(std::move(repo), playlistId, std::move(key), refresh);
-        SeriesDetailsAnswer answer = co_await task;
-        if (!alive.alive() || !self->scope_.isCurrent(generation, detailsSlot))
-            co_return;
-        self->detailsLoading_ = false;
-        if (answer.details) {
-            self->detailsError_.reset();
-            self->details_ = std::move(answer.details);
-        } else {
-            // What was shown stays.
-            self->detailsError_ = answer.failure;
-        }
-        self->derive();
-        emit self->changed();
-    };
-    flow(this, scope_.token(), generation, container_->read(detailsRepositoryProvider()), playlistId, *key_, refresh);
+    scope_.run(detailsSlot,
+               seriesDetailsFlow(container_->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
+               [this](SeriesDetailsAnswer answer) {
+                   detailsLoading_ = false;
+                   if (answer.details) {
+                       detailsError_.reset();
+                       details_ = std::move(answer.details);
+                   } else {
+                       // What was shown stays.
+                       detailsError_ = answer.failure;
+                   }
+                   derive();
+                   emit changed();
+               });
 }
 
 void SeriesDetailsState::derive()
@@ -386,10 +380,10 @@ void SeriesDetailsState::playSeriesEpisode(const Episode &episode, Micros positi
     if (scope_.disposed() || !details_ || !playlistId_ || !container_)
         return;
     std::weak_ptr<PlayerController> controller = container_->read(playerControllerProvider());
-    QPointer<SeriesDetailsState> self(this);
-    auto services = episodeLauncherServices(*container_, controller, [self]() -> const AppLocalizations & {
-        return self ? self->l10n() : appLocalizationsFor(AppLanguage::en);
-    });
+    auto services =
+        episodeLauncherServices(*container_, controller, [this, alive = scope_.token()]() -> const AppLocalizations & {
+            return alive.alive() ? l10n() : appLocalizationsFor(AppLanguage::en);
+        });
     EpisodeLauncher::Setup setup;
     setup.episodes = details_->episodes;
     setup.playlistId = *playlistId_;

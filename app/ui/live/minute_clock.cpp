@@ -23,7 +23,7 @@ MinuteClock::MinuteClock(TimeSource now, std::shared_ptr<TimerClock> timers, QOb
     : QObject(parent), now_(std::move(now)), timers_(std::move(timers))
 {}
 
-MinuteClock::~MinuteClock() { *alive_ = false; }
+MinuteClock::~MinuteClock() { scope_.dispose(); }
 
 bool MinuteClock::isWaiting() const { return timer_ && timer_->isActive(); }
 
@@ -35,9 +35,8 @@ std::shared_ptr<void> MinuteClock::listen(Listener listener)
     if (listeners_.size() == 1)
         arm(now);
     listener(now);
-    std::weak_ptr<bool> alive = alive_;
-    return std::shared_ptr<void>(nullptr, [this, alive, id](void *) {
-        if (const auto a = alive.lock(); a && *a)
+    return std::shared_ptr<void>(nullptr, [this, alive = scope_.token(), id](void *) {
+        if (alive.alive())
             drop(id);
     });
 }
@@ -77,10 +76,9 @@ void MinuteClock::fire()
     std::vector<quint64> ids;
     for (const auto &[id, listener] : listeners_)
         ids.push_back(id);
-    const std::weak_ptr<bool> alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     for (const quint64 id : ids) {
-        const auto a = alive.lock();
-        if (!a || !*a)
+        if (!alive.alive())
             return;
         const auto it = listeners_.find(id);
         if (it == listeners_.end())

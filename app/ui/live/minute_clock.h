@@ -5,6 +5,7 @@
 // armed only while someone listens; a timer that fires early is armed again
 // for the same minute.
 
+#include "frame/async/screen_scope.h"
 #include "frame/clock.h"
 #include "frame/provider_container.h"
 #include "frame/timer_clock.h"
@@ -43,7 +44,7 @@ private:
     UtcTime boundary_{};
     quint64 nextId_ = 1;
     std::map<quint64, Listener> listeners_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ScreenScope scope_;
 };
 
 // The first whole minute strictly after `t` (rounded down before 1970 too).

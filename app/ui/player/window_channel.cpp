@@ -2,6 +2,16 @@
 
 namespace torvel {
 
+namespace {
+
+QCoro::Task<channel::MethodReply> fullScreenReply(HostMessenger messenger, bool on)
+{
+    HostMessenger::Call call = messenger.call("torvel/window", {"setFullScreen", channel::Value(on)});
+    co_return co_await call;
+}
+
+} // namespace
+
 WindowChannel::WindowChannel(HostMessenger messenger, QObject *parent) : QObject(parent), messenger_(messenger) {}
 
 void WindowChannel::assign(bool value)
@@ -17,15 +27,9 @@ void WindowChannel::setFullScreen(bool fullScreen)
     if (!enabled_ || fullScreen == fullScreen_)
         return;
     assign(fullScreen);
-    request(QPointer<WindowChannel>(this), messenger_, fullScreen);
-}
-
-QCoro::Task<void> WindowChannel::request(QPointer<WindowChannel> self, HostMessenger messenger, bool on)
-{
-    HostMessenger::Call call = messenger.call("torvel/window", {"setFullScreen", channel::Value(on)});
-    const channel::MethodReply reply = co_await call;
-    if (self)
-        self->assign(fullScreenAfterReply(on, self->fullScreen_, reply));
+    scope_.run(fullScreenReply(messenger_, fullScreen), [this, fullScreen](const channel::MethodReply &reply) {
+        assign(fullScreenAfterReply(fullScreen, fullScreen_, reply));
+    });
 }
 
 bool fullScreenAfterReply(bool requested, bool current, const channel::MethodReply &reply)

@@ -4,10 +4,10 @@
 // "torvel/window". The state changes at once, before the window does; the
 // host's answer then settles it.
 
+#include "frame/async/screen_scope.h"
 #include "frame/host_link.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <QCoroTask>
 
@@ -32,11 +32,11 @@ signals:
     void fullScreenChanged();
 
 private:
-    static QCoro::Task<void> request(QPointer<WindowChannel> self, HostMessenger messenger, bool on);
     void assign(bool value);
     HostMessenger messenger_;
     bool fullScreen_ = false;
     bool enabled_ = true;
+    ScreenScope scope_;
 };
 
 // What a reply of "setFullScreen" for `requested` makes of the state

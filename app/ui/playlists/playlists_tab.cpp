@@ -378,20 +378,19 @@ QCoro::Task<void> PlaylistsTab::runCardAction(Playlist playlist, bool isActive, 
 {
     ProviderContainer &container = *container_;
     const ScreenScope::Token token = scope_.token();
-    QPointer<PlaylistsTab> self(this);
     PlaylistFlowScreen screen{.token = token,
                               .l10n = texts_ ? &texts_->localizations() : nullptr,
                               .focusCard =
-                                  [self](qint64 id) {
-                                      if (self)
-                                          self->focusCard(id);
+                                  [this, token](qint64 id) {
+                                      if (token.alive())
+                                          focusCard(id);
                                   },
                               .focusAfterRemoval =
-                                  [self, cardIndex](qint64 id) {
-                                      if (!self)
+                                  [this, token, cardIndex](qint64 id) {
+                                      if (!token.alive())
                                           return;
-                                      self->removedFocus_ = std::make_pair(id, cardIndex);
-                                      self->focusAfterRemoval();
+                                      removedFocus_ = std::make_pair(id, cardIndex);
+                                      focusAfterRemoval();
                                   }};
     actionRunning_ = true;
     try {
@@ -400,8 +399,8 @@ QCoro::Task<void> PlaylistsTab::runCardAction(Playlist playlist, bool isActive, 
     } catch (...) {
         logLine(QStringLiteral("ui: playlist action ended with a failure: ") + failureText(std::current_exception()));
     }
-    if (token.alive() && self)
-        self->actionRunning_ = false;
+    if (token.alive())
+        actionRunning_ = false;
 }
 
 void PlaylistsTab::focusCard(qint64 playlistId)

@@ -225,7 +225,8 @@ void EpgMappingState::setFilter(const QString &text)
 
 void EpgMappingState::refilter()
 {
-    const unsigned long long generation = scope_.start(1);
+    // A pending filtering is stale from here on.
+    scope_.advance(1);
     if (!data_ || !excluded_ || !excluded_->hasValue()) {
         applyRows({});
         return;
@@ -239,13 +240,7 @@ void EpgMappingState::refilter()
     std::function<EpgMappingRows()> work = [data = data_, filter = filter_, excluded = std::move(excluded)] {
         return epgMappingRowsFor(*data, filter, excluded);
     };
-    [](EpgMappingState *self, ScreenScope::Token alive, unsigned long long generation,
-       std::function<EpgMappingRows()> work) -> QCoro::Task<void> {
-        auto running = runOnPool(std::move(work));
-        EpgMappingRows rows = co_await running;
-        if (alive.alive() && self->scope_.isCurrent(generation, 1))
-            self->applyRows(std::move(rows));
-    }(this, scope_.token(), generation, std::move(work));
+    scope_.run(1, runOnPool(std::move(work)), [this](EpgMappingRows rows) { applyRows(std::move(rows)); });
 }
 
 void EpgMappingState::applyRows(EpgMappingRows rows)

@@ -113,14 +113,8 @@ void GuideSettingsState::load()
         applyList(std::nullopt);
         return;
     }
-    const unsigned long long generation = scope_.start();
-    [](GuideSettingsState *self, ScreenScope::Token alive, unsigned long long generation,
-       std::shared_ptr<GuideSourcesQuery> query) -> QCoro::Task<void> {
-        auto read = guideSourcesFlow(std::move(query));
-        std::optional<std::vector<EpgSourceState>> list = co_await read;
-        if (alive.alive() && self->scope_.isCurrent(generation))
-            self->applyList(std::move(list));
-    }(this, scope_.token(), generation, std::move(query));
+    scope_.run(0, guideSourcesFlow(std::move(query)),
+               [this](std::optional<std::vector<EpgSourceState>> list) { applyList(std::move(list)); });
 }
 
 void GuideSettingsState::applyList(std::optional<std::vector<EpgSourceState>> list)

@@ -161,16 +161,12 @@ void SettingsHomeModel::countGuideSources()
     if (!guideSourcesQuery_ || scope_.disposed())
         return;
     // The latest count wins.
-    const unsigned long long generation = scope_.start(1);
-    [](QPointer<SettingsHomeModel> self, ScreenScope::Token alive, unsigned long long generation,
-       std::shared_ptr<GuideSourcesQuery> query) -> QCoro::Task<void> {
-        auto counted = countGuideSourcesFlow(std::move(query));
-        const std::optional<qint64> count = co_await counted;
-        if (alive.alive() && self && count && self->scope_.isCurrent(generation, 1) && count != self->guideSources_) {
-            self->guideSources_ = count;
-            self->bump();
+    scope_.run(1, countGuideSourcesFlow(guideSourcesQuery_), [this](std::optional<qint64> count) {
+        if (count && count != guideSources_) {
+            guideSources_ = count;
+            bump();
         }
-    }(QPointer<SettingsHomeModel>(this), scope_.token(), generation, guideSourcesQuery_);
+    });
 }
 
 void SettingsHomeModel::bump()

@@ -6,8 +6,6 @@
 #include "ui/settings/settings_rules.h"
 #include "ui/settings/settings_texts.h"
 
-#include <QPointer>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -114,10 +112,9 @@ void SettingsChoicePicker::open()
         const auto option = item.value<SettingsChoiceOption>();
         picker.choices.push_back({option.label, option.value, option.subtitle});
     }
-    QPointer<SettingsChoicePicker> self(this);
-    openChoicePicker(*container, std::move(picker), [self](const QVariant &value) {
-        if (self)
-            emit self->chosen(value);
+    openChoicePicker(*container, std::move(picker), [this, alive = scope_.token()](const QVariant &value) {
+        if (alive.alive())
+            emit chosen(value);
     });
 }
 

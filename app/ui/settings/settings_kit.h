@@ -4,6 +4,8 @@
 // QML as settingsChoice values: the value stored, the label and the
 // subtitle shown only in the picker.
 
+#include "frame/async/screen_scope.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -83,6 +85,7 @@ private:
     QString title_;
     QVariantList options_;
     QVariant value_;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

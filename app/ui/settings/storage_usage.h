@@ -6,10 +6,10 @@
 // when first needed, again on every visit of the storage page and after
 // every maintenance action.
 
+#include "frame/async/screen_scope.h"
 #include "frame/provider_container.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -85,7 +85,6 @@ protected:
     using QObject::QObject;
     State state_ = State::loading;
     bool started_ = false;
-    unsigned long long generation_ = 0;
     int loads_ = 0;
 };
 
@@ -105,7 +104,7 @@ public:
         if (started_)
             return;
         started_ = true;
-        run(QPointer<SharedFigure>(this), ++generation_, loader_);
+        load();
     }
     void reload()
     {
@@ -113,29 +112,34 @@ public:
         state_ = State::loading;
         value_.reset();
         emit changed();
-        run(QPointer<SharedFigure>(this), ++generation_, loader_);
+        load();
     }
 
 private:
-    static QCoro::Task<void> run(QPointer<SharedFigure> self, unsigned long long generation, Loader loader)
+    // The figure, none when loading failed.
+    static QCoro::Task<std::optional<T>> figureOrNone(Loader loader)
     {
-        std::optional<T> figure;
         try {
             auto load = loader();
-            figure = co_await load;
+            co_return co_await load;
         } catch (...) {
-            figure.reset();
+            co_return std::nullopt;
         }
-        if (!self || self->generation_ != generation)
-            co_return;
-        ++self->loads_;
-        self->value_ = std::move(figure);
-        self->state_ = self->value_ ? State::ready : State::none;
-        emit self->changed();
+    }
+    // The newest load wins.
+    void load()
+    {
+        scope_.run(0, figureOrNone(loader_), [this](std::optional<T> figure) {
+            ++loads_;
+            value_ = std::move(figure);
+            state_ = value_ ? State::ready : State::none;
+            emit changed();
+        });
     }
 
     Loader loader_;
     std::optional<T> value_;
+    ScreenScope scope_;
 };
 
 using StorageUsageFigure = SharedFigure<StorageUsage>;

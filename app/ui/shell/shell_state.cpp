@@ -275,35 +275,31 @@ void ShellState::openProfileEntry(int index)
 
 namespace {
 
-// The guarded back of a branch's lowest page; `mounted` tells whether the
-// shell is still there when the exit question is answered.
-QCoro::Task<void> shellBackFlow(std::shared_ptr<bool> busy, ProviderContainer *container, const AppLocalizations *l10n,
+// The back of a branch's lowest page; `mounted` tells whether the shell is
+// still there when the exit question is answered. A failure ends it quietly.
+QCoro::Task<void> shellBackFlow(ProviderContainer *container, const AppLocalizations *l10n,
                                 std::shared_ptr<AppRouter> router, std::function<bool()> mounted)
 {
-    // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
-    std::function<QCoro::Task<bool>()> ask = [container, l10n] { return confirmExit(*container, *l10n); };
-    std::function<QCoro::Task<void>()> leave = [container] { return runAppExitAction(*container); };
-    auto task = goHomeOrExitOnce(*busy, *router, std::move(ask), std::move(leave), std::move(mounted));
-    co_await std::move(task);
+    try {
+        // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
+        auto task = goHomeOrExit(*container, *l10n, *router, std::move(mounted));
+        co_await std::move(task);
+    } catch (...) {}
 }
 
 } // namespace
 
-QCoro::Task<void> ShellState::runBack(const AppLocalizations *l10n)
-{
-    const ScreenScope::Token alive = scope_.token();
-    auto flow = shellBackFlow(busy_, container_, l10n, router_, [alive] { return alive.alive(); });
-    co_await flow;
-    if (alive.alive())
-        emit exitingChanged();
-}
-
 void ShellState::back()
 {
-    if (*busy_ || !router_ || !container_)
+    if (exiting_ || !router_ || !container_)
         return;
     const AppLocalizations *l10n = l10n_ ? &l10n_->localizations() : &appLocalizationsFor(AppLanguage::en);
-    runBack(l10n); // runs on by itself
+    // A second back while the first runs does nothing.
+    exiting_ = true;
+    scope_.run(shellBackFlow(container_, l10n, router_, [alive = scope_.token()] { return alive.alive(); }), [this] {
+        exiting_ = false;
+        emit exitingChanged();
+    });
     emit exitingChanged();
 }
 

@@ -72,7 +72,7 @@ public:
     int currentBranch() const;
     int phoneSelection() const;
     int searchFocusRequests() const;
-    bool exiting() const { return *busy_; }
+    bool exiting() const { return exiting_; }
     QQuickItem *rail() const { return rail_; }
     void setRail(QQuickItem *item);
     QQuickItem *content() const { return content_; }
@@ -124,7 +124,6 @@ private:
     bool rightToLeft() const;
     bool focusInside(const QQuickItem *scope) const;
     bool handsTowardRail(int direction) const;
-    QCoro::Task<void> runBack(const AppLocalizations *l10n);
 
     ProviderContainer *container_ = nullptr;
     UiServices *services_ = nullptr;
@@ -136,7 +135,7 @@ private:
     QPointer<QQuickItem> rail_;
     QPointer<QQuickItem> content_;
     QPointer<QQuickItem> railList_;
-    std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+    bool exiting_ = false;
     ScreenScope scope_;
 };
 

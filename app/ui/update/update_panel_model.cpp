@@ -133,16 +133,17 @@ void UpdatePanelModel::keep(QCoro::Task<void> task)
     running_.push_back(std::make_unique<QCoro::Task<void>>(std::move(task)));
 }
 
-QCoro::Task<void> UpdatePanelModel::laterThenClose(QPointer<UpdatePanelModel> self,
-                                                   std::shared_ptr<UpdateController> service)
+namespace {
+
+QCoro::Task<void> snoozeUnlessForced(std::shared_ptr<UpdateController> service)
 {
     if (!service->status().forced) {
         auto snoozing = service->snooze();
         co_await snoozing;
     }
-    if (self)
-        emit self->closeRequested();
 }
+
+} // namespace
 
 void UpdatePanelModel::activate(int index)
 {
@@ -162,7 +163,9 @@ void UpdatePanelModel::activate(int index)
         return;
     switch (action.kind) {
     case UpdatePanelActionKind::startInstall: keep(service_->startInstall()); break;
-    case UpdatePanelActionKind::later: keep(laterThenClose(QPointer<UpdatePanelModel>(this), service_)); break;
+    case UpdatePanelActionKind::later:
+        scope_.run(snoozeUnlessForced(service_), [this] { emit closeRequested(); });
+        break;
     case UpdatePanelActionKind::openSettings:
         keep([](std::shared_ptr<UpdateController> s) -> QCoro::Task<void> {
             auto opening = s->openInstallSettings();
@@ -274,15 +277,7 @@ void UpdatePromptPresenter::present()
     if (!offer || !parts_.hasRoot || !parts_.hasRoot() || !parts_.showSheet)
         return;
     showing_ = true;
-    sheet_ = std::make_unique<QCoro::Task<void>>(showAndWait(QPointer<UpdatePromptPresenter>(this)));
-}
-
-QCoro::Task<void> UpdatePromptPresenter::showAndWait(QPointer<UpdatePromptPresenter> self)
-{
-    auto showing = self->parts_.showSheet();
-    co_await showing;
-    if (self)
-        self->showing_ = false;
+    scope_.run(parts_.showSheet(), [this] { showing_ = false; });
 }
 
 void UpdatePromptPresenter::routeChanged()
@@ -291,10 +286,9 @@ void UpdatePromptPresenter::routeChanged()
         return;
     disconnect(routeConnection_);
     listening_ = false;
-    const QPointer<UpdatePromptPresenter> self(this);
-    const auto again = [self] {
-        if (self)
-            self->present();
+    const auto again = [this, alive = scope_.token()] {
+        if (alive.alive())
+            present();
     };
     if (parts_.afterFrame)
         parts_.afterFrame(again);

@@ -5,6 +5,7 @@
 // an optional release once the user is neither in the player nor on the
 // update page; and "Check for updates" of the help and about page.
 
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
 #include "ui/update/update_panel_view.h"
@@ -111,7 +112,6 @@ private:
     const AppLocalizations &l10n() const;
     void rebuild();
     void keep(QCoro::Task<void> task);
-    static QCoro::Task<void> laterThenClose(QPointer<UpdatePanelModel> self, std::shared_ptr<UpdateController> service);
 
     QPointer<L10nTexts> texts_;
     bool closable_ = false;
@@ -122,6 +122,7 @@ private:
     UpdatePanelView view_;
     QMetaObject::Connection statusConnection_;
     std::vector<std::unique_ptr<QCoro::Task<void>>> running_;
+    ScreenScope scope_;
 };
 
 // The one update sheet of the application, for its layer to draw.
@@ -203,14 +204,13 @@ public:
 private:
     void present();
     void routeChanged();
-    static QCoro::Task<void> showAndWait(QPointer<UpdatePromptPresenter> self);
 
     Parts parts_;
     bool pending_ = false;
     bool showing_ = false;
     bool listening_ = false;
     QMetaObject::Connection routeConnection_;
-    std::unique_ptr<QCoro::Task<void>> sheet_;
+    ScreenScope scope_;
 };
 
 // "Check for updates" of the help and about page: the outcome in the
