@@ -9,6 +9,7 @@
 #include "frame/clock.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
+#include "parental/pin_lockout.h"
 
 #include <QObject>
 #include <QPointer>
