@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Torvel
 
 // A catalog picture through the image cache: the address, else the
 // fallback, else the placeholder, which also shows while loading. With a
-// radius the picture is drawn through a mask with those rounded corners
+// radius the picture is drawn by a shader that cuts those rounded corners
 // (the frame's own clip is square).
 Item {
     id: root
@@ -59,6 +58,8 @@ Item {
         source: controller.source
         // The lint of this Qt version cannot resolve the size value type.
         sourceSize: Qt.size(root.decodeWidth, 0) // qmllint disable
+        // With a radius the shader below draws it.
+        visible: root.radius <= 0
         opacity: root.loaded ? 1 : 0
         Behavior on opacity {
             NumberAnimation { duration: controller.fadeDuration }
@@ -67,24 +68,34 @@ Item {
             if (status === Image.Error)
                 controller.loadFailed();
         }
-        // Drawn once into a texture of its own size, then through the mask;
-        // nothing is drawn again while the picture only moves.
-        layer.enabled: root.radius > 0 && root.loaded
-        layer.effect: OpacityMask {
-            maskSource: corners // qmllint disable unqualified
-        }
     }
-    // The mask: one picture for every frame of the same size, shared
-    // through the image cache, drawn without a texture of its own.
-    Image {
-        id: corners
+    // The picture's own texture drawn with the rounded corners cut and the
+    // fill mode's part of the picture: no texture of the frame's own, one
+    // draw of the frame's pixels as the plain picture takes.
+    ShaderEffect {
         anchors.fill: parent
-        visible: false
-        smooth: true
-        source: root.radius > 0 && root.loaded && width > 0 && height > 0
-                ? "image://torvelcorners/%1/%2/%3%4".arg(Math.ceil(width * Screen.devicePixelRatio))
-                  .arg(Math.ceil(height * Screen.devicePixelRatio)).arg(root.radius * Screen.devicePixelRatio)
-                  .arg(root.squareBottom ? "/top" : "")
-                : ""
+        visible: root.radius > 0
+        opacity: root.loaded ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: controller.fadeDuration }
+        }
+        readonly property Image source: picture
+        // The frame and whether its bottom stays square.
+        readonly property vector4d frame: Qt.vector4d(width, height, root.radius, root.squareBottom ? 1 : 0)
+        // The frame's place on the picture as drawn (centred, as the Image
+        // aligns it), in fractions of that picture.
+        readonly property vector4d crop: picture.paintedWidth > 0 && picture.paintedHeight > 0
+                                         ? Qt.vector4d((picture.paintedWidth - width) / (2 * picture.paintedWidth),
+                                                       (picture.paintedHeight - height) / (2 * picture.paintedHeight),
+                                                       width / picture.paintedWidth, height / picture.paintedHeight)
+                                         : Qt.vector4d(0, 0, 1, 1)
+        readonly property real devicePixelRatio: Screen.devicePixelRatio
+        // Read by no shader: it keeps this effect out of other effects'
+        // batches (ArtworkController::serial).
+        readonly property int serial: controller.serial
+        // The picture stays in the atlas: the shaders read its place there.
+        supportsAtlasTextures: true
+        vertexShader: root.radius > 0 ? "rounded_picture.vert.qsb" : ""
+        fragmentShader: root.radius > 0 ? "rounded_picture.frag.qsb" : ""
     }
 }

@@ -2,9 +2,18 @@
 
 #include "frame/images/art_image_provider.h"
 
+#include <atomic>
+
 namespace torvel {
 
-ArtworkController::ArtworkController(QObject *parent) : QObject(parent)
+namespace {
+
+std::atomic<int> nextSerial{0};
+
+} // namespace
+
+ArtworkController::ArtworkController(QObject *parent)
+    : QObject(parent), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     connect(&ImageGeneration::instance(), &ImageGeneration::changed, this, &ArtworkController::rebuild);
 }

@@ -24,6 +24,11 @@ class ArtworkController : public QObject {
     // Nothing can be shown: the placeholder stays.
     Q_PROPERTY(bool failed READ failed NOTIFY sourceChanged)
     Q_PROPERTY(int fadeDuration READ fadeDuration NOTIFY reduceMotionChanged)
+    // A number no other artwork has. The rounded frame's shader takes it
+    // among its inputs: this Qt draws shader effects whose inputs are all
+    // equal as one batch, with the first one's place in the texture atlas
+    // for every picture of the batch.
+    Q_PROPERTY(int serial READ serial CONSTANT)
 public:
     static constexpr int kFadeMs = 200;
 
@@ -44,6 +49,7 @@ public:
     bool usingFallback() const { return usingFallback_; }
     bool failed() const { return failed_; }
     int fadeDuration() const { return reduceMotion_ ? 0 : kFadeMs; }
+    int serial() const { return serial_; }
 
     // The image of the current source could not be loaded.
     Q_INVOKABLE void loadFailed();
@@ -69,6 +75,7 @@ private:
     void showFallbackOrPlaceholder();
     void publish();
 
+    const int serial_;
     QString url_;
     QString fallbackUrl_;
     qint64 playlistId_ = 0;

@@ -17,7 +17,6 @@ namespace torvel {
 namespace {
 
 constexpr char kProviderId[] = "torvelshadow";
-constexpr char kCornersId[] = "torvelcorners";
 
 const std::vector<ShadowToken> &tokens()
 {
@@ -99,43 +98,7 @@ public:
     }
 };
 
-class CornerMaskProvider : public QQuickImageProvider {
-public:
-    CornerMaskProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-
-    QImage requestImage(const QString &id, QSize *size, const QSize &) override
-    {
-        const QStringList parts = id.split(QLatin1Char('/'));
-        bool w = false, h = false, r = false;
-        QImage image;
-        if (parts.size() == 3 || (parts.size() == 4 && parts.at(3) == QLatin1String("top"))) {
-            const QSize box(parts.at(0).toInt(&w), parts.at(1).toInt(&h));
-            const qreal radius = parts.at(2).toDouble(&r);
-            if (w && h && r)
-                image = makeCornerMask(box, radius, parts.size() == 4);
-        }
-        if (size)
-            *size = image.size();
-        return image;
-    }
-};
-
 } // namespace
-
-QImage makeCornerMask(QSize size, qreal radius, bool squareBottom)
-{
-    if (size.isEmpty() || size.width() > 4096 || size.height() > 4096 || !std::isfinite(radius))
-        return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    const qreal r = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2.0);
-    p.drawRoundedRect(QRectF(0, 0, size.width(), size.height() + (squareBottom ? r : 0)), r, r);
-    return image;
-}
 
 TrimmedShadow trimShadowImage(const QImage &image, int padding)
 {
@@ -258,8 +221,6 @@ void installShadowImages(QQmlEngine &engine)
 {
     if (!engine.imageProvider(QLatin1String(kProviderId)))
         engine.addImageProvider(QLatin1String(kProviderId), new ShadowImageProvider);
-    if (!engine.imageProvider(QLatin1String(kCornersId)))
-        engine.addImageProvider(QLatin1String(kCornersId), new CornerMaskProvider);
 }
 
 } // namespace torvel

@@ -74,11 +74,4 @@ QUrl shadowImageUrl(const QString &name, int radius);
 // Adds the image provider to `engine` (once).
 void installShadowImages(QQmlEngine &engine);
 
-// The mask of a rounded frame: white inside a rectangle of `size` pixels
-// with corners of `radius` (only the top ones with `squareBottom`),
-// transparent outside; none for an empty or larger than 4096 size. QML
-// asks "image://torvelcorners/<width>/<height>/<radius>[/top]"; equal
-// frames share one picture (installed with the shadow images).
-QImage makeCornerMask(QSize size, qreal radius, bool squareBottom);
-
 } // namespace torvel

@@ -258,32 +258,6 @@ TEST(ShadowImages, ServedImagesLoseOnlyTheirClearRimAndKeepTheShape)
     EXPECT_EQ(none.reach, ShadowReach{});
 }
 
-// The mask of a rounded frame: clear outside its corners, opaque inside and
-// along its straight edges; with a square bottom only the top is cut.
-TEST(CornerMask, CutsTheCornersOnlyAndRefusesEmptyOrHugeSizes)
-{
-    const QSize size(120, 180);
-    struct Case {
-        bool squareBottom;
-        bool bottomCut;
-    };
-    for (const Case &c : {Case{false, true}, Case{true, false}}) {
-        SCOPED_TRACE(c.squareBottom);
-        const QImage mask = makeCornerMask(size, 16, c.squareBottom);
-        ASSERT_EQ(mask.size(), size);
-        const auto alpha = [&](int x, int y) { return qAlpha(mask.pixel(x, y)); };
-        EXPECT_EQ(alpha(0, 0), 0);
-        EXPECT_EQ(alpha(119, 0), 0);
-        EXPECT_EQ(alpha(0, 179) == 0, c.bottomCut);
-        EXPECT_EQ(alpha(119, 179) == 0, c.bottomCut);
-        for (const QPoint p : {QPoint(60, 90), QPoint(0, 90), QPoint(119, 90), QPoint(60, 0), QPoint(60, 179),
-                               QPoint(16, 16), QPoint(103, 163)})
-            EXPECT_EQ(alpha(p.x(), p.y()), 255) << p.x() << "," << p.y();
-    }
-    EXPECT_TRUE(makeCornerMask(QSize(0, 10), 4, false).isNull());
-    EXPECT_TRUE(makeCornerMask(QSize(5000, 10), 4, false).isNull());
-}
-
 TEST(BrandMark, GlyphTakesEightyTwoPercentAndTheDotIsGreenInBothVariants)
 {
     EXPECT_NEAR(test::brandGlyphSpan(paintBrandMark(44, false)), 36.08, 1.0);
