@@ -150,7 +150,11 @@ TEST(ContinueWatchingStart, MovieResumesFullScreenAndEpisodeStartsThroughTheLaun
         << controller->engine()->engineLog().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == u"/player"; }));
     EXPECT_TRUE(controller->snapshot().fullScreen);
-    EXPECT_GE(controller->snapshot().position, 10s) << controller->snapshot().toString().toStdString();
+    // The start position is applied once the player says the stream can be
+    // sought, after the first frame; from 0:00 the film could not reach 10 s
+    // in the 8 s waited.
+    EXPECT_TRUE(waitUntil([&] { return controller->snapshot().position >= 10s; }, 8s))
+        << controller->snapshot().toString().toStdString();
     ASSERT_TRUE(controller->currentRequest());
     EXPECT_EQ(controller->currentRequest()->media->resumePosition, std::optional<Micros>(10s));
     EXPECT_FALSE(w.snackbar->isVisible());

@@ -324,7 +324,12 @@ private:
     {
         delivered();
         const int before = count();
-        switch (delta.kind) {
+        // A removed span that takes the focused row is told as a new list:
+        // its delegates go instead of waiting in the view's pool, where the
+        // one that held the focus would take it back for another row.
+        const bool focusedRowGoes =
+            delta.kind == ListDelta::remove && focusedRow_ >= delta.first && focusedRow_ <= delta.last;
+        switch (focusedRowGoes ? ListDelta::reset : delta.kind) {
         case ListDelta::same: break;
         case ListDelta::append:
             beginInsertRows({}, delta.first, delta.last);

@@ -95,7 +95,8 @@ TEST(WatchListModel, EachDeliveryTellsTheViewsOnlyWhatChanged)
 
 // One span inserted or removed, or one row moved, is told in place (the
 // views keep every other delegate), with the other rows whose data changed
-// as one span; the focused row follows its item. Two spans are a reset.
+// as one span; the focused row follows its item. Two spans, or a removed
+// span that takes the focused row, are a reset.
 TEST(WatchListModel, OneSpanOrOneMovedRowIsToldInPlace)
 {
     struct Case {
@@ -141,12 +142,19 @@ TEST(WatchListModel, OneSpanOrOneMovedRowIsToldInPlace)
              return l;
          },
          "removed", 5, 5, 0, 0, 7, 9, 8},
+        // Its delegate must not wait in the view's pool holding the focus.
         {"the focused row removed",
          [](std::vector<Item> l) {
              l.erase(l.begin() + 4);
              return l;
          },
-         "removed", 4, 4, 0, -1, -1, 4, -1},
+         "reset", 0, 0, 0, -1, -1, 4, -1},
+        {"a span removed after the focused row",
+         [](std::vector<Item> l) {
+             l.erase(l.begin() + 5, l.begin() + 7);
+             return l;
+         },
+         "removed", 5, 6, 0, -1, -1, 4, 4},
         {"two spans removed",
          [](std::vector<Item> l) {
              l.erase(l.begin() + 7);
