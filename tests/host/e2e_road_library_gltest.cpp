@@ -162,8 +162,8 @@ TEST(EndToEndRoads, AHeldChannelAndAFilmsFavoriteButtonFillTheFavoritesKeptAcros
         qsizetype at = app.mark();
         pressKey(QStringLiteral("Return"));
         ASSERT_FALSE(app.waitForMatchAfter(at, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
-        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
-                  QStringLiteral("movie-details-play"));
+        // Opened by keys, the page gives its first action the focus itself.
+        ASSERT_TRUE(app.waitForFocus(QStringLiteral("movie-details-play"), 10000)) << app.focus().toStdString();
         ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("movie-details-favorite")}, 3),
                   QStringLiteral("movie-details-favorite"));
         pressKey(QStringLiteral("Return"));

@@ -178,8 +178,8 @@ void walkTheFilmRoad(const RoadLanguage &language)
         qsizetype mark = app.mark();
         pressKey(QStringLiteral("Return"));
         ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
-        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
-                  QStringLiteral("movie-details-play"));
+        // Opened by keys, the page gives its first action the focus itself.
+        ASSERT_TRUE(app.waitForFocus(QStringLiteral("movie-details-play"), 10000)) << app.focus().toStdString();
         grabs.take(QStringLiteral("details"));
 
         // Played, moved on past the half minute from which a position is
@@ -209,8 +209,8 @@ void walkTheFilmRoad(const RoadLanguage &language)
     qsizetype mark = app.mark();
     pressKey(QStringLiteral("Return"));
     ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
-              QStringLiteral("movie-details-play"));
+    // Opened by keys, the page gives its first action the focus itself.
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("movie-details-play"), 10000)) << app.focus().toStdString();
     // The resume button follows the play button in the reading order.
     ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("movie-details-resume")}, 1),
               QStringLiteral("movie-details-resume"))
@@ -381,8 +381,8 @@ TEST(EndToEndRoads, SearchFromTheRailAndBySlashPlaysAChannelAndOpensAFilm)
     mark = app.mark();
     pressKey(QStringLiteral("Return"));
     ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
-              QStringLiteral("movie-details-play"));
+    // Opened by keys, the page gives its first action the focus itself.
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("movie-details-play"), 10000)) << app.focus().toStdString();
     grabs.take(QStringLiteral("film-details"));
     road.finish(app);
 }
