@@ -84,6 +84,15 @@ Item {
     }
     // The controller asks for focus by area label.
     function takeFocus(label) {
+        // A panel's own row that already took the focus keeps it: a late
+        // request for the panel would hand it to the panel's frame, where
+        // Back finds no row to act on.
+        if (label === "player-panel") {
+            for (let i = page.focusedItem; i; i = i.parent) {
+                if (i === panelScope)
+                    return
+            }
+        }
         const item = page.itemOf(label)
         if (item && item.visible)
             item.forceActiveFocus()
