@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kLegalScrollMs = 200;
 
-const AppLocalizations &legalPageLocalizations(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
 QVariantList legalSectionsValue(const LegalDocumentText &document)
 {
     QVariantList sections;
@@ -44,25 +39,9 @@ QVariantList legalSectionsValue(const LegalDocumentText &document)
 
 } // namespace
 
-LegalPageState::LegalPageState(QObject *parent) : QObject(parent) { load(); }
+LegalPageState::LegalPageState(QObject *parent) : ScreenPage(parent) { load(); }
 
 LegalPageState::~LegalPageState() = default;
-
-void LegalPageState::setPageLocation(const QString &location)
-{
-    if (pageLocation_ == location)
-        return;
-    pageLocation_ = location;
-    load();
-}
-
-void LegalPageState::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    load();
-}
 
 void LegalPageState::setReduceMotion(bool on)
 {
@@ -74,20 +53,19 @@ void LegalPageState::setReduceMotion(bool on)
 
 void LegalPageState::load()
 {
-    const RouteMatch match = resolveLocation(pageLocation_);
+    const RouteMatch match = resolveLocation(pageLocation());
     doc_ = match.id == RouteId::aboutLegal ? match.args.doc : LegalDoc::privacy;
-    document_ = legalDocument(doc_, legalPageLocalizations(texts_).language(), legalMakerSettingsOfBuild());
+    document_ = legalDocument(doc_, l10n().language(), legalMakerSettingsOfBuild());
     sections_ = legalSectionsValue(document_);
     emit documentChanged();
 }
 
 QString LegalPageState::title() const
 {
-    return helpText(legalPageLocalizations(texts_),
-                    doc_ == LegalDoc::terms ? HelpText::termsOfUse : HelpText::privacyPolicy);
+    return helpText(l10n(), doc_ == LegalDoc::terms ? HelpText::termsOfUse : HelpText::privacyPolicy);
 }
 
-QString LegalPageState::backLabel() const { return helpText(legalPageLocalizations(texts_), HelpText::back); }
+QString LegalPageState::backLabel() const { return helpText(l10n(), HelpText::back); }
 
 QVariantMap LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
                                       qreal minOffset, qreal maxOffset) const
@@ -154,12 +132,11 @@ void LegalPageState::clearTarget()
 
 void LegalPageState::back()
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container)
+    ProviderContainer *shown = container();
+    if (!shown)
         return;
-    auto router = container->read(appRouterProvider());
-    goHomeOrExit(*container, legalPageLocalizations(texts_), *router,
-                 [alive = scope_.token()] { return alive.alive(); }); // runs on by itself
+    auto router = shown->read(appRouterProvider());
+    goHomeOrExit(*shown, l10n(), *router, [alive = scope().token()] { return alive.alive(); }); // runs on by itself
 }
 
 } // namespace torvel

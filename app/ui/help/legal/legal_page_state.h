@@ -4,11 +4,10 @@
 // the arrow and reveal rules over the page's measurements, with the offset a
 // running scroll animation heads for.
 
-#include "frame/async/screen_scope.h"
 #include "ui/help/legal/legal_document.h"
+#include "ui/kit/screen_page.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QString>
 #include <QVariantList>
@@ -19,14 +18,9 @@
 
 namespace torvel {
 
-class L10nTexts;
-
-class LegalPageState : public QObject {
+class LegalPageState : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY documentChanged)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY documentChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(QString doc READ doc NOTIFY documentChanged)
     Q_PROPERTY(QString title READ title NOTIFY documentChanged)
@@ -41,10 +35,6 @@ public:
     explicit LegalPageState(QObject *parent = nullptr);
     ~LegalPageState() override;
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
 
@@ -79,12 +69,14 @@ signals:
     void reduceMotionChanged();
     void targetChanged();
 
+protected:
+    void pageLocationChanged() override { load(); }
+    void languageChanged() override { load(); }
+
 private:
     void load();
     void clearTarget();
 
-    QString pageLocation_;
-    QPointer<L10nTexts> texts_;
     bool reduceMotion_ = false;
     LegalDoc doc_ = LegalDoc::privacy;
     LegalDocumentText document_;
@@ -92,7 +84,6 @@ private:
     std::optional<qreal> target_;
     // A child of this state: it stops when the page goes.
     QPropertyAnimation *scroll_ = nullptr;
-    ScreenScope scope_;
 };
 
 } // namespace torvel
