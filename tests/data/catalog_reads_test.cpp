@@ -22,22 +22,15 @@ using namespace torvel::test;
 
 namespace {
 
-constexpr qint64 P = 7;
+constexpr qint64 P = CatalogReaderFixture::kPlaylist;
 
-struct CatalogReads : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
-    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
-    CatalogRepository repo{*reader};
-
+struct CatalogReads : CatalogReaderFixture {
     void SetUp() override
     {
-        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {P});
-        runTask(SectionsDao(db).ensureSections(P));
+        CatalogReaderFixture::SetUp();
         for (const char *s : {"live", "movie", "series"})
             setCurrent(s, 1);
     }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
     void setCurrent(const QString &section, qint64 gen)
     {
         exec("UPDATE playlist_sections SET cur_gen = ?, max_gen = MAX(max_gen, ?) WHERE playlist_id = ? AND "

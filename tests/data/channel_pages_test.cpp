@@ -13,19 +13,13 @@ using namespace torvel::test;
 
 namespace {
 
-constexpr qint64 P = 7;
+constexpr qint64 P = CatalogReaderFixture::kPlaylist;
 constexpr int kRows = 1000;
 
-struct ChannelPagesTest : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
-    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
-    CatalogRepository repo{*reader};
-
+struct ChannelPagesTest : CatalogReaderFixture {
     void SetUp() override
     {
-        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {P});
-        runTask(SectionsDao(db).ensureSections(P));
+        CatalogReaderFixture::SetUp();
         exec("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = ? AND section = 'live'", {P});
         exec("INSERT INTO categories (id, playlist_id, section, ext_id, first_seen_gen, last_seen_gen) VALUES "
              "(5, 7, 'live', '5', 1, 1), (6, 7, 'live', '6', 1, 1)");
@@ -37,7 +31,6 @@ struct ChannelPagesTest : ::testing::Test {
         exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm, number) SELECT id, 6, "
              "1, id, name_norm, number FROM channels WHERE gen = 1 AND id % 7 = 0");
     }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
     // Channels x:0 .. x:(n-1) of generation gen, named "<name> <i>", numbered
     // from the last one down.
     void seed(qint64 gen, int n, const QString &name)

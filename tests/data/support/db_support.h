@@ -4,6 +4,8 @@
 // a plain sqlite3 connection to look at a file from outside.
 
 #include "data/catalog_database.h"
+#include "data/catalog_reads.h"
+#include "data/sections_dao.h"
 
 #include "frame/support/qt_printers.h"
 #include "support/build_folder.h"
@@ -229,6 +231,20 @@ struct DatabaseFixture : ::testing::Test {
             out << cells.join(QLatin1Char('|'));
         }
         return out;
+    }
+};
+
+// A database with one Xtream playlist (id 7) and its sections, read through
+// the reader connection that the screens use.
+struct CatalogReaderFixture : DatabaseFixture {
+    static constexpr qint64 kPlaylist = 7;
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
+    CatalogRepository repo{*reader};
+
+    void SetUp() override
+    {
+        exec(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')"), {kPlaylist});
+        runTask(SectionsDao(db).ensureSections(kPlaylist));
     }
 };
 
