@@ -350,7 +350,6 @@ public:
         : db_(db), info_(&info), alias_(std::move(alias))
     {}
     const TableInfo &info() const { return *info_; }
-    TableId tableId() const { return info_->id; }
     QString actualTableName() const { return info_->sqlName(); }
     QString aliasedName() const { return alias_.isEmpty() ? actualTableName() : alias_; }
     std::span<const ColumnDef> columns() const { return info_->columns; }

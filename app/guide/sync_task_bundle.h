@@ -18,7 +18,6 @@ public:
     QCoro::Task<qint64> pruneEpgSources() override;
     void cancelCatalogSync(qint64 playlistId) override;
 
-    CatalogSyncTask &catalogTask() { return catalogTask_; }
     EpgSyncService &epg() { return epg_; }
 
 private:

@@ -136,7 +136,6 @@ public:
     void keep(PendingChannel &channel, size_t place, const PendingProgramme &p);
     // Programmes held now.
     qsizetype pendingCount() const { return held_; }
-    qint64 pendingTextBytes() const { return textBytes_; }
     // The channels in order of first use; finishing takes them.
     std::deque<PendingChannel> &channels() { return channels_; }
 

@@ -113,7 +113,6 @@ public:
     void flushNow();
     // Cuts the connection at once.
     void destroyNow();
-    bool isGone() const { return gone_; }
 
 signals:
     void requestArrived(torvel::LanHttpRequestPtr request);

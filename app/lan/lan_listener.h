@@ -37,7 +37,6 @@ public:
     // Accepts that failed for lack of descriptors or memory, each followed by
     // a pause.
     int acceptFailures() const { return acceptFailures_; }
-    bool isPaused() const { return paused_; }
 
 signals:
     // A new connection; the receiver owns `descriptor` (a non-blocking

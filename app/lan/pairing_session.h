@@ -54,12 +54,9 @@ public:
     std::optional<SessionEnd> endReason();
     bool isEnded() { return endReason().has_value(); }
     qint64 remainingMs();
-    qint64 createdAtMs() const { return createdAt_; }
-    qint64 expiresAtMs() const { return expiresAt_; }
 
     QString token() const { return token_; }
     QString code() const { return code_; }
-    std::optional<QString> claimedPeer() const { return claimedPeer_; }
     std::optional<QString> sessionId() const { return sessionId_; }
     int rotations() const { return rotations_; }
 

@@ -98,7 +98,6 @@ public:
     void endWatch();
     // Ends a watch of this generation and gives its message.
     std::optional<QString> takeWatch(int generation);
-    bool hasWatch(int generation) const { return current_ && current_->generation == generation; }
     void dispose();
 
 private:
@@ -149,7 +148,6 @@ public:
     bool playerAtEof() const { return player_ && player_->eofReached(); }
     bool isDisposed() const { return disposed_; }
     int generation() const { return generation_; }
-    int openedGeneration() const { return openedGeneration_; }
     MpvVideoOutput *videoOutput() const { return videoOutput_; }
     PropertyAccess *propertyAccess() const { return propertyClient_.get(); }
     const DecoderConfig &decoderConfig() const { return decoderConfig_; }
