@@ -1,6 +1,11 @@
 #pragma once
 // Access of the credential store to the database's `credential_fallback`
-// table: encrypted secrets by ref, with the time of their last write.
+// table: encrypted secrets by ref, with the time of their last write. A row
+// is removed or replaced with SQLite's secure delete on, and the worker then
+// cuts the write-ahead log once it rests (DatabaseWorker::cutLogWhenIdle), so
+// no older copy of a secret stays in the file or its log. The key of the
+// encryption comes from the build setting TORVEL_CREDENTIAL_FALLBACK_KEY_TEXT
+// (app/CMakeLists.txt; changing it makes existing rows unreadable).
 
 #include "frame/clock.h"
 #include "frame/credential_store.h"

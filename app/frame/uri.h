@@ -1,5 +1,8 @@
 #pragma once
-// How this application reads an address.
+// How this application reads an address. Every address is read one way,
+// through parseUri or parseHttpUrl, tolerant of what links carry unencoded in
+// their path and query, so that every link that validation accepts also gets
+// its identity key.
 
 #include <QString>
 #include <QUrl>

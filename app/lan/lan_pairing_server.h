@@ -3,7 +3,10 @@
 // address of the television, answers the page and its API in a fixed order
 // of checks, keeps the requests of one pairing session and tells the
 // television about them. Every wait has a deadline on the injected clock and
-// every body a limit checked before and while it is read.
+// every body a limit checked before and while it is read. It binds the first
+// free port of its options (by default 8686, 8687, 8688, 9696, then any). An
+// export asked without a password is refused (422 "password_required"): a
+// backup crosses the local network only encrypted.
 
 #include "backup/backup_codec.h"
 #include "frame/json.h"

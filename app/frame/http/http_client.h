@@ -8,6 +8,10 @@
 // Failures are HttpError (http_errors.h); toXtreamError turns them into the
 // provider error taxonomy.
 //
+// Redirects are followed one hop at a time; a hop to another origin loses
+// the headers that carry a login or a session and the address's user
+// information.
+//
 // Time limits: connecting (TCP and TLS handshake) has `connect` in all;
 // sending the request may stall for at most `send` between progress; the
 // reply may stall for at most `receive` between pieces of data (time in which
