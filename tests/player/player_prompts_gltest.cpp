@@ -323,8 +323,8 @@ TEST(PlayerPromptsTest, ResumePromptFromSavedHistoryResumesTheRealPlaybackAtItsP
         EXPECT_FALSE(controller->resumePrompt().has_value());
         EXPECT_TRUE(waitUntil([&] { return controller->snapshot().position >= Micros(34s); }, 15s))
             << controller->snapshot().toString().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return screenOf(ui)->overlayKind().isEmpty(); }))
-            << screenOf(ui)->overlayKind().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return screenOf(ui)->overlayKind() == PlayerOverlayKind::Kind::None; }))
+            << int(screenOf(ui)->overlayKind());
     }
     saveContactSheet(shots, QStringLiteral("player_resume_sheet"), 3);
 }

@@ -9,8 +9,8 @@ Item {
     id: section
     property string sectionKey: ""
     property string rowKey: ""
-    // "loading", "error", "hidden" or "items".
-    property string form: "hidden"
+    // The row's form (HomeRowsPart.Form).
+    property int form: HomeRowsPart.Hidden
     property string title: ""
     property int count: 0
     property real tileWidth: 176
@@ -23,7 +23,7 @@ Item {
     property var retry: null
     property bool autofocus: false
     property bool tv: UiServices.tv
-    readonly property bool shown: section.form !== "hidden"
+    readonly property bool shown: section.form !== HomeRowsPart.Hidden
     // The row's first focus, when it has the autofocus flag and its tiles.
     function takeFirstFocus() {
         row.takeFirstFocus();
@@ -32,17 +32,17 @@ Item {
     objectName: "home-section-" + section.sectionKey
     visible: section.shown
     width: parent ? parent.width : 0
-    height: !section.shown ? 0 : section.form === "items" ? row.implicitHeight
-                                 : section.form === "loading" ? loading.implicitHeight : failed.implicitHeight
+    height: !section.shown ? 0 : section.form === HomeRowsPart.Items ? row.implicitHeight
+                                 : section.form === HomeRowsPart.Loading ? loading.implicitHeight : failed.implicitHeight
 
     HomeRow {
         id: row
         width: section.width
-        visible: section.form === "items"
+        visible: section.form === HomeRowsPart.Items
         tv: section.tv
         rowKey: section.rowKey
         title: section.title
-        count: section.form === "items" ? section.count : 0
+        count: section.form === HomeRowsPart.Items ? section.count : 0
         tileWidth: section.tileWidth
         rowHeight: section.rowHeight
         tile: section.tile
@@ -56,7 +56,7 @@ Item {
         id: loading
         objectName: section.rowKey + "-loading"
         width: section.width
-        visible: section.form === "loading"
+        visible: section.form === HomeRowsPart.Loading
         tileWidth: section.tileWidth
         rowHeight: section.rowHeight
     }
@@ -64,7 +64,7 @@ Item {
         id: failed
         objectName: section.rowKey + "-error"
         width: section.width
-        visible: section.form === "error"
+        visible: section.form === HomeRowsPart.Error
         title: section.title
         retry: section.retry
     }

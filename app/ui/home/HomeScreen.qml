@@ -79,7 +79,7 @@ FocusScope {
 
     // Back keys that no item took: from below the first section up to it.
     function unhandledKey(key, modifiers, repeat) {
-        if (home.view !== "content" || !UiServices.keys)
+        if (home.status.view !== HomeStatusPart.Content || !UiServices.keys)
             return false;
         return home.backKey(content, screen.sectionItem(home.firstSection), UiServices.keys.navigator, key);
     }
@@ -93,7 +93,7 @@ FocusScope {
     Column {
         objectName: "home-loading"
         anchors.fill: parent
-        visible: home.view === "loading"
+        visible: home.status.view === HomeStatusPart.Loading
         spacing: 24
         SkeletonBox {
             objectName: "home-loading-hero"
@@ -118,7 +118,7 @@ FocusScope {
     EmptyState {
         objectName: "home-no-playlist"
         anchors.fill: parent
-        visible: home.view === "noPlaylist"
+        visible: home.status.view === HomeStatusPart.NoPlaylist
         icon: "playlistAdd"
         title: screen.labels.noPlaylistTitle
         message: screen.labels.noPlaylistMessage
@@ -131,7 +131,7 @@ FocusScope {
     Item {
         objectName: "home-nothing"
         anchors.fill: parent
-        visible: home.view === "nothing"
+        visible: home.status.view === HomeStatusPart.Nothing
         AccountExpiredNotice {
             id: nothingNotice
             objectName: "home-nothing-expired"
@@ -149,7 +149,7 @@ FocusScope {
             actionLabel: screen.labels.openLiveTv
             actionIcon: "liveTv"
             action: () => home.openLiveTv()
-            actionAutofocus: home.view === "nothing" && home.tv
+            actionAutofocus: home.status.view === HomeStatusPart.Nothing && home.tv
         }
     }
 
@@ -157,7 +157,7 @@ FocusScope {
         id: content
         objectName: "home-content"
         anchors.fill: parent
-        visible: home.view === "content"
+        visible: home.status.view === HomeStatusPart.Content
         contentHeight: column.height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
@@ -176,7 +176,7 @@ FocusScope {
 
             Item {
                 objectName: "home-pill-start"
-                visible: home.pill === "start"
+                visible: home.status.pill === HomeStatusPart.Start
                 width: column.width
                 height: visible ? startPill.height + 16 : 0
                 SyncFailureBanner {
@@ -185,7 +185,7 @@ FocusScope {
                     anchors.left: parent.left
                     anchors.leftMargin: 24
                     y: 16
-                    lastUpdate: home.lastUpdate
+                    lastUpdate: home.status.lastUpdate
                     maximumWidth: Math.max(0, column.width - 48)
                 }
             }
@@ -212,11 +212,11 @@ FocusScope {
                 // which stand at the start side in both mirrorings.
                 SyncFailureBanner {
                     objectName: "home-pill-hero"
-                    visible: home.pill === "hero"
+                    visible: home.status.pill === HomeStatusPart.OverHero
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     y: 16
-                    lastUpdate: home.lastUpdate
+                    lastUpdate: home.status.lastUpdate
                     maximumWidth: Math.max(0, heroSection.width / 2)
                 }
             }
@@ -224,7 +224,7 @@ FocusScope {
             Item {
                 id: staleSection
                 objectName: "home-section-stale"
-                visible: home.staleShown
+                visible: home.status.staleShown
                 width: column.width
                 height: visible ? banner.height + (heroSection.visible ? 0 : 16) : 0
                 SyncFailureBanner {
@@ -235,7 +235,7 @@ FocusScope {
                     width: staleSection.width - 48
                     maximumWidth: staleSection.width - 48
                     failed: true
-                    lastUpdate: home.lastUpdate
+                    lastUpdate: home.status.lastUpdate
                     retry: () => home.retryCatalogSync()
                 }
             }
@@ -244,14 +244,14 @@ FocusScope {
                 id: cwSection
                 sectionKey: "cw"
                 rowKey: "home-cw"
-                form: home.continueForm
+                form: home.rows.continueForm
                 title: screen.labels.continueWatching
                 count: home.continueTiles ? home.continueTiles.count : 0
                 tileWidth: screen.continueWidth
                 rowHeight: screen.continueHeight
                 tv: home.tv
                 tileSource: home
-                autofocus: home.autofocusSection === "cw" && screen.activeFocus
+                autofocus: home.rows.autofocusSection === "cw" && screen.activeFocus
                 tile: continueTile
                 open: index => home.open("home-cw", index)
                 menu: index => home.menu("home-cw", index)
@@ -262,14 +262,14 @@ FocusScope {
                 id: channelsSection
                 sectionKey: "channels"
                 rowKey: "home-channels"
-                form: home.channelsForm
+                form: home.rows.channelsForm
                 title: screen.labels.favoriteChannels
                 count: home.channelTiles ? home.channelTiles.count : 0
                 tileWidth: screen.channelWidth
                 rowHeight: screen.channelHeight
                 tv: home.tv
                 tileSource: home
-                autofocus: home.autofocusSection === "channels" && screen.activeFocus
+                autofocus: home.rows.autofocusSection === "channels" && screen.activeFocus
                 tile: channelTile
                 open: index => home.open("home-channels", index)
                 seeAll: () => home.seeAll("home-channels")
@@ -279,7 +279,7 @@ FocusScope {
                 id: moviesSection
                 sectionKey: "movies"
                 rowKey: "home-movies"
-                form: home.moviesForm
+                form: home.rows.moviesForm
                 title: screen.labels.latestMovies
                 count: home.movieTiles ? home.movieTiles.count : 0
                 tileWidth: screen.posterWidth
@@ -293,10 +293,10 @@ FocusScope {
             }
             HomeRowSection {
                 id: seriesSection
-                readonly property bool more: home.seriesRowKey === "home-more-movies"
+                readonly property bool more: home.rows.seriesRowKey === "home-more-movies"
                 sectionKey: "series"
-                rowKey: home.seriesRowKey
-                form: home.seriesForm
+                rowKey: home.rows.seriesRowKey
+                form: home.rows.seriesForm
                 title: seriesSection.more ? screen.labels.moreMovies : screen.labels.latestSeries
                 count: home.seriesRowTiles ? home.seriesRowTiles.count : 0
                 tileWidth: screen.posterWidth
@@ -304,23 +304,23 @@ FocusScope {
                 tv: home.tv
                 tileSource: home
                 tile: posterTile
-                open: index => home.open(home.seriesRowKey, index)
-                seeAll: () => home.seeAll(home.seriesRowKey)
-                retry: () => home.retryRow(home.seriesRowKey)
+                open: index => home.open(home.rows.seriesRowKey, index)
+                seeAll: () => home.seeAll(home.rows.seriesRowKey)
+                retry: () => home.retryRow(home.rows.seriesRowKey)
             }
         }
     }
 
     SectionReveal {
         region: content
-        enabled: home.tv && home.view === "content"
+        enabled: home.tv && home.status.view === HomeStatusPart.Content
         sections: [heroSection, staleSection, cwSection, channelsSection, moviesSection, seriesSection]
     }
     // Up from the rows (or the rail) into the hero shows all of it, its
     // badge and title too, not only the button that takes the focus.
     SectionReveal {
         region: heroSection
-        enabled: home.view === "content"
+        enabled: home.status.view === HomeStatusPart.Content
         sections: [heroSection]
     }
 

@@ -58,11 +58,6 @@ enum HomeTileRole {
     homeContinueRole,
 };
 
-QVariant homeTimeValue(const std::optional<UtcTime> &at)
-{
-    return at ? QVariant(QDateTime::fromMSecsSinceEpoch(microsSinceEpoch(*at) / 1000, QTimeZone::utc())) : QVariant();
-}
-
 QVariant homeRating(const std::optional<double> &rating) { return rating ? QVariant(*rating) : QVariant(); }
 QString homeYear(const std::optional<qint64> &year) { return year ? QString::number(*year) : QString(); }
 
@@ -153,56 +148,41 @@ QCoro::Task<void> homeAfterHide(QCoro::Task<bool> hide, ScreenScope::Token alive
 
 HomePageTexts HomeController::labels(L10nTexts *texts) { return textsMadeFor<HomePageTexts>(texts); }
 
-HomeController::HomeController(QObject *parent) : QObject(parent) {}
+HomeController::HomeController(QObject *parent) : torvel::ScreenPage(parent)
+{
+    connect(&status_, &HomeStatusPart::syncChanged, this, &HomeController::rebuild);
+}
 
+// The teardown lets the row models go: it runs while they are this class's.
 HomeController::~HomeController() { dispose(); }
 
-void HomeController::dispose()
+void HomeController::disposing()
 {
-    if (scope_.disposed())
-        return;
-    scope_.dispose();
-    for (const auto &c : std::as_const(syncConnections_))
-        disconnect(c);
-    syncConnections_.clear();
+    scope().dispose();
+    status_.stop();
     excluded_.reset();
     clearModels();
 }
 
-void HomeController::setTexts(L10nTexts *texts)
+void HomeController::start()
 {
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit textsChanged();
-}
-
-const AppLocalizations &HomeController::l10n() const { return homeLanguageOf(texts_); }
-
-void HomeController::componentComplete()
-{
-    container_ = UiServices::containerOf(this);
-    if (!container_) {
-        logLine(QStringLiteral("ui: the home screen has no container"));
-        return;
-    }
-    formFactor_ = *container_->read(formFactorProvider());
-    catalog_ = container_->read(catalogRepositoryProvider());
-    favorites_ = container_->read(favoritesRepositoryProvider());
-    history_ = container_->read(historyRepositoryProvider());
-    enabled_ = container_->read(continueWatchingEnabled());
-    scope_.own(connect(enabled_.get(), &SettingWatch::valueChanged, this, [this] {
+    formFactor_ = *container()->read(formFactorProvider());
+    catalog_ = container()->read(catalogRepositoryProvider());
+    favorites_ = container()->read(favoritesRepositoryProvider());
+    history_ = container()->read(historyRepositoryProvider());
+    enabled_ = container()->read(continueWatchingEnabled());
+    scope().own(connect(enabled_.get(), &SettingWatch::valueChanged, this, [this] {
         startWatches();
         rebuild();
     }));
-    parental_ = container_->read(parentalControllerProvider());
+    parental_ = container()->read(parentalControllerProvider());
     if (parental_)
-        scope_.own(connect(parental_.get(), &ParentalController::changed, this, [this] {
+        scope().own(connect(parental_.get(), &ParentalController::changed, this, [this] {
             startWatches();
             rebuild();
         }));
     active_ =
-        followActivePlaylist(this, scope_, "home screen", [this](std::optional<qint64> id) { setActivePlaylist(id); });
+        followActivePlaylist(this, scope(), "home screen", [this](std::optional<qint64> id) { setActivePlaylist(id); });
     rebuild();
     emit changed();
 }
@@ -226,7 +206,7 @@ void HomeController::setActivePlaylist(std::optional<qint64> id)
     watchFilter_.reset();
     snapshot_.reset();
     clearModels();
-    followSync();
+    status_.follow(container(), activeId_);
     if (activeId_ && parental_)
         followParental();
     else
@@ -241,45 +221,6 @@ void HomeController::followParental()
         startWatches();
         rebuild();
     });
-}
-
-void HomeController::followSync()
-{
-    for (const auto &c : std::as_const(syncConnections_))
-        disconnect(c);
-    syncConnections_.clear();
-    status_.reset();
-    progress_.reset();
-    syncFailed_ = false;
-    freshnessKnown_ = false;
-    lastUpdate_ = QVariant();
-    if (!activeId_ || !container_)
-        return;
-    status_ = container_->read(syncStatusProvider(*activeId_));
-    progress_ = container_->read(syncProgressProvider(*activeId_));
-    const auto applyStatus = [this] {
-        if (!status_)
-            return;
-        freshnessKnown_ = status_->known();
-        const auto &at = status_->latest().catalogUpdatedAt;
-        lastUpdate_ = homeTimeValue(at);
-        rebuild();
-    };
-    const auto applyProgress = [this] {
-        if (!progress_)
-            return;
-        syncFailed_ = progress_->latest().phase == SyncPhase::failed;
-        rebuild();
-    };
-    syncConnections_ << connect(status_.get(), &PlaylistSyncStatusFeed::changed, this, applyStatus);
-    syncConnections_ << connect(progress_.get(), &SyncProgressFeed::published, this, applyProgress);
-    if (status_)
-        freshnessKnown_ = status_->known();
-    if (freshnessKnown_) {
-        const auto &at = status_->latest().catalogUpdatedAt;
-        lastUpdate_ = homeTimeValue(at);
-    }
-    syncFailed_ = progress_ && progress_->latest().phase == SyncPhase::failed;
 }
 
 void HomeController::clearModels()
@@ -310,7 +251,7 @@ void HomeController::adopt(WatchListModelBase *model)
 
 void HomeController::startWatches()
 {
-    if (scope_.disposed() || !activeId_ || !catalog_ || !favorites_ || !history_)
+    if (disposed() || !activeId_ || !catalog_ || !favorites_ || !history_)
         return;
     if (excluded_ && !excluded_->hasValue())
         return;
@@ -425,15 +366,15 @@ WatchListModelBase *HomeController::seriesRowTiles() const
 
 void HomeController::rebuild()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     HomeInputs in;
     in.known = known_;
     in.playlistId = activeId_;
     in.tv = tv();
     in.continueOn = continueOn();
-    in.syncFailed = syncFailed_;
-    in.freshnessKnown = freshnessKnown_;
+    in.syncFailed = status_.syncFailed();
+    in.freshnessKnown = status_.freshnessKnown();
     // Until the parental set is there no watch runs: every row loads.
     in.continueWatching = homeWatchOf(cw_);
     in.channels = homeWatchOf(channels_);
@@ -462,11 +403,13 @@ void HomeController::rebuild()
     const HomeLayout next = homeLayoutFor(in);
     const bool differs = next != layout_;
     layout_ = next;
+    rows_.show(layout_);
+    status_.show(layout_);
     if (snapshot_ && layout_.view == HomeView::content && !layout_.sections.contains(QStringLiteral("cw"))) {
         const QStringList dropped = *std::exchange(snapshot_, std::nullopt);
         const QStringList candidates = homeRefocusCandidates(dropped);
         QTimer::singleShot(0, this, [this, candidates] {
-            if (!scope_.disposed())
+            if (!disposed())
                 emit refocusWanted(candidates);
         });
     }
@@ -562,30 +505,30 @@ qreal HomeController::rowHeight(const QString &rowKey, qreal tileWidth, const Te
 
 void HomeController::push(const QString &location) const
 {
-    if (container_)
-        container_->read(appRouterProvider())->pushLocation(location);
+    if (container())
+        container()->read(appRouterProvider())->pushLocation(location);
 }
 
 void HomeController::go(const QString &location) const
 {
-    if (container_)
-        goToLocation(*container_->read(appRouterProvider()), location);
+    if (container())
+        goToLocation(*container()->read(appRouterProvider()), location);
 }
 
 void HomeController::open(const QString &rowKey, int index)
 {
-    if (scope_.disposed() || !container_ || index < 0)
+    if (disposed() || !container() || index < 0)
         return;
     if (rowKey == u"home-cw") {
         const auto *rows = homeRows<ContinueWatchingEntry, std::vector<ContinueWatchingEntry>>(cw_);
         if (!rows || index >= int(rows->size()))
             return;
         const ContinueWatchingEntry entry = (*rows)[size_t(index)];
-        QPointer<L10nTexts> texts = texts_;
+        QPointer<L10nTexts> texts = this->texts();
         std::function<const AppLocalizations &()> language = [texts]() -> const AppLocalizations & {
             return homeLanguageOf(texts);
         };
-        playEntryOrShowError(ContinueWatchingServices::of(*container_, language), entry, scope_.token(), container_,
+        playEntryOrShowError(ContinueWatchingServices::of(*container(), language), entry, scope().token(), container(),
                              language, hideActionFor(entry, rows->size() == 1));
         return;
     }
@@ -616,7 +559,7 @@ void HomeController::open(const QString &rowKey, int index)
 
 std::function<void()> HomeController::hideActionFor(const ContinueWatchingEntry &entry, bool isLast)
 {
-    return [this, alive = scope_.token(), entry, isLast] {
+    return [this, alive = scope().token(), entry, isLast] {
         if (alive.alive())
             hideEntry(entry, isLast);
     };
@@ -624,12 +567,12 @@ std::function<void()> HomeController::hideActionFor(const ContinueWatchingEntry 
 
 void HomeController::menu(const QString &rowKey, int index)
 {
-    if (scope_.disposed() || !container_ || rowKey != u"home-cw")
+    if (disposed() || !container() || rowKey != u"home-cw")
         return;
     const auto *rows = homeRows<ContinueWatchingEntry, std::vector<ContinueWatchingEntry>>(cw_);
     if (!rows || index < 0 || index >= int(rows->size()))
         return;
-    homeMenuFlow(container_, &l10n(), hideActionFor((*rows)[size_t(index)], rows->size() == 1));
+    homeMenuFlow(container(), &l10n(), hideActionFor((*rows)[size_t(index)], rows->size() == 1));
 }
 
 bool HomeController::channelOpens(int index) const
@@ -641,29 +584,29 @@ bool HomeController::channelOpens(int index) const
 void HomeController::hideContinueEntry(int index)
 {
     const auto *rows = homeRows<ContinueWatchingEntry, std::vector<ContinueWatchingEntry>>(cw_);
-    if (scope_.disposed() || !rows || index < 0 || index >= int(rows->size()))
+    if (disposed() || !rows || index < 0 || index >= int(rows->size()))
         return;
     hideEntry((*rows)[size_t(index)], rows->size() == 1);
 }
 
 void HomeController::hideEntry(const ContinueWatchingEntry &entry, bool isLast)
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     if (tv() && isLast)
         snapshot_ = layout_.sections;
-    const unsigned long long request = scope_.start(kHideSlot);
+    const unsigned long long request = scope().start(kHideSlot);
     auto hide = homeHideFlow(history_, entry);
-    homeAfterHide(std::move(hide), scope_.token(), [this, request] {
+    homeAfterHide(std::move(hide), scope().token(), [this, request] {
         // A failed hide leaves the entry where it was.
-        if (scope_.isCurrent(request, kHideSlot))
+        if (scope().isCurrent(request, kHideSlot))
             snapshot_.reset();
     });
 }
 
 void HomeController::seeAll(const QString &rowKey)
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     if (rowKey == u"home-cw")
         push(QStringLiteral("/home/continue"));
@@ -677,7 +620,7 @@ void HomeController::seeAll(const QString &rowKey)
 
 void HomeController::retryRow(const QString &rowKey)
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     if (excluded_ && excluded_->failed() && !excluded_->hasValue()) {
         excluded_->reread();
@@ -702,14 +645,14 @@ void HomeController::retryRow(const QString &rowKey)
 
 void HomeController::retryCatalogSync()
 {
-    if (scope_.disposed() || !container_ || !activeId_)
+    if (disposed() || !container() || !activeId_)
         return;
     try {
         // The banner follows the progress; the job is not waited for.
-        const CompleterPtr done = container_->read(syncSchedulerProvider())->requestCatalogSync(*activeId_);
+        const CompleterPtr done = container()->read(syncSchedulerProvider())->requestCatalogSync(*activeId_);
         (void)done;
     } catch (const StateError &) {
-        container_->read(snackbarServiceProvider())->replace(homeText(l10n(), HomeText::couldNotLoad));
+        container()->read(snackbarServiceProvider())->replace(homeText(l10n(), HomeText::couldNotLoad));
     }
 }
 
@@ -721,7 +664,7 @@ void HomeController::openLiveTv() { go(liveLocation()); }
 
 bool HomeController::backKey(QQuickItem *page, QQuickItem *first, FocusNavigator *navigator, int key)
 {
-    if (scope_.disposed() || !page || !first || !navigator || !isBackKey(key) || !page->window() || !first->window())
+    if (disposed() || !page || !first || !navigator || !isBackKey(key) || !page->window() || !first->window())
         return false;
     QQuickItem *focus = page->window()->activeFocusItem();
     if (!focus || !FocusNavigator::isWithinSubtree(focus, page) || focus == first ||
@@ -734,7 +677,7 @@ bool HomeController::backKey(QQuickItem *page, QQuickItem *first, FocusNavigator
 void HomeController::refocusAfterContinueRow(QQuickItem *page, const QStringList &candidates,
                                              const QVariantList &groups, FocusNavigator *navigator)
 {
-    if (scope_.disposed() || !page || !page->window() || !navigator)
+    if (disposed() || !page || !page->window() || !navigator)
         return;
     QQuickItem *focus = page->window()->activeFocusItem();
     // The user has already focused something shown on the page (the hidden

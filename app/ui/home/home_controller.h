@@ -6,23 +6,24 @@
 // while the switch is on); it decides the page's body, its sections in
 // order, each row's form, the pill against the failure banner and the
 // television's first focus (home_rules.h), and runs the rows' actions, the
-// failure banner's Retry and the back keys' climb. QML lays out
-// (HomeScreen.qml).
+// failure banner's Retry and the back keys' climb. Its parts (home_parts.h)
+// carry the rows' forms and the page's status to QML, each on its own
+// signal. QML lays out (HomeScreen.qml).
 //
-//   HomeController { id: home; texts: L10n.texts; pageWidth: page.width }
+//   HomeController { id: home; texts: L10n.texts }
 
 #include "data/history_reads.h"
 #include "data/user_reads.h"
-#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/home/home_parts.h"
 #include "ui/home/home_rules.h"
 #include "ui/home/home_texts.h"
+#include "ui/kit/screen_page.h"
 #include "ui/kit/theme.h"
 #include "ui/library/continue_watching_controller.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -39,10 +40,8 @@ class FocusNavigator;
 class FavoritesRepository;
 class HistoryRepository;
 class ParentalController;
-class PlaylistSyncStatusFeed;
 class ProviderContainer;
 class SettingWatch;
-class SyncProgressFeed;
 class WatchListModelBase;
 
 // What a poster tile shows of its movie or series.
@@ -79,38 +78,22 @@ public:
     bool operator==(const HomeChannelTile &) const = default;
 };
 
-class HomeController : public QObject, public QQmlParserStatus {
+class HomeController : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
     Q_MOC_INCLUDE("ui/focus/focus_navigator.h")
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
-    // "loading", "noPlaylist", "content" or "nothing".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::HomeRowsPart *rows READ rowsPart CONSTANT)
+    Q_PROPERTY(torvel::HomeStatusPart *status READ statusPart CONSTANT)
     // The registered section keys in order, and the first of them.
     Q_PROPERTY(QStringList sections READ sections NOTIFY changed)
     Q_PROPERTY(QString firstSection READ firstSection NOTIFY changed)
     Q_PROPERTY(bool heroShown READ heroShown NOTIFY changed)
-    Q_PROPERTY(bool staleShown READ staleShown NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QString formFactor READ formFactor NOTIFY changed)
     // heroItem values (HeroCarousel::itemsValue).
     Q_PROPERTY(QVariantList heroItems READ heroItems NOTIFY heroChanged)
-    // "none", "hero" (over the hero's top corner) or "start" (above the rows).
-    Q_PROPERTY(QString pill READ pill NOTIFY changed)
-    // The oldest last sync of the playlist's sections; null when unknown.
-    Q_PROPERTY(QVariant lastUpdate READ lastUpdate NOTIFY changed)
-    // Each row's form: "loading", "error", "hidden" or "items".
-    Q_PROPERTY(QString continueForm READ continueForm NOTIFY changed)
-    Q_PROPERTY(QString channelsForm READ channelsForm NOTIFY changed)
-    Q_PROPERTY(QString moviesForm READ moviesForm NOTIFY changed)
-    Q_PROPERTY(QString seriesForm READ seriesForm NOTIFY changed)
-    // "home-series" or "home-more-movies".
-    Q_PROPERTY(QString seriesRowKey READ seriesRowKey NOTIFY changed)
-    // The section whose row takes the first focus on a television.
-    Q_PROPERTY(QString autofocusSection READ autofocusSection NOTIFY changed)
     // Grows with every change of a row's list: the tiles' bindings read it.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     // Roles: tile (a continueTile).
@@ -131,11 +114,12 @@ public:
 
     explicit HomeController(QObject *parent = nullptr);
     ~HomeController() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
+    HomeRowsPart *rowsPart() { return &rows_; }
+    HomeStatusPart *statusPart() { return &status_; }
+    // The body, the pill and the rows' forms by name ("loading",
+    // "noPlaylist", "content" or "nothing"; "none", "hero" or "start";
+    // "loading", "error", "hidden" or "items").
     QString view() const { return homeViewName(layout_.view); }
     QStringList sections() const { return layout_.sections; }
     QString firstSection() const { return layout_.sections.value(0); }
@@ -146,7 +130,7 @@ public:
     QString formFactor() const { return enumText(formFactor_); }
     QVariantList heroItems() const { return heroItems_; }
     QString pill() const { return homePillName(layout_.pill); }
-    QVariant lastUpdate() const { return lastUpdate_; }
+    QVariant lastUpdate() const { return status_.lastUpdate(); }
     QString continueForm() const { return homeRowFormName(layout_.continueForm); }
     QString channelsForm() const { return homeRowFormName(layout_.channelsForm); }
     QString moviesForm() const { return homeRowFormName(layout_.moviesForm); }
@@ -202,10 +186,7 @@ public:
     Q_INVOKABLE void refocusAfterContinueRow(QQuickItem *page, const QStringList &candidates,
                                              const QVariantList &groups, torvel::FocusNavigator *navigator);
 
-    void dispose();
-
 signals:
-    void textsChanged();
     void changed();
     void heroChanged();
     void modelsChanged();
@@ -214,23 +195,23 @@ signals:
     // page runs refocusAfterContinueRow after the frame.
     void refocusWanted(const QStringList &candidates);
 
+protected:
+    void start() override;
+    void disposing() override;
+
 private:
     void setActivePlaylist(std::optional<qint64> id);
     void followParental();
-    void followSync();
     void startWatches();
     void clearModels();
     void adopt(WatchListModelBase *model);
     void rebuild();
     bool continueOn() const;
-    const AppLocalizations &l10n() const;
     void push(const QString &location) const;
     void hideEntry(const ContinueWatchingEntry &entry, bool isLast);
     std::function<void()> hideActionFor(const ContinueWatchingEntry &entry, bool isLast);
     void go(const QString &location) const;
 
-    ProviderContainer *container_ = nullptr;
-    QPointer<L10nTexts> texts_;
     FormFactor formFactor_ = FormFactor::desktop;
     bool known_ = false;
     std::optional<qint64> activeId_;
@@ -241,12 +222,6 @@ private:
     std::shared_ptr<HistoryRepository> history_;
     std::shared_ptr<ParentalController> parental_;
     std::unique_ptr<ExcludedCategoryIds> excluded_;
-    std::shared_ptr<PlaylistSyncStatusFeed> status_;
-    std::shared_ptr<SyncProgressFeed> progress_;
-    QList<QMetaObject::Connection> syncConnections_;
-    bool syncFailed_ = false;
-    bool freshnessKnown_ = false;
-    QVariant lastUpdate_;
     // The filter the current watches were started with.
     std::optional<ParentalFilter> watchFilter_;
     WatchListModelBase *cw_ = nullptr;
@@ -259,7 +234,8 @@ private:
     HomeLayout layout_;
     QVariantList heroItems_;
     std::optional<QStringList> snapshot_;
-    ScreenScope scope_;
+    HomeRowsPart rows_;
+    HomeStatusPart status_;
 };
 
 } // namespace torvel

@@ -10,10 +10,10 @@ Item {
     required property PlayerScreenController screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real art: narrow ? 112 : 140
-    readonly property real topMargin: screen.controls.topInset >= 0 ? Math.max(screen.controls.topInset, Theme.safeTop)
+    readonly property real topMargin: screen.controlsLayout.topInset >= 0 ? Math.max(screen.controlsLayout.topInset, Theme.safeTop)
                                                                    : Theme.safeTop + 96
-    readonly property real bottomMargin: screen.controls.bottomInset >= 0
-                                         ? Math.max(screen.controls.bottomInset, Theme.safeBottom)
+    readonly property real bottomMargin: screen.controlsLayout.bottomInset >= 0
+                                         ? Math.max(screen.controlsLayout.bottomInset, Theme.safeBottom)
                                          : Theme.safeBottom + 136
 
     Rectangle {
@@ -78,7 +78,7 @@ Item {
                     InitialsPlaceholder {
                         anchors.fill: parent
                         visible: !picture.loaded
-                        name: audio.screen.controls.title
+                        name: audio.screen.shownItem.title
                         kindIcon: "radio"
                         compact: true
                         radius: 24
@@ -87,9 +87,9 @@ Item {
                         id: picture
                         objectName: "player-radio-art"
                         anchors.fill: parent
-                        visible: audio.screen.controls.image !== ""
-                        url: audio.screen.controls.image
-                        playlistId: audio.screen.controls.playlistId
+                        visible: audio.screen.shownItem.image !== ""
+                        url: audio.screen.shownItem.image
+                        playlistId: audio.screen.shownItem.playlistId
                         fit: Image.PreserveAspectCrop
                         decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * audio.art))
                         reduceMotion: Theme.reduceMotion
@@ -115,7 +115,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 32
                     height: 24
-                    active: audio.screen.controls.playing
+                    active: audio.screen.bars.playing
                 }
                 KitText {
                     objectName: "player-radio-label"
@@ -133,7 +133,7 @@ Item {
                 objectName: "player-radio-title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                content: audio.screen.controls.title
+                content: audio.screen.shownItem.title
                 style: audio.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
                 color: Theme.playerOnOverlay
                 maximumLineCount: 2

@@ -13,8 +13,8 @@ Item {
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
     readonly property real gap: narrow ? 12 : 16
-    readonly property bool shown: screen.controls.shown
-    readonly property bool focusable: shown && !screen.controls.passive
+    readonly property bool shown: screen.bars.shown
+    readonly property bool focusable: shown && !screen.bars.passive
     property alias playButton: playButton
     property alias optionsButton: optionsButton
     property alias episodesButton: episodesButton
@@ -97,7 +97,7 @@ Item {
                         id: titleText
                         objectName: "player-title"
                         width: Math.min(implicitWidth, parent.width - (liveBadge.visible ? liveBadge.width + 12 : 0))
-                        content: overlay.screen.controls.title
+                        content: overlay.screen.shownItem.title
                         style: overlay.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
                         color: Theme.playerOnOverlay
                         maximumLineCount: overlay.narrow ? 2 : 1
@@ -106,14 +106,14 @@ Item {
                     LiveBadge {
                         id: liveBadge
                         objectName: "player-live-badge"
-                        visible: overlay.screen.controls.plainLive
+                        visible: overlay.screen.bars.plainLive
                         anchors.verticalCenter: titleText.verticalCenter
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Live)
                     }
                 }
                 KitText {
                     objectName: "player-kind-badge"
-                    readonly property string badge: overlay.screen.controls.kindBadge
+                    readonly property string badge: overlay.screen.shownItem.kindBadge
                     visible: badge !== ""
                     width: parent.width
                     content: badge
@@ -123,7 +123,7 @@ Item {
                 }
                 // The opener's information line, 12 below the lines above.
                 Item {
-                    visible: overlay.screen.controls.infoInControls
+                    visible: overlay.screen.shownItem.infoInControls
                     width: parent.width
                     height: infoSlot.height + 8
                     HookViewSlot {
@@ -180,11 +180,11 @@ Item {
             PlayerSeekBar {
                 id: seekBar
                 objectName: "player-seek-ltr"
-                visible: !overlay.screen.controls.plainLive
+                visible: !overlay.screen.bars.plainLive
                 width: parent.width
                 screen: overlay.screen
-                positionMs: overlay.screen.controls.positionMs
-                durationMs: overlay.screen.controls.durationMs
+                positionMs: overlay.screen.bars.positionMs
+                durationMs: overlay.screen.bars.durationMs
                 takesFocus: overlay.focusable
                 seekAt: (x, w) => overlay.screen.seekToPointer(x, w)
             }
@@ -211,7 +211,7 @@ Item {
 
                     PlayerPillButton {
                         objectName: "player-previous"
-                        visible: overlay.screen.controls.hasPrevious
+                        visible: overlay.screen.shownItem.hasPrevious
                         anchors.verticalCenter: parent.verticalCenter
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Previous)
                         icon: "skipPrevious"
@@ -222,14 +222,14 @@ Item {
                         id: playButton
                         objectName: "player-play"
                         primary: true
-                        label: overlay.screen.label(L10n.texts, overlay.screen.controls.playing ? PlayerTexts.Pause : PlayerTexts.Play)
-                        icon: overlay.screen.controls.playing ? "pause" : "play"
+                        label: overlay.screen.label(L10n.texts, overlay.screen.bars.playing ? PlayerTexts.Pause : PlayerTexts.Play)
+                        icon: overlay.screen.bars.playing ? "pause" : "play"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.togglePlayPause()
                     }
                     PlayerPillButton {
                         objectName: "player-next"
-                        visible: overlay.screen.controls.hasNext
+                        visible: overlay.screen.shownItem.hasNext
                         anchors.verticalCenter: parent.verticalCenter
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Next)
                         icon: "skipNext"
@@ -259,7 +259,7 @@ Item {
                     PlayerPillButton {
                         id: episodesButton
                         objectName: "player-episodes"
-                        visible: overlay.screen.controls.hasEpisodes
+                        visible: overlay.screen.shownItem.hasEpisodes
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Episodes)
                         icon: "list"
                         activeFocusOnTab: overlay.focusable
@@ -267,7 +267,7 @@ Item {
                     }
                     PlayerPillButton {
                         objectName: "player-last-channel"
-                        visible: overlay.screen.controls.hasLastChannel
+                        visible: overlay.screen.shownItem.hasLastChannel
                         label: overlay.screen.label(L10n.texts, PlayerTexts.LastChannel)
                         icon: "swap"
                         activeFocusOnTab: overlay.focusable

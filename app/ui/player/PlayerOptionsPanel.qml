@@ -43,11 +43,11 @@ FocusScope {
         const nav = UiServices.keys ? UiServices.keys.navigator : null
         if (!nav)
             return
-        if (direction === "up")
+        if (direction === PlayerOptionsModel.Up)
             nav.moveUp()
-        else if (direction === "down")
+        else if (direction === PlayerOptionsModel.Down)
             nav.moveDown()
-        else if (direction === "left")
+        else if (direction === PlayerOptionsModel.Left)
             nav.moveLeft()
         else
             nav.moveRight()
@@ -66,7 +66,8 @@ FocusScope {
         id: pages
         anchors.fill: parent
         focus: true
-        sourceComponent: options.page === "main" ? mainPage : options.page === "info" ? infoPage : choicePage
+        sourceComponent: options.pageForm === PlayerOptionsModel.Main ? mainPage
+                         : options.pageForm === PlayerOptionsModel.Info ? infoPage : choicePage
     }
 
     // qmllint disable unqualified

@@ -26,7 +26,7 @@ Item {
     // The key layer's pre-handler: the player's keys come before the controls'.
     function preHandleKey(key, modifiers, repeat) {
         // Keys pressed while the options panel replaces its page wait for the new page.
-        if (ctl.panels.open === "options" && optionsSheet.filterKey(key, repeat))
+        if (ctl.panels.open === PlayerPanelsPart.Options && optionsSheet.filterKey(key, repeat))
             return true
         return ctl.handleKey(key, modifiers, repeat)
     }
@@ -50,7 +50,7 @@ Item {
         case "player-seek":
             return controls.seekBar.trackItem
         case "player-panel":
-            return ctl.panels.open === "options" ? optionsSheet.initialTarget() : panelScope
+            return ctl.panels.open === PlayerPanelsPart.Options ? optionsSheet.initialTarget() : panelScope
         case "player-state-action":
             return stateOverlay.item && stateOverlay.item.focusTarget ? stateOverlay.item.focusTarget : null
         case "player-notice-action":
@@ -126,7 +126,7 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: ctl.controls.audioOnly
+            active: ctl.bars.audioOnly
             sourceComponent: AudioOnlyScreen {
                 screen: ctl // qmllint disable unqualified
             }
@@ -134,7 +134,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             hoverEnabled: ctl.desktop
-            cursorShape: !ctl.desktop || ctl.controls.visible ? Qt.ArrowCursor : Qt.BlankCursor // qmllint disable
+            cursorShape: !ctl.desktop || ctl.bars.visible ? Qt.ArrowCursor : Qt.BlankCursor // qmllint disable
             onClicked: ctl.onVideoTap()
             onDoubleClicked: {
                 if (ctl.desktop)
@@ -188,8 +188,8 @@ Item {
             anchors.margins: page.edge
             interactive: false
             screen: ctl
-            positionMs: ctl.controls.positionMs
-            durationMs: ctl.controls.durationMs
+            positionMs: ctl.bars.positionMs
+            durationMs: ctl.bars.durationMs
         }
     }
 
@@ -197,14 +197,16 @@ Item {
     Loader {
         id: stateOverlay
         objectName: "player-state-overlay"
-        readonly property string kind: ctl.notices.overlay.kind
+        readonly property int kind: ctl.notices.overlay.kind
         anchors.fill: parent
         anchors.topMargin: Theme.safeTop
         anchors.bottomMargin: Theme.safeBottom
         anchors.leftMargin: Theme.safeLeft
         anchors.rightMargin: Theme.safeRight
-        visible: kind !== "" && ctl.panels.open === "none"
-        sourceComponent: kind === "card" ? promptCard : kind === "panel" ? messagePanel : kind === "ring" ? ring : null
+        visible: kind !== PlayerOverlayKind.None && ctl.panels.open === PlayerPanelsPart.None
+        sourceComponent: kind === PlayerOverlayKind.Card ? promptCard
+                         : kind === PlayerOverlayKind.Panel ? messagePanel
+                         : kind === PlayerOverlayKind.Ring ? ring : null
     }
     // qmllint disable unqualified
     Component {
@@ -291,7 +293,7 @@ Item {
     Rectangle {
         objectName: "player-panel-scrim"
         anchors.fill: parent
-        visible: ctl.panels.open !== "none"
+        visible: ctl.panels.open !== PlayerPanelsPart.None
         color: Theme.playerPanelScrim
         MouseArea {
             anchors.fill: parent
@@ -301,7 +303,7 @@ Item {
     FocusScope {
         id: panelScope
         objectName: "player-panel"
-        visible: ctl.panels.open !== "none"
+        visible: ctl.panels.open !== PlayerPanelsPart.None
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
@@ -323,8 +325,8 @@ Item {
         HookViewSlot {
             objectName: "player-channels-panel"
             anchors.fill: parent
-            focus: ctl.panels.open === "channels"
-            active: ctl.panels.open === "channels"
+            focus: ctl.panels.open === PlayerPanelsPart.Channels
+            active: ctl.panels.open === PlayerPanelsPart.Channels
             view: ctl.pieces.channelsSource
             viewModel: ctl.pieces.channelsModel
         }
@@ -332,16 +334,16 @@ Item {
         HookViewSlot {
             objectName: "player-episodes-panel"
             anchors.fill: parent
-            focus: ctl.panels.open === "episodes"
-            active: ctl.panels.open === "episodes"
+            focus: ctl.panels.open === PlayerPanelsPart.Episodes
+            active: ctl.panels.open === PlayerPanelsPart.Episodes
             view: ctl.pieces.episodesSource
             viewModel: ctl.pieces.episodesModel
         }
         PlayerOptionsPanel {
             id: optionsSheet
             anchors.fill: parent
-            focus: ctl.panels.open === "options"
-            visible: ctl.panels.open === "options"
+            focus: ctl.panels.open === PlayerPanelsPart.Options
+            visible: ctl.panels.open === PlayerPanelsPart.Options
             screen: ctl
             narrow: page.narrow
         }

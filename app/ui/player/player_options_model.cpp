@@ -13,15 +13,26 @@ constexpr auto kPollEvery = 1s;
 
 QString pageName(PlayerOptionsPage page) { return enumText(page); }
 
-QString directionName(NavDirection d)
+PlayerOptionsModel::Move moveOf(NavDirection d)
 {
+    using M = PlayerOptionsModel::Move;
     switch (d) {
-    case NavDirection::up: return QStringLiteral("up");
-    case NavDirection::down: return QStringLiteral("down");
-    case NavDirection::left: return QStringLiteral("left");
+    case NavDirection::up: return M::Up;
+    case NavDirection::down: return M::Down;
+    case NavDirection::left: return M::Left;
     case NavDirection::right: break;
     }
-    return QStringLiteral("right");
+    return M::Right;
+}
+
+PlayerOptionsModel::PageForm formOf(PlayerOptionsPage page)
+{
+    using F = PlayerOptionsModel::PageForm;
+    switch (page) {
+    case PlayerOptionsPage::main: return F::Main;
+    case PlayerOptionsPage::info: return F::Info;
+    default: return F::Choices;
+    }
 }
 
 } // namespace
@@ -140,6 +151,7 @@ void PlayerOptionsModel::refresh()
     const PlayerOptionsPage p = screen_ ? screen_->optionsPanel()->page() : PlayerOptionsPage::main;
     const AppLocalizations &l = localizations();
     next.page = pageName(p);
+    next.pageForm = formOf(p);
     next.pageTitle = optionsPageTitle(p, l);
     const OptionsInputs in = inputs();
     next.mediaTitle = in.media ? (*in.media)->title.value_or(QString()).trimmed() : QString();
@@ -285,7 +297,7 @@ void PlayerOptionsModel::drain()
         } else {
             emit replayKey(*key);
             if (const auto direction = arrowDirection(*key))
-                emit replayMove(directionName(*direction));
+                emit replayMove(moveOf(*direction));
         }
     }
 }
@@ -294,7 +306,7 @@ void PlayerOptionsModel::updatePolling()
 {
     if (!pollTimer_ || !screen_)
         return;
-    const bool wanted = screen_->openPanelKind() == PlayerScreen::Panel::options &&
+    const bool wanted = screen_->openPanelKind() == PlayerScreen::Panel::Options &&
                         screen_->optionsPanel()->page() == PlayerOptionsPage::info;
     if (wanted == pollTimer_->isActive())
         return;

@@ -76,6 +76,8 @@ class PlayerOptionsModel : public QObject {
     Q_PROPERTY(QString initialRow READ initialRow NOTIFY changed)
     // "main", "audio", "subtitles", "speed", "picture", "sleep", "audioOutput" or "info".
     Q_PROPERTY(QString page READ page NOTIFY changed)
+    // What the shown page lists: the settings, a setting's choices or the stream information.
+    Q_PROPERTY(PageForm pageForm READ pageForm NOTIFY changed)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
     Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY changed)
     // Main page rows (PlayerOptionRowView values).
@@ -100,7 +102,14 @@ public:
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);
 
+    enum class PageForm { Main, Choices, Info };
+    Q_ENUM(PageForm)
+    // An arrow replayed on the new page.
+    enum class Move { Up, Down, Left, Right };
+    Q_ENUM(Move)
+
     QString page() const { return shown_.page; }
+    PageForm pageForm() const { return shown_.pageForm; }
     QString pageTitle() const { return shown_.pageTitle; }
     QString mediaTitle() const { return shown_.mediaTitle; }
     QVariantList rows() const { return shown_.rows; }
@@ -140,9 +149,9 @@ signals:
     // After the new page's first frame: the row to focus ("" for the
     // page's initial one), then the queued keys one by one.
     void pageBuilt(const QString &focusRow);
-    // A queued key: an arrow ("up", "down", "left" or "right") or an activation.
+    // A queued key: an arrow or an activation.
     void replayKey(int key);
-    void replayMove(const QString &direction);
+    void replayMove(torvel::PlayerOptionsModel::Move direction);
     void replayActivate();
 
 private:
@@ -158,6 +167,7 @@ private:
 
     struct Shown {
         QString page, pageTitle, mediaTitle, initialRow;
+        PageForm pageForm = PageForm::Main;
         QVariantList rows, choices;
         int initialChoice = 0;
         bool operator==(const Shown &) const = default;

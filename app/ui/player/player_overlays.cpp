@@ -209,7 +209,7 @@ PlayerOverlayView overlayView(const PlayerStateOverlay &overlay)
 {
     PlayerOverlayView v;
     if (const auto *card = std::get_if<PlayerPromptCard>(&overlay)) {
-        v.kind = QStringLiteral("card");
+        v.kind = PlayerOverlayKind::Kind::Card;
         v.key = card->key;
         v.icon = card->icon;
         v.title = card->title;
@@ -219,11 +219,11 @@ PlayerOverlayView overlayView(const PlayerStateOverlay &overlay)
         v.countdown = card->countdown.value_or(-1);
         v.focusIndex = card->focusIndex();
     } else if (const auto *panel = std::get_if<PlayerMessagePanel>(&overlay)) {
-        v.kind = QStringLiteral("panel");
+        v.kind = PlayerOverlayKind::Kind::Panel;
         v.title = panel->title;
         v.message = panel->message;
     } else if (std::holds_alternative<BufferingRing>(overlay)) {
-        v.kind = QStringLiteral("ring");
+        v.kind = PlayerOverlayKind::Kind::Ring;
     }
     return v;
 }

@@ -9,6 +9,7 @@
 #include "player/player_engine.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -131,14 +132,25 @@ public:
     bool operator==(const PlayerActionView &) const = default;
 };
 
-// The centred overlay as QML draws it: `kind` is "card", "panel", "ring" or
-// "" for nothing; the fields a kind has not are empty (countdown -1: none).
+// What the centred overlay draws: nothing, a prompt card, a message panel
+// or the buffering ring.
+class PlayerOverlayKind : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the kinds of the player's overlay")
+public:
+    enum class Kind { None, Card, Panel, Ring };
+    Q_ENUM(Kind)
+};
+
+// The centred overlay as QML draws it; the fields its kind has not are
+// empty (countdown -1: none).
 // The card's actions go apart (PlayerActionView rows), so that its buttons
 // stay while the countdown runs.
 class PlayerOverlayView {
     Q_GADGET
     QML_VALUE_TYPE(playerOverlay)
-    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(torvel::PlayerOverlayKind::Kind kind MEMBER kind CONSTANT)
     Q_PROPERTY(QString key MEMBER key CONSTANT)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
@@ -149,7 +161,7 @@ class PlayerOverlayView {
     Q_PROPERTY(int focusIndex MEMBER focusIndex CONSTANT)
 
 public:
-    QString kind;
+    PlayerOverlayKind::Kind kind = PlayerOverlayKind::Kind::None;
     QString key;
     QString icon;
     QString title;

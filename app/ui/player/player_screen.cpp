@@ -176,15 +176,14 @@ void leavePlayerPageOf(AppRouter &router, quint64 pageId)
 
 // ---- the screen ---------------------------------------------------------------------------
 
-PlayerScreen::PlayerScreen(QObject *parent) : QObject(parent) {}
+PlayerScreen::PlayerScreen(QObject *parent) : torvel::ScreenPage(parent) {}
 
+// The teardown stops timers of this class: it runs before they go.
 PlayerScreen::~PlayerScreen() { dispose(); }
 
-void PlayerScreen::componentComplete()
+void PlayerScreen::start()
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container)
-        return;
+    ProviderContainer *container = this->container();
     Deps d;
     d.playback = controllerPlayback(container->read(playerControllerProvider()));
     d.clock = container->read(engineClockProvider());
@@ -205,7 +204,7 @@ void PlayerScreen::componentComplete()
     std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
     d.leaveRoute = [this, router] {
         if (auto r = router.lock())
-            leavePlayerPageOf(*r, pageId_);
+            leavePlayerPageOf(*r, pageNumber().value_or(0));
     };
     d.afterFrame = [page](std::function<void()> call) {
         afterWindowFrame(page ? page->window() : nullptr, std::move(call));
@@ -213,17 +212,9 @@ void PlayerScreen::componentComplete()
     start(std::move(d));
 }
 
-void PlayerScreen::setPageId(quint64 id)
-{
-    if (pageId_ == id)
-        return;
-    pageId_ = id;
-    emit pageIdChanged();
-}
-
 void PlayerScreen::later(std::function<void()> call)
 {
-    auto guarded = [alive = scope_.token(), call = std::move(call)] {
+    auto guarded = [alive = scope().token(), call = std::move(call)] {
         if (alive.alive())
             call();
     };
@@ -237,7 +228,7 @@ std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerS
 {
     auto timer = deps_.clock->createTimer(periodic);
     connect(timer.get(), &ClockTimer::timeout, this, [this, onTimeout] {
-        if (!scope_.disposed())
+        if (!disposed())
             (this->*onTimeout)();
     });
     return timer;
@@ -245,25 +236,24 @@ std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerS
 
 void PlayerScreen::start(Deps deps)
 {
-    if (started_ || scope_.disposed())
+    if (isStarted() || disposed() || !deps.playback)
         return;
     deps_ = std::move(deps);
     if (!deps_.clock)
         deps_.clock = systemTimerClock();
-    started_ = true;
     hideTimer_ = makeTimer(false, &PlayerScreen::hideTimerFired);
     toasts_.start(*deps_.clock, [this] {
-        if (!scope_.disposed())
+        if (!disposed())
             emit changed();
     });
     autoplayPart_.start(
         *deps_.clock,
         [this] {
-            if (!scope_.disposed())
+            if (!disposed())
                 emit changed();
         },
         [this] {
-            if (!scope_.disposed())
+            if (!disposed())
                 playNextNow();
         });
     startNotices();
@@ -272,12 +262,13 @@ void PlayerScreen::start(Deps deps)
     lastRequest_ = p->currentRequest();
     lastState_ = p->snapshot().state;
     shownKey_ = {p->snapshot().media, lastRequest_, p->hasVideo()};
-    scope_.own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot));
-    scope_.own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged));
-    scope_.own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest));
-    scope_.own(connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed));
+    scope().own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot));
+    scope().own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged));
+    scope().own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest));
+    scope().own(connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed));
+    controlsLayout_.follow(deps_.window.get());
     if (deps_.window)
-        scope_.own(connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed));
+        scope().own(connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed));
     lastPinned_ = controlsPinned();
     refreshHookViews();
     focusInitial();
@@ -290,13 +281,11 @@ void PlayerScreen::start(Deps deps)
     emit changed();
 }
 
-void PlayerScreen::dispose()
+void PlayerScreen::disposing()
 {
-    if (scope_.disposed())
-        return;
     // Ends the connections and the alive token that later calls check.
-    scope_.dispose();
-    if (!started_)
+    scope().dispose();
+    if (!isStarted())
         return;
     // The claim goes after the frame, so the host keeps the picture while the page goes.
     if (auto videoSlots = deps_.videoSlots) {
@@ -317,6 +306,7 @@ void PlayerScreen::dispose()
         t->stop();
     toasts_.stop();
     autoplayPart_.stop();
+    controlsLayout_.follow(nullptr);
     if (deps_.subtitleStyle)
         deps_.subtitleStyle->setControlsReach(0);
     if (deps_.window && deps_.window->fullScreen())
@@ -327,7 +317,7 @@ void PlayerScreen::dispose()
 
 std::optional<PlayableMedia> PlayerScreen::shownMedia() const
 {
-    if (!started_)
+    if (!isStarted())
         return std::nullopt;
     const PlayerSnapshot s = deps_.playback->snapshot();
     if (s.media)
@@ -337,11 +327,11 @@ std::optional<PlayableMedia> PlayerScreen::shownMedia() const
     return std::nullopt;
 }
 
-PlayerState PlayerScreen::state() const { return started_ ? deps_.playback->snapshot().state : PlayerState::idle; }
+PlayerState PlayerScreen::state() const { return isStarted() ? deps_.playback->snapshot().state : PlayerState::idle; }
 
 bool PlayerScreen::isPlaybackDown() const
 {
-    if (!started_)
+    if (!isStarted())
         return true;
     const PlayerSnapshot s = deps_.playback->snapshot();
     return s.state == PlayerState::error || (s.state == PlayerState::idle && !s.media);
@@ -349,7 +339,7 @@ bool PlayerScreen::isPlaybackDown() const
 
 bool PlayerScreen::controlsPinned() const
 {
-    if (!started_ || isPlaybackDown())
+    if (!isStarted() || isPlaybackDown())
         return false;
     return autoplayOffered() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
 }
@@ -357,13 +347,13 @@ bool PlayerScreen::controlsPinned() const
 bool PlayerScreen::shouldAutoHide() const
 {
     const PlayerState s = state();
-    return openPanel_ == Panel::none && !isPlaybackDown() && !controlsPinned() && s != PlayerState::paused &&
+    return !panels_.anyOpen() && !isPlaybackDown() && !controlsPinned() && s != PlayerState::paused &&
            s != PlayerState::ended;
 }
 
 bool PlayerScreen::controlsShown() const
 {
-    return controlsVisible_ && hasMedia() && !isPlaybackDown() && !controlsPinned() && openPanel_ == Panel::none;
+    return bars_.visible() && hasMedia() && !isPlaybackDown() && !controlsPinned() && !panels_.anyOpen();
 }
 
 bool PlayerScreen::audioOnly() const
@@ -382,89 +372,30 @@ bool PlayerScreen::plainLive() const
     return media && isLiveWithoutCatchup(*media);
 }
 
-QString PlayerScreen::title() const
-{
-    const auto media = shownMedia();
-    return media ? (*media)->title.value_or(QString()) : QString();
-}
-
-QString PlayerScreen::image() const
-{
-    const auto media = shownMedia();
-    return media ? (*media)->image.value_or(QString()).trimmed() : QString();
-}
-
-qint64 PlayerScreen::playlistId() const
-{
-    const auto media = shownMedia();
-    return media ? (*media)->playlistId : 0;
-}
-
-bool PlayerScreen::hasPrevious() const
-{
-    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
-    return r && r->hooks.previous;
-}
-
-bool PlayerScreen::hasNext() const
-{
-    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
-    return r && r->hooks.next;
-}
-
-bool PlayerScreen::hasLastChannel() const
-{
-    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
-    return r && bool(r->hooks.onLastChannel);
-}
-
 bool PlayerScreen::seekStripShown() const
 {
     const auto media = shownMedia();
     return toasts_.seekStripStands() && !controlsShown() && media && !isLiveWithoutCatchup(*media);
 }
 
-int PlayerScreen::volume() const { return started_ ? deps_.playback->volume() : 0; }
+int PlayerScreen::volume() const { return isStarted() ? deps_.playback->volume() : 0; }
 
 qint64 PlayerScreen::positionMs() const
 {
-    return started_ ? std::chrono::duration_cast<std::chrono::milliseconds>(deps_.playback->snapshot().position).count()
-                    : 0;
+    return isStarted()
+               ? std::chrono::duration_cast<std::chrono::milliseconds>(deps_.playback->snapshot().position).count()
+               : 0;
 }
 
 qint64 PlayerScreen::durationMs() const
 {
-    if (!started_)
+    if (!isStarted())
         return 0;
     const auto d = deps_.playback->snapshot().duration;
     return d ? std::chrono::duration_cast<std::chrono::milliseconds>(*d).count() : 0;
 }
 
 bool PlayerScreen::hideTimerActive() const { return hideTimer_ && hideTimer_->isActive(); }
-
-QString PlayerScreen::openPanelName() const { return panelName(openPanel_); }
-
-QString PlayerScreen::panelName(Panel panel)
-{
-    switch (panel) {
-    case Panel::channels: return QStringLiteral("channels");
-    case Panel::episodes: return QStringLiteral("episodes");
-    case Panel::options: return QStringLiteral("options");
-    case Panel::none: break;
-    }
-    return QStringLiteral("none");
-}
-
-PlayerScreen::Panel PlayerScreen::panelFromName(const QString &name)
-{
-    if (name == u"channels")
-        return Panel::channels;
-    if (name == u"episodes")
-        return Panel::episodes;
-    if (name == u"options")
-        return Panel::options;
-    return Panel::none;
-}
 
 // ---- focus --------------------------------------------------------------------------------
 
@@ -479,7 +410,7 @@ bool PlayerScreen::focusOnNotice() const { return focusArea_ == u"notice"; }
 
 bool PlayerScreen::controlsEngaged() const
 {
-    return (controlsVisible_ && !controlsPassive_) || isPlaybackDown() || controlsPinned() || focusOnNotice();
+    return bars_.engaged() || isPlaybackDown() || controlsPinned() || focusOnNotice();
 }
 
 void PlayerScreen::focusLater(const QString &label, std::function<bool()> condition)
@@ -494,7 +425,7 @@ void PlayerScreen::focusInitial()
 {
     if (isPlaybackDown() || controlsPinned())
         emit focusRequested(QStringLiteral("player-state-action"));
-    else if (controlsVisible_)
+    else if (bars_.visible())
         emit focusRequested(QStringLiteral("player-play"));
     else
         emit focusRequested(QStringLiteral("player-video"));
@@ -503,76 +434,69 @@ void PlayerScreen::focusInitial()
 void PlayerScreen::focusStateActionLater()
 {
     focusLater(QStringLiteral("player-state-action"),
-               [this] { return (isPlaybackDown() || controlsPinned()) && openPanel_ == Panel::none; });
+               [this] { return (isPlaybackDown() || controlsPinned()) && !panels_.anyOpen(); });
 }
 
 // ---- controls visibility ------------------------------------------------------------------
 
 void PlayerScreen::armHideTimer()
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
     hideTimer_->stop();
-    if (!controlsVisible_)
+    if (!bars_.visible())
         return;
-    if (shouldAutoHide() || (controlsPassive_ && openPanel_ == Panel::none && !isPlaybackDown() && !controlsPinned()))
+    if (shouldAutoHide() || (bars_.passive() && !panels_.anyOpen() && !isPlaybackDown() && !controlsPinned()))
         hideTimer_->start(kHideAfter);
 }
 
 void PlayerScreen::hideTimerFired()
 {
-    if (shouldAutoHide() || controlsPassive_)
+    if (shouldAutoHide() || bars_.passive())
         hideControls();
 }
 
 void PlayerScreen::hideControls()
 {
-    if (scope_.disposed() || !started_ || !controlsVisible_)
+    if (disposed() || !isStarted() || !bars_.visible())
         return;
     if (focusOnControls() || focusArea_.isEmpty())
         emit focusRequested(QStringLiteral("player-video"));
     hideTimer_->stop();
     keyboardNavigation_ = false;
-    controlsVisible_ = false;
-    controlsPassive_ = false;
-    emit changed();
+    if (bars_.hide())
+        emit changed();
 }
 
 void PlayerScreen::revealControls(const QString &focusLabel)
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
-    if (!controlsVisible_ || controlsPassive_) {
-        controlsVisible_ = true;
-        controlsPassive_ = false;
+    if (bars_.reveal())
         emit changed();
-    }
     armHideTimer();
     if (!focusLabel.isEmpty())
-        focusLater(focusLabel, [this] { return controlsVisible_; });
+        focusLater(focusLabel, [this] { return bars_.visible(); });
 }
 
 void PlayerScreen::restartHideTimer()
 {
-    if (controlsVisible_)
+    if (bars_.visible())
         armHideTimer();
 }
 
 void PlayerScreen::passiveReveal()
 {
-    if (openPanel_ != Panel::none || isPlaybackDown() || controlsPinned())
+    if (panels_.anyOpen() || isPlaybackDown() || controlsPinned())
         return;
-    if (!controlsVisible_) {
-        controlsVisible_ = true;
-        controlsPassive_ = true;
+    if (bars_.revealPassively())
         emit changed();
-    }
     armHideTimer();
 }
 
 void PlayerScreen::onVideoTap()
 {
-    if (!controlsVisible_ || controlsPassive_)
+    if (!bars_.visible() || bars_.passive())
         revealControls();
     else
         hideControls();
@@ -581,7 +505,7 @@ void PlayerScreen::onVideoTap()
 void PlayerScreen::onPointerHover()
 {
     keyboardNavigation_ = false;
-    if (!controlsVisible_ || controlsPassive_)
+    if (!bars_.visible() || bars_.passive())
         revealControls();
     else
         restartHideTimer();
@@ -596,60 +520,54 @@ void PlayerScreen::onSelect(bool elementFocused)
     if (!canOpenPanel(QStringLiteral("channels")))
         revealControls(QStringLiteral("player-play"));
     else
-        openPanel(Panel::channels);
+        openPanel(Panel::Channels);
 }
 
 void PlayerScreen::reportControlsHeights(qreal top, qreal bottom, qreal edge, qreal below)
 {
-    const qreal t = std::max<qreal>(0, top - 2 * edge + 16);
-    const qreal b = std::max<qreal>(0, bottom - 2 * edge + 16);
-    const qreal reach = std::max<qreal>(0, bottom) + std::max<qreal>(0, below);
-    if (topInset_ == t && bottomInset_ == b && controlsReach_ == reach)
-        return;
-    topInset_ = t;
-    bottomInset_ = b;
-    controlsReach_ = reach;
-    emit changed();
+    if (controlsLayout_.report(top, bottom, edge, below))
+        emit changed();
 }
 
 // ---- panels -------------------------------------------------------------------------------
 
 bool PlayerScreen::canOpenPanel(const QString &panel) const
 {
-    const Panel kind = panelFromName(panel);
-    if (kind == Panel::options)
+    const Panel kind = PlayerPanelsPart::fromName(panel);
+    if (kind == Panel::Options)
         return true;
-    if (kind == Panel::none || !started_)
+    if (kind == Panel::None || !isStarted())
         return false;
     const PlayRequestPtr request = deps_.playback->currentRequest();
     if (!request)
         return false;
-    return kind == Panel::channels ? bool(request->hooks.channelsPanelBuilder)
+    return kind == Panel::Channels ? bool(request->hooks.channelsPanelBuilder)
                                    : bool(request->hooks.episodesPanelBuilder);
 }
 
 void PlayerScreen::openPanel(Panel panel)
 {
-    if (scope_.disposed() || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
-        !canOpenPanel(panelName(panel)) || !deps_.playback->currentRequest())
+    if (disposed() || !isStarted() || panels_.anyOpen() || panel == Panel::None ||
+        !canOpenPanel(PlayerPanelsPart::name(panel)) || !deps_.playback->currentRequest())
         return;
     hideTimer_->stop();
-    openPanel_ = panel;
-    controlsVisible_ = false;
-    if (panel == Panel::episodes)
+    panels_.setOpen(panel);
+    bars_.hide();
+    if (panel == Panel::Episodes)
         buildEpisodesPanel();
     emit changed();
-    focusLater(QStringLiteral("player-panel"), [this] { return openPanel_ != Panel::none; });
+    focusLater(QStringLiteral("player-panel"), [this] { return panels_.anyOpen(); });
 }
 
 void PlayerScreen::closePanel()
 {
-    if (openPanel_ == Panel::none)
+    if (!panels_.anyOpen())
         return;
-    const QString target = openPanel_ == Panel::options    ? QStringLiteral("player-options")
-                           : openPanel_ == Panel::episodes ? QStringLiteral("player-episodes")
-                                                           : QStringLiteral("player-play");
-    openPanel_ = Panel::none;
+    const Panel open = panels_.open();
+    const QString target = open == Panel::Options    ? QStringLiteral("player-options")
+                           : open == Panel::Episodes ? QStringLiteral("player-episodes")
+                                                     : QStringLiteral("player-play");
+    panels_.setOpen(Panel::None);
     optionsPanel_.backToMain();
     releaseEpisodesPanel();
     emit changed();
@@ -663,9 +581,9 @@ void PlayerScreen::closePanel()
 
 void PlayerScreen::onSnapshot()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
-    controls_.showPosition(positionMs(), durationMs());
+    bars_.showPosition(positionMs(), durationMs());
     emit positionChanged();
     refreshHookViews();
     if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
@@ -700,7 +618,7 @@ void PlayerScreen::onSnapshot()
     } else if (now == PlayerState::paused) {
         revealControls();
         hideTimer_->stop();
-    } else if ((before == PlayerState::error || before == PlayerState::idle) && openPanel_ == Panel::none) {
+    } else if ((before == PlayerState::error || before == PlayerState::idle) && !panels_.anyOpen()) {
         revealControls(QStringLiteral("player-play"));
     } else {
         armHideTimer();
@@ -725,7 +643,7 @@ void PlayerScreen::refreshHookViews()
         refreshHookView(channelsPanel_, oldPanel, hooks.channelsPanelBuilder, QStringLiteral("channelsPanelBuilder"));
     const bool overlay = refreshHookView(overlay_, oldOverlay, hooks.overlayBuilder, QStringLiteral("overlayBuilder"));
     // An episodes panel of other hooks closes: its piece belongs to the hooks it was built from.
-    if (openPanel_ == Panel::episodes && !(episodesPanel_.builder == hooks.episodesPanelBuilder))
+    if (panels_.open() == Panel::Episodes && !(episodesPanel_.builder == hooks.episodesPanelBuilder))
         closePanel();
     if (info || auxiliary || panel || overlay)
         showPieces();
@@ -768,7 +686,7 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
     if (shown.builder == builder)
         return false;
     old = std::move(shown);
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     const PlayerScreenHandle handle{.closePanel =
                                         [this, alive] {
                                             if (alive.alive())
@@ -788,14 +706,13 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
 
 void PlayerScreen::onPinSourcesChanged()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     const bool pinned = controlsPinned();
     emit changed();
     if (pinned && !lastPinned_) {
         hideTimer_->stop();
-        if (openPanel_ != Panel::none) {
-            openPanel_ = Panel::none;
+        if (panels_.setOpen(Panel::None)) {
             optionsPanel_.backToMain();
             releaseEpisodesPanel();
             emit changed();
@@ -809,7 +726,7 @@ void PlayerScreen::onPinSourcesChanged()
 
 void PlayerScreen::onEndedRequest()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     const PlayRequestPtr ended = deps_.playback->endedRequest();
     if (ended && ended->media->kind == MediaKind::episode && ended->hooks.next &&
@@ -854,11 +771,11 @@ void PlayerScreen::cancelAutoplay(bool refocus)
 
 void PlayerScreen::onBack()
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
-    if (openPanel_ == Panel::options && optionsPanel_.closePage())
+    if (panels_.open() == Panel::Options && optionsPanel_.closePage())
         return;
-    if (openPanel_ != Panel::none) {
+    if (panels_.anyOpen()) {
         closePanel();
         return;
     }
@@ -880,7 +797,7 @@ void PlayerScreen::onBack()
         restartHideTimer();
         return;
     }
-    if (down || !controlsVisible_ || controlsPassive_) {
+    if (down || !bars_.visible() || bars_.passive()) {
         leavePlayer();
         return;
     }
@@ -889,7 +806,7 @@ void PlayerScreen::onBack()
 
 void PlayerScreen::leavePlayer()
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
     if (windowFullScreen())
         deps_.window->setFullScreen(false);
@@ -914,7 +831,7 @@ void PlayerScreen::toggleWindowFullScreen()
 
 void PlayerScreen::togglePlayPause()
 {
-    if (!started_)
+    if (!isStarted())
         return;
     deps_.playback->togglePlayPause();
     restartHideTimer();
@@ -922,28 +839,28 @@ void PlayerScreen::togglePlayPause()
 
 void PlayerScreen::openPrevious()
 {
-    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    const PlayRequestPtr r = isStarted() ? deps_.playback->currentRequest() : nullptr;
     if (r && r->hooks.previous)
         callPlaybackHook(r->hooks.previous->open, QStringLiteral("previous.open"));
 }
 
 void PlayerScreen::openNext()
 {
-    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    const PlayRequestPtr r = isStarted() ? deps_.playback->currentRequest() : nullptr;
     if (r && r->hooks.next)
         callPlaybackHook(r->hooks.next->open, QStringLiteral("next.open"));
 }
 
 void PlayerScreen::openLastChannel()
 {
-    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    const PlayRequestPtr r = isStarted() ? deps_.playback->currentRequest() : nullptr;
     if (r && r->hooks.onLastChannel)
         callPlaybackHook(r->hooks.onLastChannel, QStringLiteral("onLastChannel"));
 }
 
 void PlayerScreen::seekToPointer(qreal x, qreal width)
 {
-    if (!started_ || width <= 0)
+    if (!isStarted() || width <= 0)
         return;
     const auto duration = deps_.playback->snapshot().duration;
     if (!duration || duration->count() <= 0)
@@ -968,7 +885,7 @@ void PlayerScreen::keyReleased(int key) { onKey({.key = key, .physical = 0, .pha
 
 bool PlayerScreen::onKey(const KeyInput &input)
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return false;
     if (input.phase == KeyPhase::up) {
         if (isSeekKey(input.key))
@@ -979,7 +896,7 @@ bool PlayerScreen::onKey(const KeyInput &input)
         keyboardNavigation_ = true;
     const bool pinnedOrDown = isPlaybackDown() || controlsPinned();
     const PlayerKeySituation situation{
-        .panelOpen = openPanel_ != Panel::none,
+        .panelOpen = panels_.anyOpen(),
         .formFactor = deps_.formFactor,
         .controlsFocused = keyboardNavigation_ && (focusOnControls() || pinnedOrDown || focusOnNotice()),
         .controlsEngaged = controlsEngaged(),
@@ -1005,7 +922,7 @@ bool PlayerScreen::onKey(const KeyInput &input)
             const auto step = request->hooks.onChannelStep;
             const int amount = action.amount;
             callPlaybackHook([step, amount] { return step(amount); }, QStringLiteral("onChannelStep"));
-        } else if (!controlsVisible_ && (input.key == Qt::Key_Up || input.key == Qt::Key_Down)) {
+        } else if (!bars_.visible() && (input.key == Qt::Key_Up || input.key == Qt::Key_Down)) {
             revealControls(QStringLiteral("player-play"));
         }
         return true;
@@ -1019,7 +936,7 @@ bool PlayerScreen::onKey(const KeyInput &input)
         }
         return true;
     case C::lastChannel: openLastChannel(); return true;
-    case C::options: openPanel(Panel::options); return true;
+    case C::options: openPanel(Panel::Options); return true;
     case C::toggleFullScreen:
         if (desktop())
             toggleWindowFullScreen();
@@ -1050,14 +967,14 @@ void PlayerScreen::seekByKey(const KeyInput &input, int direction)
     if (!media)
         return;
     if (isLiveWithoutCatchup(*media)) {
-        if (!controlsVisible_)
+        if (!bars_.visible())
             revealControls(QStringLiteral("player-play"));
         return;
     }
     const qint64 stepSec = deps_.seekStepSec ? deps_.seekStepSec() : 10;
     const std::chrono::seconds delta = seekRepeat_.stepFor(input, std::chrono::seconds(stepSec));
     deps_.playback->seekBy(direction < 0 ? -Duration(delta) : Duration(delta));
-    if (!controlsVisible_) {
+    if (!bars_.visible()) {
         toasts_.raiseSeekStrip();
         emit changed();
     } else {
@@ -1080,14 +997,14 @@ void PlayerScreen::showTrackToast(PlayerToastsPart::Track toast)
 QString PlayerScreen::volumeToastIcon() const
 {
     const int v = volume();
-    if (!started_ || deps_.playback->muted() || v <= 0)
+    if (!isStarted() || deps_.playback->muted() || v <= 0)
         return QStringLiteral("volumeOff");
     return v < 50 ? QStringLiteral("volumeDown") : QStringLiteral("volumeUp");
 }
 
 QString PlayerScreen::volumeToastText(L10nTexts *texts) const
 {
-    if (!texts || !started_)
+    if (!texts || !isStarted())
         return {};
     const AppLocalizations &l = texts->localizations();
     if (deps_.playback->muted())
@@ -1144,18 +1061,6 @@ void PlayerScreen::cycleSubtitles()
 QString PlayerScreen::text(L10nTexts *texts, PlayerText id)
 {
     return texts ? playerText(texts->localizations(), id) : QString();
-}
-
-QString PlayerScreen::kindBadge(L10nTexts *texts) const
-{
-    const auto media = shownMedia();
-    if (!media)
-        return {};
-    if ((*media)->catchupBase)
-        return text(texts, PlayerText::replay);
-    if ((*media)->kind == MediaKind::live)
-        return {};
-    return text(texts, audioOnly() ? PlayerText::radio : PlayerText::onDemand);
 }
 
 QString PlayerScreen::positionText(qint64 ms)

@@ -5,13 +5,15 @@
 // page's full-screen claim and how the page leaves its route. The picture
 // is drawn by the player host beneath the pages; the page draws on top.
 // Keys reach it through the page's pre-handler (mapKeyToPlayerAction).
-// QML binds its parts (player_screen_parts.h), each on its own signal.
+// QML binds its parts (player_screen_parts.h), each on its own signal; the
+// page keeps the playback's news, the focus, the hide timer and the notices'
+// lifetimes, and hands the parts what comes from the playback.
 
-#include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
 #include "player/player_controller.h"
+#include "ui/kit/screen_page.h"
 #include "ui/player/player_key_map.h"
 #include "ui/player/player_options.h"
 #include "ui/player/player_overlays.h"
@@ -21,7 +23,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -111,23 +112,22 @@ const Provider<WindowChannel> &windowChannelProvider();
 // alone; the top page pops when something lies beneath, else "/home" shows.
 void leavePlayerPageOf(AppRouter &router, quint64 pageId);
 
-class PlayerScreen : public QObject, public QQmlParserStatus {
+class PlayerScreen : public torvel::ScreenPage {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlayerScreenController)
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(double pageId READ pageId WRITE setPageId NOTIFY pageIdChanged)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
-    // The texts of the parts follow this language.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
-    // The parts QML binds, each with its own signal (player_screen_parts.h).
-    Q_PROPERTY(torvel::PlayerControlsPart *controls READ controlsPart CONSTANT)
+    // The parts QML binds, each with its own signal (player_screen_parts.h);
+    // their texts follow the page's language.
+    Q_PROPERTY(torvel::PlayerBarsPart *bars READ barsPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerShownItemPart *shownItem READ shownItemPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerControlsLayoutPart *controlsLayout READ controlsLayoutPart CONSTANT)
     Q_PROPERTY(torvel::PlayerToastsPart *toasts READ toastsPart CONSTANT)
     Q_PROPERTY(torvel::PlayerAutoplayPart *autoplay READ autoplayPart CONSTANT)
     Q_PROPERTY(torvel::PlayerNoticesPart *notices READ noticesPart CONSTANT)
     Q_PROPERTY(torvel::PlayerPanelsPart *panels READ panelsPart CONSTANT)
     Q_PROPERTY(torvel::PlayerPiecesPart *pieces READ piecesPart CONSTANT)
 public:
-    enum class Panel { none, channels, episodes, options };
+    using Panel = PlayerPanelsPart::Panel;
 
     struct Deps {
         std::shared_ptr<PlayerScreenPlayback> playback;
@@ -149,13 +149,10 @@ public:
     explicit PlayerScreen(QObject *parent = nullptr);
     ~PlayerScreen() override;
 
-    // Starts the screen over the given services (QML: the container's, at completion).
+    // Starts the screen over the given services (QML: the container's, at
+    // completion). dispose() ends timers, listening and the full-screen
+    // claim; playback goes on.
     void start(Deps deps);
-    // Ends timers, listening and the full-screen claim; playback goes on.
-    Q_INVOKABLE void dispose();
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     // The key layer: a press or repeat (true when taken) and a release.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool repeat);
@@ -174,7 +171,7 @@ public:
     Q_INVOKABLE void onVideoTap();
     Q_INVOKABLE void onPointerHover();
     Q_INVOKABLE void onSelect(bool elementFocused);
-    Q_INVOKABLE void openPanelNamed(const QString &panel) { openPanel(panelFromName(panel)); }
+    Q_INVOKABLE void openPanelNamed(const QString &panel) { openPanel(PlayerPanelsPart::fromName(panel)); }
     void openPanel(Panel panel);
     Q_INVOKABLE bool canOpenPanel(const QString &panel) const;
     Q_INVOKABLE void closePanel();
@@ -204,8 +201,6 @@ public:
     {
         return text(texts, static_cast<PlayerText>(id));
     }
-    // "On demand", "Replay", "Radio" or "" (no kind line).
-    QString kindBadge(torvel::L10nTexts *texts) const;
     Q_INVOKABLE static QString positionText(qint64 ms);
     // The chip's "25%", "" when the duration is unknown.
     Q_INVOKABLE static QString percentText(qint64 positionMs, qint64 durationMs);
@@ -217,25 +212,19 @@ public:
     // The cycled track's label, or "Off" when subtitles were switched off.
     QString trackToastText(torvel::L10nTexts *texts) const;
 
-    quint64 pageId() const { return pageId_; }
-    void setPageId(quint64 id);
-    bool controlsVisible() const { return controlsVisible_; }
-    bool controlsPassive() const { return controlsPassive_; }
+    bool controlsVisible() const { return bars_.visible(); }
+    bool controlsPassive() const { return bars_.passive(); }
     bool controlsShown() const;
-    Panel openPanelKind() const { return openPanel_; }
-    QString openPanelName() const;
+    Panel openPanelKind() const { return panels_.open(); }
+    QString openPanelName() const { return PlayerPanelsPart::name(panels_.open()); }
     bool seekStripShown() const;
     bool volumeToastVisible() const { return toasts_.volumeStands(); }
     QString volumeToastIcon() const;
     bool trackToastShown() const { return toasts_.track().has_value() && !toasts_.volumeStands(); }
     QString trackToastIcon() const { return toasts_.track() ? toasts_.track()->icon : QString(); }
     int volume() const;
-    bool autoplayOffered() const { return autoplayPart_.current().has_value(); }
-    int autoplayRemaining() const
-    {
-        const auto &offer = autoplayPart_.current();
-        return offer && offer->remaining ? *offer->remaining : -1;
-    }
+    bool autoplayOffered() const { return autoplayPart_.offered(); }
+    int autoplayRemaining() const { return autoplayPart_.remaining(); }
     bool isPlaybackDown() const;
     bool controlsPinned() const;
     bool shouldAutoHide() const;
@@ -243,22 +232,15 @@ public:
     bool audioOnly() const;
     bool playing() const;
     bool plainLive() const;
-    QString title() const;
-    QString image() const;
-    qint64 playlistId() const;
-    bool hasPrevious() const;
-    bool hasNext() const;
-    bool hasLastChannel() const;
-    bool hasEpisodes() const { return canOpenPanel(QStringLiteral("episodes")); }
     bool desktop() const { return deps_.formFactor == FormFactor::desktop; }
-    bool windowFullScreen() const { return deps_.window && deps_.window->fullScreen(); }
+    bool windowFullScreen() const { return controlsLayout_.windowFullScreen(); }
     qint64 positionMs() const;
     qint64 durationMs() const;
-    qreal controlsTopInset() const { return topInset_.value_or(-1); }
-    qreal controlsBottomInset() const { return bottomInset_.value_or(-1); }
+    qreal controlsTopInset() const { return controlsLayout_.topInset(); }
+    qreal controlsBottomInset() const { return controlsLayout_.bottomInset(); }
     bool keyboardNavigation() const { return keyboardNavigation_; }
     bool hideTimerActive() const;
-    bool isStarted() const { return started_; }
+    bool isStarted() const { return deps_.playback != nullptr; }
     QUrl controlsInfoSource() const { return controlsInfo_.source; }
     QObject *controlsInfoModel() const { return controlsInfo_.model.get(); }
     // The information line goes under the title unless the audio-only screen shows it.
@@ -270,15 +252,15 @@ public:
     QObject *episodesPanelModel() const { return episodesPanel_.model.get(); }
     QUrl overlaySource() const { return overlay_.source; }
     QObject *overlayModel() const { return overlay_.model.get(); }
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
     PlayerOverlayView overlay() const { return notices_.overlay(); }
     QVariantList overlayActions() const { return notices_.overlayActions(); }
-    QString overlayKind() const { return notices_.overlay().kind; }
+    PlayerOverlayKind::Kind overlayKind() const { return notices_.overlay().kind; }
     PlayerNoticeView extraNoticeCard() const { return notices_.extraCard(); }
     PlayerNoticeView decoderNoticeCard() const { return notices_.decoderCard(); }
     bool decoderNoticeShown() const { return notices_.decoderShown(); }
-    PlayerControlsPart *controlsPart() { return &controls_; }
+    PlayerBarsPart *barsPart() { return &bars_; }
+    PlayerShownItemPart *shownItemPart() { return &shownItem_; }
+    PlayerControlsLayoutPart *controlsLayoutPart() { return &controlsLayout_; }
     PlayerToastsPart *toastsPart() { return &toasts_; }
     PlayerAutoplayPart *autoplayPart() { return &autoplayPart_; }
     PlayerNoticesPart *noticesPart() { return &notices_; }
@@ -301,12 +283,16 @@ signals:
     void changed();
     void hookViewsChanged();
     void positionChanged();
-    void pageIdChanged();
-    void textsChanged();
     // The page moves the focus to the item of this label ("player-play",
     // "player-video", "player-options", "player-episodes",
     // "player-state-action", "player-panel").
     void focusRequested(const QString &label);
+
+protected:
+    // The application's services, read from the container.
+    void start() override;
+    void languageChanged() override { refreshParts(); }
+    void disposing() override;
 
 private:
     // A piece's model goes after the event loop's turn: its old view may
@@ -319,8 +305,6 @@ private:
         QUrl source;
         std::unique_ptr<QObject, LaterDeleter> model;
     };
-    static Panel panelFromName(const QString &name);
-    static QString panelName(Panel panel);
     std::optional<PlayableMedia> shownMedia() const;
     PlayerState state() const;
     bool focusOnControls() const;
@@ -364,12 +348,7 @@ private:
     void refreshOverlays();
 
     Deps deps_;
-    bool started_ = false;
-    quint64 pageId_ = 0;
     QString focusArea_;
-    bool controlsVisible_ = true;
-    bool controlsPassive_ = false;
-    Panel openPanel_ = Panel::none;
     bool keyboardNavigation_ = false;
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;
@@ -387,24 +366,20 @@ private:
     ShownHookView channelsPanel_;
     ShownHookView episodesPanel_;
     ShownHookView overlay_;
-    std::optional<qreal> topInset_;
-    std::optional<qreal> bottomInset_;
-    qreal controlsReach_ = 0; // the bottom bar's top, above the window's bottom
     SeekRepeatTracker seekRepeat_;
     std::unique_ptr<ClockTimer> hideTimer_;
     std::unique_ptr<ClockTimer> extraNoticeTimer_;
     std::unique_ptr<ClockTimer> decoderNoticeTimer_;
     std::optional<EngineNotice> shownDecoderNotice_;
-    QPointer<L10nTexts> texts_;
-    PlayerControlsPart controls_;
+    PlayerBarsPart bars_;
+    PlayerShownItemPart shownItem_;
+    PlayerControlsLayoutPart controlsLayout_;
     PlayerToastsPart toasts_;
     PlayerAutoplayPart autoplayPart_;
     PlayerNoticesPart notices_;
     PlayerPanelsPart panels_;
     PlayerPiecesPart pieces_;
     PlayerOptionsPanel optionsPanel_;
-    // The page's connections and its alive token for what runs later.
-    ScreenScope scope_;
 };
 
 } // namespace torvel

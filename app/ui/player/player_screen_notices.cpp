@@ -17,11 +17,11 @@ void PlayerScreen::startNotices()
     extraNoticeTimer_ = makeTimer(false, &PlayerScreen::extraNoticeTimeout);
     decoderNoticeTimer_ = makeTimer(false, &PlayerScreen::decoderNoticeTimeout);
     PlayerScreenPlayback *p = deps_.playback.get();
-    scope_.own(connect(p, &PlayerScreenPlayback::extraNoticeChanged, this, &PlayerScreen::onExtraNotice));
-    scope_.own(connect(p, &PlayerScreenPlayback::decoderNoticeChanged, this, &PlayerScreen::onDecoderNotice));
-    scope_.own(connect(p, &PlayerScreenPlayback::engineChanged, this, &PlayerScreen::changed));
+    scope().own(connect(p, &PlayerScreenPlayback::extraNoticeChanged, this, &PlayerScreen::onExtraNotice));
+    scope().own(connect(p, &PlayerScreenPlayback::decoderNoticeChanged, this, &PlayerScreen::onDecoderNotice));
+    scope().own(connect(p, &PlayerScreenPlayback::engineChanged, this, &PlayerScreen::changed));
     // Every change of the page may change what any part shows.
-    scope_.own(connect(this, &PlayerScreen::changed, this, &PlayerScreen::refreshParts));
+    scope().own(connect(this, &PlayerScreen::changed, this, &PlayerScreen::refreshParts));
     refreshParts();
     if (p->extraNotice())
         onExtraNotice();
@@ -29,23 +29,11 @@ void PlayerScreen::startNotices()
         onDecoderNotice();
 }
 
-const AppLocalizations &PlayerScreen::localizations() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
-void PlayerScreen::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit textsChanged();
-    refreshParts();
-}
+const AppLocalizations &PlayerScreen::localizations() const { return l10n(); }
 
 std::optional<PlayerPromptCard> PlayerScreen::prompt(const AppLocalizations &l) const
 {
-    if (!started_)
+    if (!isStarted())
         return std::nullopt;
     PromptInputs in;
     in.playbackDown = isPlaybackDown();
@@ -59,7 +47,7 @@ std::optional<PlayerPromptCard> PlayerScreen::prompt(const AppLocalizations &l) 
 
 PlayerStateOverlay PlayerScreen::stateOverlay(const AppLocalizations &l) const
 {
-    if (!started_)
+    if (!isStarted())
         return std::monostate{};
     StateInputs in;
     in.snapshot = deps_.playback->snapshot();
@@ -73,33 +61,24 @@ PlayerStateOverlay PlayerScreen::stateOverlay(const AppLocalizations &l) const
 
 void PlayerScreen::refreshParts()
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
-    L10nTexts *texts = texts_;
+    L10nTexts *texts = this->texts();
     if (deps_.subtitleStyle)
-        deps_.subtitleStyle->setControlsReach(controlsShown() ? controlsReach_ : 0);
-    controls_.show({.visible = controlsVisible_,
-                    .passive = controlsPassive_,
-                    .shown = controlsShown(),
-                    .pinned = controlsPinned(),
-                    .playbackDown = isPlaybackDown(),
-                    .hasMedia = hasMedia(),
-                    .audioOnly = audioOnly(),
-                    .playing = playing(),
-                    .plainLive = plainLive(),
-                    .title = title(),
-                    .image = image(),
-                    .playlistId = playlistId(),
-                    .kindBadge = kindBadge(texts),
-                    .hasPrevious = hasPrevious(),
-                    .hasNext = hasNext(),
-                    .hasLastChannel = hasLastChannel(),
-                    .hasEpisodes = hasEpisodes(),
-                    .windowFullScreen = windowFullScreen(),
-                    .topInset = controlsTopInset(),
-                    .bottomInset = controlsBottomInset(),
-                    .infoInControls = controlsInfoInControls()});
-    controls_.showPosition(positionMs(), durationMs());
+        deps_.subtitleStyle->setControlsReach(controlsShown() ? controlsLayout_.reach() : 0);
+    bars_.showFacts({.pinned = controlsPinned(),
+                     .playbackDown = isPlaybackDown(),
+                     .hasMedia = hasMedia(),
+                     .audioOnly = audioOnly(),
+                     .playing = playing(),
+                     .plainLive = plainLive(),
+                     .panelOpen = panels_.anyOpen()});
+    shownItem_.show({.media = shownMedia(),
+                     .request = deps_.playback->currentRequest(),
+                     .audioOnly = audioOnly(),
+                     .hasInfo = controlsInfo_.model != nullptr},
+                    texts ? &texts->localizations() : nullptr);
+    bars_.showPosition(positionMs(), durationMs());
     toasts_.show({.seekStripVisible = seekStripShown(),
                   .volumeVisible = volumeToastVisible(),
                   .volumeIcon = volumeToastIcon(),
@@ -107,8 +86,6 @@ void PlayerScreen::refreshParts()
                   .trackShown = trackToastShown(),
                   .trackIcon = trackToastIcon(),
                   .trackText = trackToastShown() ? trackToastText(texts) : QString()});
-    autoplayPart_.show({.offered = autoplayOffered(), .remaining = autoplayRemaining()});
-    panels_.show(openPanelName());
     refreshOverlays();
 }
 
@@ -123,21 +100,21 @@ void PlayerScreen::refreshOverlays()
 
 std::optional<PlayerNoticeCard> PlayerScreen::extraNotice(const AppLocalizations &l) const
 {
-    if (!started_)
+    if (!isStarted())
         return std::nullopt;
     return torvel::extraNoticeCard(deps_.playback->extraNotice(), deps_.playback->decoderNotice().has_value(), l);
 }
 
 std::optional<PlayerNoticeCard> PlayerScreen::decoderNotice(const AppLocalizations &l) const
 {
-    if (!started_)
+    if (!isStarted())
         return std::nullopt;
     return torvel::decoderNoticeCard(deps_.playback->decoderNotice(), l);
 }
 
 void PlayerScreen::onExtraNotice()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     extraNoticeTimer_->stop();
     if (deps_.playback->extraNotice())
@@ -149,7 +126,7 @@ void PlayerScreen::extraNoticeTimeout() { deps_.playback->clearExtraNotice(); }
 
 void PlayerScreen::onDecoderNotice()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     const std::optional<EngineNotice> notice = deps_.playback->decoderNotice();
     const bool fresh = notice != shownDecoderNotice_;
@@ -163,7 +140,7 @@ void PlayerScreen::onDecoderNotice()
     if (notice->type == EngineNotice::Type::stepDownOffered) {
         // An offer stays until answered, and takes the focus once drawn.
         focusLater(QStringLiteral("player-notice-action"),
-                   [this, notice] { return deps_.playback->decoderNotice() == notice && openPanel_ == Panel::none; });
+                   [this, notice] { return deps_.playback->decoderNotice() == notice && !panels_.anyOpen(); });
     } else {
         decoderNoticeTimer_->start(kNoticeFor);
     }
@@ -178,7 +155,7 @@ void PlayerScreen::decoderNoticeTimeout()
 
 void PlayerScreen::dismissDecoderNotice()
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
     const bool focused = focusOnNotice();
     deps_.playback->dismissDecoderNotice();
@@ -192,7 +169,7 @@ void PlayerScreen::dismissDecoderNotice()
 
 void PlayerScreen::runOverlayAction(const QString &name)
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
     const auto action = parseEnum<OverlayAction>(name);
     if (!action) {
@@ -215,7 +192,7 @@ void PlayerScreen::runOverlayAction(const QString &name)
 
 void PlayerScreen::runNoticeAction(const QString &key, const QString &name)
 {
-    if (scope_.disposed() || !started_)
+    if (disposed() || !isStarted())
         return;
     const auto action = parseEnum<OverlayAction>(name);
     if (key == u"player-extra-notice") {

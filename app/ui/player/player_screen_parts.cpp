@@ -1,5 +1,10 @@
 #include "ui/player/player_screen_parts.h"
 
+#include "frame/l10n/l10n.h"
+#include "ui/player/player_texts.h"
+
+#include <algorithm>
+
 namespace torvel {
 
 using namespace std::chrono_literals;
@@ -21,17 +26,103 @@ bool takeWhenChanged(T &held, T next)
 
 } // namespace
 
-void PlayerControlsPart::show(Values values)
+template <typename Change>
+bool PlayerBarsPart::update(Change change)
 {
-    if (takeWhenChanged(v_, std::move(values)))
-        emit changed();
+    const Shown before = current();
+    change();
+    if (current() == before)
+        return false;
+    emit changed();
+    return true;
 }
 
-void PlayerControlsPart::showPosition(qint64 positionMs, qint64 durationMs)
+bool PlayerBarsPart::reveal()
+{
+    return update([this] {
+        visible_ = true;
+        passive_ = false;
+    });
+}
+
+bool PlayerBarsPart::revealPassively()
+{
+    if (visible_)
+        return false;
+    return update([this] {
+        visible_ = true;
+        passive_ = true;
+    });
+}
+
+bool PlayerBarsPart::hide()
+{
+    if (!visible_)
+        return false;
+    return update([this] {
+        visible_ = false;
+        passive_ = false;
+    });
+}
+
+void PlayerBarsPart::showFacts(Facts facts)
+{
+    update([this, &facts] { f_ = std::move(facts); });
+}
+
+void PlayerBarsPart::showPosition(qint64 positionMs, qint64 durationMs)
 {
     const bool position = takeWhenChanged(positionMs_, positionMs);
     if (takeWhenChanged(durationMs_, durationMs) || position)
         emit positionChanged();
+}
+
+void PlayerShownItemPart::show(const Source &source, const AppLocalizations *l)
+{
+    Values next;
+    if (const auto &media = source.media) {
+        next.title = (*media)->title.value_or(QString());
+        next.image = (*media)->image.value_or(QString()).trimmed();
+        next.playlistId = (*media)->playlistId;
+        if (l && (*media)->catchupBase)
+            next.kindBadge = playerText(*l, PlayerText::replay);
+        else if (l && (*media)->kind != MediaKind::live)
+            next.kindBadge = playerText(*l, source.audioOnly ? PlayerText::radio : PlayerText::onDemand);
+    }
+    if (const PlayRequestPtr &r = source.request) {
+        next.hasPrevious = r->hooks.previous.has_value();
+        next.hasNext = r->hooks.next.has_value();
+        next.hasLastChannel = bool(r->hooks.onLastChannel);
+        next.hasEpisodes = bool(r->hooks.episodesPanelBuilder);
+    }
+    next.infoInControls = source.hasInfo && !source.audioOnly;
+    if (takeWhenChanged(v_, std::move(next)))
+        emit changed();
+}
+
+void PlayerControlsLayoutPart::follow(WindowChannel *window)
+{
+    if (window_)
+        disconnect(window_, nullptr, this, nullptr);
+    window_ = window;
+    if (window_)
+        connect(window_, &WindowChannel::fullScreenChanged, this, &PlayerControlsLayoutPart::changed);
+}
+
+bool PlayerControlsLayoutPart::report(qreal top, qreal bottom, qreal edge, qreal below)
+{
+    const qreal t = std::max<qreal>(0, top - 2 * edge + 16);
+    const qreal b = std::max<qreal>(0, bottom - 2 * edge + 16);
+    const qreal reach = std::max<qreal>(0, bottom) + std::max<qreal>(0, below);
+    if (topInset_ == t && bottomInset_ == b && reach_ == reach)
+        return false;
+    const bool insets = topInset_ != t || bottomInset_ != b;
+    topInset_ = t;
+    bottomInset_ = b;
+    reach_ = reach;
+    if (insets)
+        emit changed();
+    return true;
 }
 
 void PlayerToastsPart::start(TimerClock &clock, std::function<void()> ended)
@@ -102,6 +193,7 @@ void PlayerAutoplayPart::offer(HookItem next, bool countDown)
     offer_ = Offer{std::move(next), countDown ? std::optional(kCountdownSeconds) : std::nullopt};
     if (countDown)
         ticker_->start(1s);
+    emit changed();
 }
 
 bool PlayerAutoplayPart::cancel()
@@ -110,6 +202,7 @@ bool PlayerAutoplayPart::cancel()
     if (!offer_)
         return false;
     offer_.reset();
+    emit changed();
     return true;
 }
 
@@ -127,14 +220,9 @@ void PlayerAutoplayPart::tick()
         return;
     }
     offer_->remaining = remaining - 1;
+    emit changed();
     if (ticked_)
         ticked_();
-}
-
-void PlayerAutoplayPart::show(Values values)
-{
-    if (takeWhenChanged(v_, values))
-        emit changed();
 }
 
 void PlayerNoticesPart::showOverlay(PlayerOverlayView overlay, QVariantList actions)
@@ -152,10 +240,34 @@ void PlayerNoticesPart::showNotices(PlayerNoticeView extra, PlayerNoticeView dec
         emit changed();
 }
 
-void PlayerPanelsPart::show(const QString &open)
+bool PlayerPanelsPart::setOpen(Panel panel)
 {
-    if (takeWhenChanged(open_, open))
-        emit changed();
+    if (!takeWhenChanged(open_, panel))
+        return false;
+    emit changed();
+    return true;
+}
+
+QString PlayerPanelsPart::name(Panel panel)
+{
+    switch (panel) {
+    case Panel::Channels: return QStringLiteral("channels");
+    case Panel::Episodes: return QStringLiteral("episodes");
+    case Panel::Options: return QStringLiteral("options");
+    case Panel::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+PlayerPanelsPart::Panel PlayerPanelsPart::fromName(const QString &name)
+{
+    if (name == u"channels")
+        return Panel::Channels;
+    if (name == u"episodes")
+        return Panel::Episodes;
+    if (name == u"options")
+        return Panel::Options;
+    return Panel::None;
 }
 
 void PlayerPiecesPart::show(Values values)

@@ -1,17 +1,21 @@
 #pragma once
 // The parts of the player page that QML binds, each with its own signal:
-// the controls, the toasts, the next-episode offer, the overlay and notices,
-// the side panel, and the opener's pieces. The page's controller decides;
-// after each change it hands every part its values again and a part
-// notifies only when its own values changed, so a toast's tick re-evaluates
-// only the toasts' bindings.
+// the controls' bars, the shown item, the controls' layout, the toasts, the
+// next-episode offer, the overlay and notices, the side panel, and the
+// opener's pieces. Each keeps what is its own (the bars' visibility, the
+// reported heights, the toasts' and the countdown's timers, the open panel)
+// and notifies only when what QML reads of it changed, so a toast's tick
+// re-evaluates only the toasts' bindings. What comes from the playback the
+// page hands the parts that tell it.
 
 #include "frame/timer_clock.h"
 #include "player/play_request.h"
 #include "player/player_types.h"
 #include "ui/player/player_overlays.h"
+#include "ui/player/window_channel.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -23,12 +27,18 @@
 
 namespace torvel {
 
-// The bars of controls and what they tell about the shown item.
-class PlayerControlsPart : public QObject {
+class AppLocalizations;
+
+// The bars of controls: whether they are up (and, raised by a pointer or a
+// channel change alone, passive: drawn but not taking keys) and what they
+// show of the playback. The part keeps the bars' visibility; the page hands
+// it the playback's facts. It notifies only when a value QML reads changed.
+class PlayerBarsPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(bool passive READ passive NOTIFY changed)
+    // Up, with something to control and nothing standing over them.
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool pinned READ pinned NOTIFY changed)
     Q_PROPERTY(bool playbackDown READ playbackDown NOTIFY changed)
@@ -36,6 +46,78 @@ class PlayerControlsPart : public QObject {
     Q_PROPERTY(bool audioOnly READ audioOnly NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool plainLive READ plainLive NOTIFY changed)
+    // Position and duration only change the seek bar's bindings.
+    Q_PROPERTY(double positionMs READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(double durationMs READ durationMs NOTIFY positionChanged)
+
+public:
+    // What the playback tells the bars.
+    struct Facts {
+        bool pinned = false;
+        bool playbackDown = true;
+        bool hasMedia = false;
+        bool audioOnly = false;
+        bool playing = false;
+        bool plainLive = false;
+        bool panelOpen = false;
+        bool operator==(const Facts &) const = default;
+    };
+    using QObject::QObject;
+    // Up and taking keys; false when they already were.
+    bool reveal();
+    // Up without taking keys, unless already up; false when they already were.
+    bool revealPassively();
+    // Down; false when they already were.
+    bool hide();
+    void showFacts(Facts facts);
+    void showPosition(qint64 positionMs, qint64 durationMs);
+
+    bool visible() const { return visible_; }
+    bool passive() const { return passive_; }
+    bool shown() const { return visible_ && f_.hasMedia && !f_.playbackDown && !f_.pinned && !f_.panelOpen; }
+    // Up and taking keys.
+    bool engaged() const { return visible_ && !passive_; }
+    bool pinned() const { return f_.pinned; }
+    bool playbackDown() const { return f_.playbackDown; }
+    bool hasMedia() const { return f_.hasMedia; }
+    bool audioOnly() const { return f_.audioOnly; }
+    bool playing() const { return f_.playing; }
+    bool plainLive() const { return f_.plainLive; }
+    double positionMs() const { return double(positionMs_); }
+    double durationMs() const { return double(durationMs_); }
+
+signals:
+    void changed();
+    void positionChanged();
+
+private:
+    struct Shown {
+        bool visible, passive, shown;
+        Facts facts;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown current() const
+    {
+        Facts exposed = f_;
+        exposed.panelOpen = false;
+        return {visible_, passive_, shown(), exposed};
+    }
+    // Runs `change`, then notifies when a value QML reads differs.
+    template <typename Change>
+    bool update(Change change);
+    bool visible_ = true;
+    bool passive_ = false;
+    Facts f_;
+    qint64 positionMs_ = 0;
+    qint64 durationMs_ = 0;
+};
+
+// The shown item as the controls tell it: its title, image and kind line,
+// and the items and panel its hooks lead to. The page hands it the media,
+// the request and what the page draws of it; the part decides what it says.
+class PlayerShownItemPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString image READ image NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
@@ -46,53 +128,21 @@ class PlayerControlsPart : public QObject {
     Q_PROPERTY(bool hasLastChannel READ hasLastChannel NOTIFY changed)
     // The episodes panel can open (its button is drawn).
     Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY changed)
-    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
-    Q_PROPERTY(qreal topInset READ topInset NOTIFY changed)
-    Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY changed)
     // The information line goes under the title unless the audio-only screen shows it.
     Q_PROPERTY(bool infoInControls READ infoInControls NOTIFY changed)
-    // Position and duration only change the seek bar's bindings.
-    Q_PROPERTY(double positionMs READ positionMs NOTIFY positionChanged)
-    Q_PROPERTY(double durationMs READ durationMs NOTIFY positionChanged)
 
 public:
-    struct Values {
-        bool visible = true;
-        bool passive = false;
-        bool shown = false;
-        bool pinned = false;
-        bool playbackDown = true;
-        bool hasMedia = false;
+    struct Source {
+        std::optional<PlayableMedia> media;
+        PlayRequestPtr request;
         bool audioOnly = false;
-        bool playing = false;
-        bool plainLive = false;
-        QString title;
-        QString image;
-        qint64 playlistId = 0;
-        QString kindBadge;
-        bool hasPrevious = false;
-        bool hasNext = false;
-        bool hasLastChannel = false;
-        bool hasEpisodes = false;
-        bool windowFullScreen = false;
-        qreal topInset = -1;
-        qreal bottomInset = -1;
-        bool infoInControls = false;
-        bool operator==(const Values &) const = default;
+        // The opener gave an information line.
+        bool hasInfo = false;
     };
     using QObject::QObject;
-    void show(Values values);
-    void showPosition(qint64 positionMs, qint64 durationMs);
+    // In the language `l`; none: no texts yet, no kind line.
+    void show(const Source &source, const AppLocalizations *l);
 
-    bool visible() const { return v_.visible; }
-    bool passive() const { return v_.passive; }
-    bool shown() const { return v_.shown; }
-    bool pinned() const { return v_.pinned; }
-    bool playbackDown() const { return v_.playbackDown; }
-    bool hasMedia() const { return v_.hasMedia; }
-    bool audioOnly() const { return v_.audioOnly; }
-    bool playing() const { return v_.playing; }
-    bool plainLive() const { return v_.plainLive; }
     QString title() const { return v_.title; }
     QString image() const { return v_.image; }
     int playlistId() const { return int(v_.playlistId); }
@@ -101,21 +151,60 @@ public:
     bool hasNext() const { return v_.hasNext; }
     bool hasLastChannel() const { return v_.hasLastChannel; }
     bool hasEpisodes() const { return v_.hasEpisodes; }
-    bool windowFullScreen() const { return v_.windowFullScreen; }
-    qreal topInset() const { return v_.topInset; }
-    qreal bottomInset() const { return v_.bottomInset; }
     bool infoInControls() const { return v_.infoInControls; }
-    double positionMs() const { return double(positionMs_); }
-    double durationMs() const { return double(durationMs_); }
 
 signals:
     void changed();
-    void positionChanged();
 
 private:
+    struct Values {
+        QString title;
+        QString image;
+        qint64 playlistId = 0;
+        QString kindBadge;
+        bool hasPrevious = false;
+        bool hasNext = false;
+        bool hasLastChannel = false;
+        bool hasEpisodes = false;
+        bool infoInControls = false;
+        bool operator==(const Values &) const = default;
+    };
     Values v_;
-    qint64 positionMs_ = 0;
-    qint64 durationMs_ = 0;
+};
+
+// Where the controls' bars stand: the insets their heights leave (for the
+// audio-only screen), how high they reach above the window's bottom (for
+// the text subtitles) and whether the window fills the screen.
+class PlayerControlsLayoutPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
+    // -1 until the bars report their heights.
+    Q_PROPERTY(qreal topInset READ topInset NOTIFY changed)
+    Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    // Follows the window's full-screen state.
+    void follow(WindowChannel *window);
+    // The bars' heights, the page's edge and the window's margin below the
+    // page; false when nothing changed.
+    bool report(qreal top, qreal bottom, qreal edge, qreal below);
+
+    bool windowFullScreen() const { return window_ && window_->fullScreen(); }
+    qreal topInset() const { return topInset_.value_or(-1); }
+    qreal bottomInset() const { return bottomInset_.value_or(-1); }
+    // The bottom bar's top, above the window's bottom.
+    qreal reach() const { return reach_; }
+
+signals:
+    void changed();
+
+private:
+    QPointer<WindowChannel> window_;
+    std::optional<qreal> topInset_;
+    std::optional<qreal> bottomInset_;
+    qreal reach_ = 0;
 };
 
 // The key seek strip (while the controls are hidden) and the volume and
@@ -189,7 +278,8 @@ private:
     std::unique_ptr<ClockTimer> trackTimer_;
 };
 
-// The next-episode offer and its countdown of 10 ticks of 1 s.
+// The next-episode offer and its countdown of 10 ticks of 1 s. The part
+// keeps the offer and notifies when it comes, ticks or goes.
 class PlayerAutoplayPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -198,11 +288,6 @@ class PlayerAutoplayPart : public QObject {
     Q_PROPERTY(int remaining READ remaining NOTIFY changed)
 
 public:
-    struct Values {
-        bool offered = false;
-        int remaining = -1;
-        bool operator==(const Values &) const = default;
-    };
     struct Offer {
         HookItem next;
         std::optional<int> remaining; // none: not counting down
@@ -217,17 +302,14 @@ public:
     bool cancel();
     const std::optional<Offer> &current() const { return offer_; }
 
-    void show(Values values);
-
-    bool offered() const { return v_.offered; }
-    int remaining() const { return v_.remaining; }
+    bool offered() const { return offer_.has_value(); }
+    int remaining() const { return offer_ && offer_->remaining ? *offer_->remaining : -1; }
 
 signals:
     void changed();
 
 private:
     void tick();
-    Values v_;
     std::optional<Offer> offer_;
     std::unique_ptr<ClockTimer> ticker_;
     std::function<void()> ticked_;
@@ -273,23 +355,30 @@ private:
     PlayerNoticeView decoder_;
 };
 
-// The side panel that is open.
+// The side panel that is open, at most one at a time.
 class PlayerPanelsPart : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
-    // "none", "channels", "episodes" or "options".
-    Q_PROPERTY(QString open READ open NOTIFY changed)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the player page")
+    Q_PROPERTY(Panel open READ open NOTIFY changed)
 
 public:
+    enum class Panel { None, Channels, Episodes, Options };
+    Q_ENUM(Panel)
     using QObject::QObject;
-    void show(const QString &open);
-    QString open() const { return open_; }
+    // Opens `panel` (none: closes); false when it already was so.
+    bool setOpen(Panel panel);
+    Panel open() const { return open_; }
+    bool anyOpen() const { return open_ != Panel::None; }
+    // "none", "channels", "episodes" or "options", and back.
+    static QString name(Panel panel);
+    static Panel fromName(const QString &name);
 
 signals:
     void changed();
 
 private:
-    QString open_ = QStringLiteral("none");
+    Panel open_ = Panel::None;
 };
 
 // The opener's pieces (PlaybackHooks builders): the information line (under

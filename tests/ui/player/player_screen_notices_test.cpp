@@ -157,7 +157,7 @@ struct NoticeFixture : ::testing::Test {
 TEST_F(NoticeFixture, TheOverlayFollowsTheStateAndItsButtonsReachThePlayback)
 {
     start(PlayerState::opening);
-    EXPECT_EQ(screen->overlay().kind, u"panel");
+    EXPECT_EQ(screen->overlay().kind, PlayerOverlayKind::Kind::Panel);
     EXPECT_EQ(screen->overlay().message, u"Loading…");
     playback->engine.reconnect = 2;
     emit playback->engineChanged();

@@ -294,7 +294,7 @@ TEST_F(ScreenFixture, TheEpisodesPanelIsMadeAtEachOpeningAndLetGoAtClosing)
     };
     playback->openRequest(makePlayRequest(mediaOf(MediaKind::episode, "http://h/e2"), hooks));
     EXPECT_TRUE(screen->canOpenPanel(QStringLiteral("episodes")));
-    EXPECT_TRUE(screen->controlsPart()->hasEpisodes());
+    EXPECT_TRUE(screen->shownItemPart()->hasEpisodes());
     EXPECT_FALSE(screen->canOpenPanel(QStringLiteral("channels")));
     EXPECT_EQ(built, 0) << "nothing is made before the panel opens";
     EXPECT_FALSE(screen->episodesPanelModel());
@@ -337,7 +337,7 @@ TEST_F(ScreenFixture, TheEpisodesPanelIsMadeAtEachOpeningAndLetGoAtClosing)
     frame();
     EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
     EXPECT_FALSE(screen->piecesPart()->episodesModel());
-    EXPECT_FALSE(screen->controlsPart()->hasEpisodes());
+    EXPECT_FALSE(screen->shownItemPart()->hasEpisodes());
 }
 
 TEST_F(ScreenFixture, OnATelevisionFLeavesAndBackReachesThePanelFirst)
@@ -496,7 +496,8 @@ TEST_F(ScreenFixture, BadgesSeekBarsAndTheAudioOnlyScreenByKind)
         SCOPED_TRACE(c.what);
         playback->video = c.video;
         start(FormFactor::desktop, makePlayRequest(c.media));
-        EXPECT_EQ(screen->kindBadge(&en), c.badge);
+        screen->setTexts(&en);
+        EXPECT_EQ(screen->shownItemPart()->kindBadge(), c.badge);
         EXPECT_EQ(screen->plainLive(), c.plainLive);
         EXPECT_EQ(screen->audioOnly(), c.audioOnly);
         // A seek key on a plain live stream seeks nothing and reveals the controls.
@@ -763,8 +764,10 @@ struct PartSignals {
     std::map<std::string, int> counts;
     void follow(PlayerScreen &screen)
     {
-        count(screen.controlsPart(), &PlayerControlsPart::changed, "controls");
-        count(screen.controlsPart(), &PlayerControlsPart::positionChanged, "position");
+        count(screen.barsPart(), &PlayerBarsPart::changed, "controls");
+        count(screen.barsPart(), &PlayerBarsPart::positionChanged, "position");
+        count(screen.shownItemPart(), &PlayerShownItemPart::changed, "item");
+        count(screen.controlsLayoutPart(), &PlayerControlsLayoutPart::changed, "layout");
         count(screen.toastsPart(), &PlayerToastsPart::changed, "toasts");
         count(screen.autoplayPart(), &PlayerAutoplayPart::changed, "autoplay");
         count(screen.noticesPart(), &PlayerNoticesPart::overlayChanged, "overlay");
@@ -806,15 +809,15 @@ TEST_F(ScreenFixture, EachPartNotifiesOnlyWhenItsOwnValuesChange)
     emit playback->snapshotChanged();
     emit playback->snapshotChanged();
     EXPECT_EQ(parts.take(), (Counts{{"position", 1}}));
-    EXPECT_EQ(screen->controlsPart()->positionMs(), 5000);
+    EXPECT_EQ(screen->barsPart()->positionMs(), 5000);
 
     // Pausing changes the controls; opening the options the controls and the panels.
     playback->setState(PlayerState::paused);
     EXPECT_EQ(parts.take(), (Counts{{"controls", 1}}));
-    EXPECT_FALSE(screen->controlsPart()->playing());
+    EXPECT_FALSE(screen->barsPart()->playing());
     screen->openPanelNamed(QStringLiteral("options"));
     EXPECT_EQ(parts.take(), (Counts{{"controls", 1}, {"panels", 1}}));
-    EXPECT_EQ(screen->panelsPart()->open(), QStringLiteral("options"));
+    EXPECT_EQ(screen->panelsPart()->open(), PlayerPanelsPart::Panel::Options);
 }
 
 TEST_F(ScreenFixture, TheCountdownTicksReachTheOfferAndTheCardButNotItsButtons)
