@@ -29,7 +29,8 @@ FocusScope {
     ChannelProgrammeScreenState {
         id: programmeState
         pageLocation: page.pageLocation
-        languageCode: L10n.texts.localeName
+        pageId: page.pageId
+        texts: L10n.texts
     }
 
     Rectangle {
@@ -48,30 +49,30 @@ FocusScope {
         EmptyState {
             objectName: "channel-guide-no-playlist"
             anchors.fill: parent
-            visible: programmeState.body === "noPlaylist"
+            visible: programmeState.body === ChannelProgrammeScreenState.NoPlaylist
             icon: "playlistAdd"
             title: page.texts.noPlaylistTitle
             message: page.texts.noPlaylistMessage
             actionLabel: page.texts.addPlaylist
             actionIcon: "add"
             action: () => programmeState.addPlaylist()
-            actionAutofocus: programmeState.body === "noPlaylist"
+            actionAutofocus: programmeState.body === ChannelProgrammeScreenState.NoPlaylist
         }
         EmptyState {
             objectName: "channel-guide-not-found"
             anchors.fill: parent
-            visible: programmeState.body === "notFound"
+            visible: programmeState.body === ChannelProgrammeScreenState.NotFound
             icon: "tvOff"
             title: page.texts.notFoundTitle
             message: page.texts.notFoundMessage
             actionLabel: page.texts.back
             actionIcon: "back"
             action: () => programmeState.back()
-            actionAutofocus: programmeState.body === "notFound"
+            actionAutofocus: programmeState.body === ChannelProgrammeScreenState.NotFound
         }
 
         GuidePageLayout {
-            visible: programmeState.body === "schedule"
+            visible: programmeState.body === ChannelProgrammeScreenState.Schedule
             anchors.fill: parent
             anchors.leftMargin: page.compact ? 16 : 32
             anchors.rightMargin: page.compact ? 16 : 32
@@ -116,20 +117,20 @@ FocusScope {
                     ErrorState {
                         objectName: "channel-guide-error"
                         anchors.fill: parent
-                        visible: programmeState.list === "error"
+                        visible: programmeState.list === ChannelProgrammeScreenState.Error
                         retry: () => programmeState.retry()
-                        retryAutofocus: programmeState.list === "error"
+                        retryAutofocus: programmeState.list === ChannelProgrammeScreenState.Error
                     }
                     GuideSkeleton {
                         objectName: "channel-guide-loading"
                         anchors.fill: parent
-                        visible: programmeState.list === "loading" && programmeState.body === "schedule"
+                        visible: programmeState.list === ChannelProgrammeScreenState.Loading && programmeState.body === ChannelProgrammeScreenState.Schedule
                         rows: 4
                     }
                     Column {
                         objectName: "channel-guide-empty"
                         anchors.fill: parent
-                        visible: programmeState.list === "empty"
+                        visible: programmeState.list === ChannelProgrammeScreenState.Empty
                         EmptyState {
                             width: parent.width
                             height: parent.height - (pick.visible ? pick.height + 16 : 0)
@@ -146,7 +147,7 @@ FocusScope {
                                 else
                                     programmeState.fullGuide();
                             }
-                            actionAutofocus: programmeState.list === "empty"
+                            actionAutofocus: programmeState.list === ChannelProgrammeScreenState.Empty
                         }
                         SecondaryPillButton {
                             id: pick
@@ -162,7 +163,7 @@ FocusScope {
                         id: cards
                         objectName: "channel-guide-list"
                         anchors.fill: parent
-                        visible: programmeState.list === "cards"
+                        visible: programmeState.list === ChannelProgrammeScreenState.Cards
                         clip: true
                         contentWidth: width
                         contentHeight: cardColumn.height + 96
@@ -231,7 +232,7 @@ FocusScope {
                                         expanded: row.expanded
                                         progress: row.progress
                                         dimmed: row.dimmed
-                                        autofocus: row.autofocus && programmeState.list === "cards"
+                                        autofocus: row.autofocus && programmeState.list === ChannelProgrammeScreenState.Cards
                                         activateAction: () => programmeState.activateRow(row.index)
                                         toggleAction: () => programmeState.toggleExpanded(row.index)
                                         onTookAutofocus: Qt.callLater(() => programmeState.initialFocusTaken())

@@ -23,17 +23,16 @@ Item {
         anchors.centerIn: column
         spacing: 4
         Repeater {
-            model: [
-                { key: "earlier", icon: "chevronBack", direction: -1 },
-                { key: "later", icon: "chevron", direction: 1 }
-            ]
+            // Earlier, then Later.
+            model: 2
             delegate: FocusSurface {
                 id: button
-                required property var modelData
-                readonly property string label: ruler.model ? (button.modelData.direction < 0 ? ruler.model.earlierLabel
-                                                                                               : ruler.model.laterLabel)
+                required property int index
+                readonly property int direction: button.index === 0 ? -1 : 1
+                readonly property string label: ruler.model ? (button.direction < 0 ? ruler.model.earlierLabel
+                                                                                     : ruler.model.laterLabel)
                                                             : ""
-                objectName: "guide-" + button.modelData.key
+                objectName: button.direction < 0 ? "guide-earlier" : "guide-later"
                 width: 36
                 height: 36
                 radius: 18
@@ -45,7 +44,7 @@ Item {
                 ToolTip.text: button.label
                 activate: () => {
                     if (ruler.model)
-                        ruler.model.page(button.modelData.direction);
+                        ruler.model.page(button.direction);
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -59,7 +58,7 @@ Item {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
-                    name: button.modelData.icon
+                    name: button.direction < 0 ? "chevronBack" : "chevron"
                     mirrored: button.LayoutMirroring.enabled
                     color: Theme.onSurface
                 }
@@ -79,7 +78,7 @@ Item {
             model: ruler.model ? ruler.model.ticks : []
             delegate: Item {
                 id: tick
-                required property var modelData
+                required property guideRulerTick modelData
                 required property int index
                 Text {
                     id: label

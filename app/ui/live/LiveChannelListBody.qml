@@ -10,8 +10,6 @@ FocusScope {
     required property LiveTvScreenState screen
     property bool autofocus: true
     property real textScale: UiServices.textScale
-    readonly property string state_: listBody.screen.status === "ready" && listBody.screen.count === 0 ? "empty"
-                                                                                                        : listBody.screen.status
     readonly property alias list: channelList
     // A route's channel waits for its row.
     readonly property int rowCount: channelList.view.count
@@ -28,7 +26,7 @@ FocusScope {
     Column {
         id: skeletonRows
         objectName: "live-list-skeleton"
-        visible: listBody.state_ === "loading"
+        visible: listBody.screen.listState === LiveTvScreenState.Loading
         anchors.fill: parent
         anchors.margins: 8
         spacing: 8
@@ -43,16 +41,16 @@ FocusScope {
     ErrorState {
         objectName: "live-list-error"
         anchors.fill: parent
-        visible: listBody.state_ === "error"
+        visible: listBody.screen.listState === LiveTvScreenState.Error
         retry: () => listBody.screen.restart()
         retryAutofocus: visible && listBody.autofocus
     }
 
     EmptyState {
         objectName: "live-list-empty"
-        readonly property bool allChannels: listBody.screen.selectorWire === "all"
+        readonly property bool allChannels: listBody.screen.allChannels
         anchors.fill: parent
-        visible: listBody.state_ === "empty"
+        visible: listBody.screen.listState === LiveTvScreenState.Empty
         icon: "liveTv"
         title: allChannels ? listBody.screen.labels(L10n.texts).noLiveTitle : listBody.screen.labels(L10n.texts).noHereTitle
         message: allChannels ? listBody.screen.labels(L10n.texts).noLiveText : listBody.screen.labels(L10n.texts).noHereText
@@ -66,7 +64,7 @@ FocusScope {
         id: channelList
         objectName: "live-channel-list"
         anchors.fill: parent
-        visible: listBody.state_ === "ready"
+        visible: listBody.screen.listState === LiveTvScreenState.Ready
         focus: visible && listBody.autofocus
         model: listBody.screen.controller ? listBody.screen.controller.channelModel : null
         itemExtent: listBody.screen.rowExtent(listBody.textScale)

@@ -27,8 +27,8 @@ FocusScope {
     EmptyState {
         objectName: "first-sync-gone"
         anchors.fill: parent
-        visible: gate.view === "gone"
-        focus: gate.view === "gone"
+        visible: gate.view === LiveEntryGate.Gone
+        focus: gate.view === LiveEntryGate.Gone
         icon: "playlistPlay"
         title: gate.labels(L10n.texts).goneTitle
         message: gate.labels(L10n.texts).goneMessage
@@ -41,7 +41,7 @@ FocusScope {
     Item {
         id: header
         objectName: "first-sync-header"
-        visible: gate.view !== "gone"
+        visible: gate.view !== LiveEntryGate.Gone
         parent: screenRoot.wide ? screenRoot : scroller.contentItem
         width: screenRoot.wide ? 340 : scroller.width - 2 * screenRoot.margin
         x: screenRoot.wide && screenRoot.mirrored ? screenRoot.width - width - screenRoot.margin : screenRoot.margin
@@ -56,7 +56,7 @@ FocusScope {
                 objectName: "first-sync-header-icon"
                 anchors.left: parent.left
                 icon: gate.headerIcon
-                color: Theme.toneColor(gate.view === "failed" ? Theme.Danger : Theme.Brand)
+                color: Theme.toneColor(gate.view === LiveEntryGate.Failed ? Theme.Danger : Theme.Brand)
                 diameter: 64
             }
             KitText {
@@ -89,7 +89,7 @@ FocusScope {
     Flickable {
         id: scroller
         objectName: "first-sync-scroll"
-        visible: gate.view !== "gone"
+        visible: gate.view !== LiveEntryGate.Gone
         anchors.fill: parent
         // Mirrored with the layout: the header's side in either direction.
         anchors.leftMargin: screenRoot.wide ? 340 + screenRoot.margin : 0
@@ -101,18 +101,18 @@ FocusScope {
         FocusScope {
             id: body
             objectName: "first-sync-body"
-            focus: gate.view !== "gone"
+            focus: gate.view !== LiveEntryGate.Gone
             x: screenRoot.margin
             y: screenRoot.wide ? screenRoot.margin : header.y + header.height + 16
             width: scroller.width - 2 * screenRoot.margin
-            height: gate.view === "failed" ? failureRoot.height : progressRoot.height
+            height: gate.view === LiveEntryGate.Failed ? failureRoot.height : progressRoot.height
 
             FocusScope {
                 id: progressRoot
                 objectName: "first-sync-progress-view"
                 width: parent.width
                 height: progressColumn.implicitHeight
-                visible: gate.view === "progress"
+                visible: gate.view === LiveEntryGate.Progress
                 focus: visible
                 Column {
                     id: progressColumn
@@ -192,8 +192,8 @@ FocusScope {
                                     id: percent
                                     objectName: "first-sync-percent"
                                     anchors.right: parent.right
-                                    visible: gate.percentText !== ""
-                                    content: gate.percentText
+                                    visible: gate.progress.percentText !== ""
+                                    content: gate.progress.percentText
                                     style: Theme.titleStyle
                                 }
                             }
@@ -203,7 +203,7 @@ FocusScope {
                                 height: 8
                                 Rectangle {
                                     anchors.fill: parent
-                                    visible: gate.barFill >= 0
+                                    visible: gate.progress.barFill >= 0
                                     radius: 4
                                     color: Theme.withAlpha(Theme.onSurface, 0.18)
                                 }
@@ -211,8 +211,8 @@ FocusScope {
                                     objectName: "first-sync-bar-fill"
                                     anchors.left: parent.left
                                     height: parent.height
-                                    width: parent.width * Math.max(0, gate.barFill)
-                                    visible: gate.barFill > 0
+                                    width: parent.width * Math.max(0, gate.progress.barFill)
+                                    visible: gate.progress.barFill > 0
                                     radius: 4
                                     gradient: Theme.brandStripGradient
                                     mirrored: LayoutMirroring.enabled
@@ -220,7 +220,7 @@ FocusScope {
                                 SkeletonBox {
                                     objectName: "first-sync-bar-skeleton"
                                     anchors.fill: parent
-                                    visible: gate.barFill < 0
+                                    visible: gate.progress.barFill < 0
                                     radius: 4
                                 }
                             }
@@ -283,7 +283,7 @@ FocusScope {
                 objectName: "first-sync-failure-view"
                 width: parent.width
                 height: card.height
-                visible: gate.view === "failed"
+                visible: gate.view === LiveEntryGate.Failed
                 focus: visible
                 SettingsCard {
                     id: card

@@ -9,8 +9,8 @@ Item {
     id: header
     required property LiveTvScreenState screen
     property bool phone: false
-    // The screen's body below ("phone", "medium" or "wide").
-    property string body: "medium"
+    // The screen's body below (a LiveTvScreenState.Body).
+    property int body: LiveTvScreenState.Medium
     readonly property real innerWidth: width - 24
     readonly property liveHeaderLayout layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
                                                                           sortMetrics.advanceWidth, guideMetrics.advanceWidth,

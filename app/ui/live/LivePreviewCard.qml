@@ -76,7 +76,7 @@ Item {
                 maximumLineCount: 4
             }
             Column {
-                visible: !card.info.drm && card.programme.state === "skeleton"
+                visible: !card.info.drm && card.programme.state === LiveProgrammeState.Skeleton
                 width: parent.width
                 SkeletonLine {}
                 Item {
@@ -89,14 +89,14 @@ Item {
             }
             KitText {
                 objectName: "live-preview-card-no-info"
-                visible: !card.info.drm && card.programme.state === "none"
+                visible: !card.info.drm && card.programme.state === LiveProgrammeState.NoInfo
                 width: parent.width
                 content: card.screen.labels(L10n.texts).noInfoTitle
                 style: Theme.mutedBodyStyle
                 maximumLineCount: 2
             }
             Column {
-                visible: !card.info.drm && card.programme.state === "ready"
+                visible: !card.info.drm && card.programme.state === LiveProgrammeState.Ready
                 width: parent.width
                 spacing: 2
                 Row {

@@ -19,26 +19,26 @@ Item {
         pane.screen.revision;
         return pane.screen.programme(pane.selectedKey, L10n.texts);
     }
-    readonly property string view: pane.screen.previewView
+    readonly property int view: pane.screen.previewView
 
     LiveNoticeCard {
         objectName: "live-preview-pick"
         anchors.fill: parent
         anchors.margins: 12
-        visible: pane.view === "pick"
+        visible: pane.view === LiveTvScreenState.Pick
         notice: pane.screen.notice(LiveTvScreenState.PickNotice, L10n.texts)
     }
     LiveNoticeCard {
         objectName: "live-preview-drm"
         anchors.fill: parent
         anchors.margins: 12
-        visible: pane.view === "drm"
+        visible: pane.view === LiveTvScreenState.Drm
         notice: pane.screen.notice(LiveTvScreenState.DrmNotice, L10n.texts)
     }
 
     Column {
         id: column
-        visible: pane.view === "channel"
+        visible: pane.view === LiveTvScreenState.Channel
         x: 12
         y: 12
         width: pane.width - 24
@@ -201,12 +201,12 @@ Item {
             LiveNoticeCard {
                 objectName: "live-preview-no-info"
                 anchors.fill: parent
-                visible: !pane.info.drm && pane.programme.state === "none"
+                visible: !pane.info.drm && pane.programme.state === LiveProgrammeState.NoInfo
                 notice: pane.screen.notice(LiveTvScreenState.NoInfoNotice, L10n.texts)
             }
             Column {
                 objectName: "live-preview-skeleton"
-                visible: !pane.info.drm && pane.programme.state === "skeleton"
+                visible: !pane.info.drm && pane.programme.state === LiveProgrammeState.Skeleton
                 width: parent.width
                 SkeletonLine {}
                 Item {
@@ -219,7 +219,7 @@ Item {
             }
             Flickable {
                 anchors.fill: parent
-                visible: !pane.info.drm && pane.programme.state === "ready"
+                visible: !pane.info.drm && pane.programme.state === LiveProgrammeState.Ready
                 clip: true
                 contentHeight: cards.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds

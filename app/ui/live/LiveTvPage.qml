@@ -17,6 +17,8 @@ FocusScope {
     LiveTvPageState {
         id: page
         pageLocation: livePage.pageLocation
+        pageId: livePage.pageId
+        texts: L10n.texts
     }
 
     // Digits and channel keys that no item took go to the screen.
@@ -27,7 +29,7 @@ FocusScope {
     Column {
         id: loadingRows
         objectName: "live-page-loading"
-        visible: page.view === "loading"
+        visible: page.view === LiveTvPageState.Loading
         anchors.fill: parent
         anchors.margins: 24
         spacing: 8
@@ -42,19 +44,19 @@ FocusScope {
     EmptyState {
         objectName: "live-no-playlist"
         anchors.fill: parent
-        visible: page.view === "none"
+        visible: page.view === LiveTvPageState.NoPlaylist
         icon: "playlistAdd"
         title: page.labels(L10n.texts).noPlaylistTitle
         message: page.labels(L10n.texts).noPlaylistMessage
         actionLabel: page.labels(L10n.texts).addPlaylist
         actionIcon: "add"
         action: () => page.addPlaylist()
-        actionAutofocus: page.view === "none"
+        actionAutofocus: page.view === LiveTvPageState.NoPlaylist
     }
 
     Repeater {
         id: screens
-        model: page.view === "screen" ? [page.playlistId] : []
+        model: page.view === LiveTvPageState.Screen ? [page.playlistId] : []
         LiveTvScreen {
             id: shownScreen
             required property int modelData

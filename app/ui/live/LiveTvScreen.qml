@@ -14,9 +14,9 @@ FocusScope {
     property alias play: screenState.play
     property bool phone: UiServices.formFactor === "phone"
     readonly property alias screen: screenState
-    readonly property string body: screenState.bodyFor(bodyArea.width, liveScreen.phone)
-    readonly property bool wide: liveScreen.body === "wide"
-    readonly property bool medium: liveScreen.body === "medium"
+    readonly property int body: screenState.bodyFor(bodyArea.width, liveScreen.phone)
+    readonly property bool wide: liveScreen.body === LiveTvScreenState.Wide
+    readonly property bool medium: liveScreen.body === LiveTvScreenState.Medium
     objectName: "live-screen"
 
     LiveTvScreenState {

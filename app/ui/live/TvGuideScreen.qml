@@ -30,7 +30,8 @@ FocusScope {
     TvGuideScreenState {
         id: guideState
         pageLocation: guidePage.pageLocation
-        languageCode: L10n.texts.localeName
+        pageId: guidePage.pageId
+        texts: L10n.texts
         // A control that had the focus can go with the body it stood in
         // (the no-playlist action while the playlist is still being read):
         // the page's focus then goes back into the body.
@@ -39,7 +40,7 @@ FocusScope {
 
     function refocusBody() {
         if (guidePage.activeFocus && guidePage.Window.activeFocusItem === guidePage
-                && guideState.body !== "noPlaylist")
+                && guideState.body !== TvGuideScreenState.NoPlaylist)
             bodyScope.forceActiveFocus();
     }
 
@@ -60,19 +61,19 @@ FocusScope {
         EmptyState {
             objectName: "tv-guide-no-playlist"
             anchors.fill: parent
-            visible: guideState.body === "noPlaylist"
+            visible: guideState.body === TvGuideScreenState.NoPlaylist
             icon: "playlistAdd"
             title: guidePage.texts.noPlaylistTitle
             message: guidePage.texts.noPlaylistMessage
             actionLabel: guidePage.texts.addPlaylist
             actionIcon: "add"
             action: () => guideState.addPlaylist()
-            actionAutofocus: guideState.body === "noPlaylist"
+            actionAutofocus: guideState.body === TvGuideScreenState.NoPlaylist
         }
 
         GuidePageLayout {
             id: layout
-            visible: guideState.body !== "noPlaylist"
+            visible: guideState.body !== TvGuideScreenState.NoPlaylist
             anchors.fill: parent
             anchors.leftMargin: guidePage.narrow ? 16 : 32
             anchors.rightMargin: guidePage.narrow ? 16 : 32
@@ -148,22 +149,22 @@ FocusScope {
                 GuideSkeleton {
                     objectName: "tv-guide-loading"
                     anchors.fill: parent
-                    visible: guideState.body === "loading"
+                    visible: guideState.body === TvGuideScreenState.Loading
                     rows: 3
                 }
                 ErrorState {
                     objectName: "tv-guide-error"
                     anchors.fill: parent
-                    visible: guideState.body === "failed"
+                    visible: guideState.body === TvGuideScreenState.Failed
                     retry: () => guideState.retry()
-                    retryAutofocus: guideState.body === "failed"
+                    retryAutofocus: guideState.body === TvGuideScreenState.Failed
                 }
                 EmptyState {
                     objectName: "tv-guide-empty"
                     anchors.fill: parent
-                    visible: guideState.body === "empty"
+                    visible: guideState.body === TvGuideScreenState.Empty
                     // On a television the remote needs somewhere to stand.
-                    actionAutofocus: UiServices.tv && guideState.body === "empty"
+                    actionAutofocus: UiServices.tv && guideState.body === TvGuideScreenState.Empty
                     icon: "liveTv"
                     title: guidePage.texts.noChannelsTitle
                     message: guidePage.texts.noChannelsMessage
@@ -181,7 +182,7 @@ FocusScope {
                 // comes back (the model keeps its window and focus).
                 Repeater {
                     // A count: the same body again leaves the grid as it is.
-                    model: guideState.body === "grid" ? 1 : 0
+                    model: guideState.body === TvGuideScreenState.Grid ? 1 : 0
                     FocusScope {
                         anchors.fill: parent
                         focus: !guidePage.phone

@@ -228,36 +228,25 @@ const ChannelProgrammeTexts &ChannelProgrammeTexts::of(const L10nTexts *texts)
 
 // ---- the screen ---------------------------------------------------------------
 
-ChannelProgrammeScreenState::ChannelProgrammeScreenState(QObject *parent) : QObject(parent) {}
+ChannelProgrammeScreenState::ChannelProgrammeScreenState(QObject *parent) : ScreenPage(parent) {}
 
 ChannelProgrammeScreenState::ChannelProgrammeScreenState(ChannelProgrammeServices services, QObject *parent)
     : ChannelProgrammeScreenState(parent)
 {
-    complete_ = true;
     begin(std::move(services));
 }
 
-ChannelProgrammeScreenState::~ChannelProgrammeScreenState() { close(); }
+ChannelProgrammeScreenState::~ChannelProgrammeScreenState() { dispose(); }
 
-void ChannelProgrammeScreenState::componentComplete()
+void ChannelProgrammeScreenState::pageLocationChanged()
 {
-    complete_ = true;
-    startFromContainer();
-}
-
-void ChannelProgrammeScreenState::setPageLocation(const QString &location)
-{
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    emit inputsChanged();
     // The route counts until the channel is followed. The active playlist
     // can be known before the page's location reaches this state (a page
     // made while the playlist is already read): the key then starts the
     // watches late rather than leaving the page on "Channel not found".
     if (known_ && key_)
         return;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     key_ = match.args.key;
     routeDay_ = match.args.day;
     dayOffset_ = programmeDayFor(routeDay_, std::nullopt);
@@ -267,24 +256,9 @@ void ChannelProgrammeScreenState::setPageLocation(const QString &location)
     }
 }
 
-void ChannelProgrammeScreenState::setLanguageCode(const QString &code)
+void ChannelProgrammeScreenState::start()
 {
-    if (code == languageCode_)
-        return;
-    languageCode_ = code;
-    emit inputsChanged();
-    rebuildPanels();
-}
-
-void ChannelProgrammeScreenState::startFromContainer()
-{
-    if (started_ || !complete_)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the channel programmes have no container"));
-        return;
-    }
+    ProviderContainer *container = this->container();
     GuideScreenMoves moves = guideScreenMovesOf(*container);
     const std::shared_ptr<CatalogDatabase> reader = container->read(catalogReaderProvider());
     const std::shared_ptr<ProgrammeDayService> days = container->read(programmeDayServiceProvider());
@@ -322,24 +296,20 @@ void ChannelProgrammeScreenState::startFromContainer()
                    runProgrammeScreenStep(scheduler->runDueSyncs(), QStringLiteral("the due syncs"));
                }});
     clockWatch_ = followClock24h(*container, [this](bool on) { setClock24h(on); });
-    active_ = followActivePlaylist(this, scope_, "channel programmes",
+    active_ = followActivePlaylist(this, scope(), "channel programmes",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
 void ChannelProgrammeScreenState::begin(ChannelProgrammeServices services)
 {
-    started_ = true;
     services_ = std::move(services);
     notice_ = services_.noticeTimers ? std::make_unique<ReplayNoticeController>(services_.noticeTimers)
                                      : std::make_unique<ReplayNoticeController>();
     emit noticeChanged();
 }
 
-void ChannelProgrammeScreenState::close()
+void ChannelProgrammeScreenState::disposing()
 {
-    if (scope_.disposed())
-        return;
-    scope_.dispose();
     minute_.reset();
     clockWatch_.reset();
     active_.reset();
@@ -366,13 +336,34 @@ ChannelProgrammeBody ChannelProgrammeScreenState::body() const
     return ChannelProgrammeBody::schedule;
 }
 
-QString ChannelProgrammeScreenState::listName() const
+ChannelProgrammeScreenState::Body ChannelProgrammeScreenState::shownBody() const
+{
+    switch (body()) {
+    case ChannelProgrammeBody::noPlaylist: return Body::NoPlaylist;
+    case ChannelProgrammeBody::notFound: return Body::NotFound;
+    case ChannelProgrammeBody::schedule: break;
+    }
+    return Body::Schedule;
+}
+
+ChannelProgrammeScreenState::List ChannelProgrammeScreenState::list() const
 {
     if (load_ == ProgrammeDayLoad::error)
-        return QStringLiteral("error");
+        return List::Error;
     if (!channel_ || load_ == ProgrammeDayLoad::loading)
-        return QStringLiteral("loading");
-    return programmesShown_.isEmpty() ? QStringLiteral("empty") : QStringLiteral("cards");
+        return List::Loading;
+    return programmesShown_.isEmpty() ? List::Empty : List::Cards;
+}
+
+QString ChannelProgrammeScreenState::listName() const
+{
+    switch (list()) {
+    case List::Loading: break;
+    case List::Error: return QStringLiteral("error");
+    case List::Cards: return QStringLiteral("cards");
+    case List::Empty: return QStringLiteral("empty");
+    }
+    return QStringLiteral("loading");
 }
 
 ProgrammeListModel::Inputs ChannelProgrammeScreenState::listInputs() const
@@ -382,7 +373,7 @@ ProgrammeListModel::Inputs ChannelProgrammeScreenState::listInputs() const
             .now = now,
             .clock24h = clock24h_,
             .today = dayOffset_ == 0,
-            .languageCode = languageCode_,
+            .languageCode = l10n().localeName(),
             .expanded = &expanded_,
             .autofocusRow = initialFocusApplied_ ? -1 : programmeInitialRow(programmesShown_, now, dayOffset_ == 0)};
 }
@@ -397,7 +388,7 @@ void ChannelProgrammeScreenState::rebuildPanels()
     const bool wasShown = onNowRow_ >= 0;
     if (onAir >= 0) {
         const Programme programme = programmesShown_[onAir];
-        const ScreenScope::Token alive = scope_.token();
+        const ScreenScope::Token alive = scope().token();
         HookAction watch = [this, alive, programme]() -> QCoro::Task<void> {
             if (!alive.alive())
                 co_return;
@@ -433,7 +424,7 @@ void ChannelProgrammeScreenState::setClock24h(bool on)
 
 void ChannelProgrammeScreenState::setNow(UtcTime now)
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     minuteNow_ = now;
     rebuildPanels();
@@ -457,24 +448,24 @@ ChannelProgrammeTexts ChannelProgrammeScreenState::labels(L10nTexts *texts) { re
 
 void ChannelProgrammeScreenState::setActivePlaylistId(std::optional<qint64> id)
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     const bool wasKnown = known_;
     known_ = true;
     if (wasKnown && id == playlistId_)
         return;
     playlistId_ = id;
-    scope_.advance(excludedSlot);
-    scope_.advance(channelSlot);
+    scope().advance(excludedSlot);
+    scope().advance(channelSlot);
     loaded_ = false;
     channel_.reset();
     watchFailed_ = false;
     if (!minute_ && id && services_.minute)
         minute_ = services_.minute->listen([this](UtcTime t) { setNow(t); });
     if (id && services_.data && key_) {
-        const unsigned long long generation = scope_.start(excludedSlot);
+        const unsigned long long generation = scope().start(excludedSlot);
         followSlotWatch<CategoryIdSet>(
-            scope_, excludedSlot, generation, services_.data->watchExcludedCategoryIds(*id),
+            scope(), excludedSlot, generation, services_.data->watchExcludedCategoryIds(*id),
             [this](const CategoryIdSet &ids) { onExcluded(ids); },
             [this](const std::exception_ptr &error) { watchFailed(error); });
     } else if (id && !key_) {
@@ -488,10 +479,10 @@ void ChannelProgrammeScreenState::onExcluded(const CategoryIdSet &ids)
 {
     if (!playlistId_ || !services_.watchChannel || !key_)
         return;
-    scope_.advance(channelSlot);
-    const unsigned long long generation = scope_.start(channelSlot);
+    scope().advance(channelSlot);
+    const unsigned long long generation = scope().start(channelSlot);
     followSlotWatch<std::optional<Channel>>(
-        scope_, channelSlot, generation, services_.watchChannel(*playlistId_, *key_, ids),
+        scope(), channelSlot, generation, services_.watchChannel(*playlistId_, *key_, ids),
         [this](const std::optional<Channel> &channel) { onChannel(channel); },
         [this](const std::exception_ptr &error) { watchFailed(error); });
 }
@@ -512,7 +503,7 @@ void ChannelProgrammeScreenState::watchFailed(const std::exception_ptr &error)
 
 void ChannelProgrammeScreenState::onChannel(const std::optional<Channel> &channel)
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     const bool keyChanged = channel.has_value() != channel_.has_value();
     const bool change = keyChanged || !loaded_ || channel != channel_;
@@ -529,9 +520,9 @@ void ChannelProgrammeScreenState::onChannel(const std::optional<Channel> &channe
 
 void ChannelProgrammeScreenState::loadDay()
 {
-    if (scope_.disposed() || !channel_ || !playlistId_ || !services_.loadDay)
+    if (scope().disposed() || !channel_ || !playlistId_ || !services_.loadDay)
         return;
-    const unsigned long long request = scope_.start(daySlot);
+    const unsigned long long request = scope().start(daySlot);
     ++request_;
     load_ = ProgrammeDayLoad::loading;
     rebuildPanels();
@@ -543,7 +534,7 @@ void ChannelProgrammeScreenState::loadDay()
 QCoro::Task<void> ChannelProgrammeScreenState::runDayLoad(unsigned long long request, qint64 playlistId,
                                                           Channel channel, QDate day)
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     QList<Programme> programmes;
     bool failed = false;
     try {
@@ -556,7 +547,7 @@ QCoro::Task<void> ChannelProgrammeScreenState::runDayLoad(unsigned long long req
     } catch (...) {
         failed = true;
     }
-    if (!alive.alive() || !scope_.isCurrent(request, daySlot))
+    if (!alive.alive() || !scope().isCurrent(request, daySlot))
         co_return;
     if (failed) {
         load_ = ProgrammeDayLoad::error;
@@ -576,7 +567,7 @@ QCoro::Task<void> ChannelProgrammeScreenState::runDayLoad(unsigned long long req
 
 void ChannelProgrammeScreenState::selectDay(int offset)
 {
-    if (scope_.disposed() || offset == dayOffset_)
+    if (scope().disposed() || offset == dayOffset_)
         return;
     dayOffset_ = offset;
     expanded_.clear();
@@ -586,7 +577,7 @@ void ChannelProgrammeScreenState::selectDay(int offset)
 
 void ChannelProgrammeScreenState::retry()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     if (watchFailed_ || !channel_) {
         const std::optional<qint64> id = playlistId_;
@@ -647,7 +638,7 @@ void ChannelProgrammeScreenState::addPlaylist()
 void ChannelProgrammeScreenState::showIssue(ReplayIssue issue, const Programme &programme, bool clock24h)
 {
     if (notice_)
-        notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h, languageCode_));
+        notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h, l10n().localeName()));
 }
 
 void ChannelProgrammeScreenState::activateRow(int row)
@@ -659,7 +650,7 @@ void ChannelProgrammeScreenState::activateRow(int row)
 
 QCoro::Task<void> ChannelProgrammeScreenState::activateProgramme(Programme programme)
 {
-    if (!channel_ || scope_.disposed())
+    if (!channel_ || scope().disposed())
         co_return;
     const Channel channel = *channel_;
     // The timing now, not at the last minute: a programme may have ended since.
@@ -683,9 +674,9 @@ QCoro::Task<void> ChannelProgrammeScreenState::activateProgramme(Programme progr
 
 QCoro::Task<void> ChannelProgrammeScreenState::startReplayFromList(Programme programme)
 {
-    if (!channel_ || scope_.disposed())
+    if (!channel_ || scope().disposed())
         co_return;
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     const Channel channel = *channel_;
     const bool clock24h = clock24h_;
     std::optional<ReplayIssue> issue = replayIssueOf(channel, programme, clockNow());
@@ -711,9 +702,9 @@ void ChannelProgrammeScreenState::pickGuideChannel()
 
 QCoro::Task<void> ChannelProgrammeScreenState::pickGuideChannelTask()
 {
-    if (!channel_ || !playlistId_ || !services_.pickGuideChannel || scope_.disposed())
+    if (!channel_ || !playlistId_ || !services_.pickGuideChannel || scope().disposed())
         co_return;
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     QCoro::Task<bool> pick = services_.pickGuideChannel(*channel_, *playlistId_);
     const bool saved = co_await pick;
     if (!saved || !alive.alive())

@@ -9,11 +9,11 @@
 // QML lays it out (ChannelProgrammeScreen.qml, ProgrammeCard.qml).
 
 #include "data/catalog_values.h"
-#include "frame/async/screen_scope.h"
 #include "frame/clock.h"
 #include "frame/enum_table.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/focus/focus_geometry.h"
+#include "ui/kit/screen_page.h"
 #include "ui/live/guide_panels.h"
 #include "ui/live/guide_playback.h"
 #include "ui/live/live_sources.h"
@@ -22,7 +22,6 @@
 #include <QAbstractListModel>
 #include <QDate>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QTimeZone>
 #include <QVariantList>
@@ -225,16 +224,13 @@ TORVEL_ENUM_TABLE(ChannelProgrammeBody, {noPlaylist, u"noPlaylist"}, {notFound, 
 enum class ProgrammeDayLoad { loading, ready, error };
 TORVEL_ENUM_TABLE(ProgrammeDayLoad, {loading, u"loading"}, {ready, u"ready"}, {error, u"error"});
 
-class ChannelProgrammeScreenState : public QObject, public QQmlParserStatus {
+class ChannelProgrammeScreenState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
-    Q_PROPERTY(QString languageCode READ languageCode WRITE setLanguageCode NOTIFY inputsChanged)
-    // "noPlaylist", "notFound" or "schedule".
-    Q_PROPERTY(QString body READ bodyName NOTIFY changed)
-    // "loading", "error", "cards" or "empty".
-    Q_PROPERTY(QString list READ listName NOTIFY changed)
+    // NoPlaylist, NotFound or Schedule.
+    Q_PROPERTY(torvel::ChannelProgrammeScreenState::Body body READ shownBody NOTIFY changed)
+    // Loading, Error, Cards or Empty.
+    Q_PROPERTY(torvel::ChannelProgrammeScreenState::List list READ list NOTIFY changed)
     Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY changed)
     Q_PROPERTY(bool playlistKnown READ playlistKnown NOTIFY changed)
     Q_PROPERTY(int dayOffset READ dayOffset NOTIFY changed)
@@ -245,20 +241,21 @@ class ChannelProgrammeScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::ReplayNoticeController *notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
+    // ChannelProgrammeBody for QML.
+    enum class Body { NoPlaylist, NotFound, Schedule };
+    Q_ENUM(Body)
+    enum class List { Loading, Error, Cards, Empty };
+    Q_ENUM(List)
+
     explicit ChannelProgrammeScreenState(QObject *parent = nullptr);
     ChannelProgrammeScreenState(ChannelProgrammeServices services, QObject *parent = nullptr);
     ~ChannelProgrammeScreenState() override;
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    QString languageCode() const { return languageCode_; }
-    void setLanguageCode(const QString &code);
 
     ChannelProgrammeBody body() const;
-    QString bodyName() const { return enumText(body()); }
+    Body shownBody() const;
     ProgrammeDayLoad load() const { return load_; }
+    List list() const;
+    // The list's state by name ("loading", "error", "cards" or "empty").
     QString listName() const;
     bool hasChannel() const { return channel_.has_value(); }
     const std::optional<Channel> &channel() const { return channel_; }
@@ -309,18 +306,21 @@ public:
     void setClock24h(bool on);
     // The minute clock's time.
     void setNow(UtcTime now);
-    // Ends the watches and timers; later calls do nothing.
-    void close();
 
 signals:
-    void inputsChanged();
     void changed();
     void noticeChanged();
+
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+    void languageChanged() override { rebuildPanels(); }
+    // Ends the watches and timers.
+    void disposing() override;
 
 private:
     enum Slot { excludedSlot, channelSlot, daySlot };
     void begin(ChannelProgrammeServices services);
-    void startFromContainer();
     void onExcluded(const CategoryIdSet &ids);
     void onChannel(const std::optional<Channel> &channel);
     void watchFailed(const std::exception_ptr &error);
@@ -333,12 +333,8 @@ private:
     void rebuildPanels();
     void bump();
 
-    QString pageLocation_;
-    QString languageCode_ = QStringLiteral("en");
     std::optional<ItemKey> key_;
     int routeDay_ = 0;
-    bool started_ = false;
-    bool complete_ = false;
     bool known_ = false;
     std::optional<qint64> playlistId_;
     bool loaded_ = false;
@@ -362,7 +358,6 @@ private:
     std::shared_ptr<ActivePlaylistId> active_;
     std::unique_ptr<SettingWatch> clockWatch_;
     std::shared_ptr<void> minute_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -395,9 +395,9 @@ QVariantList GuideGridModel::ticks() const
     const QString language = texts_ ? texts_->localeName() : QStringLiteral("en");
     for (UtcTime tick : guideRulerTicks(*window_, services_.zone)) {
         const QDateTime local = guideGridDateTime(tick).toTimeZone(services_.zone);
-        out.append(QVariantMap{{QStringLiteral("x"), guideVisualX(guideOffsetOf(tick, *window_, scale), 0,
-                                                                  geometry_.timelineWidth, mirrored_)},
-                               {QStringLiteral("label"), isolateLtr(formatTimeOfDay(local, clock24h_, language))}});
+        out.append(QVariant::fromValue(GuideRulerTick{
+            .x = guideVisualX(guideOffsetOf(tick, *window_, scale), 0, geometry_.timelineWidth, mirrored_),
+            .label = isolateLtr(formatTimeOfDay(local, clock24h_, language))}));
     }
     return out;
 }

@@ -99,7 +99,7 @@ class GuideGridModel : public QAbstractListModel {
     // while the row has no programme there, or not yet), empty without a
     // focused cell.
     Q_PROPERTY(QString focusTrace READ focusTrace NOTIFY focusChanged)
-    // The ruler's ticks ({x, label}), x from the left edge of the timeline.
+    // The ruler's ticks (GuideRulerTick values).
     Q_PROPERTY(QVariantList ticks READ ticks NOTIFY timeChanged)
     Q_PROPERTY(bool nowShown READ nowShown NOTIFY timeChanged)
     Q_PROPERTY(qreal nowX READ nowX NOTIFY timeChanged)

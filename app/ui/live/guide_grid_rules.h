@@ -10,8 +10,10 @@
 #include "frame/clock.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -160,5 +162,19 @@ inline double guideVisualX(double fromStart, double width, double boxWidth, bool
 // The ruler's ticks: every half hour from the first at or after the start,
 // while before the end.
 QList<UtcTime> guideRulerTicks(GuideWindow window, const QTimeZone &zone);
+
+// A tick of the ruler as drawn: x from the left edge of the timeline, and
+// its time of day.
+class GuideRulerTick {
+    Q_GADGET
+    QML_VALUE_TYPE(guideRulerTick)
+    Q_PROPERTY(double x MEMBER x CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+
+public:
+    double x = 0;
+    QString label;
+    bool operator==(const GuideRulerTick &) const = default;
+};
 
 } // namespace torvel

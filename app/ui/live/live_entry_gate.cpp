@@ -49,11 +49,31 @@ QString gateText(const L10nTexts *texts, LiveText id)
 
 } // namespace
 
+void FirstSyncProgressPart::setProgress(const SyncProgress &progress)
+{
+    progress_ = progress;
+    emit changed();
+}
+
+QString FirstSyncProgressPart::percentText() const
+{
+    const auto percent = firstSyncPercent(progress_ ? progress_->fraction : std::nullopt);
+    if (!percent)
+        return {};
+    return isolateLtr(formatThousands(*percent) + u'%');
+}
+
+double FirstSyncProgressPart::barFill() const
+{
+    return firstSyncBarFill(progress_ ? progress_->fraction : std::nullopt).value_or(-1.0);
+}
+
 LiveEntryGate::LiveEntryGate(QObject *parent)
-    : QObject(parent), exit_([this](const QString &location) {
-          if (services_.go)
-              services_.go(location);
-      })
+    : ScreenPage(parent), exit_([this](const QString &location) {
+          if (services_ && services_->go)
+              services_->go(location);
+      }),
+      progress_(new FirstSyncProgressPart(this))
 {
     view_ = decideFirstSyncView(inputs_);
 }
@@ -66,41 +86,15 @@ LiveEntryGate::LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, 
 
 LiveEntryGate::~LiveEntryGate() = default;
 
-void LiveEntryGate::setPageLocation(const QString &location)
+void LiveEntryGate::pageLocationChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    if (!started_)
-        inputs_.playlistId = playlistIdOf(location).value_or(0);
-    emit pageLocationChanged();
-    startWatching();
+    if (!services_)
+        inputs_.playlistId = playlistIdOf(pageLocation()).value_or(0);
 }
 
-void LiveEntryGate::setPageId(const QVariant &id)
+void LiveEntryGate::start()
 {
-    bool ok = false;
-    const quint64 value = id.toULongLong(&ok);
-    pageId_ = ok ? std::optional<quint64>(value) : std::nullopt;
-    emit pageLocationChanged();
-}
-
-void LiveEntryGate::componentComplete()
-{
-    complete_ = true;
-    startWatching();
-}
-
-void LiveEntryGate::startWatching()
-{
-    // The page sets its location after the component is complete.
-    if (started_ || !complete_ || inputs_.playlistId <= 0)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the first-sync gate has no container"));
-        return;
-    }
+    ProviderContainer *container = this->container();
     auto router = container->read(appRouterProvider());
     auto settings = container->read(settingsStoreProvider());
     auto trigger = container->read(syncTriggerProvider());
@@ -125,7 +119,7 @@ void LiveEntryGate::startWatching()
            .onScreen =
                [this, weakRouter] {
                    auto r = weakRouter.lock();
-                   return r && (!pageId_ || r->topPageId() == *pageId_);
+                   return r && (!pageNumber() || r->topPageId() == *pageNumber());
                },
            .afterFrame =
                [this](std::function<void()> callback) {
@@ -137,7 +131,6 @@ void LiveEntryGate::startWatching()
 void LiveEntryGate::begin(LiveEntryGateServices services)
 {
     services_ = std::move(services);
-    started_ = true;
     rebuild();
 }
 
@@ -145,7 +138,7 @@ void LiveEntryGate::follow(ProviderContainer &container)
 {
     const qint64 id = inputs_.playlistId;
     auto db = container.read(catalogDatabaseProvider());
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
 
     followInScope(db->watch<std::optional<QString>>(TableSet{TableId::playlists},
                                                     [id](SqlConnection &c) -> std::optional<QString> {
@@ -166,8 +159,8 @@ void LiveEntryGate::follow(ProviderContainer &container)
         if (alive.alive() && a && a->known())
             setActivePlaylistId(a->value());
     };
-    scope_.own(connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive));
-    scope_.own(connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive));
+    scope().own(connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive));
+    scope().own(connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive));
     applyActive();
 
     feed_ = container.read(syncProgressProvider(id));
@@ -183,7 +176,7 @@ void LiveEntryGate::setPlaylist(std::optional<QString> name)
 
 void LiveEntryGate::setProgress(const SyncProgress &progress)
 {
-    inputs_.progress = progress;
+    progress_->setProgress(progress);
     rebuild();
 }
 
@@ -201,11 +194,13 @@ void LiveEntryGate::setGenerations(std::array<qint64, 3> generations)
 
 void LiveEntryGate::rebuild()
 {
-    view_ = decideFirstSyncView(inputs_);
+    FirstSyncInputs inputs = inputs_;
+    inputs.progress = progress_->progress();
+    view_ = decideFirstSyncView(inputs);
     emit changed();
-    if (!started_ || !view_.autoOpen || exit_.navigated() || !services_.afterFrame)
+    if (!services_ || !view_.autoOpen || exit_.navigated() || !services_->afterFrame)
         return;
-    services_.afterFrame([this, alive = scope_.token()] {
+    services_->afterFrame([this, alive = scope().token()] {
         if (alive.alive())
             go(QStringLiteral("/live"));
     });
@@ -213,7 +208,7 @@ void LiveEntryGate::rebuild()
 
 bool LiveEntryGate::go(const QString &location)
 {
-    if (!started_ || (services_.onScreen && !services_.onScreen()))
+    if (!services_ || (services_->onScreen && !services_->onScreen()))
         return false;
     const bool went = exit_.go(location);
     if (went)
@@ -223,12 +218,12 @@ bool LiveEntryGate::go(const QString &location)
 
 QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
 {
-    if (exit_.navigated() || !services_.setActivePlaylist)
+    if (exit_.navigated() || !services_ || !services_->setActivePlaylist)
         co_return;
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     const qint64 id = inputs_.playlistId;
     try {
-        auto switched = services_.setActivePlaylist(id);
+        auto switched = services_->setActivePlaylist(id);
         co_await switched;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("ui: switching to playlist %1 failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
@@ -240,29 +235,30 @@ QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
 
 void LiveEntryGate::activate(const QString &action)
 {
-    if (!started_)
+    if (!services_)
         return;
+    const LiveEntryGateServices &services = *services_;
     const qint64 id = inputs_.playlistId;
     if (action == u"switchOpen")
         switchAndOpenLive();
     else if (action == u"keepCurrent" || action == u"playlists")
         go(QStringLiteral("/playlists"));
     else if (action == u"background")
-        go(services_.startLocation ? services_.startLocation() : QStringLiteral("/home"));
+        go(services.startLocation ? services.startLocation() : QStringLiteral("/home"));
     else if (action == u"retry") {
-        if (services_.requestSync)
-            services_.requestSync(id);
+        if (services.requestSync)
+            services.requestSync(id);
     } else if (action == u"changeLogin" || action == u"editPlaylist") {
-        if (services_.push)
-            services_.push(playlistEditLocation(id));
+        if (services.push)
+            services.push(playlistEditLocation(id));
     }
 }
 
-QString LiveEntryGate::view() const
+LiveEntryGate::View LiveEntryGate::view() const
 {
     if (view_.gone)
-        return QStringLiteral("gone");
-    return view_.failed ? QStringLiteral("failed") : QStringLiteral("progress");
+        return View::Gone;
+    return view_.failed ? View::Failed : View::Progress;
 }
 
 QString LiveEntryGate::headerIcon() const
@@ -274,32 +270,11 @@ QString LiveEntryGate::headerIcon() const
 
 int LiveEntryGate::chipTone() const { return view_.failed ? Theme::Danger : Theme::Accent; }
 
-QString LiveEntryGate::percentText() const
-{
-    const auto percent = firstSyncPercent(inputs_.progress ? inputs_.progress->fraction : std::nullopt);
-    if (!percent)
-        return {};
-    return isolateLtr(formatThousands(*percent) + u'%');
-}
-
-double LiveEntryGate::barFill() const
-{
-    return firstSyncBarFill(inputs_.progress ? inputs_.progress->fraction : std::nullopt).value_or(-1.0);
-}
-
 QStringList LiveEntryGate::failureActions() const
 {
     if (view_.loginFailure)
         return {QStringLiteral("changeLogin"), QStringLiteral("playlists")};
     return {QStringLiteral("retry"), QStringLiteral("editPlaylist"), QStringLiteral("playlists")};
-}
-
-void LiveEntryGate::setTexts(L10nTexts *texts)
-{
-    if (texts == texts_)
-        return;
-    texts_ = texts;
-    emit changed();
 }
 
 QStringList LiveEntryGate::sectionStates() const
@@ -387,15 +362,15 @@ FirstSyncSectionRow LiveEntryGate::sectionRow(int section, const QString &state,
 QString LiveEntryGate::title() const
 {
     if (view_.loginFailure)
-        return gateText(texts_, LiveText::loginRefusedTitle);
-    return gateText(texts_, view_.failed ? LiveText::noAnswerTitle : LiveText::preparingTitle);
+        return liveText(l10n(), LiveText::loginRefusedTitle);
+    return liveText(l10n(), view_.failed ? LiveText::noAnswerTitle : LiveText::preparingTitle);
 }
 
 QString LiveEntryGate::message() const
 {
     if (view_.loginFailure)
-        return gateText(texts_, LiveText::loginRefusedMessage);
-    return gateText(texts_, view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
+        return liveText(l10n(), LiveText::loginRefusedMessage);
+    return liveText(l10n(), view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
 }
 
 LiveTexts LiveEntryGate::labels(L10nTexts *texts) { return LiveTexts::of(texts); }

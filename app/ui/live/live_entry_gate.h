@@ -7,20 +7,19 @@
 // provider failure of the sync with its ways out. It never starts a sync by
 // itself (only "Retry" asks for one) and leaves at most once.
 
-#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
+#include "ui/kit/screen_page.h"
 #include "ui/live/first_sync_gate.h"
 #include "ui/live/live_texts.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 namespace torvel {
 
@@ -82,19 +81,37 @@ public:
     bool operator==(const FirstSyncSectionRow &) const = default;
 };
 
-class LiveEntryGate : public QObject, public QQmlParserStatus {
+// The progress card's figures from the last progress the playlist's sync
+// reported: the percentage and the bar's fill.
+class FirstSyncProgressPart : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
+    // "NN%" in a left-to-right isolate; empty without a finite fraction.
+    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
+    // The bar's fill, 0..1; -1 draws the skeleton bar.
+    Q_PROPERTY(double barFill READ barFill NOTIFY changed)
+public:
+    using QObject::QObject;
+
+    const std::optional<SyncProgress> &progress() const { return progress_; }
+    void setProgress(const SyncProgress &progress);
+    QString percentText() const;
+    double barFill() const;
+
+signals:
+    void changed();
+
+private:
+    std::optional<SyncProgress> progress_;
+};
+
+class LiveEntryGate : public torvel::ScreenPage {
+    Q_OBJECT
     QML_ELEMENT
-    // The page's location; the playlist id is read from it.
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageLocationChanged)
-    Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageLocationChanged)
-    // The page's id in the router's stacks.
-    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY pageLocationChanged)
-    // "gone", "progress" or "failed".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    // The language of the texts below.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    // The playlist id, read from the page's location.
+    Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageChanged)
+    // Gone, Progress or Failed.
+    Q_PROPERTY(torvel::LiveEntryGate::View view READ view NOTIFY changed)
     // The header's title and message.
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -108,41 +125,30 @@ class LiveEntryGate : public QObject, public QQmlParserStatus {
     // The header: icon and the chip's tone (a Theme.Tone value).
     Q_PROPERTY(QString headerIcon READ headerIcon NOTIFY changed)
     Q_PROPERTY(int chipTone READ chipTone NOTIFY changed)
-    // "NN%" in a left-to-right isolate; empty without a finite fraction.
-    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
-    // The bar's fill, 0..1; -1 draws the skeleton bar.
-    Q_PROPERTY(double barFill READ barFill NOTIFY changed)
     // The failure card's buttons, first to last ("changeLogin" or "retry",
     // "editPlaylist", "playlists").
     Q_PROPERTY(QStringList failureActions READ failureActions NOTIFY changed)
+    Q_PROPERTY(torvel::FirstSyncProgressPart *progress READ progress CONSTANT)
 public:
     explicit LiveEntryGate(QObject *parent = nullptr);
     LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent = nullptr);
     ~LiveEntryGate() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
+    enum class View { Gone, Progress, Failed };
+    Q_ENUM(View)
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
     qint64 playlistId() const { return inputs_.playlistId; }
-    QVariant pageId() const { return pageId_ ? QVariant(*pageId_) : QVariant(); }
-    void setPageId(const QVariant &id);
-
-    QString view() const;
+    View view() const;
     bool loginFailure() const { return view_.loginFailure; }
     bool offerSwitch() const { return view_.offerSwitch; }
     bool navigated() const { return exit_.navigated(); }
     QString playlistName() const { return playlistName_; }
     QString headerIcon() const;
     int chipTone() const;
-    QString percentText() const;
-    double barFill() const;
     QStringList failureActions() const;
+    FirstSyncProgressPart *progress() const { return progress_; }
     const FirstSyncView &state() const { return view_; }
 
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
     QString title() const;
     QString message() const;
     QStringList sectionStates() const;
@@ -183,28 +189,30 @@ public:
     QCoro::Task<void> switchAndOpenLive();
 
 signals:
-    void pageLocationChanged();
     void changed();
 
+protected:
+    // The page sets its location after the component is complete.
+    bool canStart() const override { return inputs_.playlistId > 0; }
+    void start() override;
+    void pageLocationChanged() override;
+    void languageChanged() override { emit changed(); }
+
 private:
-    void startWatching();
     void begin(LiveEntryGateServices services);
     void follow(ProviderContainer &container);
     void rebuild();
 
-    QString pageLocation_;
-    QPointer<L10nTexts> texts_;
-    std::optional<quint64> pageId_;
+    // Every input but the progress, which its part keeps.
     FirstSyncInputs inputs_;
     FirstSyncView view_;
     QString playlistName_;
-    LiveEntryGateServices services_;
+    // Set once the gate has begun, by start() or by the test constructor.
+    std::optional<LiveEntryGateServices> services_;
     FirstSyncExit exit_;
-    bool started_ = false;
-    bool complete_ = false;
+    FirstSyncProgressPart *progress_;
     std::shared_ptr<SyncProgressFeed> feed_;
     std::shared_ptr<QObject> active_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -199,26 +199,22 @@ QString programmeTimeRange(const Programme &programme, bool clock24h, QStringVie
 
 // ---- the page -----------------------------------------------------------------
 
-LiveTvPageState::LiveTvPageState(QObject *parent) : QObject(parent) {}
+LiveTvPageState::LiveTvPageState(QObject *parent) : ScreenPage(parent) {}
 
 LiveTvPageState::~LiveTvPageState() = default;
 
-void LiveTvPageState::setPageLocation(const QString &location)
+void LiveTvPageState::pageLocationChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     categoryWire_ = match.args.cat ? match.args.cat->wire() : QString();
     channelKey_ = match.args.key ? match.args.key->text() : QString();
     play_ = match.args.play;
-    emit inputsChanged();
 }
 
-void LiveTvPageState::componentComplete()
+void LiveTvPageState::start()
 {
     active_ =
-        followActivePlaylist(this, scope_, "live page", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
+        followActivePlaylist(this, scope(), "live page", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
 void LiveTvPageState::setActivePlaylistId(std::optional<qint64> id)
@@ -230,18 +226,18 @@ void LiveTvPageState::setActivePlaylistId(std::optional<qint64> id)
     emit changed();
 }
 
-QString LiveTvPageState::view() const
+LiveTvPageState::View LiveTvPageState::view() const
 {
     if (!known_)
-        return QStringLiteral("loading");
-    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+        return View::Loading;
+    return activeId_ ? View::Screen : View::NoPlaylist;
 }
 
 LiveTexts LiveTvPageState::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
 
 void LiveTvPageState::addPlaylist()
 {
-    if (ProviderContainer *container = UiServices::containerOf(this))
+    if (ProviderContainer *container = this->container())
         goToLocation(*container->read(appRouterProvider()), QStringLiteral("/playlists"));
 }
 
@@ -466,18 +462,22 @@ void LiveTvScreenState::bump()
     emit changed();
 }
 
-QString LiveTvScreenState::status() const
+LiveTvScreenState::ListState LiveTvScreenState::listState() const
 {
     switch (controller_ ? controller_->status() : LiveTvController::LiveStatus::loading) {
     case LiveTvController::LiveStatus::loading: break;
-    case LiveTvController::LiveStatus::ready: return QStringLiteral("ready");
-    case LiveTvController::LiveStatus::error: return QStringLiteral("error");
+    case LiveTvController::LiveStatus::ready: return count() == 0 ? ListState::Empty : ListState::Ready;
+    case LiveTvController::LiveStatus::error: return ListState::Error;
     }
-    return QStringLiteral("loading");
+    return ListState::Loading;
 }
 
 int LiveTvScreenState::count() const { return controller_ ? int(controller_->channels().size()) : 0; }
 QString LiveTvScreenState::selectorWire() const { return controller_ ? controller_->selectorWire() : QString(); }
+bool LiveTvScreenState::allChannels() const
+{
+    return controller_ && controller_->selector() == CategorySelector::all();
+}
 QString LiveTvScreenState::sort() const { return controller_ ? controller_->sortText() : QString(); }
 QString LiveTvScreenState::selectedKey() const { return controller_ ? controller_->selectedKey() : QString(); }
 QString LiveTvScreenState::playingKey() const { return controller_ ? controller_->playingKey() : QString(); }
@@ -491,21 +491,40 @@ QStringList LiveTvScreenState::sortChoices()
     return {enumText(CatalogSort::defaultOrder), enumText(CatalogSort::number), enumText(CatalogSort::az)};
 }
 
-QString LiveTvScreenState::previewView() const
+LiveTvScreenState::Preview LiveTvScreenState::previewView() const
 {
     if (selectedKey().isEmpty())
-        return count() > 0 ? QStringLiteral("pick") : QStringLiteral("nothing");
-    return selectedDrm() && playingKey().isEmpty() ? QStringLiteral("drm") : QStringLiteral("channel");
+        return count() > 0 ? Preview::Pick : Preview::Nothing;
+    return selectedDrm() && playingKey().isEmpty() ? Preview::Drm : Preview::Channel;
 }
 
 // ---- layout ----
 
-QString LiveTvScreenState::bodyFor(qreal width, bool phone) { return enumText(liveBodyFor(width, phone)); }
+namespace {
 
-qreal LiveTvScreenState::paneWidthFor(const QString &body)
+LiveBody liveBodyOf(LiveTvScreenState::Body body)
 {
-    return liveCategoryPaneWidth(parseEnum<LiveBody>(body).value_or(LiveBody::phone));
+    switch (body) {
+    case LiveTvScreenState::Body::Phone: return LiveBody::phone;
+    case LiveTvScreenState::Body::Medium: break;
+    case LiveTvScreenState::Body::Wide: return LiveBody::wide;
+    }
+    return LiveBody::medium;
 }
+
+} // namespace
+
+LiveTvScreenState::Body LiveTvScreenState::bodyFor(qreal width, bool phone)
+{
+    switch (liveBodyFor(width, phone)) {
+    case LiveBody::phone: return Body::Phone;
+    case LiveBody::medium: break;
+    case LiveBody::wide: return Body::Wide;
+    }
+    return Body::Medium;
+}
+
+qreal LiveTvScreenState::paneWidthFor(Body body) { return liveCategoryPaneWidth(liveBodyOf(body)); }
 
 qreal LiveTvScreenState::previewPaneWidth(qreal width) { return livePaneWidth(width); }
 qreal LiveTvScreenState::rowExtent(qreal textScale) { return channelRowExtent(textScale); }
@@ -517,10 +536,9 @@ QList<qreal> LiveTvScreenState::badgeWidths(qreal rowWidth, const QList<qreal> &
 }
 
 LiveHeaderLayout LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                                 qreal searchWidth, const QString &body)
+                                                 qreal searchWidth, Body body)
 {
-    return liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth},
-                            parseEnum<LiveBody>(body).value_or(LiveBody::medium));
+    return liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth}, liveBodyOf(body));
 }
 
 // ---- texts ----
@@ -610,14 +628,14 @@ LiveProgrammeView LiveTvScreenState::programme(const QString &key, L10nTexts *te
         (value.status != FocusedEpgStatus::ready && value.status != FocusedEpgStatus::unavailable))
         return out;
     if (!value.nowNext || !value.nowNext->now) {
-        out.state = QStringLiteral("none");
+        out.state = LiveProgrammeState::State::NoInfo;
         return out;
     }
     const bool clock24h = controller_->clock24h();
     const QString lang = texts->localeName();
     const Programme &now = *value.nowNext->now;
     const UtcTime t = controller_->now();
-    out.state = QStringLiteral("ready");
+    out.state = LiveProgrammeState::State::Ready;
     out.nowTitle = now->title;
     out.nowRange = programmeTimeRange(now, clock24h, lang);
     out.progress = programmeProgress(now, t);

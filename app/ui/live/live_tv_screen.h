@@ -8,6 +8,7 @@
 
 #include "frame/async/async_completer.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/screen_page.h"
 #include "ui/live/live_player_views.h"
 #include "ui/live/live_texts.h"
 #include "ui/live/live_tv_controller.h"
@@ -112,33 +113,29 @@ QString programmeStartText(UtcTime start, bool clock24h, QStringView languageCod
 
 // "/live": the active playlist decides between the no-playlist page and the
 // screen of that playlist, given the route's category, key and play flag.
-class LiveTvPageState : public QObject, public QQmlParserStatus {
+class LiveTvPageState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
-    // "loading" until the active playlist is known, then "none" or "screen".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    // Loading until the active playlist is known, then NoPlaylist or Screen.
+    Q_PROPERTY(torvel::LiveTvPageState::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // The route's category ("" without one), channel key ("" without one) and play flag.
-    Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY inputsChanged)
-    Q_PROPERTY(QString channelKey READ channelKey NOTIFY inputsChanged)
-    Q_PROPERTY(bool play READ play NOTIFY inputsChanged)
+    Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY pageChanged)
+    Q_PROPERTY(QString channelKey READ channelKey NOTIFY pageChanged)
+    Q_PROPERTY(bool play READ play NOTIFY pageChanged)
 public:
+    enum class View { Loading, NoPlaylist, Screen };
+    Q_ENUM(View)
+
     explicit LiveTvPageState(QObject *parent = nullptr);
     ~LiveTvPageState() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    QString view() const;
+    View view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
     QString categoryWire() const { return categoryWire_; }
     QString channelKey() const { return channelKey_; }
     bool play() const { return play_; }
 
-    // The no-playlist page: "title", "message", "action".
     // The fixed texts in the language of `texts`.
     Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
     // Goes to "/playlists" in place of this page.
@@ -147,18 +144,19 @@ public:
     void setActivePlaylistId(std::optional<qint64> id);
 
 signals:
-    void inputsChanged();
     void changed();
 
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+
 private:
-    QString pageLocation_;
     QString categoryWire_;
     QString channelKey_;
     bool play_ = false;
     bool known_ = false;
     std::optional<qint64> activeId_;
     std::shared_ptr<ActivePlaylistId> active_;
-    ScreenScope scope_;
 };
 
 // ---- the screen ---------------------------------------------------------------
@@ -190,24 +188,35 @@ class LiveTvScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY inputsChanged)
     Q_PROPERTY(torvel::LiveTvController *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(torvel::LivePlayerOverlayModel *overlay READ overlay NOTIFY controllerChanged)
-    // "loading", "ready" or "error".
-    Q_PROPERTY(QString status READ status NOTIFY changed)
+    // What the channel list shows: Loading, Error, Empty (ready without
+    // channels) or Ready.
+    Q_PROPERTY(torvel::LiveTvScreenState::ListState listState READ listState NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
+    // The list shows all channels.
+    Q_PROPERTY(bool allChannels READ allChannels NOTIFY changed)
     Q_PROPERTY(QString sort READ sort NOTIFY changed)
     // The orders the list offers, by stored text.
     Q_PROPERTY(QStringList sortChoices READ sortChoices CONSTANT)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
     Q_PROPERTY(bool selectedDrm READ selectedDrm NOTIFY changed)
-    // What the wide layout's preview pane shows: "pick" (nothing selected
-    // in a list with channels), "nothing" (an empty list), "drm" (a DRM
-    // channel selected while nothing plays) or "channel".
-    Q_PROPERTY(QString previewView READ previewView NOTIFY changed)
+    // What the wide layout's preview pane shows: Pick (nothing selected
+    // in a list with channels), Nothing (an empty list), Drm (a DRM
+    // channel selected while nothing plays) or Channel.
+    Q_PROPERTY(torvel::LiveTvScreenState::Preview previewView READ previewView NOTIFY changed)
     // Moves on with every change that the panels redraw by (the
     // controller, the focused now/next, the minute).
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
+    enum class ListState { Loading, Error, Empty, Ready };
+    Q_ENUM(ListState)
+    enum class Preview { Pick, Nothing, Drm, Channel };
+    Q_ENUM(Preview)
+    // The bodies of LiveBody.
+    enum class Body { Phone, Medium, Wide };
+    Q_ENUM(Body)
+
     explicit LiveTvScreenState(QObject *parent = nullptr);
     LiveTvScreenState(qint64 playlistId, LiveTvScreenServices services, QObject *parent = nullptr);
     ~LiveTvScreenState() override;
@@ -227,26 +236,28 @@ public:
 
     LiveTvController *controller() const { return controller_; }
     LivePlayerOverlayModel *overlay() const { return overlay_.get(); }
-    QString status() const;
+    ListState listState() const;
     int count() const;
     QString selectorWire() const;
+    bool allChannels() const;
     QString sort() const;
     static QStringList sortChoices();
     QString selectedKey() const;
     QString playingKey() const;
     bool selectedDrm() const;
-    QString previewView() const;
+    Preview previewView() const;
     int revision() const { return revision_; }
 
     // ---- layout ----
-    Q_INVOKABLE static QString bodyFor(qreal width, bool phone);
-    Q_INVOKABLE static qreal paneWidthFor(const QString &body);
+    Q_INVOKABLE static torvel::LiveTvScreenState::Body bodyFor(qreal width, bool phone);
+    Q_INVOKABLE static qreal paneWidthFor(torvel::LiveTvScreenState::Body body);
     Q_INVOKABLE static qreal previewPaneWidth(qreal width);
     Q_INVOKABLE static qreal rowExtent(qreal textScale);
     // The widths of a row's badges (see tileBadgeWidths).
     Q_INVOKABLE static QList<qreal> badgeWidths(qreal rowWidth, const QList<qreal> &natural);
     Q_INVOKABLE static torvel::LiveHeaderLayout headerLayout(qreal width, qreal titleWidth, qreal sortWidth,
-                                                             qreal guideWidth, qreal searchWidth, const QString &body);
+                                                             qreal guideWidth, qreal searchWidth,
+                                                             torvel::LiveTvScreenState::Body body);
 
     // ---- texts ----
     // The screen's fixed texts by name.

@@ -45,13 +45,23 @@ public:
     bool operator==(const LiveChannelInfo &) const = default;
 };
 
-// What a channel airs: "skeleton" while it is read, "none" without a
-// programme now, else "ready" with the now programme and, when `hasNext`,
+// The states of what a channel airs (`LiveProgrammeState.Ready` in QML).
+class LiveProgrammeState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only the states of a channel's programme")
+public:
+    enum class State { Skeleton, NoInfo, Ready };
+    Q_ENUM(State)
+};
+
+// What a channel airs: Skeleton while it is read, NoInfo without a
+// programme now, else Ready with the now programme and, when `hasNext`,
 // the next one.
 class LiveProgrammeView {
     Q_GADGET
     QML_VALUE_TYPE(liveProgramme)
-    Q_PROPERTY(QString state MEMBER state CONSTANT)
+    Q_PROPERTY(torvel::LiveProgrammeState::State state MEMBER state CONSTANT)
     Q_PROPERTY(QString nowTitle MEMBER nowTitle CONSTANT)
     Q_PROPERTY(QString nowRange MEMBER nowRange CONSTANT)
     Q_PROPERTY(double progress MEMBER progress CONSTANT)
@@ -64,7 +74,7 @@ class LiveProgrammeView {
     Q_PROPERTY(QString nextStart MEMBER nextStart CONSTANT)
 
 public:
-    QString state = QStringLiteral("skeleton");
+    LiveProgrammeState::State state = LiveProgrammeState::State::Skeleton;
     QString nowTitle;
     QString nowRange;
     double progress = 0;

@@ -155,28 +155,17 @@ const TvGuideTexts &TvGuideTexts::of(const L10nTexts *texts) { return textsMadeF
 
 // ---- the screen ---------------------------------------------------------------
 
-TvGuideScreenState::TvGuideScreenState(QObject *parent) : QObject(parent) {}
+TvGuideScreenState::TvGuideScreenState(QObject *parent) : ScreenPage(parent) {}
 
 TvGuideScreenState::TvGuideScreenState(TvGuideScreenServices services, QObject *parent) : TvGuideScreenState(parent)
 {
-    complete_ = true;
     begin(std::move(services));
 }
 
-TvGuideScreenState::~TvGuideScreenState() { close(); }
+TvGuideScreenState::~TvGuideScreenState() { dispose(); }
 
-void TvGuideScreenState::componentComplete()
+void TvGuideScreenState::pageLocationChanged()
 {
-    complete_ = true;
-    startFromContainer();
-}
-
-void TvGuideScreenState::setPageLocation(const QString &location)
-{
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    emit inputsChanged();
     // The route's category counts until the playlist is known. The playlist
     // can be known before the page's location reaches this state (a page
     // made while the playlist is already read): the first location then
@@ -184,7 +173,7 @@ void TvGuideScreenState::setPageLocation(const QString &location)
     if (known_ && routeRead_)
         return;
     routeRead_ = true;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     const CategorySelector routed =
         match.args.cat && *match.args.cat != CategorySelector::recent() ? *match.args.cat : CategorySelector::all();
     const bool changed = !(routed == selector_);
@@ -195,15 +184,9 @@ void TvGuideScreenState::setPageLocation(const QString &location)
     }
 }
 
-void TvGuideScreenState::startFromContainer()
+void TvGuideScreenState::start()
 {
-    if (started_ || !complete_)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the TV guide has no container"));
-        return;
-    }
+    ProviderContainer *container = this->container();
     ProviderContainer *c = container;
     GuideScreenMoves moves = guideScreenMovesOf(*container);
     begin({.data = container->read(liveTvDataProvider()),
@@ -217,16 +200,15 @@ void TvGuideScreenState::startFromContainer()
            .noticeTimers = container->read(guideTimerClockProvider())});
     clockWatch_ = followClock24h(*container, [this](bool on) { setClock24h(on); });
     active_ =
-        followActivePlaylist(this, scope_, "tv guide", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
+        followActivePlaylist(this, scope(), "tv guide", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
 void TvGuideScreenState::begin(TvGuideScreenServices services)
 {
-    started_ = true;
     services_ = std::move(services);
     GuideGridActions actions{
         .activate =
-            [this, alive = scope_.token()](const Channel &channel, const GuideCell &cell) {
+            [this, alive = scope().token()](const Channel &channel, const GuideCell &cell) {
                 if (alive.alive())
                     runTvGuideStep(activateGuideCell(channel, cell), QStringLiteral("programme activation"));
             },
@@ -238,17 +220,14 @@ void TvGuideScreenState::begin(TvGuideScreenServices services)
     notice_ = services_.noticeTimers ? std::make_unique<ReplayNoticeController>(services_.noticeTimers)
                                      : std::make_unique<ReplayNoticeController>();
     // The day strip follows the window; the chips follow the day.
-    scope_.own(connect(grid_.get(), &GuideGridModel::timeChanged, this, &TvGuideScreenState::bump));
+    scope().own(connect(grid_.get(), &GuideGridModel::timeChanged, this, &TvGuideScreenState::bump));
     if (services_.grid.minute)
         minute_ = services_.grid.minute->listen([this](UtcTime) { bump(); });
     emit gridChanged();
 }
 
-void TvGuideScreenState::close()
+void TvGuideScreenState::disposing()
 {
-    if (scope_.disposed())
-        return;
-    scope_.dispose();
     minute_.reset();
     clockWatch_.reset();
     active_.reset();
@@ -274,6 +253,18 @@ TvGuideBody TvGuideScreenState::body() const
     if (!n)
         return TvGuideBody::loading;
     return *n == 0 ? TvGuideBody::empty : TvGuideBody::grid;
+}
+
+TvGuideScreenState::Body TvGuideScreenState::shownBody() const
+{
+    switch (body()) {
+    case TvGuideBody::noPlaylist: return Body::NoPlaylist;
+    case TvGuideBody::failed: return Body::Failed;
+    case TvGuideBody::loading: break;
+    case TvGuideBody::empty: return Body::Empty;
+    case TvGuideBody::grid: return Body::Grid;
+    }
+    return Body::Loading;
 }
 
 std::optional<int> TvGuideScreenState::rows() const
@@ -326,7 +317,7 @@ QVariantList TvGuideScreenState::categoryChips(L10nTexts *texts) const
 
 void TvGuideScreenState::setActivePlaylistId(std::optional<qint64> id)
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     const bool wasKnown = known_;
     known_ = true;
@@ -346,7 +337,7 @@ void TvGuideScreenState::setActivePlaylistId(std::optional<qint64> id)
 void TvGuideScreenState::cancelSubscriptions()
 {
     for (Slot slot : {excludedSlot, categoriesSlot, favoritesSlot, channelsSlot})
-        scope_.advance(slot);
+        scope().advance(slot);
     excludedSeen_ = false;
 }
 
@@ -365,9 +356,9 @@ template <typename T>
 void TvGuideScreenState::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream,
                                     void (TvGuideScreenState::*apply)(const T &), bool failsScreen)
 {
-    const unsigned long long generation = scope_.start(slot);
+    const unsigned long long generation = scope().start(slot);
     followSlotWatch<T>(
-        scope_, slot, generation, std::move(stream), [this, apply](const T &value) { (this->*apply)(value); },
+        scope(), slot, generation, std::move(stream), [this, apply](const T &value) { (this->*apply)(value); },
         [this, failsScreen](const std::exception_ptr &error) {
             QString why;
             try {
@@ -414,7 +405,7 @@ void TvGuideScreenState::reloadChannels()
 {
     if (!playlistId_ || !excluded_ || !services_.data)
         return;
-    scope_.advance(channelsSlot);
+    scope().advance(channelsSlot);
     ChannelListQuery query{.playlistId = *playlistId_, .excluded = *excluded_};
     if (selector_.variant() == CategorySelector::Variant::category)
         query.categoryId = selector_.categoryId();
@@ -431,16 +422,16 @@ void TvGuideScreenState::reloadChannels()
     paged_ = true;
     pagedRows_.reset();
     channels_.reset();
-    const unsigned long long generation = scope_.start(channelsSlot);
+    const unsigned long long generation = scope().start(channelsSlot);
     ChannelPages *list = pages.get();
     // The grid applies each new list first (its connections come first).
     grid_->setChannelPages(*playlistId_, std::move(pages));
     connect(list, &ChannelPages::replaced, this, [this, generation] {
-        if (scope_.isCurrent(generation, channelsSlot))
+        if (scope().isCurrent(generation, channelsSlot))
             onPagedList();
     });
     connect(list, &ChannelPages::failed, this, [this, generation] {
-        if (!scope_.isCurrent(generation, channelsSlot))
+        if (!scope().isCurrent(generation, channelsSlot))
             return;
         failed_ = true;
         bump();
@@ -473,7 +464,7 @@ void TvGuideScreenState::onChannels(const std::vector<Channel> &channels)
 
 void TvGuideScreenState::retry()
 {
-    if (scope_.disposed() || !playlistId_)
+    if (scope().disposed() || !playlistId_)
         return;
     const qint64 id = *playlistId_;
     playlistId_.reset();
@@ -504,7 +495,7 @@ void TvGuideScreenState::showAllChannels() { selectChip(CategorySelector::all().
 
 QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategorySelector selector, std::optional<Category> category)
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     if (category && services_.data) {
         QCoro::Task<bool> ask = services_.data->ensureCategoryUnlocked(LockableCategory::fromCategory(*category));
         const bool unlocked = co_await ask;
@@ -514,7 +505,7 @@ QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategorySelector selec
     selector_ = selector;
     channels_.reset();
     pagedRows_.reset();
-    scope_.advance(channelsSlot);
+    scope().advance(channelsSlot);
     if (grid_)
         grid_->resetToTop();
     bump();
@@ -546,12 +537,12 @@ void TvGuideScreenState::addPlaylist()
 void TvGuideScreenState::showIssue(ReplayIssue issue, const Programme &programme)
 {
     if (notice_)
-        notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h_, languageCode_));
+        notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h_, l10n().localeName()));
 }
 
 QCoro::Task<void> TvGuideScreenState::activateGuideCell(Channel channel, GuideCell cell)
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
     if (!services_.launcher)
         co_return;

@@ -10,10 +10,10 @@
 
 #include "data/catalog_values.h"
 #include "data/category_selector.h"
-#include "frame/async/screen_scope.h"
 #include "frame/clock.h"
 #include "frame/enum_table.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/screen_page.h"
 #include "ui/live/guide_grid_model.h"
 #include "ui/live/guide_playback.h"
 #include "ui/live/live_sources.h"
@@ -21,7 +21,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QTimeZone>
 #include <QVariantList>
@@ -168,15 +167,11 @@ enum class TvGuideBody { noPlaylist, failed, loading, empty, grid };
 TORVEL_ENUM_TABLE(TvGuideBody, {noPlaylist, u"noPlaylist"}, {failed, u"failed"}, {loading, u"loading"},
                   {empty, u"empty"}, {grid, u"grid"});
 
-class TvGuideScreenState : public QObject, public QQmlParserStatus {
+class TvGuideScreenState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
-    // The app language of the notice's times.
-    Q_PROPERTY(QString languageCode READ languageCode WRITE setLanguageCode NOTIFY inputsChanged)
-    // "noPlaylist", "failed", "loading", "empty" or "grid".
-    Q_PROPERTY(QString body READ bodyName NOTIFY bodyChanged)
+    // The body shown (see TvGuideBody).
+    Q_PROPERTY(torvel::TvGuideScreenState::Body body READ shownBody NOTIFY bodyChanged)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
     // The empty list offers "Show all channels" (else "Add a playlist").
@@ -187,24 +182,16 @@ class TvGuideScreenState : public QObject, public QQmlParserStatus {
     // Moves on with every change the chips and the body redraw by.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
+    // TvGuideBody for QML.
+    enum class Body { NoPlaylist, Failed, Loading, Empty, Grid };
+    Q_ENUM(Body)
+
     explicit TvGuideScreenState(QObject *parent = nullptr);
     TvGuideScreenState(TvGuideScreenServices services, QObject *parent = nullptr);
     ~TvGuideScreenState() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    QString languageCode() const { return languageCode_; }
-    void setLanguageCode(const QString &code)
-    {
-        if (code == languageCode_)
-            return;
-        languageCode_ = code;
-        emit inputsChanged();
-    }
     TvGuideBody body() const;
-    QString bodyName() const { return enumText(body()); }
+    Body shownBody() const;
     int playlistId() const { return int(playlistId_.value_or(0)); }
     const CategorySelector &selector() const { return selector_; }
     QString selectorWire() const { return selector_.wire(); }
@@ -246,20 +233,22 @@ public:
     // The active playlist (none without one).
     void setActivePlaylistId(std::optional<qint64> id);
     void setClock24h(bool on);
-    // Ends the watches and timers; later calls do nothing.
-    void close();
 
 signals:
-    void inputsChanged();
     void changed();
     void gridChanged();
     // The body's state changed (not every change of the state does that).
     void bodyChanged();
 
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+    // Ends the watches and timers.
+    void disposing() override;
+
 private:
     enum Slot { excludedSlot, categoriesSlot, favoritesSlot, channelsSlot };
     void begin(TvGuideScreenServices services);
-    void startFromContainer();
     void subscribe(qint64 playlistId);
     void cancelSubscriptions();
     void reloadChannels();
@@ -274,14 +263,10 @@ private:
     void startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (TvGuideScreenState::*apply)(const T &),
                     bool failsScreen);
 
-    QString pageLocation_;
-    QString languageCode_ = QStringLiteral("en");
     CategorySelector selector_ = CategorySelector::all();
     bool known_ = false;
     // A location has chosen the category (see setPageLocation).
     bool routeRead_ = false;
-    bool started_ = false;
-    bool complete_ = false;
     std::optional<qint64> playlistId_;
     std::optional<CategoryIdSet> excluded_;
     bool excludedSeen_ = false;
@@ -302,7 +287,6 @@ private:
     std::shared_ptr<ActivePlaylistId> active_;
     std::unique_ptr<SettingWatch> clockWatch_;
     std::shared_ptr<void> minute_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

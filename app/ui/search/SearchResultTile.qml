@@ -15,7 +15,7 @@ Item {
     property bool cellFocused: false
     property var open: null
     property string tileKey: ""
-    readonly property bool channel: slot.tile.section === "live"
+    readonly property bool channel: slot.tile.channel
 
     Repeater {
         model: slot.channel ? 1 : 0

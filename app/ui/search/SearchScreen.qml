@@ -23,7 +23,8 @@ FocusScope {
     SearchScreenState {
         id: screen
         pageLocation: page.pageLocation
-        stripTexts: L10n.texts
+        pageId: page.pageId
+        texts: L10n.texts
         formFactor: UiServices.formFactor
         onFocusFieldRequested: {
             if (field.visible)
@@ -50,7 +51,7 @@ FocusScope {
         objectName: "search-page-loading"
         anchors.fill: parent
         anchors.topMargin: 24
-        visible: screen.view === "loading"
+        visible: screen.view === SearchScreenState.Loading
         strips: screen.routeSection === "" ? 2 : 1
         tiles: screen.placeholderTiles(page.width)
         tileWidth: page.posterWidth
@@ -60,21 +61,21 @@ FocusScope {
     EmptyState {
         objectName: "search-no-playlist"
         anchors.fill: parent
-        visible: screen.view === "none"
+        visible: screen.view === SearchScreenState.NoPlaylist
         icon: "playlistAdd"
         title: page.labels.noPlaylistTitle
         message: page.labels.noPlaylistMessage
         actionLabel: page.labels.addPlaylist
         actionIcon: "add"
         action: () => screen.addPlaylist()
-        actionAutofocus: screen.view === "none" && page.tv
+        actionAutofocus: screen.view === SearchScreenState.NoPlaylist && page.tv
     }
 
     FocusScope {
         id: body
         objectName: "search-body"
         anchors.fill: parent
-        visible: screen.view === "screen"
+        visible: screen.view === SearchScreenState.Screen
         enabled: visible
         focus: true
 
@@ -193,12 +194,12 @@ FocusScope {
             anchors.bottom: parent.bottom
             width: body.width
 
-            readonly property string shown: screen.content
+            readonly property int shown: screen.content
 
             EmptyState {
                 objectName: "search-idle"
                 anchors.fill: parent
-                visible: content.shown === "idle"
+                visible: content.shown === SearchScreenState.Idle
                 icon: "manageSearch"
                 title: page.labels.idleTitle
                 message: page.labels.idleMessage
@@ -209,7 +210,7 @@ FocusScope {
             SearchPlaceholder {
                 objectName: "search-placeholder"
                 anchors.fill: parent
-                visible: content.shown === "placeholder"
+                visible: content.shown === SearchScreenState.Placeholder
                 strips: screen.routeSection === "" ? 2 : 1
                 tiles: screen.placeholderTiles(content.width)
                 tileWidth: page.posterWidth
@@ -218,7 +219,7 @@ FocusScope {
             EmptyState {
                 objectName: "search-no-results"
                 anchors.fill: parent
-                visible: content.shown === "noResults"
+                visible: content.shown === SearchScreenState.NoResults
                 icon: "searchOff"
                 title: screen.revision >= 0 ? screen.noResultsTitle(L10n.texts) : ""
                 message: page.labels.noResultsMessage
@@ -229,7 +230,7 @@ FocusScope {
             ErrorState {
                 objectName: "search-error"
                 anchors.fill: parent
-                visible: content.shown === "failed"
+                visible: content.shown === SearchScreenState.Failed
                 retry: () => screen.retry()
                 retryAutofocus: visible && page.tv
             }
@@ -239,7 +240,7 @@ FocusScope {
                 id: stripsView
                 objectName: "search-strips"
                 anchors.fill: parent
-                visible: content.shown === "results" && screen.gridSection === ""
+                visible: content.shown === SearchScreenState.Results && screen.gridSection === ""
                 contentWidth: width
                 contentHeight: stripColumn.implicitHeight + 24
                 boundsBehavior: Flickable.StopAtBounds
@@ -282,7 +283,7 @@ FocusScope {
             Item {
                 id: gridArea
                 anchors.fill: parent
-                visible: content.shown === "results" && screen.gridSection !== ""
+                visible: content.shown === SearchScreenState.Results && screen.gridSection !== ""
                 readonly property string section: screen.gridSection
                 readonly property real innerWidth: gridArea.width - 48
                 readonly property int columns: screen.gridColumns(gridArea.width, gridArea.section === "" ? "movie"
@@ -302,7 +303,7 @@ FocusScope {
                     columns: gridArea.columns
                     rowExtent: gridArea.tileHeight
                     positionKey: "search-grid-" + gridArea.section
-                    model: content.shown === "results" && gridArea.section !== "" ? screen.gridTiles : []
+                    model: content.shown === SearchScreenState.Results && gridArea.section !== "" ? screen.gridTiles : []
                     activate: index => screen.openResult(gridArea.section, index)
                     delegate: FocusCell {
                         id: gridCell

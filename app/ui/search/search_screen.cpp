@@ -59,6 +59,7 @@ SearchTileView searchTileOf(const SearchResultItem &item)
 {
     SearchTileView tile;
     tile.section = enumText(item.section);
+    tile.channel = item.section == Section::live;
     tile.key = item.key;
     tile.name = item.name;
     tile.image = item.image.value_or(QString());
@@ -105,48 +106,35 @@ SearchLabels SearchLabels::make(const AppLocalizations &l10n)
 
 // ---- the page ---------------------------------------------------------------------
 
-SearchScreenState::SearchScreenState(QObject *parent) : QObject(parent) {}
+SearchScreenState::SearchScreenState(QObject *parent) : ScreenPage(parent) {}
 
 SearchScreenState::SearchScreenState(ProviderContainer &container, const QString &location, FormFactor formFactor,
                                      SearchScreenServices services, QObject *parent)
-    : QObject(parent), formFactor_(formFactor)
+    : ScreenPage(parent), formFactor_(formFactor)
 {
     setPageLocation(location);
-    complete_ = true;
+    setContainer(&container);
     begin(container, std::move(services));
 }
 
 SearchScreenState::~SearchScreenState() { dispose(); }
 
-void SearchScreenState::dispose()
+void SearchScreenState::disposing()
 {
-    if (scope_.disposed())
-        return;
     playlistScope_.reset();
-    scope_.dispose();
     if (search_)
         search_->dispose();
 }
 
-void SearchScreenState::componentComplete()
+void SearchScreenState::pageLocationChanged()
 {
-    complete_ = true;
-    startFromContainer();
-}
-
-void SearchScreenState::setPageLocation(const QString &location)
-{
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     const std::optional<QString> query = match.args.q;
     const std::optional<Section> section = match.args.searchSection;
     const bool sectionChanged = section != routeSection_;
     const std::optional<QString> previousQuery = routeQuery_;
     routeQuery_ = query;
     routeSection_ = section;
-    emit inputsChanged();
     if (!search_)
         return;
     // New parameters on a page that stands.
@@ -167,18 +155,12 @@ void SearchScreenState::setFormFactorText(const QString &formFactor)
     if (f == formFactor_)
         return;
     formFactor_ = f;
-    emit inputsChanged();
+    emit formFactorChanged();
 }
 
-void SearchScreenState::startFromContainer()
+void SearchScreenState::start()
 {
-    if (started_ || !complete_)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the search page has no container"));
-        return;
-    }
+    ProviderContainer *container = this->container();
     std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
     begin(*container, {.go = goActionOn(router),
                        .push = pushActionOn(router),
@@ -191,8 +173,6 @@ void SearchScreenState::startFromContainer()
 
 void SearchScreenState::begin(ProviderContainer &container, SearchScreenServices services)
 {
-    started_ = true;
-    container_ = &container;
     services_ = std::move(services);
     fieldText_ = routeQuery_.value_or(QString());
     search_ = std::make_unique<SearchState>(services_.timers, fieldText_);
@@ -201,17 +181,17 @@ void SearchScreenState::begin(ProviderContainer &container, SearchScreenServices
         search_->setQuery(*routeQuery_);
 
     focusRequests_ = container.read(searchFocusRequestsProvider());
-    scope_.own(
+    scope().own(
         connect(focusRequests_.get(), &SearchFocusRequests::countChanged, this, &SearchScreenState::onFocusRequest));
 
     std::shared_ptr<ActivePlaylistId> active = container.read(activePlaylistIdProvider());
     active_ = active;
-    auto follow = [this, alive = scope_.token()] {
+    auto follow = [this, alive = scope().token()] {
         if (alive.alive() && active_ && active_->known())
             setActivePlaylistId(active_->value());
     };
-    scope_.own(connect(active.get(), &ActivePlaylistId::idChanged, this, follow));
-    scope_.own(connect(active.get(), &ActivePlaylistId::knownChanged, this, follow));
+    scope().own(connect(active.get(), &ActivePlaylistId::idChanged, this, follow));
+    scope().own(connect(active.get(), &ActivePlaylistId::knownChanged, this, follow));
     follow();
     emit fieldTextChanged();
     bump();
@@ -235,12 +215,13 @@ void SearchScreenState::followPlaylist()
     signature_.reset();
     completions_.reset();
     lastInputs_.reset();
-    if (!activeId_ || !container_)
+    ProviderContainer *container = this->container();
+    if (!activeId_ || !container)
         return;
     const qint64 id = *activeId_;
-    excluded_ = container_->read(excludedCategoryIdsProvider(id));
-    signature_ = container_->read(playlistSectionsSignatureProvider(id));
-    completions_ = container_->read(syncCompletionCountProvider(id));
+    excluded_ = container->read(excludedCategoryIdsProvider(id));
+    signature_ = container->read(playlistSectionsSignatureProvider(id));
+    completions_ = container->read(syncCompletionCountProvider(id));
     ScreenScope &scope = *playlistScope_;
     scope.own(connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &SearchScreenState::configureSearch));
     scope.own(
@@ -251,7 +232,7 @@ void SearchScreenState::followPlaylist()
 
 void SearchScreenState::configureSearch()
 {
-    if (scope_.disposed() || !activeId_ || !excluded_ || !search_)
+    if (disposed() || !activeId_ || !excluded_ || !search_)
         return;
     const ExcludedCategoryIds *excluded = excluded_.get();
     SearchInputs inputs;
@@ -274,7 +255,7 @@ void SearchScreenState::configureSearch()
     if (inputs.excludedError) {
         function = [message = *inputs.excludedError](QString) { return failingSearch(message); };
     } else if (inputs.excluded) {
-        std::shared_ptr<CatalogDatabase> reader = container_->read(catalogReaderProvider());
+        std::shared_ptr<CatalogDatabase> reader = container()->read(catalogReaderProvider());
         std::vector<Section> sections;
         int limit = kSearchStripLimit;
         if (routeSection_) {
@@ -287,7 +268,7 @@ void SearchScreenState::configureSearch()
             return searchCatalog(*reader, limit, filter, id, std::move(query), sections);
         };
     }
-    auto hand = [this, alive = scope_.token(), inputs, function] {
+    auto hand = [this, alive = scope().token(), inputs, function] {
         if (!alive.alive() || lastInputs_ != inputs)
             return;
         ++functionsGiven_;
@@ -313,7 +294,7 @@ void SearchScreenState::onFocusRequest()
         return;
     emit focusFieldRequested();
     if (services_.afterFrame)
-        services_.afterFrame([this, alive = scope_.token()] {
+        services_.afterFrame([this, alive = scope().token()] {
             if (alive.alive())
                 emit focusFieldRequested();
         });
@@ -334,16 +315,28 @@ void SearchScreenState::setFieldText(const QString &text)
     emit fieldTextChanged();
 }
 
-QString SearchScreenState::view() const
+SearchScreenState::View SearchScreenState::view() const
 {
     if (!known_)
-        return QStringLiteral("loading");
-    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+        return View::Loading;
+    return activeId_ ? View::Screen : View::NoPlaylist;
 }
 
 SearchContent SearchScreenState::content() const
 {
     return search_ ? searchContentFor(search_->status()) : SearchContent::idle;
+}
+
+SearchScreenState::Content SearchScreenState::shownContent() const
+{
+    switch (content()) {
+    case SearchContent::idle: break;
+    case SearchContent::placeholder: return Content::Placeholder;
+    case SearchContent::results: return Content::Results;
+    case SearchContent::noResults: return Content::NoResults;
+    case SearchContent::failed: return Content::Failed;
+    }
+    return Content::Idle;
 }
 
 QString SearchScreenState::contentText() const
@@ -480,24 +473,15 @@ std::vector<SearchStripView> SearchScreenState::stripsIn(const AppLocalizations 
     return views;
 }
 
-void SearchScreenState::setStripTexts(L10nTexts *texts)
-{
-    if (stripTexts_ == texts)
-        return;
-    stripTexts_ = texts;
-    showStrips();
-    emit stripTextsChanged();
-}
-
 void SearchScreenState::showStrips()
 {
     // While no strips are shown (a cleared field, no results, a failure,
     // one section's grid) the model keeps the last ones, hidden with their
     // delegates: the next answer changes them in place instead of building
     // every strip and its tiles again.
-    if (!stripTexts_ || content() != SearchContent::results || gridSection())
+    if (!texts() || content() != SearchContent::results || gridSection())
         return;
-    stripsModel_->setStrips(stripsIn(searchL10nOf(stripTexts_)));
+    stripsModel_->setStrips(stripsIn(l10n()));
 }
 
 qreal SearchScreenState::visibleTiles(qreal width, const QString &section) const
@@ -546,7 +530,7 @@ bool SearchScreenState::backMovesToField(int key, bool inBody, bool inField) con
 
 void SearchScreenState::edit(const QString &text)
 {
-    if (scope_.disposed() || !search_)
+    if (disposed() || !search_)
         return;
     setFieldText(text);
     search_->setQueryDebounced(text);
@@ -554,7 +538,7 @@ void SearchScreenState::edit(const QString &text)
 
 void SearchScreenState::submit(const QString &text)
 {
-    if (scope_.disposed() || !search_)
+    if (disposed() || !search_)
         return;
     setFieldText(text);
     search_->setQuery(text);
@@ -562,7 +546,7 @@ void SearchScreenState::submit(const QString &text)
 
 void SearchScreenState::clearSearch()
 {
-    if (scope_.disposed() || !search_)
+    if (disposed() || !search_)
         return;
     setFieldText(QString());
     search_->setQueryDebounced(QString());
@@ -573,7 +557,7 @@ void SearchScreenState::clearSearch()
 
 void SearchScreenState::activateChip(const QString &kind, const QString &section)
 {
-    if (scope_.disposed() || !search_)
+    if (disposed() || !search_)
         return;
     if (kind == u"everywhere") {
         if (!services_.go)
@@ -603,7 +587,7 @@ void SearchScreenState::activateChip(const QString &kind, const QString &section
 void SearchScreenState::seeAll(const QString &section)
 {
     const auto s = parseEnum<Section>(section);
-    if (scope_.disposed() || !search_ || !s || !services_.go)
+    if (disposed() || !search_ || !s || !services_.go)
         return;
     QueryParams params;
     const QString query = search_->query().trimmed();
@@ -631,7 +615,7 @@ std::optional<std::pair<bool, QString>> SearchScreenState::resultLocation(const 
 void SearchScreenState::openResult(const QString &section, int index)
 {
     const auto s = parseEnum<Section>(section);
-    if (scope_.disposed() || !s)
+    if (disposed() || !s)
         return;
     const SearchSectionResults *results = shownSection(*s);
     if (!results || index < 0 || index >= int(results->items.size()))
@@ -646,7 +630,7 @@ void SearchScreenState::openResult(const QString &section, int index)
 
 void SearchScreenState::retry()
 {
-    if (scope_.disposed() || !search_)
+    if (disposed() || !search_)
         return;
     // Failed exclusions make every search fail: read them again, and their
     // answer hands over a new function, which searches the current query.
@@ -659,7 +643,7 @@ void SearchScreenState::retry()
 
 void SearchScreenState::startTyping()
 {
-    if (scope_.disposed())
+    if (disposed())
         return;
     emit focusFieldRequested();
     emit keyboardRequested();
@@ -667,7 +651,7 @@ void SearchScreenState::startTyping()
 
 void SearchScreenState::addPlaylist()
 {
-    if (!scope_.disposed() && services_.push)
+    if (!disposed() && services_.push)
         services_.push(QStringLiteral("/playlists/add"));
 }
 

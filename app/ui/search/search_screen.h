@@ -16,13 +16,13 @@
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/focus/key_timer.h"
+#include "ui/kit/screen_page.h"
 #include "ui/search/search_rules.h"
 #include "ui/search/search_state.h"
 
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -74,11 +74,14 @@ class SearchTileView {
     // The year from 1 on; "" otherwise.
     Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
     Q_PROPERTY(QVariant rating MEMBER rating CONSTANT)
+    // A live channel's tile (else a poster).
+    Q_PROPERTY(bool channel MEMBER channel CONSTANT)
 public:
     QString section, key, name, image;
     QVariant number;
     QString subtitle;
     QVariant rating;
+    bool channel = false;
     bool operator==(const SearchTileView &) const = default;
 };
 
@@ -169,22 +172,20 @@ struct SearchScreenServices {
     KeyTimerFactory timers;
 };
 
-class SearchScreenState : public QObject, public QQmlParserStatus {
+class SearchScreenState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
     // "tv", "phone" or "desktop", as UiServices.formFactor names it.
-    Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY inputsChanged)
+    Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY formFactorChanged)
     // The route's section name, "" without one.
-    Q_PROPERTY(QString routeSection READ routeSectionText NOTIFY inputsChanged)
-    // "loading" until the active playlist is known, then "none" or "screen".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(QString routeSection READ routeSectionText NOTIFY pageChanged)
+    // Loading until the active playlist is known, then NoPlaylist or Screen.
+    Q_PROPERTY(torvel::SearchScreenState::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // The field's text.
     Q_PROPERTY(QString fieldText READ fieldText NOTIFY fieldTextChanged)
-    // "idle", "placeholder", "results", "noResults" or "failed".
-    Q_PROPERTY(QString content READ contentText NOTIFY changed)
+    // SearchContent for QML.
+    Q_PROPERTY(torvel::SearchScreenState::Content content READ shownContent NOTIFY changed)
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
     // The section of the grid, "" for strips.
     Q_PROPERTY(QString gridSection READ gridSectionText NOTIFY changed)
@@ -193,30 +194,31 @@ class SearchScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList gridTiles READ gridTiles NOTIFY changed)
     // Raised on every change, so that bindings over the text readers run again.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
-    // The language of the strips' texts (L10n.texts), and the strips shown
-    // in it; while the content is not results shown as strips, the last
-    // strips shown (the page hides them).
-    Q_PROPERTY(torvel::L10nTexts *stripTexts READ stripTexts WRITE setStripTexts NOTIFY stripTextsChanged)
+    // The strips shown in the page's language (texts); while the content is
+    // not results shown as strips, the last strips shown (the page hides
+    // them). None are shown before the page has its texts.
     Q_PROPERTY(torvel::SearchStripsModel *stripsModel READ stripsModel CONSTANT)
 public:
+    enum class View { Loading, NoPlaylist, Screen };
+    Q_ENUM(View)
+    enum class Content { Idle, Placeholder, Results, NoResults, Failed };
+    Q_ENUM(Content)
+
     explicit SearchScreenState(QObject *parent = nullptr);
     // A page over `container` with its services, started at once (tests).
     SearchScreenState(ProviderContainer &container, const QString &location, FormFactor formFactor,
                       SearchScreenServices services, QObject *parent = nullptr);
     ~SearchScreenState() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
     QString formFactorText() const { return enumText(formFactor_); }
     void setFormFactorText(const QString &formFactor);
     std::optional<Section> routeSection() const { return routeSection_; }
     QString routeSectionText() const { return routeSection_ ? enumText(*routeSection_) : QString(); }
-    QString view() const;
+    View view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
     QString fieldText() const { return fieldText_; }
     SearchContent content() const;
+    Content shownContent() const;
     QString contentText() const;
     bool progressShown() const;
     std::optional<Section> gridSection() const;
@@ -225,8 +227,6 @@ public:
     QString chosenTypeText() const { return chosen_ ? enumText(*chosen_) : QString(); }
     QVariantList gridTiles() const;
     int revision() const { return revision_; }
-    L10nTexts *stripTexts() const { return stripTexts_; }
-    void setStripTexts(L10nTexts *texts);
     SearchStripsModel *stripsModel() const { return stripsModel_.get(); }
     SearchState *search() const { return search_.get(); }
     const std::optional<SearchInputs> &lastInputs() const { return lastInputs_; }
@@ -286,21 +286,24 @@ public:
     static std::optional<std::pair<bool, QString>> resultLocation(const SearchResultItem &item);
 
     void setActivePlaylistId(std::optional<qint64> id);
-    // Ends every watch and the state; answers after it change nothing.
-    void dispose();
 
 signals:
-    void inputsChanged();
+    void formFactorChanged();
     void changed();
     void fieldTextChanged();
-    void stripTextsChanged();
     // The field should take the focus (now; once more after the next frame).
     void focusFieldRequested();
     // The on-screen keyboard should show.
     void keyboardRequested();
 
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+    void languageChanged() override { showStrips(); }
+    // Ends every watch and the state; answers after it change nothing.
+    void disposing() override;
+
 private:
-    void startFromContainer();
     void begin(ProviderContainer &container, SearchScreenServices services);
     void followPlaylist();
     void configureSearch();
@@ -311,12 +314,9 @@ private:
     void showStrips();
     const SearchSectionResults *shownSection(Section section) const;
 
-    QString pageLocation_;
     std::optional<QString> routeQuery_;
     std::optional<Section> routeSection_;
     FormFactor formFactor_ = FormFactor::desktop;
-    bool complete_ = false;
-    bool started_ = false;
     bool known_ = false;
     std::optional<qint64> activeId_;
     QString fieldText_;
@@ -325,9 +325,7 @@ private:
     std::optional<SearchInputs> lastInputs_;
     int functionsGiven_ = 0;
     int revision_ = 0;
-    QPointer<L10nTexts> stripTexts_;
     std::unique_ptr<SearchStripsModel> stripsModel_ = std::make_unique<SearchStripsModel>();
-    ProviderContainer *container_ = nullptr;
     SearchScreenServices services_;
     std::shared_ptr<ActivePlaylistId> active_;
     // The playlist's entries the function is made from, and their watches.
@@ -336,7 +334,6 @@ private:
     std::shared_ptr<SyncCompletionCount> completions_;
     std::unique_ptr<ScreenScope> playlistScope_;
     std::shared_ptr<SearchFocusRequests> focusRequests_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -77,7 +77,7 @@ TEST(LiveEntryGate, AFailedSyncShowsTheLoginOrTheProviderCardWithItsActions)
         Gate g;
         g.gate->setActivePlaylistId(kId);
         g.gate->setProgress(failedWith(r.error));
-        EXPECT_EQ(g.gate->view(), QStringLiteral("failed"));
+        EXPECT_EQ(g.gate->view(), LiveEntryGate::View::Failed);
         EXPECT_EQ(g.gate->title(), QString::fromUtf8(r.title));
         EXPECT_EQ(g.gate->headerIcon(), QString::fromLatin1(r.icon));
         EXPECT_EQ(g.gate->failureActions(), r.actions);
@@ -94,7 +94,7 @@ TEST(LiveEntryGate, AFailureAfterTheLiveSectionIsReadyKeepsTheProgressView)
     g.gate->setActivePlaylistId(3);
     g.gate->setGenerations({1, 0, 0});
     g.gate->setProgress(failedWith(QStringLiteral("authBlocked")));
-    EXPECT_EQ(g.gate->view(), QStringLiteral("progress"));
+    EXPECT_EQ(g.gate->view(), LiveEntryGate::View::Progress);
     EXPECT_TRUE(g.gate->offerSwitch());
 }
 
@@ -211,7 +211,7 @@ TEST(LiveEntryGate, AGonePlaylistShowsTheGoneViewAndNeverOpensLive)
     g.gate->setPlaylist(std::nullopt);
     g.gate->setGenerations({1, 0, 0});
     g.drawFrame();
-    EXPECT_EQ(g.gate->view(), QStringLiteral("gone"));
+    EXPECT_EQ(g.gate->view(), LiveEntryGate::View::Gone);
     EXPECT_TRUE(g.went.isEmpty());
     EXPECT_TRUE(g.gate->playlistName().isEmpty());
 }
@@ -219,13 +219,13 @@ TEST(LiveEntryGate, AGonePlaylistShowsTheGoneViewAndNeverOpensLive)
 TEST(LiveEntryGate, PercentIsAnIsolatedNumberAndTheBarHasNoFillWithoutAFiniteFraction)
 {
     Gate g;
-    EXPECT_EQ(g.gate->percentText(), QString());
-    EXPECT_EQ(g.gate->barFill(), -1.0);
+    EXPECT_EQ(g.gate->progress()->percentText(), QString());
+    EXPECT_EQ(g.gate->progress()->barFill(), -1.0);
     g.gate->setProgress({.playlistId = kId, .phase = SyncPhase::running, .fraction = 0.996});
-    EXPECT_EQ(g.gate->percentText(), QStringLiteral("\u2066100%\u2069"));
+    EXPECT_EQ(g.gate->progress()->percentText(), QStringLiteral("\u2066100%\u2069"));
     g.gate->setProgress({.playlistId = kId, .phase = SyncPhase::running, .fraction = -0.5});
-    EXPECT_EQ(g.gate->percentText(), QStringLiteral("\u20660%\u2069"));
-    EXPECT_EQ(g.gate->barFill(), 0.0);
+    EXPECT_EQ(g.gate->progress()->percentText(), QStringLiteral("\u20660%\u2069"));
+    EXPECT_EQ(g.gate->progress()->barFill(), 0.0);
 }
 
 } // namespace

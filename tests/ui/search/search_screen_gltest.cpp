@@ -669,7 +669,8 @@ TEST(SearchPage, Screenshots)
                 << UiProbe(w.ui.window()).allLints().join(", ").toStdString();
 
             SearchWindow none({.language = language, .formFactor = f, .withPlaylist = false});
-            ASSERT_TRUE(waitUntil([&] { return none.screen() && none.screen()->view() == u"none"; }));
+            ASSERT_TRUE(waitUntil(
+                [&] { return none.screen() && none.screen()->view() == SearchScreenState::View::NoPlaylist; }));
             none.settle();
             sheet << none.shot(QStringLiteral("search-no-playlist-") + suffix);
         }
