@@ -5,10 +5,10 @@
 
 namespace torvel {
 
-PairingTexts PairingTexts::make(const AppLocalizations &l10n)
+LanPageTexts LanPageTexts::make(const AppLocalizations &l10n, QString subtitle)
 {
-    PairingTexts t;
-    t.subtitle = lanText(l10n, LanText::pageSubtitle);
+    LanPageTexts t;
+    t.subtitle = std::move(subtitle);
     t.back = lanText(l10n, LanText::back);
     t.preparing = lanText(l10n, LanText::preparing);
     t.qrCaption = lanText(l10n, LanText::qrCaption);
@@ -17,8 +17,15 @@ PairingTexts PairingTexts::make(const AppLocalizations &l10n)
     t.newCode = lanText(l10n, LanText::newCode);
     t.helpTitle = lanText(l10n, LanText::helpTitle);
     t.helpText = lanText(l10n, LanText::helpText);
-    t.typeOnTv = lanText(l10n, LanText::typeOnTv);
     t.backToCode = lanText(l10n, LanText::backToCode);
+    return t;
+}
+
+PairingTexts PairingTexts::make(const AppLocalizations &l10n)
+{
+    PairingTexts t;
+    static_cast<LanPageTexts &>(t) = LanPageTexts::make(l10n, lanText(l10n, LanText::pageSubtitle));
+    t.typeOnTv = lanText(l10n, LanText::typeOnTv);
     t.chooserTitle = lanText(l10n, LanText::chooserTitle);
     t.chooserText = lanText(l10n, LanText::chooserText);
     t.chooserXtream = lanText(l10n, LanText::kindXtream);
@@ -34,16 +41,7 @@ const PairingTexts &PairingTexts::of(const L10nTexts *texts) { return textsMadeF
 LanBackupTexts LanBackupTexts::make(const AppLocalizations &l10n)
 {
     LanBackupTexts t;
-    t.subtitle = lanText(l10n, LanText::backupPageSubtitle);
-    t.back = lanText(l10n, LanText::back);
-    t.preparing = lanText(l10n, LanText::preparing);
-    t.qrCaption = lanText(l10n, LanText::qrCaption);
-    t.addressLabel = lanText(l10n, LanText::addressLabel);
-    t.codeLabel = lanText(l10n, LanText::codeLabel);
-    t.newCode = lanText(l10n, LanText::newCode);
-    t.helpTitle = lanText(l10n, LanText::helpTitle);
-    t.helpText = lanText(l10n, LanText::helpText);
-    t.backToCode = lanText(l10n, LanText::backToCode);
+    static_cast<LanPageTexts &>(t) = LanPageTexts::make(l10n, lanText(l10n, LanText::backupPageSubtitle));
     t.reviewTitle = lanText(l10n, LanText::reviewTitle);
     t.reject = lanText(l10n, LanText::reject);
     t.restoring = lanText(l10n, LanText::backupStatusRestoring);

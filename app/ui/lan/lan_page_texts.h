@@ -10,10 +10,10 @@
 
 namespace torvel {
 
-// The pairing page's texts, read by QML as `page.labels.qrCaption`.
-class PairingTexts {
+// The texts both LAN pages show: the header, the code and the help.
+class LanPageTexts {
     Q_GADGET
-    QML_VALUE_TYPE(pairingTexts)
+    QML_VALUE_TYPE(lanPageTexts)
     Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
     Q_PROPERTY(QString back MEMBER back CONSTANT)
     Q_PROPERTY(QString preparing MEMBER preparing CONSTANT)
@@ -23,8 +23,28 @@ class PairingTexts {
     Q_PROPERTY(QString newCode MEMBER newCode CONSTANT)
     Q_PROPERTY(QString helpTitle MEMBER helpTitle CONSTANT)
     Q_PROPERTY(QString helpText MEMBER helpText CONSTANT)
-    Q_PROPERTY(QString typeOnTv MEMBER typeOnTv CONSTANT)
     Q_PROPERTY(QString backToCode MEMBER backToCode CONSTANT)
+public:
+    // The shared texts in `l10n`'s language, under the page's `subtitle`.
+    static LanPageTexts make(const AppLocalizations &l10n, QString subtitle);
+
+    QString subtitle;
+    QString back;
+    QString preparing;
+    QString qrCaption;
+    QString addressLabel;
+    QString codeLabel;
+    QString newCode;
+    QString helpTitle;
+    QString helpText;
+    QString backToCode;
+};
+
+// The pairing page's texts, read by QML as `page.labels.qrCaption`.
+class PairingTexts : public torvel::LanPageTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(pairingTexts)
+    Q_PROPERTY(QString typeOnTv MEMBER typeOnTv CONSTANT)
     Q_PROPERTY(QString chooserTitle MEMBER chooserTitle CONSTANT)
     Q_PROPERTY(QString chooserText MEMBER chooserText CONSTANT)
     Q_PROPERTY(QString chooserXtream MEMBER chooserXtream CONSTANT)
@@ -38,17 +58,7 @@ public:
     static const PairingTexts &of(const L10nTexts *texts);
     static PairingTexts make(const AppLocalizations &l10n);
 
-    QString subtitle;
-    QString back;
-    QString preparing;
-    QString qrCaption;
-    QString addressLabel;
-    QString codeLabel;
-    QString newCode;
-    QString helpTitle;
-    QString helpText;
     QString typeOnTv;
-    QString backToCode;
     QString chooserTitle;
     QString chooserText;
     QString chooserXtream;
@@ -59,19 +69,9 @@ public:
 };
 
 // The LAN backup page's texts, with those of its import review.
-class LanBackupTexts {
+class LanBackupTexts : public torvel::LanPageTexts {
     Q_GADGET
     QML_VALUE_TYPE(lanBackupTexts)
-    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
-    Q_PROPERTY(QString back MEMBER back CONSTANT)
-    Q_PROPERTY(QString preparing MEMBER preparing CONSTANT)
-    Q_PROPERTY(QString qrCaption MEMBER qrCaption CONSTANT)
-    Q_PROPERTY(QString addressLabel MEMBER addressLabel CONSTANT)
-    Q_PROPERTY(QString codeLabel MEMBER codeLabel CONSTANT)
-    Q_PROPERTY(QString newCode MEMBER newCode CONSTANT)
-    Q_PROPERTY(QString helpTitle MEMBER helpTitle CONSTANT)
-    Q_PROPERTY(QString helpText MEMBER helpText CONSTANT)
-    Q_PROPERTY(QString backToCode MEMBER backToCode CONSTANT)
     Q_PROPERTY(QString reviewTitle MEMBER reviewTitle CONSTANT)
     Q_PROPERTY(QString reject MEMBER reject CONSTANT)
     Q_PROPERTY(QString restoring MEMBER restoring CONSTANT)
@@ -83,16 +83,6 @@ public:
     static const LanBackupTexts &of(const L10nTexts *texts);
     static LanBackupTexts make(const AppLocalizations &l10n);
 
-    QString subtitle;
-    QString back;
-    QString preparing;
-    QString qrCaption;
-    QString addressLabel;
-    QString codeLabel;
-    QString newCode;
-    QString helpTitle;
-    QString helpText;
-    QString backToCode;
     QString reviewTitle;
     QString reject;
     QString restoring;
