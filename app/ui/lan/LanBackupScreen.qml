@@ -15,7 +15,7 @@ FocusScope {
     property var pageId
     readonly property real pageWidth: Math.min(screen.width - UiServices.safeLeft - UiServices.safeRight, 960)
     readonly property bool wide: ps.isWide(screen.width - UiServices.safeLeft - UiServices.safeRight)
-    readonly property var labels: ps.labels
+    readonly property lanBackupTexts labels: ps.labels
 
     LanBackupScreenState {
         id: ps
@@ -130,7 +130,7 @@ FocusScope {
                         KitText {
                             objectName: "lan-backup-title"
                             width: parent.width
-                            content: ps.title
+                            content: ps.session.title
                             maximumLineCount: 2
                             style: Theme.pageTitleStyle(screen.wide)
                             Accessible.role: Accessible.Heading
@@ -139,7 +139,7 @@ FocusScope {
                             objectName: "lan-backup-subtitle"
                             visible: !screen.wide
                             width: parent.width
-                            content: screen.labels.subtitle || ""
+                            content: screen.labels.subtitle
                             maximumLineCount: 3
                             style: Theme.mutedBodyStyle
                         }
@@ -148,11 +148,11 @@ FocusScope {
 
                 SkeletonScope {
                     objectName: "lan-backup-preparing"
-                    visible: ps.body === "preparing"
+                    visible: ps.session.body === LanBackupSessionPart.Preparing
                     width: parent.width
                     height: 280
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: screen.labels.preparing || ""
+                    Accessible.name: screen.labels.preparing
                     SkeletonBox {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 280
@@ -162,36 +162,36 @@ FocusScope {
                 }
 
                 PairingStatusPanel {
-                    visible: ps.body === "panel"
+                    visible: ps.session.body === LanBackupSessionPart.Panel
                     width: parent.width
-                    view: ps.panel
+                    view: ps.session.panel
                     tv: ps.tv
                     runAction: action => ps.run(action)
                 }
 
                 LanImportReviewPanel {
-                    objectName: ps.reviewKey
-                    visible: ps.body === "review"
+                    objectName: ps.review.key
+                    visible: ps.session.body === LanBackupSessionPart.Review
                     width: parent.width
-                    model: ps
+                    model: ps.review
                     labels: screen.labels
                 }
 
                 Item {
                     id: wideBody
                     objectName: "lan-backup-waiting-wide"
-                    visible: ps.body === "waiting" && screen.wide
+                    visible: ps.session.body === LanBackupSessionPart.Waiting && screen.wide
                     width: parent.width
                     height: implicitHeight
-                    implicitHeight: ps.helpVisible ? wideHelp.implicitHeight : Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
+                    implicitHeight: ps.help.visible ? wideHelp.implicitHeight : Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
                     Item {
                         objectName: "lan-backup-main"
                         anchors.fill: parent
                         // Shown and usable as soon as the state says so; the
                         // fade only draws the change.
-                        visible: !ps.helpVisible || opacity > 0
-                        enabled: !ps.helpVisible
-                        opacity: ps.helpVisible ? 0 : 1
+                        visible: !ps.help.visible || opacity > 0
+                        enabled: !ps.help.visible
+                        opacity: ps.help.visible ? 0 : 1
                         Behavior on opacity {
                             NumberAnimation {
                                 duration: Theme.motion(200)
@@ -203,19 +203,19 @@ FocusScope {
                             width: 288
                             spacing: 12
                             PairingQrPanel {
-                                url: ps.pairingUrl
+                                url: ps.code.url
                                 size: ps.qrSize(screen.wide)
-                                caption: screen.labels.qrCaption || ""
+                                caption: screen.labels.qrCaption
                             }
                             PairingNetworkRow {
-                                visible: ps.hasNetwork
+                                visible: ps.network.shown
                                 width: parent.width
-                                icon: ps.networkIcon
-                                text: ps.networkText
-                                count: ps.networkCount
-                                switches: ps.networkSwitches
-                                name: ps.networkName
-                                switchNetwork: () => ps.nextNetwork()
+                                icon: ps.network.icon
+                                text: ps.network.text
+                                count: ps.network.count
+                                switches: ps.network.switches
+                                name: ps.network.name
+                                switchNetwork: () => ps.network.next()
                             }
                         }
                         Column {
@@ -226,7 +226,7 @@ FocusScope {
                             spacing: 0
                             PairingSteps {
                                 width: parent.width
-                                items: ps.steps
+                                items: ps.session.steps
                                 wide: true
                             }
                             Item {
@@ -236,28 +236,29 @@ FocusScope {
                             PairingAddressPanel {
                                 objectName: "lan-backup-address-panel"
                                 width: parent.width
-                                addressLabel: screen.labels.addressLabel || ""
-                                codeLabel: screen.labels.codeLabel || ""
-                                address: ps.address
-                                code: ps.code
+                                addressLabel: screen.labels.addressLabel
+                                codeLabel: screen.labels.codeLabel
+                                address: ps.code.address
+                                code: ps.code.code
                                 wide: screen.wide
-                                fraction: ps.ringFraction
-                                urgent: ps.ringUrgent
-                                clock: ps.ringClock
-                                ringName: ps.ringName
-                                newCodeLabel: screen.labels.newCode || ""
-                                newCode: () => ps.newCode()
+                                fraction: ps.code.ringFraction
+                                urgent: ps.code.ringUrgent
+                                clock: ps.code.ringClock
+                                ringName: ps.code.ringName
+                                newCodeLabel: screen.labels.newCode
+                                newCode: () => ps.code.newCode()
                             }
                             Item {
-                                visible: ps.chipText !== ""
+                                visible: ps.session.chipText !== ""
                                 width: 1
                                 height: 12
                             }
                             LanBackupStatusChip {
-                                visible: ps.chipText !== ""
-                                width: tone === "problem" ? parent.width : Math.min(parent.width, implicitWidth)
-                                tone: ps.chipTone
-                                text: ps.chipText
+                                visible: ps.session.chipText !== ""
+                                width: tone === LanTones.Error ? parent.width : Math.min(parent.width, implicitWidth)
+                                key: ps.session.chipKey
+                        tone: ps.session.chipTone
+                                text: ps.session.chipText
                             }
                             Item {
                                 width: 1
@@ -265,36 +266,40 @@ FocusScope {
                             }
                             PairingLinkButton {
                                 objectName: "lan-backup-help-open"
-                                label: screen.labels.helpTitle || ""
+                                label: screen.labels.helpTitle
                                 icon: "help"
-                                activate: () => ps.openHelp()
+                                activate: () => ps.help.open()
                             }
                         }
                     }
                     PairingHelpPanel {
                         id: wideHelp
                         objectName: "lan-backup-help"
-                        visible: ps.helpVisible || opacity > 0
-                        enabled: ps.helpVisible
-                        opacity: ps.helpVisible ? 1 : 0
+                        visible: ps.help.visible || opacity > 0
+                        enabled: ps.help.visible
+                        opacity: ps.help.visible ? 1 : 0
                         Behavior on opacity {
                             NumberAnimation {
                                 duration: Theme.motion(200)
                             }
                         }
                         width: parent.width
-                        labels: screen.labels
-                        tips: ps.helpTipsWide
-                        address: ps.address
-                        code: ps.code
+                        addressLabel: screen.labels.addressLabel
+                        codeLabel: screen.labels.codeLabel
+                        title: screen.labels.helpTitle
+                        text: screen.labels.helpText
+                        backLabel: screen.labels.backToCode
+                        tips: ps.help.tipsWide
+                        address: ps.code.address
+                        code: ps.code.code
                         wide: true
                         typeOnTv: false
-                        backAction: () => ps.closeHelp()
+                        backAction: () => ps.help.close()
                     }
                 }
                 Column {
                     objectName: "lan-backup-waiting-narrow"
-                    visible: ps.body === "waiting" && !screen.wide
+                    visible: ps.session.body === LanBackupSessionPart.Waiting && !screen.wide
                     width: parent.width
                     spacing: 0
                     Item {
@@ -303,9 +308,9 @@ FocusScope {
                         PairingQrPanel {
                             id: narrowQr
                             anchors.horizontalCenter: parent.horizontalCenter
-                            url: ps.pairingUrl
+                            url: ps.code.url
                             size: ps.qrSize(screen.wide)
-                            caption: screen.labels.qrCaption || ""
+                            caption: screen.labels.qrCaption
                         }
                     }
                     Item {
@@ -315,76 +320,81 @@ FocusScope {
                     PairingAddressPanel {
                         objectName: "lan-backup-address-panel"
                         width: parent.width
-                        addressLabel: screen.labels.addressLabel || ""
-                        codeLabel: screen.labels.codeLabel || ""
-                        address: ps.address
-                        code: ps.code
+                        addressLabel: screen.labels.addressLabel
+                        codeLabel: screen.labels.codeLabel
+                        address: ps.code.address
+                        code: ps.code.code
                         wide: screen.wide
-                        fraction: ps.ringFraction
-                        urgent: ps.ringUrgent
-                        clock: ps.ringClock
-                        ringName: ps.ringName
-                        newCodeLabel: screen.labels.newCode || ""
-                        newCode: () => ps.newCode()
+                        fraction: ps.code.ringFraction
+                        urgent: ps.code.ringUrgent
+                        clock: ps.code.ringClock
+                        ringName: ps.code.ringName
+                        newCodeLabel: screen.labels.newCode
+                        newCode: () => ps.code.newCode()
                     }
                     Item {
-                        visible: ps.hasNetwork
+                        visible: ps.network.shown
                         width: 1
                         height: 12
                     }
                     PairingNetworkRow {
-                        visible: ps.hasNetwork
+                        visible: ps.network.shown
                         width: parent.width
-                        icon: ps.networkIcon
-                        text: ps.networkText
-                        count: ps.networkCount
-                        switches: ps.networkSwitches
-                        name: ps.networkName
-                        switchNetwork: () => ps.nextNetwork()
+                        icon: ps.network.icon
+                        text: ps.network.text
+                        count: ps.network.count
+                        switches: ps.network.switches
+                        name: ps.network.name
+                        switchNetwork: () => ps.network.next()
                     }
                     Item {
-                        visible: ps.chipText !== ""
+                        visible: ps.session.chipText !== ""
                         width: 1
                         height: 12
                     }
                     LanBackupStatusChip {
-                        visible: ps.chipText !== ""
-                        width: tone === "problem" ? parent.width : Math.min(parent.width, implicitWidth)
-                        tone: ps.chipTone
-                        text: ps.chipText
+                        visible: ps.session.chipText !== ""
+                        width: tone === LanTones.Error ? parent.width : Math.min(parent.width, implicitWidth)
+                        key: ps.session.chipKey
+                        tone: ps.session.chipTone
+                        text: ps.session.chipText
                     }
                     Item {
                         width: 1
                         height: 24
                     }
                     PairingSteps {
-                        visible: !ps.helpVisible
+                        visible: !ps.help.visible
                         width: parent.width
-                        items: ps.steps
+                        items: ps.session.steps
                     }
                     PairingHelpPanel {
                         objectName: "lan-backup-help"
-                        visible: ps.helpVisible
+                        visible: ps.help.visible
                         width: parent.width
-                        labels: screen.labels
-                        tips: ps.helpTipsNarrow
-                        address: ps.address
-                        code: ps.code
+                        addressLabel: screen.labels.addressLabel
+                        codeLabel: screen.labels.codeLabel
+                        title: screen.labels.helpTitle
+                        text: screen.labels.helpText
+                        backLabel: screen.labels.backToCode
+                        tips: ps.help.tipsNarrow
+                        address: ps.code.address
+                        code: ps.code.code
                         wide: false
                         typeOnTv: false
-                        backAction: () => ps.closeHelp()
+                        backAction: () => ps.help.close()
                     }
                     Item {
-                        visible: !ps.helpVisible
+                        visible: !ps.help.visible
                         width: 1
                         height: 24
                     }
                     PairingLinkButton {
                         objectName: "lan-backup-help-open"
-                        visible: !ps.helpVisible
-                        label: screen.labels.helpTitle || ""
+                        visible: !ps.help.visible
+                        label: screen.labels.helpTitle
                         icon: "help"
-                        activate: () => ps.openHelp()
+                        activate: () => ps.help.open()
                     }
                 }
             }
@@ -393,6 +403,6 @@ FocusScope {
 
     LanExportCheckView {
         anchors.fill: parent
-        dialog: ps.checkDialog
+        dialog: ps.exportCheck.checkDialog
     }
 }

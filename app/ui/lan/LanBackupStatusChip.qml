@@ -2,16 +2,18 @@ import QtQuick
 import Torvel
 
 // The LAN backup page's status under the address: a mark and the text on
-// the tone's colour at 12 %. "ok" is a green pill with a check, "busy" a
-// blue pill with a spinner (an hourglass when motion is reduced), both as
-// wide as their text; "problem" a coral box of the full width.
+// the tone's colour at 12 %. Success is a green pill with a check, progress
+// a blue pill with a spinner (an hourglass when motion is reduced), both as
+// wide as their text; an error a coral box of the full width.
 Rectangle {
     id: chip
-    property string tone
+    // The object name, after the status's tone.
+    property string key
+    property int tone: LanTones.Progress
     property string text
-    readonly property bool problem: chip.tone === "problem"
-    readonly property color ink: chip.tone === "ok" ? Theme.green : chip.problem ? Theme.coral : Theme.blue
-    objectName: "lan-backup-status-" + chip.tone
+    readonly property bool problem: chip.tone === LanTones.Error
+    readonly property color ink: chip.tone === LanTones.Success ? Theme.green : chip.problem ? Theme.coral : Theme.blue
+    objectName: chip.key
     radius: chip.problem ? 16 : height / 2
     color: Theme.withAlpha(chip.ink, 0.12)
     implicitWidth: 16 + 20 + 8 + label.implicitWidth + 16
@@ -29,14 +31,14 @@ Rectangle {
             KitIcon {
                 objectName: "lan-backup-status-mark"
                 anchors.fill: parent
-                visible: chip.tone !== "busy" || Theme.reduceMotion
-                name: chip.tone === "ok" ? "checkCircle" : chip.problem ? "error" : "hourglass"
+                visible: chip.tone !== LanTones.Progress || Theme.reduceMotion
+                name: chip.tone === LanTones.Success ? "checkCircle" : chip.problem ? "error" : "hourglass"
                 color: chip.ink
             }
             FirewallSpinner {
                 objectName: "lan-backup-status-spinner"
                 anchors.centerIn: parent
-                visible: chip.tone === "busy" && !Theme.reduceMotion
+                visible: chip.tone === LanTones.Progress && !Theme.reduceMotion
                 color: chip.ink
             }
         }

@@ -9,8 +9,8 @@ import Torvel
 // and the column stand side by side (5 to 4); narrower they stack.
 Item {
     id: panel
-    required property LanBackupScreenState model
-    property var labels: ({})
+    required property LanImportReviewPart model
+    property lanBackupTexts labels
     readonly property bool wide: panel.width >= 720
     readonly property bool restoring: panel.model.restoring
     implicitHeight: panel.wide ? wideColumn.y + Math.max(card.height, decision.implicitHeight) : decision.y + decision.implicitHeight
@@ -19,7 +19,7 @@ Item {
         id: title
         objectName: "lan-import-title"
         width: panel.wide ? panel.width - source.width - 16 : panel.width
-        content: panel.labels.reviewTitle || ""
+        content: panel.labels.reviewTitle
         style: Theme.headlineStyle
         font.weight: Font.Bold
         maximumLineCount: 3
@@ -42,7 +42,7 @@ Item {
             objectName: "lan-import-source-text"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, panel.wide ? panel.width / 2 : panel.width - 20)
-            content: panel.model.reviewSource
+            content: panel.model.source
             style: Theme.mutedBodyStyle
         }
     }
@@ -54,7 +54,7 @@ Item {
         id: card
         objectName: "lan-import-preview"
         lan: true
-        view: panel.model.reviewContents
+        view: panel.model.contents
         width: panel.wide ? (panel.width - 24) * 5 / 9 : panel.width
         x: panel.wide && panel.LayoutMirroring.enabled ? panel.width - width : 0
         y: wideColumn.y
@@ -70,7 +70,7 @@ Item {
             objectName: "lan-import-mode"
             width: parent.width
             enabled: !panel.restoring
-            title: panel.labels.howToRestore || ""
+            title: panel.labels.howToRestore
             subtitle: panel.model.modeHelp
             options: panel.model.modeOptions
             value: panel.model.modeIndex
@@ -81,8 +81,8 @@ Item {
             visible: panel.model.settingsSwitchShown
             width: parent.width
             enabled: !panel.restoring
-            title: panel.labels.alsoSettingsTitle || ""
-            subtitle: panel.labels.alsoSettingsSubtitle || ""
+            title: panel.labels.alsoSettingsTitle
+            subtitle: panel.labels.alsoSettingsSubtitle
             value: panel.model.includeSettings
             changed: on => panel.model.setIncludeSettings(on)
         }
@@ -109,16 +109,16 @@ Item {
             PrimaryPillButton {
                 id: restoreButton
                 objectName: "lan-import-restore"
-                label: panel.labels.restoreNow || ""
+                label: panel.labels.restoreNow
                 icon: "replay"
-                action: panel.restoring ? null : () => panel.model.restoreFromReview()
+                action: panel.restoring ? null : () => panel.model.restore()
             }
             SecondaryPillButton {
                 id: rejectButton
                 objectName: "lan-import-reject"
-                label: panel.labels.reject || ""
+                label: panel.labels.reject
                 icon: "close"
-                action: panel.restoring ? null : () => panel.model.rejectReview()
+                action: panel.restoring ? null : () => panel.model.reject()
             }
         }
         Item {
@@ -129,7 +129,7 @@ Item {
             objectName: "lan-import-countdown"
             visible: !panel.restoring
             width: parent.width
-            content: panel.model.reviewCountdown
+            content: panel.model.countdown
             style: Theme.mutedBodyStyle
             horizontalAlignment: Text.AlignHCenter
         }
@@ -137,7 +137,7 @@ Item {
             objectName: "lan-import-busy"
             visible: panel.restoring
             anchors.horizontalCenter: parent.horizontalCenter
-            text: panel.labels.restoring || ""
+            text: panel.labels.restoring
         }
     }
 }

@@ -6,12 +6,13 @@ import Torvel
 // when motion is reduced), a failure a full-width coral box.
 Rectangle {
     id: line
-    property string kind
-    property string tone
+    // The object name, after the activity's kind.
+    property string key
+    property int tone: LanTones.Progress
     property string text
-    readonly property bool error: line.tone === "error"
-    readonly property color ink: line.tone === "success" ? Theme.green : line.error ? Theme.coral : Theme.blue
-    objectName: "pairing-activity-" + line.kind
+    readonly property bool error: line.tone === LanTones.Error
+    readonly property color ink: line.tone === LanTones.Success ? Theme.green : line.error ? Theme.coral : Theme.blue
+    objectName: line.key
     radius: line.error ? 12 : height / 2
     color: Theme.withAlpha(line.ink, 0.12)
     // The mark, the gap and the whole text inside the padding: a pill as
@@ -32,14 +33,14 @@ Rectangle {
             KitIcon {
                 objectName: "pairing-activity-mark"
                 anchors.fill: parent
-                visible: line.tone !== "progress" || Theme.reduceMotion
-                name: line.tone === "success" ? "checkCircle" : line.error ? "error" : "hourglass"
+                visible: line.tone !== LanTones.Progress || Theme.reduceMotion
+                name: line.tone === LanTones.Success ? "checkCircle" : line.error ? "error" : "hourglass"
                 color: line.ink
             }
             FirewallSpinner {
                 objectName: "pairing-activity-spinner"
                 anchors.centerIn: parent
-                visible: line.tone === "progress" && !Theme.reduceMotion
+                visible: line.tone === LanTones.Progress && !Theme.reduceMotion
                 color: line.ink
             }
         }

@@ -5,7 +5,7 @@ import Torvel
 // 452, else one above the other, and Cancel at the end of the line.
 FocusScope {
     id: chooser
-    property var labels: ({})
+    property pairingTexts labels
     property bool sideBySide: true
     property var choose: null
     width: parent ? parent.width : 0
@@ -19,14 +19,14 @@ FocusScope {
         KitText {
             objectName: "pairing-chooser-title"
             width: parent.width
-            content: chooser.labels.chooserTitle || ""
+            content: chooser.labels.chooserTitle
             maximumLineCount: 2
             style: Theme.titleLargeStyle
             Accessible.role: Accessible.Heading
         }
         KitText {
             width: parent.width
-            content: chooser.labels.chooserText || ""
+            content: chooser.labels.chooserText
             maximumLineCount: 3
             style: Theme.mutedBodyStyle
         }
@@ -40,8 +40,8 @@ FocusScope {
                 width: chooser.sideBySide ? (column.width - 12) / 2 : column.width
                 icon: "server"
                 tint: Theme.coral
-                title: chooser.labels.chooserXtream || ""
-                subtitle: chooser.labels.chooserXtreamSubtitle || ""
+                title: chooser.labels.chooserXtream
+                subtitle: chooser.labels.chooserXtreamSubtitle
                 autofocus: true
                 activate: () => chooser.choose(0)
             }
@@ -50,8 +50,8 @@ FocusScope {
                 width: chooser.sideBySide ? (column.width - 12) / 2 : column.width
                 icon: "link"
                 tint: Theme.violet
-                title: chooser.labels.chooserM3u || ""
-                subtitle: chooser.labels.chooserM3uSubtitle || ""
+                title: chooser.labels.chooserM3u
+                subtitle: chooser.labels.chooserM3uSubtitle
                 activate: () => chooser.choose(1)
             }
         }
@@ -62,7 +62,7 @@ FocusScope {
                 id: cancel
                 objectName: "pairing-chooser-cancel"
                 x: chooser.LayoutMirroring.enabled ? 0 : parent.width - width
-                label: chooser.labels.cancel || ""
+                label: chooser.labels.cancel
                 action: () => chooser.choose(-1)
             }
         }

@@ -8,7 +8,13 @@ import Torvel
 // heading and tips on the right (three parts).
 Rectangle {
     id: panel
-    property var labels: ({})
+    property string addressLabel
+    property string codeLabel
+    property string title
+    property string text
+    property string typeOnTvLabel
+    property string backLabel
+    // Each a lanHelpTip.
     property var tips: []
     property string address
     property string code
@@ -55,7 +61,7 @@ Rectangle {
                         color: Theme.blue
                     }
                     KitText {
-                        content: String(panel.labels.addressLabel || "").toUpperCase()
+                        content: panel.addressLabel.toUpperCase()
                         style: Theme.captionStyle
                     }
                 }
@@ -68,7 +74,7 @@ Rectangle {
                     style: Theme.titleStyle
                 }
                 KitText {
-                    content: String(panel.labels.codeLabel || "").toUpperCase()
+                    content: panel.codeLabel.toUpperCase()
                     style: Theme.captionStyle
                 }
                 KitText {
@@ -87,13 +93,13 @@ Rectangle {
             PrimaryPillButton {
                 objectName: panel.wide ? "pairing-help-type-on-tv" : ""
                 visible: panel.typeOnTv
-                label: panel.labels.typeOnTv || ""
+                label: panel.typeOnTvLabel
                 icon: "keyboard"
                 action: panel.typeAction
             }
             SecondaryPillButton {
                 objectName: panel.wide ? "pairing-help-back" : ""
-                label: panel.labels.backToCode || ""
+                label: panel.backLabel
                 icon: "qrCode"
                 action: panel.backAction
             }
@@ -128,7 +134,7 @@ Rectangle {
                 objectName: "pairing-help-title"
                 anchors.verticalCenter: parent.verticalCenter
                 width: textColumn.width - 52
-                content: panel.labels.helpTitle || ""
+                content: panel.title
                 maximumLineCount: 2
                 style: Theme.titleStyle
                 Accessible.role: Accessible.Heading
@@ -136,7 +142,7 @@ Rectangle {
         }
         KitText {
             width: parent.width
-            content: panel.labels.helpText || ""
+            content: panel.text
             maximumLineCount: 4
             style: Theme.mutedBodyStyle
         }
@@ -144,7 +150,7 @@ Rectangle {
             model: panel.tips
             Row {
                 id: tip
-                required property var modelData
+                required property lanHelpTip modelData
                 required property int index
                 objectName: "pairing-help-tip-" + tip.modelData.icon
                 width: textColumn.width
@@ -183,13 +189,13 @@ Rectangle {
         PrimaryPillButton {
             objectName: panel.wide ? "" : "pairing-help-type-on-tv"
             visible: panel.typeOnTv
-            label: panel.labels.typeOnTv || ""
+            label: panel.typeOnTvLabel
             icon: "keyboard"
             action: panel.typeAction
         }
         SecondaryPillButton {
             objectName: panel.wide ? "" : "pairing-help-back"
-            label: panel.labels.backToCode || ""
+            label: panel.backLabel
             icon: "qrCode"
             action: panel.backAction
         }

@@ -16,7 +16,7 @@ FocusScope {
     property var pageId
     readonly property real pageWidth: Math.min(screen.width - UiServices.safeLeft - UiServices.safeRight, 960)
     readonly property bool wide: ps.isWide(screen.width - UiServices.safeLeft - UiServices.safeRight)
-    readonly property var labels: ps.labels
+    readonly property pairingTexts labels: ps.labels
 
     PairingScreenState {
         id: ps
@@ -131,7 +131,7 @@ FocusScope {
                         KitText {
                             objectName: "pairing-title"
                             width: parent.width
-                            content: ps.title
+                            content: ps.session.title
                             maximumLineCount: 2
                             style: Theme.pageTitleStyle(screen.wide)
                             Accessible.role: Accessible.Heading
@@ -140,7 +140,7 @@ FocusScope {
                             objectName: "pairing-subtitle"
                             visible: !screen.wide
                             width: parent.width
-                            content: screen.labels.subtitle || ""
+                            content: screen.labels.subtitle
                             maximumLineCount: 3
                             style: Theme.mutedBodyStyle
                         }
@@ -148,16 +148,16 @@ FocusScope {
                 }
 
                 PairingPreparingView {
-                    visible: ps.body === "preparing"
+                    visible: ps.session.body === PairingSessionPart.Preparing
                     width: parent.width
                     wide: screen.wide
-                    label: screen.labels.preparing || ""
+                    label: screen.labels.preparing
                 }
 
                 PairingStatusPanel {
-                    visible: ps.body === "panel"
+                    visible: ps.session.body === PairingSessionPart.Panel
                     width: parent.width
-                    view: ps.panel
+                    view: ps.session.panel
                     tv: ps.tv
                     runAction: action => ps.run(action)
                 }
@@ -165,18 +165,18 @@ FocusScope {
                 Item {
                     id: wideBody
                     objectName: "pairing-waiting-wide"
-                    visible: ps.body === "waiting" && screen.wide
+                    visible: ps.session.body === PairingSessionPart.Waiting && screen.wide
                     width: parent.width
                     height: implicitHeight
-                    implicitHeight: ps.helpVisible ? wideHelp.implicitHeight : Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
+                    implicitHeight: ps.help.visible ? wideHelp.implicitHeight : Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
                     Item {
                         objectName: "pairing-main"
                         anchors.fill: parent
                         // Shown and usable as soon as the state says so; the
                         // fade only draws the change.
-                        visible: !ps.helpVisible || opacity > 0
-                        enabled: !ps.helpVisible
-                        opacity: ps.helpVisible ? 0 : 1
+                        visible: !ps.help.visible || opacity > 0
+                        enabled: !ps.help.visible
+                        opacity: ps.help.visible ? 0 : 1
                         Behavior on opacity {
                             NumberAnimation {
                                 duration: Theme.motion(200)
@@ -188,19 +188,19 @@ FocusScope {
                             width: 288
                             spacing: 16
                             PairingQrPanel {
-                                url: ps.pairingUrl
+                                url: ps.code.url
                                 size: ps.qrSize(screen.wide)
-                                caption: screen.labels.qrCaption || ""
+                                caption: screen.labels.qrCaption
                             }
                             PairingNetworkRow {
-                                visible: ps.hasNetwork
+                                visible: ps.network.shown
                                 width: parent.width
-                                icon: ps.networkIcon
-                                text: ps.networkText
-                                count: ps.networkCount
-                                switches: ps.networkSwitches
-                                name: ps.networkName
-                                switchNetwork: () => ps.nextNetwork()
+                                icon: ps.network.icon
+                                text: ps.network.text
+                                count: ps.network.count
+                                switches: ps.network.switches
+                                name: ps.network.name
+                                switchNetwork: () => ps.network.next()
                             }
                         }
                         Column {
@@ -211,30 +211,30 @@ FocusScope {
                             spacing: 20
                             PairingSteps {
                                 width: parent.width
-                                items: ps.steps
+                                items: ps.session.steps
                                 wide: true
                             }
                             PairingAddressPanel {
                                 objectName: "pairing-address-panel"
                                 width: parent.width
-                                addressLabel: screen.labels.addressLabel || ""
-                                codeLabel: screen.labels.codeLabel || ""
-                                address: ps.address
-                                code: ps.code
+                                addressLabel: screen.labels.addressLabel
+                                codeLabel: screen.labels.codeLabel
+                                address: ps.code.address
+                                code: ps.code.code
                                 wide: screen.wide
-                                fraction: ps.ringFraction
-                                urgent: ps.ringUrgent
-                                clock: ps.ringClock
-                                ringName: ps.ringName
-                                newCodeLabel: screen.labels.newCode || ""
-                                newCode: () => ps.newCode()
+                                fraction: ps.code.ringFraction
+                                urgent: ps.code.ringUrgent
+                                clock: ps.code.ringClock
+                                ringName: ps.code.ringName
+                                newCodeLabel: screen.labels.newCode
+                                newCode: () => ps.code.newCode()
                             }
                             PairingActivityLine {
-                                visible: ps.hasActivity
-                                width: ps.activityTone === "error" ? parent.width : Math.min(parent.width, implicitWidth)
-                                kind: ps.activityKind
-                                tone: ps.activityTone
-                                text: ps.activityText
+                                visible: ps.session.hasActivity
+                                width: ps.session.activityTone === LanTones.Error ? parent.width : Math.min(parent.width, implicitWidth)
+                                key: ps.session.activityKey
+                                tone: ps.session.activityTone
+                                text: ps.session.activityText
                             }
                             Flow {
                                 objectName: "pairing-actions"
@@ -242,16 +242,16 @@ FocusScope {
                                 spacing: 12
                                 SecondaryPillButton {
                                     objectName: "pairing-type-on-tv"
-                                    visible: ps.typeOnTv
-                                    label: screen.labels.typeOnTv || ""
+                                    visible: ps.session.typeOnTv
+                                    label: screen.labels.typeOnTv
                                     icon: "keyboard"
-                                    action: () => ps.openFormChooser()
+                                    action: () => ps.approval.openFormChooser()
                                 }
                                 PairingLinkButton {
                                     objectName: "pairing-help-open"
-                                    label: screen.labels.helpTitle || ""
+                                    label: screen.labels.helpTitle
                                     icon: "help"
-                                    activate: () => ps.openHelp()
+                                    activate: () => ps.help.open()
                                 }
                             }
                         }
@@ -259,28 +259,33 @@ FocusScope {
                     PairingHelpPanel {
                         id: wideHelp
                         objectName: "pairing-help-wide"
-                        visible: ps.helpVisible || opacity > 0
-                        enabled: ps.helpVisible
-                        opacity: ps.helpVisible ? 1 : 0
+                        visible: ps.help.visible || opacity > 0
+                        enabled: ps.help.visible
+                        opacity: ps.help.visible ? 1 : 0
                         Behavior on opacity {
                             NumberAnimation {
                                 duration: Theme.motion(200)
                             }
                         }
                         width: parent.width
-                        labels: screen.labels
-                        tips: screen.wide ? ps.helpTipsWide : ps.helpTipsNarrow
-                        address: ps.address
-                        code: ps.code
+                        addressLabel: screen.labels.addressLabel
+                        codeLabel: screen.labels.codeLabel
+                        title: screen.labels.helpTitle
+                        text: screen.labels.helpText
+                        typeOnTvLabel: screen.labels.typeOnTv
+                        backLabel: screen.labels.backToCode
+                        tips: screen.wide ? ps.help.tipsWide : ps.help.tipsNarrow
+                        address: ps.code.address
+                        code: ps.code.code
                         wide: screen.wide
-                        typeOnTv: ps.typeOnTv
-                        typeAction: () => ps.openFormChooser()
-                        backAction: () => ps.closeHelp()
+                        typeOnTv: ps.session.typeOnTv
+                        typeAction: () => ps.approval.openFormChooser()
+                        backAction: () => ps.help.close()
                     }
                 }
                 Column {
                     objectName: "pairing-waiting-narrow"
-                    visible: ps.body === "waiting" && !screen.wide
+                    visible: ps.session.body === PairingSessionPart.Waiting && !screen.wide
                     width: parent.width
                     spacing: 16
                     Item {
@@ -289,60 +294,65 @@ FocusScope {
                         PairingQrPanel {
                             id: narrowQr
                             anchors.horizontalCenter: parent.horizontalCenter
-                            url: ps.pairingUrl
+                            url: ps.code.url
                             size: ps.qrSize(screen.wide)
-                            caption: screen.labels.qrCaption || ""
+                            caption: screen.labels.qrCaption
                         }
                     }
                     PairingAddressPanel {
                         objectName: "pairing-address-panel"
                         width: parent.width
-                        addressLabel: screen.labels.addressLabel || ""
-                        codeLabel: screen.labels.codeLabel || ""
-                        address: ps.address
-                        code: ps.code
+                        addressLabel: screen.labels.addressLabel
+                        codeLabel: screen.labels.codeLabel
+                        address: ps.code.address
+                        code: ps.code.code
                         wide: screen.wide
-                        fraction: ps.ringFraction
-                        urgent: ps.ringUrgent
-                        clock: ps.ringClock
-                        ringName: ps.ringName
-                        newCodeLabel: screen.labels.newCode || ""
-                        newCode: () => ps.newCode()
+                        fraction: ps.code.ringFraction
+                        urgent: ps.code.ringUrgent
+                        clock: ps.code.ringClock
+                        ringName: ps.code.ringName
+                        newCodeLabel: screen.labels.newCode
+                        newCode: () => ps.code.newCode()
                     }
                     PairingNetworkRow {
-                        visible: ps.hasNetwork
+                        visible: ps.network.shown
                         width: parent.width
-                        icon: ps.networkIcon
-                        text: ps.networkText
-                        count: ps.networkCount
-                        switches: ps.networkSwitches
-                        name: ps.networkName
-                        switchNetwork: () => ps.nextNetwork()
+                        icon: ps.network.icon
+                        text: ps.network.text
+                        count: ps.network.count
+                        switches: ps.network.switches
+                        name: ps.network.name
+                        switchNetwork: () => ps.network.next()
                     }
                     PairingActivityLine {
-                        visible: ps.hasActivity
-                        width: ps.activityTone === "error" ? parent.width : Math.min(parent.width, implicitWidth)
-                        kind: ps.activityKind
-                        tone: ps.activityTone
-                        text: ps.activityText
+                        visible: ps.session.hasActivity
+                        width: ps.session.activityTone === LanTones.Error ? parent.width : Math.min(parent.width, implicitWidth)
+                        key: ps.session.activityKey
+                        tone: ps.session.activityTone
+                        text: ps.session.activityText
                     }
                     PairingSteps {
-                        visible: !ps.helpVisible
+                        visible: !ps.help.visible
                         width: parent.width
-                        items: ps.steps
+                        items: ps.session.steps
                     }
                     PairingHelpPanel {
                         objectName: "pairing-help"
-                        visible: ps.helpVisible
+                        visible: ps.help.visible
                         width: parent.width
-                        labels: screen.labels
-                        tips: screen.wide ? ps.helpTipsWide : ps.helpTipsNarrow
-                        address: ps.address
-                        code: ps.code
+                        addressLabel: screen.labels.addressLabel
+                        codeLabel: screen.labels.codeLabel
+                        title: screen.labels.helpTitle
+                        text: screen.labels.helpText
+                        typeOnTvLabel: screen.labels.typeOnTv
+                        backLabel: screen.labels.backToCode
+                        tips: screen.wide ? ps.help.tipsWide : ps.help.tipsNarrow
+                        address: ps.code.address
+                        code: ps.code.code
                         wide: screen.wide
-                        typeOnTv: ps.typeOnTv
-                        typeAction: () => ps.openFormChooser()
-                        backAction: () => ps.closeHelp()
+                        typeOnTv: ps.session.typeOnTv
+                        typeAction: () => ps.approval.openFormChooser()
+                        backAction: () => ps.help.close()
                     }
                     Flow {
                         objectName: "pairing-actions"
@@ -350,16 +360,16 @@ FocusScope {
                         spacing: 12
                         SecondaryPillButton {
                             objectName: "pairing-type-on-tv"
-                            visible: ps.typeOnTv
-                            label: screen.labels.typeOnTv || ""
+                            visible: ps.session.typeOnTv
+                            label: screen.labels.typeOnTv
                             icon: "keyboard"
-                            action: () => ps.openFormChooser()
+                            action: () => ps.approval.openFormChooser()
                         }
                         PairingLinkButton {
                             objectName: "pairing-help-open"
-                            label: screen.labels.helpTitle || ""
+                            label: screen.labels.helpTitle
                             icon: "help"
-                            activate: () => ps.openHelp()
+                            activate: () => ps.help.open()
                         }
                     }
                 }
@@ -372,16 +382,16 @@ FocusScope {
     DialogFrame {
         objectName: "pairing-confirm"
         anchors.fill: parent
-        shown: ps.dialog !== null
+        shown: ps.approval.dialog !== null
         maxContentWidth: 520 - 48
         dismiss: () => {
-            if (ps.dialog)
-                ps.dialog.dismiss();
+            if (ps.approval.dialog)
+                ps.approval.dialog.dismiss();
         }
         PairingRequestDialog {
             width: parent.width
             focus: true
-            model: ps.dialog
+            model: ps.approval.dialog
         }
     }
 
@@ -389,16 +399,16 @@ FocusScope {
         id: chooserFrame
         objectName: "pairing-chooser"
         anchors.fill: parent
-        shown: ps.chooserOpen
+        shown: ps.approval.chooserOpen
         maxContentWidth: 520 - 48
-        dismiss: () => ps.chooseForm(-1)
+        dismiss: () => ps.approval.chooseForm(-1)
         PairingFormChooser {
             id: chooserBody
             width: parent.width
             focus: true
             labels: screen.labels
             sideBySide: ps.chooserSideBySide(chooserBody.width)
-            choose: form => ps.chooseForm(form)
+            choose: form => ps.approval.chooseForm(form)
         }
     }
 }

@@ -25,13 +25,13 @@ Item {
             GradientFill {
                 anchors.fill: parent
                 radius: 48
-                visible: panel.view.tone !== "success"
-                gradient: panel.view.tone === "error" ? Theme.alertTintGradient : Theme.brandTintGradient
+                visible: panel.view.tone !== LanTones.Success
+                gradient: panel.view.tone === LanTones.Error ? Theme.alertTintGradient : Theme.brandTintGradient
             }
             Rectangle {
                 anchors.fill: parent
                 radius: 48
-                visible: panel.view.tone === "success"
+                visible: panel.view.tone === LanTones.Success
                 gradient: Gradient {
                     GradientStop {
                         position: 0
@@ -49,7 +49,7 @@ Item {
                 width: 44
                 height: 44
                 name: panel.view.icon
-                color: panel.view.tone === "success" ? Theme.green : panel.view.tone === "error" ? Theme.coral : Theme.violet
+                color: panel.view.tone === LanTones.Success ? Theme.green : panel.view.tone === LanTones.Error ? Theme.coral : Theme.violet
             }
         }
         KitText {

@@ -6,11 +6,9 @@
 #include "frame/settings/setting_descriptors.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
-#include "lan/lan_providers.h"
 #include "parental/parental_controller.h"
 #include "parental/parental_providers.h"
 #include "ui/backup/backup_texts.h"
-#include "ui/kit/ui_services.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
@@ -42,536 +40,49 @@ PairingPanelView lanBackupPanelOf(const AppLocalizations &l10n, PairingPanelView
     return panel;
 }
 
+LanTones::Tone lanBackupChipLook(LanBackupTone tone)
+{
+    switch (tone) {
+    case LanBackupTone::busy: return LanTones::Tone::Progress;
+    case LanBackupTone::ok: return LanTones::Tone::Success;
+    case LanBackupTone::problem: return LanTones::Tone::Error;
+    }
+    return LanTones::Tone::Progress;
+}
+
 } // namespace
 
-LanBackupScreenState::LanBackupScreenState(QObject *parent) : QObject(parent) {}
+LanBackupSessionPart::LanBackupSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
+    : QObject(parent), link_(std::move(link)), services_(services)
+{}
 
-LanBackupScreenState::~LanBackupScreenState() { close(); }
-
-void LanBackupScreenState::componentComplete()
+void LanBackupSessionPart::bind(LanSessionController *controller)
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the LAN backup screen has no container"));
-        return;
-    }
-    LanBackupScreenServices s;
-    // The services ask for the language and mountedness only while the scope lives.
-    s.pairing = pairingScreenServicesOf(
-        *container, this, scope_.token(),
-        [this] { return run_.texts() ? run_.texts()->localizations().language() : AppLanguage::en; },
-        [this] { return mounted(); });
-    const std::shared_ptr<ParentalController> parental = container->read(parentalControllerProvider());
-    s.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
-    s.confirm = [container](DialogRequest request) { return showConfirmDialog(*container, std::move(request)); };
-    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
-    s.use24Hour = [settings] { return settings->read(settings::clock24h); };
-    const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
-    leaveWatch_ = new AppLeaveWatch(this);
-    connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
-    connect(leaveWatch_, &AppLeaveWatch::returned, this,
-            [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
-    // The page stack hands the location over only once the page is loaded.
-    open(std::move(s),
-         resolveLocation(run_.pageLocation().isEmpty() ? router->location() : run_.pageLocation()).args.direction);
-}
-
-void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirection direction)
-{
-    services_ = std::move(services);
-    direction_ = direction;
-    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
-    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
-    PairingScreenServices &p = services_.pairing;
-    if (!p.clock)
-        p.clock = systemTimerClock();
-    if (!p.afterFrame)
-        p.afterFrame = [this](std::function<void()> callback) { QTimer::singleShot(0, this, std::move(callback)); };
-    // One tick a second: the code's ring and the review's countdown.
-    ringTimer_ = p.clock->createTimer(true);
-    connect(ringTimer_.get(), &ClockTimer::timeout, this, [this] {
-        if (!mounted())
-            return;
-        if (pageBody() == LanBackupBody::review)
-            ++reviewElapsedSeconds_;
-        notify();
-    });
-    ringTimer_->start(std::chrono::seconds(1));
-    complete_ = true;
-    bindController(p.controller.get());
-    p.afterFrame([this, alive = scope_.token()] {
-        if (alive.alive())
-            startSession();
-    });
-    notify();
-}
-
-void LanBackupScreenState::close()
-{
-    if (scope_.disposed())
-        return;
-    scope_.dispose();
-    if (ringTimer_)
-        ringTimer_->stop();
-    LanSessionController *controller = controller_.data();
-    releaseSession();
-    controller_.clear();
-    if (controller) {
-        auto stopping = controller->stop();
-        Q_UNUSED(stopping);
-    }
-}
-
-void LanBackupScreenState::setTexts(L10nTexts *texts)
-{
-    if (!run_.setTexts(texts))
-        return;
-    if (complete_)
-        notify();
-    else
-        emit changed();
-}
-
-void LanBackupScreenState::setPageLocation(const QString &location)
-{
-    if (run_.setPageLocation(location))
-        emit changed();
-}
-
-const AppLocalizations &LanBackupScreenState::l10n() const
-{
-    return appLocalizationsFor(run_.texts() ? run_.texts()->localizations().language() : AppLanguage::en);
-}
-
-void LanBackupScreenState::bindController(LanSessionController *controller)
-{
-    if (controller == controller_.data() && controller)
-        return;
-    releaseSession();
+    release();
     controller_ = controller;
-    if (!controller)
+    if (controller)
+        session_ = new LanBackupSession(controller, services_.clock, this);
+}
+
+void LanBackupSessionPart::release()
+{
+    if (!session_)
         return;
-    lastUiState_ = controller->state();
-    subscriptions_ << connect(controller, &LanSessionController::changed, this,
-                              &LanBackupScreenState::onControllerChanged);
-    session_ = new LanBackupSession(controller, services_.pairing.clock, this);
-    lastStage_ = session_->stage();
-    subscriptions_ << connect(session_.data(), &LanBackupSession::changed, this,
-                              &LanBackupScreenState::onSessionChanged);
-    subscriptions_ << connect(controller, &LanSessionController::serverEvent, this,
-                              &LanBackupScreenState::onServerEvent);
+    LanBackupSession *session = session_.data();
+    session_.clear();
+    session->dispose();
+    session->deleteLater();
 }
 
-void LanBackupScreenState::releaseSession()
+QString LanBackupSessionPart::title() const
 {
-    for (const QMetaObject::Connection &c : std::as_const(subscriptions_))
-        disconnect(c);
-    subscriptions_.clear();
-    closeCheckDialog();
-    if (session_) {
-        LanBackupSession *session = session_.data();
-        session_.clear();
-        session->dispose();
-        session->deleteLater();
-    }
+    return lanText(link_.page->l10n(), direction_ == LanBackupDirection::import ? LanText::backupPageImportTitle
+                                                                                : LanText::backupPageExportTitle);
 }
 
-void LanBackupScreenState::onControllerChanged()
+LanBackupBody LanBackupSessionPart::pageBody() const
 {
-    if (scope_.disposed() || !controller_)
-        return;
-    const LanUiState s = controller_->state();
-    if (s != lastUiState_) {
-        lastUiState_ = s;
-        if (s == LanUiState::waiting) {
-            helpShown_ = false;
-            helpAutoOpened_ = false;
-            claimedPeer_.reset();
-            if (session_)
-                session_->reset();
-        } else if (s != LanUiState::done && session_) {
-            session_->reset();
-        }
-    }
-    // No phone reached the server within 90 s: the help opens by itself,
-    // once per waiting period.
-    if (s == LanUiState::waiting && controller_->helpShown() && !helpAutoOpened_ && !helpShown_ && session_ &&
-        session_->stage() == LanBackupStage::idle && !claimedPeer_) {
-        helpAutoOpened_ = true;
-        helpShown_ = true;
-        focusAfterFrame();
-    }
-    if (mounted())
-        notify();
-}
-
-void LanBackupScreenState::onSessionChanged()
-{
-    if (scope_.disposed() || !session_)
-        return;
-    const LanBackupStage now = session_->stage();
-    const LanBackupStage old = lastStage_;
-    lastStage_ = now;
-    if (now == LanBackupStage::exportCheck && !checkDialog_)
-        openCheckDialog();
-    if (now == LanBackupStage::importReview && old != LanBackupStage::importReview &&
-        old != LanBackupStage::importRestoring) {
-        restoreMode_ = RestoreMode::merge;
-        includeSettings_ = false;
-        ++reviewGeneration_;
-        reviewElapsedSeconds_ = 0;
-    }
-    if (mounted())
-        notify();
-}
-
-void LanBackupScreenState::onServerEvent(const LanServerEvent &event)
-{
-    if (scope_.disposed())
-        return;
-    if (event.kind == LanServerEvent::Kind::peerClaimed)
-        claimedPeer_ = event.peer;
-    if ((event.kind == LanServerEvent::Kind::peerClaimed || event.kind == LanServerEvent::Kind::requestAdded) &&
-        helpShown_) {
-        helpShown_ = false;
-        focusAfterFrame();
-    }
-    if (mounted())
-        notify();
-}
-
-void LanBackupScreenState::openCheckDialog()
-{
-    if (!mounted() || !session_)
-        return;
-    auto *dialog = new LanExportCheckDialog(session_, services_.pairing.clock, l10n(), this);
-    checkDialog_ = dialog;
-    connect(dialog, &LanExportCheckDialog::finished, this, [this, dialog] {
-        if (checkDialog_ != dialog)
-            return;
-        closeCheckDialog();
-        if (mounted()) {
-            notify();
-            focusAfterFrame();
-        }
-    });
-}
-
-void LanBackupScreenState::closeCheckDialog()
-{
-    if (!checkDialog_)
-        return;
-    LanExportCheckDialog *dialog = checkDialog_.data();
-    checkDialog_.clear();
-    dialog->deleteLater();
-}
-
-void LanBackupScreenState::startSession()
-{
-    auto starting = startRun();
-    Q_UNUSED(starting);
-}
-
-QCoro::Task<void> LanBackupScreenState::startRun()
-{
-    if (scope_.disposed())
-        co_return;
-    auto starting = run_.start(
-        scope_.token(), services_.pairing.firewallGate, controller_, LanMode::backup, [this] { return mounted(); },
-        [this] { notify(); });
-    co_await starting;
-}
-
-void LanBackupScreenState::run(const QString &action)
-{
-    if (action == u"start")
-        startSession();
-    else if (action == u"finish")
-        finish();
-}
-
-void LanBackupScreenState::openHelp()
-{
-    if (scope_.disposed())
-        return;
-    helpShown_ = true;
-    notify();
-    focusAfterFrame();
-}
-
-void LanBackupScreenState::closeHelp()
-{
-    if (scope_.disposed())
-        return;
-    helpShown_ = false;
-    notify();
-    focusAfterFrame();
-}
-
-void LanBackupScreenState::newCode()
-{
-    if (controller_ && !scope_.disposed())
-        controller_->renewCode();
-}
-
-void LanBackupScreenState::nextNetwork()
-{
-    if (!controller_ || scope_.disposed() || controller_->candidates().size() < 2)
-        return;
-    auto moving = controller_->nextAddress();
-    Q_UNUSED(moving);
-}
-
-void LanBackupScreenState::setModeIndex(int index)
-{
-    if (scope_.disposed() || restoringShown() ||
-        (index != int(RestoreMode::merge) && index != int(RestoreMode::replace)))
-        return;
-    restoreMode_ = RestoreMode(index);
-    notify();
-}
-
-void LanBackupScreenState::setIncludeSettings(bool on)
-{
-    if (scope_.disposed() || restoringShown() || !settingsSwitchShown())
-        return;
-    includeSettings_ = on;
-    notify();
-}
-
-void LanBackupScreenState::rejectReview()
-{
-    if (scope_.disposed() || !session_ || restoringShown())
-        return;
-    session_->rejectCurrent();
-}
-
-void LanBackupScreenState::restoreFromReview()
-{
-    auto restoring = restoreRun();
-    Q_UNUSED(restoring);
-}
-
-QCoro::Task<void> LanBackupScreenState::restoreRun()
-{
-    if (scope_.disposed() || !session_ || session_->stage() != LanBackupStage::importReview || restoring_)
-        co_return;
-    restoring_ = true;
-    const ScreenScope::Token alive = scope_.token();
-    const QPointer<LanBackupSession> session = session_;
-    const auto stillReviewing = [this, alive, session] {
-        return alive.alive() && session_ == session && session && session->stage() == LanBackupStage::importReview;
-    };
-    try {
-        if (restoreMode_ == RestoreMode::replace) {
-            bool confirmed = false;
-            if (services_.confirm) {
-                DialogRequest request;
-                request.title = backupText(l10n(), BackupText::replaceConfirmTitle);
-                request.message = lanText(l10n(), LanText::reviewReplaceMessage);
-                request.confirmLabel = backupText(l10n(), BackupText::replace);
-                request.cancelLabel = backupText(l10n(), BackupText::cancel);
-                request.danger = true;
-                request.key = QStringLiteral("lan-import-replace");
-                request.confirmKey = QStringLiteral("lan-import-replace-yes");
-                request.cancelKey = QStringLiteral("lan-import-replace-no");
-                auto asking = services_.confirm(std::move(request));
-                confirmed = co_await asking;
-            }
-            if (!alive.alive())
-                co_return;
-            if (!confirmed || !stillReviewing()) {
-                restoring_ = false;
-                notify();
-                co_return;
-            }
-        }
-        bool allowed = true;
-        if (services_.confirmPin) {
-            auto asking = services_.confirmPin(PinPurpose::restoreBackup);
-            allowed = co_await asking;
-        }
-        if (!alive.alive())
-            co_return;
-        if (!allowed || !stillReviewing()) {
-            restoring_ = false;
-            notify();
-            co_return;
-        }
-        auto restoring = session->restore(restoreMode_, includeSettings_);
-        const BackupResult<RestoreSummary> result = co_await restoring;
-        if (!alive.alive())
-            co_return;
-        if (session_ == session)
-            afterRestore();
-        if (!alive.alive())
-            co_return;
-        if (!result.ok() && result.failure().kind == BackupError::pinRequired) {
-            // A fresh panel with the PIN notice and a new countdown.
-            ++reviewGeneration_;
-            reviewElapsedSeconds_ = 0;
-        }
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("lan: the restore from the review failed: ") + QString::fromUtf8(typeid(error).name()));
-    }
-    if (!alive.alive())
-        co_return;
-    restoring_ = false;
-    notify();
-}
-
-void LanBackupScreenState::afterRestore()
-{
-    if (!pauseDeferred_)
-        return;
-    pauseDeferred_ = false;
-    if (!run_.paused() || scope_.disposed())
-        return;
-    if (session_ && session_->stage() == LanBackupStage::done)
-        run_.keepStopped();
-    else
-        pauseStop();
-}
-
-void LanBackupScreenState::pauseStop()
-{
-    if (session_)
-        session_->reset();
-    run_.stopInBackground(controller_);
-}
-
-void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
-{
-    if (scope_.disposed())
-        return;
-    switch (state) {
-    case PairingLifecycle::resumed: {
-        if (!run_.paused())
-            break;
-        const bool restart = run_.resume();
-        if (pauseDeferred_) {
-            // Nothing was stopped.
-            pauseDeferred_ = false;
-            break;
-        }
-        if (restart && mounted())
-            startSession();
-        break;
-    }
-    case PairingLifecycle::inactive: break;
-    case PairingLifecycle::paused:
-    case PairingLifecycle::hidden:
-    case PairingLifecycle::detached:
-        if (!run_.pause())
-            break;
-        if (session_ && session_->stage() == LanBackupStage::importRestoring) {
-            pauseDeferred_ = true;
-            break;
-        }
-        pauseStop();
-        break;
-    }
-}
-
-void LanBackupScreenState::finish()
-{
-    if (scope_.disposed())
-        return;
-    if (services_.pairing.goBack && services_.pairing.goBack())
-        return;
-    if (services_.pairing.go)
-        services_.pairing.go(QStringLiteral("/settings/backup"));
-}
-
-void LanBackupScreenState::focusAfterFrame()
-{
-    focusKeysAfterFrame({helpShown_ ? kLanBackupHelpBack : kLanBackupHelpOpen});
-}
-
-void LanBackupScreenState::focusKeysAfterFrame(QStringList keys)
-{
-    if (services_.pairing.formFactor == FormFactor::phone || scope_.disposed())
-        return;
-    focus_.want(std::move(keys));
-}
-
-void LanBackupScreenState::frameDrawn()
-{
-    // A dialog above the page takes the focus back when it closes; another
-    // page above this one leaves the wish for later.
-    const bool blocked = (services_.pairing.onCurrentRoute && !services_.pairing.onCurrentRoute()) || checkDialog_;
-    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
-        // The help's keys follow helpShown as it is now.
-        if (keys == QStringList{kLanBackupHelpOpen} || keys == QStringList{kLanBackupHelpBack})
-            return QStringList{helpShown_ ? kLanBackupHelpBack : kLanBackupHelpOpen};
-        return keys;
-    });
-}
-
-void LanBackupScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
-
-void LanBackupScreenState::refreshRing()
-{
-    ring_ = pairingRingOf(l10n(), controller_ && controller_->isRunning() ? controller_->remainingMs() : 0);
-}
-
-void LanBackupScreenState::notify()
-{
-    if (scope_.disposed())
-        return;
-    refreshRing();
-    if (scope_.disposed())
-        return;
-    // On a television the first button of a newly shown body takes the focus.
-    const LanBackupBody body = pageBody();
-    const QString bodyKey = body == LanBackupBody::panel ? panel().key : QString(enumText(body));
-    if (bodyKey != lastBodyKey_) {
-        lastBodyKey_ = bodyKey;
-        if (tv() && body == LanBackupBody::panel)
-            focusKeysAfterFrame({QStringLiteral("pairing-panel-primary")});
-        else if (tv() && body == LanBackupBody::waiting)
-            focusAfterFrame();
-    }
-    emit changed();
-}
-
-QString LanBackupScreenState::title() const
-{
-    return lanText(l10n(), direction_ == LanBackupDirection::import ? LanText::backupPageImportTitle
-                                                                    : LanText::backupPageExportTitle);
-}
-
-QVariantMap LanBackupScreenState::labels() const
-{
-    const AppLocalizations &t = l10n();
-    QVariantMap out;
-    const auto put = [&](const char *name, LanText text) { out.insert(QString::fromLatin1(name), lanText(t, text)); };
-    const auto putBackup = [&](const char *name, BackupText text) {
-        out.insert(QString::fromLatin1(name), backupText(t, text));
-    };
-    put("subtitle", LanText::backupPageSubtitle);
-    put("back", LanText::back);
-    put("preparing", LanText::preparing);
-    put("qrCaption", LanText::qrCaption);
-    put("addressLabel", LanText::addressLabel);
-    put("codeLabel", LanText::codeLabel);
-    put("newCode", LanText::newCode);
-    put("helpTitle", LanText::helpTitle);
-    put("helpText", LanText::helpText);
-    put("backToCode", LanText::backToCode);
-    put("reviewTitle", LanText::reviewTitle);
-    put("reject", LanText::reject);
-    put("restoring", LanText::backupStatusRestoring);
-    putBackup("howToRestore", BackupText::howToRestore);
-    putBackup("alsoSettingsTitle", BackupText::alsoSettingsTitle);
-    putBackup("alsoSettingsSubtitle", BackupText::alsoSettingsSubtitle);
-    putBackup("restoreNow", BackupText::restoreNow);
-    return out;
-}
-
-LanBackupBody LanBackupScreenState::pageBody() const
-{
-    if (run_.startDeclined())
+    if (start_.startDeclined())
         return LanBackupBody::panel;
     switch (controller_ ? controller_->state() : LanUiState::idle) {
     case LanUiState::idle:
@@ -585,15 +96,15 @@ LanBackupBody LanBackupScreenState::pageBody() const
     }
 }
 
-PairingPanelView LanBackupScreenState::panel() const
+PairingPanelView LanBackupSessionPart::panel() const
 {
-    const AppLocalizations &t = l10n();
+    const AppLocalizations &t = link_.page->l10n();
     PairingPageInput input;
     input.mode = LanMode::backup;
-    input.startDeclined = run_.startDeclined();
+    input.startDeclined = start_.startDeclined();
     input.state = controller_ ? controller_->state() : LanUiState::idle;
     PairingPanelView view = lanBackupPanelOf(t, pairingPageBody(t, input).panel);
-    if (!run_.startDeclined() && input.state == LanUiState::done) {
+    if (!start_.startDeclined() && input.state == LanUiState::done) {
         const std::optional<LanRequestKind> kind =
             session_ && session_->summary() ? std::optional(session_->summary()->kind) : std::nullopt;
         const LanBackupResultView result =
@@ -606,38 +117,7 @@ PairingPanelView LanBackupScreenState::panel() const
     return view;
 }
 
-QString LanBackupScreenState::pairingUrl() const
-{
-    return controller_ ? controller_->pairingUrl().value_or(QString()) : QString();
-}
-
-QString LanBackupScreenState::address() const
-{
-    return controller_ ? controller_->hostPort().value_or(QString()) : QString();
-}
-
-QString LanBackupScreenState::code() const
-{
-    return controller_ ? controller_->displayCode().value_or(QString()) : QString();
-}
-
-PairingNetworkView LanBackupScreenState::network() const { return pairingNetworkViewOf(l10n(), controller_); }
-
-QVariantList LanBackupScreenState::helpTips(bool wide) const
-{
-    return pairingHelpTipsOf(l10n(), services_.pairing.formFactor == FormFactor::desktop, wide, address(), code(),
-                             controller_ ? controller_->candidates().size() : 0);
-}
-
-QStringList LanBackupScreenState::steps() const
-{
-    const AppLocalizations &t = l10n();
-    return {
-        lanText(t, LanText::stepWifi), lanText(t, LanText::stepScan),
-        lanText(t, direction_ == LanBackupDirection::import ? LanText::backupStepImport : LanText::backupStepExport)};
-}
-
-std::optional<LanBackupStatusLine> LanBackupScreenState::statusLine() const
+std::optional<LanBackupStatusLine> LanBackupSessionPart::statusLine() const
 {
     if (!session_)
         return std::nullopt;
@@ -647,75 +127,546 @@ std::optional<LanBackupStatusLine> LanBackupScreenState::statusLine() const
     in.lockedOut = session_->lockedOut();
     in.rejectedByTimeout = session_->rejectedByTimeout();
     in.peer = claimedPeer_ ? claimedPeer_ : session_->peer();
-    return lanBackupStatusLine(l10n(), in);
+    return lanBackupStatusLine(link_.page->l10n(), in);
 }
 
-QString LanBackupScreenState::chipText() const
+QString LanBackupSessionPart::chipText() const
 {
     const auto line = statusLine();
     return line ? line->text : QString();
 }
 
-QString LanBackupScreenState::chipTone() const
+QString LanBackupSessionPart::chipKey() const
 {
     const auto line = statusLine();
-    return line ? QString(enumText(line->tone)) : QString();
+    return line ? QStringLiteral("lan-backup-status-") + enumText(line->tone) : QString();
 }
 
-BackupContentsView LanBackupScreenState::reviewContents() const
+LanTones::Tone LanBackupSessionPart::chipTone() const
+{
+    const auto line = statusLine();
+    return line ? lanBackupChipLook(line->tone) : LanTones::Tone::Progress;
+}
+
+QStringList LanBackupSessionPart::steps() const
+{
+    const AppLocalizations &t = link_.page->l10n();
+    return {
+        lanText(t, LanText::stepWifi), lanText(t, LanText::stepScan),
+        lanText(t, direction_ == LanBackupDirection::import ? LanText::backupStepImport : LanText::backupStepExport)};
+}
+
+void LanBackupSessionPart::start()
+{
+    start_.start(*link_.scope, services_.firewallGate, controller_, LanMode::backup, link_.mounted,
+                 [this] { emit changed(); });
+}
+
+void LanBackupSessionPart::finish()
+{
+    if (link_.page->disposed())
+        return;
+    if (services_.goBack && services_.goBack())
+        return;
+    if (services_.go)
+        services_.go(QStringLiteral("/settings/backup"));
+}
+
+LanExportPart::LanExportPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
+    : QObject(parent), link_(std::move(link)), services_(services)
+{}
+
+void LanExportPart::open(LanBackupSession *session)
+{
+    if (checkDialog_ || !link_.mounted() || !session)
+        return;
+    auto *dialog = new LanExportCheckDialog(session, services_.clock, link_.page->l10n(), this);
+    checkDialog_ = dialog;
+    connect(dialog, &LanExportCheckDialog::finished, this, [this, dialog] {
+        if (checkDialog_ != dialog)
+            return;
+        close();
+        if (link_.mounted())
+            emit finished();
+    });
+    emit changed();
+}
+
+void LanExportPart::close()
+{
+    if (!checkDialog_)
+        return;
+    LanExportCheckDialog *dialog = checkDialog_.data();
+    checkDialog_.clear();
+    dialog->deleteLater();
+    if (!link_.page->disposed())
+        emit changed();
+}
+
+LanImportReviewPart::LanImportReviewPart(LanPageLink link, const LanBackupScreenServices &services, QObject *parent)
+    : QObject(parent), link_(std::move(link)), services_(services)
+{}
+
+void LanImportReviewPart::renew()
+{
+    restoreMode_ = RestoreMode::merge;
+    includeSettings_ = false;
+    ++generation_;
+    elapsedSeconds_ = 0;
+}
+
+BackupContentsView LanImportReviewPart::contents() const
 {
     if (!session_ || !session_->preview())
         return {};
     const std::optional<qint64> size = session_->summary() ? session_->summary()->size : std::nullopt;
-    return backupContentsView(l10n(), *session_->preview(), std::nullopt, size,
+    return backupContentsView(link_.page->l10n(), *session_->preview(), std::nullopt, size,
                               services_.use24Hour ? services_.use24Hour() : true);
 }
 
-QString LanBackupScreenState::reviewSource() const
+QString LanImportReviewPart::source() const
 {
     QString phone;
     if (session_ && session_->summary() && !session_->summary()->peer.isEmpty())
         phone = session_->summary()->peer;
     else if (session_ && session_->peer())
         phone = *session_->peer();
-    return lanText(l10n(), LanText::fromPhone).arg(isolateLtr(phone));
+    return lanText(link_.page->l10n(), LanText::fromPhone).arg(isolateLtr(phone));
 }
 
-QVariantList LanBackupScreenState::modeOptions() const { return restoreModeOptions(l10n()); }
+QVariantList LanImportReviewPart::modeOptions() const { return restoreModeOptions(link_.page->l10n()); }
 
-QString LanBackupScreenState::modeHelp() const { return restoreModeHelp(l10n(), restoreMode_); }
+QString LanImportReviewPart::modeHelp() const { return restoreModeHelp(link_.page->l10n(), restoreMode_); }
 
-bool LanBackupScreenState::settingsSwitchShown() const
+bool LanImportReviewPart::settingsSwitchShown() const
 {
     return session_ && session_->preview() && session_->preview()->hasSettings;
 }
 
-bool LanBackupScreenState::restoringShown() const
+bool LanImportReviewPart::restoringShown() const
 {
     return session_ && session_->stage() == LanBackupStage::importRestoring;
 }
 
-bool LanBackupScreenState::pinNeeded() const { return session_ && session_->pinRequired(); }
+bool LanImportReviewPart::pinNeeded() const { return session_ && session_->pinRequired(); }
 
-BackupNoticeView LanBackupScreenState::pinNotice() const
+BackupNoticeView LanImportReviewPart::pinNotice() const
 {
     BackupNoticeView view;
     view.shown = pinNeeded();
     view.tone = QStringLiteral("danger");
     view.icon = QStringLiteral("lock");
-    view.title = lanText(l10n(), LanText::reviewPinNeeded);
+    view.title = lanText(link_.page->l10n(), LanText::reviewPinNeeded);
     return view;
 }
 
-qint64 LanBackupScreenState::reviewRemainingMs() const
+qint64 LanImportReviewPart::remainingMs() const { return std::max<qint64>(0, kReviewLimitMs - elapsedSeconds_ * 1000); }
+
+QString LanImportReviewPart::countdown() const
 {
-    return std::max<qint64>(0, kReviewLimitMs - reviewElapsedSeconds_ * 1000);
+    return lanText(link_.page->l10n(), LanText::rejectsIn)
+        .arg(isolateLtr(formatClock(std::chrono::milliseconds(remainingMs()))));
 }
 
-QString LanBackupScreenState::reviewCountdown() const
+void LanImportReviewPart::setModeIndex(int index)
 {
-    return lanText(l10n(), LanText::rejectsIn)
-        .arg(isolateLtr(formatClock(std::chrono::milliseconds(reviewRemainingMs()))));
+    if (link_.page->disposed() || restoringShown() ||
+        (index != int(RestoreMode::merge) && index != int(RestoreMode::replace)))
+        return;
+    restoreMode_ = RestoreMode(index);
+    emit changed();
+}
+
+void LanImportReviewPart::setIncludeSettings(bool on)
+{
+    if (link_.page->disposed() || restoringShown() || !settingsSwitchShown())
+        return;
+    includeSettings_ = on;
+    emit changed();
+}
+
+void LanImportReviewPart::reject()
+{
+    if (link_.page->disposed() || !session_ || restoringShown())
+        return;
+    session_->rejectCurrent();
+}
+
+void LanImportReviewPart::restore()
+{
+    auto restoring = restoreRun();
+    Q_UNUSED(restoring);
+}
+
+QCoro::Task<void> LanImportReviewPart::restoreRun()
+{
+    if (link_.page->disposed() || !session_ || session_->stage() != LanBackupStage::importReview || restoring_)
+        co_return;
+    restoring_ = true;
+    const ScreenScope::Token alive = link_.scope->token();
+    const QPointer<LanBackupSession> session = session_;
+    const auto stillReviewing = [this, alive, session] {
+        return alive.alive() && session_ == session && session && session->stage() == LanBackupStage::importReview;
+    };
+    const AppLocalizations &l10n = link_.page->l10n();
+    try {
+        if (restoreMode_ == RestoreMode::replace) {
+            bool confirmed = false;
+            if (services_.confirm) {
+                DialogRequest request;
+                request.title = backupText(l10n, BackupText::replaceConfirmTitle);
+                request.message = lanText(l10n, LanText::reviewReplaceMessage);
+                request.confirmLabel = backupText(l10n, BackupText::replace);
+                request.cancelLabel = backupText(l10n, BackupText::cancel);
+                request.danger = true;
+                request.key = QStringLiteral("lan-import-replace");
+                request.confirmKey = QStringLiteral("lan-import-replace-yes");
+                request.cancelKey = QStringLiteral("lan-import-replace-no");
+                auto asking = services_.confirm(std::move(request));
+                confirmed = co_await asking;
+            }
+            if (!alive.alive())
+                co_return;
+            if (!confirmed || !stillReviewing()) {
+                restoring_ = false;
+                emit changed();
+                co_return;
+            }
+        }
+        bool allowed = true;
+        if (services_.confirmPin) {
+            auto asking = services_.confirmPin(PinPurpose::restoreBackup);
+            allowed = co_await asking;
+        }
+        if (!alive.alive())
+            co_return;
+        if (!allowed || !stillReviewing()) {
+            restoring_ = false;
+            emit changed();
+            co_return;
+        }
+        auto restoring = session->restore(restoreMode_, includeSettings_);
+        const BackupResult<RestoreSummary> result = co_await restoring;
+        if (!alive.alive())
+            co_return;
+        if (session_ == session && restored)
+            restored();
+        if (!alive.alive())
+            co_return;
+        if (!result.ok() && result.failure().kind == BackupError::pinRequired) {
+            // A fresh panel with the PIN notice and a new countdown.
+            ++generation_;
+            elapsedSeconds_ = 0;
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("lan: the restore from the review failed: ") + QString::fromUtf8(typeid(error).name()));
+    }
+    if (!alive.alive())
+        co_return;
+    restoring_ = false;
+    emit changed();
+}
+
+LanBackupScreenState::LanBackupScreenState(QObject *parent) : torvel::ScreenPage(parent)
+{
+    const LanPageLink link{this, &scope(), [this] { return mounted(); }};
+    session_ = new LanBackupSessionPart(link, services_.pairing, this);
+    export_ = new LanExportPart(link, services_.pairing, this);
+    review_ = new LanImportReviewPart(link, services_, this);
+    code_ = new LanCodePart(link, this);
+    network_ = new LanNetworkPart(link, this);
+    help_ = new LanHelpPart(link, this);
+    review_->restored = [this] { afterRestore(); };
+    connect(session_, &LanBackupSessionPart::changed, this, &LanBackupScreenState::bodyMayHaveChanged);
+    connect(help_, &LanHelpPart::focusWanted, this, &LanBackupScreenState::focusAfterFrame);
+    connect(export_, &LanExportPart::finished, this, [this] {
+        session_->refresh();
+        review_->refresh();
+        focusAfterFrame();
+    });
+}
+
+LanBackupScreenState::~LanBackupScreenState() { dispose(); }
+
+void LanBackupScreenState::start()
+{
+    ProviderContainer *container = this->container();
+    LanBackupScreenServices s;
+    // The services ask for the language and mountedness only while the scope lives.
+    s.pairing = pairingScreenServicesOf(
+        *container, this, scope().token(), [this] { return l10n().language(); }, [this] { return mounted(); });
+    const std::shared_ptr<ParentalController> parental = container->read(parentalControllerProvider());
+    s.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
+    s.confirm = [container](DialogRequest request) { return showConfirmDialog(*container, std::move(request)); };
+    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
+    s.use24Hour = [settings] { return settings->read(settings::clock24h); };
+    const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
+    leaveWatch_ = new AppLeaveWatch(this);
+    connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
+    connect(leaveWatch_, &AppLeaveWatch::returned, this,
+            [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
+    // The page stack hands the location over only once the page is loaded.
+    open(std::move(s), resolveLocation(pageLocation().isEmpty() ? router->location() : pageLocation()).args.direction);
+}
+
+void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirection direction)
+{
+    services_ = std::move(services);
+    session_->open(direction);
+    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
+    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
+    PairingScreenServices &p = services_.pairing;
+    if (!p.clock)
+        p.clock = systemTimerClock();
+    if (!p.afterFrame)
+        p.afterFrame = [this](std::function<void()> callback) { QTimer::singleShot(0, this, std::move(callback)); };
+    // One tick a second: the code's ring and the review's countdown.
+    ringTimer_ = p.clock->createTimer(true);
+    connect(ringTimer_.get(), &ClockTimer::timeout, this, [this] {
+        if (!mounted())
+            return;
+        if (session_->pageBody() == LanBackupBody::review)
+            review_->tick();
+        code_->tick();
+        review_->refresh();
+    });
+    ringTimer_->start(std::chrono::seconds(1));
+    opened_ = true;
+    help_->setDesktop(p.formFactor == FormFactor::desktop);
+    bindController(p.controller.get());
+    p.afterFrame([this, alive = scope().token()] {
+        if (alive.alive())
+            session_->start();
+    });
+    emit opened();
+    bodyMayHaveChanged();
+}
+
+void LanBackupScreenState::disposing()
+{
+    // The scope ends first: the answers the closing frees are dropped.
+    scope().dispose();
+    if (ringTimer_)
+        ringTimer_->stop();
+    LanSessionController *controller = controller_.data();
+    for (const QMetaObject::Connection &c : std::as_const(subscriptions_))
+        disconnect(c);
+    subscriptions_.clear();
+    export_->close();
+    session_->release();
+    controller_.clear();
+    if (controller) {
+        auto stopping = controller->stop();
+        Q_UNUSED(stopping);
+    }
+}
+
+void LanBackupScreenState::languageChanged()
+{
+    if (!mounted())
+        return;
+    session_->relabel();
+    review_->relabel();
+    code_->relabel();
+    network_->relabel();
+    help_->relabel();
+}
+
+void LanBackupScreenState::bindController(LanSessionController *controller)
+{
+    controller_ = controller;
+    code_->bind(controller);
+    network_->bind(controller);
+    help_->bind(controller);
+    session_->bind(controller);
+    review_->follow(session_->session());
+    if (!controller)
+        return;
+    lastUiState_ = controller->state();
+    subscriptions_ << connect(controller, &LanSessionController::changed, this,
+                              &LanBackupScreenState::onControllerChanged);
+    lastStage_ = session_->session()->stage();
+    subscriptions_ << connect(session_->session(), &LanBackupSession::changed, this,
+                              &LanBackupScreenState::onSessionChanged);
+    subscriptions_ << connect(controller, &LanSessionController::serverEvent, this,
+                              &LanBackupScreenState::onServerEvent);
+}
+
+void LanBackupScreenState::onControllerChanged()
+{
+    if (disposed() || !controller_)
+        return;
+    LanBackupSession *session = session_->session();
+    const LanUiState s = controller_->state();
+    if (s != lastUiState_) {
+        lastUiState_ = s;
+        if (s == LanUiState::waiting) {
+            help_->show(false);
+            help_->setOpenedOnItsOwn(false);
+            session_->setClaimedPeer(std::nullopt);
+            if (session)
+                session->reset();
+        } else if (s != LanUiState::done && session) {
+            session->reset();
+        }
+    }
+    // No phone reached the server within 90 s: the help opens by itself,
+    // once per waiting period.
+    if (s == LanUiState::waiting && controller_->helpShown() && !help_->openedOnItsOwn() && !help_->visible() &&
+        session && session->stage() == LanBackupStage::idle && !session_->claimedPeer()) {
+        help_->setOpenedOnItsOwn(true);
+        help_->show(true);
+        focusAfterFrame();
+    }
+    if (mounted()) {
+        session_->refresh();
+        review_->refresh();
+    }
+}
+
+void LanBackupScreenState::onSessionChanged()
+{
+    LanBackupSession *session = session_->session();
+    if (disposed() || !session)
+        return;
+    const LanBackupStage now = session->stage();
+    const LanBackupStage old = lastStage_;
+    lastStage_ = now;
+    if (now == LanBackupStage::exportCheck)
+        export_->open(session);
+    if (now == LanBackupStage::importReview && old != LanBackupStage::importReview &&
+        old != LanBackupStage::importRestoring)
+        review_->renew();
+    if (mounted()) {
+        session_->refresh();
+        review_->refresh();
+    }
+}
+
+void LanBackupScreenState::onServerEvent(const LanServerEvent &event)
+{
+    if (disposed())
+        return;
+    if (event.kind == LanServerEvent::Kind::peerClaimed)
+        session_->setClaimedPeer(event.peer);
+    if ((event.kind == LanServerEvent::Kind::peerClaimed || event.kind == LanServerEvent::Kind::requestAdded) &&
+        help_->visible()) {
+        help_->show(false);
+        focusAfterFrame();
+    }
+    if (mounted()) {
+        session_->refresh();
+        review_->refresh();
+    }
+}
+
+void LanBackupScreenState::run(const QString &action)
+{
+    if (action == u"start")
+        session_->start();
+    else if (action == u"finish")
+        session_->finish();
+}
+
+void LanBackupScreenState::afterRestore()
+{
+    if (!pauseDeferred_)
+        return;
+    pauseDeferred_ = false;
+    if (!session_->startState().paused() || disposed())
+        return;
+    LanBackupSession *session = session_->session();
+    if (session && session->stage() == LanBackupStage::done)
+        session_->startState().keepStopped();
+    else
+        pauseStop();
+}
+
+void LanBackupScreenState::pauseStop()
+{
+    if (LanBackupSession *session = session_->session())
+        session->reset();
+    session_->startState().stopInBackground(controller_);
+}
+
+void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
+{
+    if (disposed())
+        return;
+    LanSessionStart &start = session_->startState();
+    switch (state) {
+    case PairingLifecycle::resumed: {
+        if (!start.paused())
+            break;
+        const bool restart = start.resume();
+        if (pauseDeferred_) {
+            // Nothing was stopped.
+            pauseDeferred_ = false;
+            break;
+        }
+        if (restart && mounted())
+            session_->start();
+        break;
+    }
+    case PairingLifecycle::inactive: break;
+    case PairingLifecycle::paused:
+    case PairingLifecycle::hidden:
+    case PairingLifecycle::detached: {
+        if (!start.pause())
+            break;
+        LanBackupSession *session = session_->session();
+        if (session && session->stage() == LanBackupStage::importRestoring) {
+            pauseDeferred_ = true;
+            break;
+        }
+        pauseStop();
+        break;
+    }
+    }
+}
+
+void LanBackupScreenState::focusAfterFrame()
+{
+    focusKeysAfterFrame({help_->visible() ? kLanBackupHelpBack : kLanBackupHelpOpen});
+}
+
+void LanBackupScreenState::focusKeysAfterFrame(QStringList keys)
+{
+    if (services_.pairing.formFactor == FormFactor::phone || disposed())
+        return;
+    focus_.want(std::move(keys));
+}
+
+void LanBackupScreenState::frameDrawn()
+{
+    // A dialog above the page takes the focus back when it closes; another
+    // page above this one leaves the wish for later.
+    const bool blocked =
+        (services_.pairing.onCurrentRoute && !services_.pairing.onCurrentRoute()) || export_->checkDialog();
+    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
+        // The help's keys follow the help as it is now.
+        if (keys == QStringList{kLanBackupHelpOpen} || keys == QStringList{kLanBackupHelpBack})
+            return QStringList{help_->visible() ? kLanBackupHelpBack : kLanBackupHelpOpen};
+        return keys;
+    });
+}
+
+void LanBackupScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
+
+void LanBackupScreenState::bodyMayHaveChanged()
+{
+    if (!mounted())
+        return;
+    // On a television the first button of a newly shown body takes the focus.
+    const LanBackupBody body = session_->pageBody();
+    const QString bodyKey = body == LanBackupBody::panel ? session_->panel().key : QString(enumText(body));
+    if (bodyKey == lastBodyKey_)
+        return;
+    lastBodyKey_ = bodyKey;
+    if (tv() && body == LanBackupBody::panel)
+        focusKeysAfterFrame({QStringLiteral("pairing-panel-primary")});
+    else if (tv() && body == LanBackupBody::waiting)
+        focusAfterFrame();
 }
 
 } // namespace torvel

@@ -1,33 +1,33 @@
 #pragma once
-// The state of the LAN backup page ("/backup/lan?direction=export|import"):
-// it ties the page to the application's one LAN session controller in
-// backup mode, starts the session behind the firewall gate, follows the one
-// request a phone makes through a LanBackupSession, opens the export check
-// dialog for an export, holds the import review (mode, settings switch, its
-// countdown, the restore behind a confirmation and the parental PIN), says
-// which body shows and what the status chip reads, opens the connection
-// help once when no phone comes, stops the session in the background (not
-// during a restore) and when the page closes, and says where the focus goes
-// after the next frame. The page only draws it.
+// The LAN backup page ("/backup/lan?direction=export|import"): it ties the
+// page to the application's one LAN session controller in backup mode and
+// assembles its parts, each with its own signal: the session (the start
+// behind the firewall gate, the one request a phone makes through a
+// LanBackupSession, which body shows and what the status chip reads), the
+// export check dialog, the import review (mode, settings switch, its
+// countdown, the restore behind a confirmation and the parental PIN), the
+// code with its countdown ring, the network row and the connection help
+// (opened once on its own when no phone comes). The page stops the session
+// in the background (not during a restore) and when it closes, and says
+// where the focus goes after the next frame. QML only draws it.
 
 #include "backup/backup_service.h"
-#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "lan/lan_backup_session.h"
 #include "parental/pin_purpose.h"
 #include "ui/backup/backup_views.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/screen_page.h"
 #include "ui/lan/lan_backup_rules.h"
 #include "ui/lan/lan_export_check_dialog.h"
-#include "ui/lan/pairing_screen.h"
+#include "ui/lan/lan_page_parts.h"
+#include "ui/lan/lan_page_texts.h"
 #include "ui/routes/route_params.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -53,45 +53,119 @@ enum class LanBackupBody { preparing, waiting, review, panel };
 TORVEL_ENUM_TABLE(LanBackupBody, {preparing, u"preparing"}, {waiting, u"waiting"}, {review, u"review"},
                   {panel, u"panel"});
 
-class LanBackupScreenState : public QObject, public QQmlParserStatus {
+// The backup session as the page shows it: the direction, the start behind
+// the firewall gate, the LanBackupSession of the phone's one request, which
+// body shows (and the panel's texts), the status chip and the steps; "Done"
+// goes back, or to Backup and restore.
+class LanBackupSessionPart : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY changed)
+    QML_UNCREATABLE("made by the LAN backup page")
     Q_PROPERTY(QString direction READ directionName NOTIFY changed)
-    Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QVariantMap labels READ labels NOTIFY changed)
-    // "preparing", "waiting", "review" or "panel".
-    Q_PROPERTY(QString body READ bodyName NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(torvel::PairingPanelView panel READ panel NOTIFY changed)
-    Q_PROPERTY(bool helpVisible READ helpVisible NOTIFY changed)
-    Q_PROPERTY(QString pairingUrl READ pairingUrl NOTIFY changed)
-    Q_PROPERTY(QString address READ address NOTIFY changed)
-    Q_PROPERTY(QString code READ code NOTIFY changed)
-    Q_PROPERTY(qreal ringFraction READ ringFraction NOTIFY changed)
-    Q_PROPERTY(bool ringUrgent READ ringUrgent NOTIFY changed)
-    Q_PROPERTY(QString ringClock READ ringClock NOTIFY changed)
-    Q_PROPERTY(QString ringName READ ringName NOTIFY changed)
-    Q_PROPERTY(bool hasNetwork READ hasNetwork NOTIFY changed)
-    Q_PROPERTY(QString networkIcon READ networkIcon NOTIFY changed)
-    Q_PROPERTY(QString networkText READ networkText NOTIFY changed)
-    Q_PROPERTY(QString networkCount READ networkCount NOTIFY changed)
-    Q_PROPERTY(bool networkSwitches READ networkSwitches NOTIFY changed)
-    Q_PROPERTY(QString networkName READ networkName NOTIFY changed)
-    Q_PROPERTY(QVariantList helpTipsNarrow READ helpTipsNarrow NOTIFY changed)
-    Q_PROPERTY(QVariantList helpTipsWide READ helpTipsWide NOTIFY changed)
-    Q_PROPERTY(QStringList steps READ steps NOTIFY changed)
-    // The status chip: empty text for none; tone "busy", "ok" or "problem".
+    // The status chip: empty text for none; its object name after its tone.
     Q_PROPERTY(QString chipText READ chipText NOTIFY changed)
-    Q_PROPERTY(QString chipTone READ chipTone NOTIFY changed)
+    Q_PROPERTY(QString chipKey READ chipKey NOTIFY changed)
+    Q_PROPERTY(torvel::LanTones::Tone chipTone READ chipTone NOTIFY changed)
+    Q_PROPERTY(QStringList steps READ steps NOTIFY changed)
+public:
+    enum class Body {
+        Preparing = int(LanBackupBody::preparing),
+        Waiting = int(LanBackupBody::waiting),
+        Review = int(LanBackupBody::review),
+        Panel = int(LanBackupBody::panel),
+    };
+    Q_ENUM(Body)
+
+    LanBackupSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent = nullptr);
+
+    void open(LanBackupDirection direction) { direction_ = direction; }
+    // Follows `controller` through a new LanBackupSession.
+    void bind(LanSessionController *controller);
+    // Ends the LanBackupSession.
+    void release();
+    void relabel() { emit changed(); }
+    // The controller or a phone moved the session on.
+    void refresh() { emit changed(); }
+
+    LanBackupDirection direction() const { return direction_; }
+    QString directionName() const { return enumText(direction_); }
+    QString title() const;
+    LanBackupBody pageBody() const;
+    Body body() const { return Body(int(pageBody())); }
+    QString bodyName() const { return enumText(pageBody()); }
+    PairingPanelView panel() const;
+    std::optional<LanBackupStatusLine> statusLine() const;
+    QString chipText() const;
+    QString chipKey() const;
+    LanTones::Tone chipTone() const;
+    QStringList steps() const;
+    LanBackupSession *session() const { return session_; }
+    bool startDeclined() const { return start_.startDeclined(); }
+    bool starting() const { return start_.starting(); }
+    bool restartOnResume() const { return start_.restartOnResume(); }
+    LanSessionStart &startState() { return start_; }
+    // The phone that claimed the session in this waiting period.
+    std::optional<QString> claimedPeer() const { return claimedPeer_; }
+    void setClaimedPeer(std::optional<QString> peer) { claimedPeer_ = std::move(peer); }
+
+    // Starts the session behind the firewall gate.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void finish();
+
+signals:
+    void changed();
+
+private:
+    LanPageLink link_;
+    const PairingScreenServices &services_;
+    LanBackupDirection direction_ = LanBackupDirection::export_;
+    QPointer<LanSessionController> controller_;
+    QPointer<LanBackupSession> session_;
+    LanSessionStart start_;
+    std::optional<QString> claimedPeer_;
+};
+
+// The export check dialog: open while the session asks the user to check
+// the phone's digits.
+class LanExportPart : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the LAN backup page")
     // The open export check dialog, or null.
     Q_PROPERTY(torvel::LanExportCheckDialog *checkDialog READ checkDialog NOTIFY changed)
-    // The import review.
-    Q_PROPERTY(QString reviewKey READ reviewKey NOTIFY changed)
-    Q_PROPERTY(torvel::BackupContentsView reviewContents READ reviewContents NOTIFY changed)
-    Q_PROPERTY(QString reviewSource READ reviewSource NOTIFY changed)
+public:
+    LanExportPart(LanPageLink link, const PairingScreenServices &services, QObject *parent = nullptr);
+
+    LanExportCheckDialog *checkDialog() const { return checkDialog_; }
+    // Opens the dialog over `session` (when none is open).
+    void open(LanBackupSession *session);
+    void close();
+
+signals:
+    void changed();
+    // The dialog finished: the page places the focus.
+    void finished();
+
+private:
+    LanPageLink link_;
+    const PairingScreenServices &services_;
+    QPointer<LanExportCheckDialog> checkDialog_;
+};
+
+// A phone's backup before it is restored: its contents and source, how to
+// restore (merge or replace), whether settings come too, the countdown to
+// the rejection, the restore behind a confirmation (replace) and the
+// parental PIN, and the rejection.
+class LanImportReviewPart : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the LAN backup page")
+    Q_PROPERTY(QString key READ key NOTIFY changed)
+    Q_PROPERTY(torvel::BackupContentsView contents READ contents NOTIFY changed)
+    Q_PROPERTY(QString source READ source NOTIFY changed)
     Q_PROPERTY(QVariantList modeOptions READ modeOptions NOTIFY changed)
     Q_PROPERTY(int modeIndex READ modeIndex NOTIFY changed)
     Q_PROPERTY(QString modeHelp READ modeHelp NOTIFY changed)
@@ -100,63 +174,27 @@ class LanBackupScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool restoring READ restoringShown NOTIFY changed)
     Q_PROPERTY(bool pinNeeded READ pinNeeded NOTIFY changed)
     Q_PROPERTY(torvel::BackupNoticeView pinNotice READ pinNotice NOTIFY changed)
-    Q_PROPERTY(QString reviewCountdown READ reviewCountdown NOTIFY changed)
-
+    Q_PROPERTY(QString countdown READ countdown NOTIFY changed)
 public:
     static constexpr qint64 kReviewLimitMs = 120'000;
 
-    explicit LanBackupScreenState(QObject *parent = nullptr);
-    ~LanBackupScreenState() override;
+    LanImportReviewPart(LanPageLink link, const LanBackupScreenServices &services, QObject *parent = nullptr);
 
-    void classBegin() override {}
-    void componentComplete() override;
-    // Opens over given services (tests, and componentComplete).
-    void open(LanBackupScreenServices services, LanBackupDirection direction);
+    // Reviews the backups of `session`.
+    void follow(LanBackupSession *session) { session_ = session; }
+    // A new backup to review: merge, no settings, a fresh countdown.
+    void renew();
+    // One second of the review went by.
+    void tick() { ++elapsedSeconds_; }
+    void relabel() { emit changed(); }
+    void refresh() { emit changed(); }
+    // Called once a restore returned, before the review shows it.
+    std::function<void()> restored;
 
-    L10nTexts *texts() const { return run_.texts(); }
-    void setTexts(L10nTexts *texts);
-    QString pageLocation() const { return run_.pageLocation(); }
-    void setPageLocation(const QString &location);
-    LanBackupDirection direction() const { return direction_; }
-    QString directionName() const { return enumText(direction_); }
-    bool tv() const { return services_.pairing.formFactor == FormFactor::tv; }
-    QString title() const;
-    QVariantMap labels() const;
-    LanBackupBody pageBody() const;
-    QString bodyName() const { return enumText(pageBody()); }
-    PairingPanelView panel() const;
-    bool helpVisible() const { return helpShown_; }
-    bool helpAutoOpened() const { return helpAutoOpened_; }
-    bool startDeclined() const { return run_.startDeclined(); }
-    bool starting() const { return run_.starting(); }
-    bool restartOnResume() const { return run_.restartOnResume(); }
-    bool pauseDeferred() const { return pauseDeferred_; }
-    bool isDisposed() const { return scope_.disposed(); }
-    QString pairingUrl() const;
-    QString address() const;
-    QString code() const;
-    qreal ringFraction() const { return ring_.fraction; }
-    bool ringUrgent() const { return ring_.urgent; }
-    QString ringClock() const { return ring_.clock; }
-    QString ringName() const { return ring_.accessibleName; }
-    bool hasNetwork() const { return network().shown; }
-    QString networkIcon() const { return network().icon; }
-    QString networkText() const { return network().text; }
-    QString networkCount() const { return network().count; }
-    bool networkSwitches() const { return network().switches; }
-    QString networkName() const { return network().name; }
-    QVariantList helpTipsNarrow() const { return helpTips(false); }
-    QVariantList helpTipsWide() const { return helpTips(true); }
-    QStringList steps() const;
-    std::optional<LanBackupStatusLine> statusLine() const;
-    QString chipText() const;
-    QString chipTone() const;
-    LanExportCheckDialog *checkDialog() const { return checkDialog_; }
-    LanBackupSession *session() const { return session_; }
-    int reviewGeneration() const { return reviewGeneration_; }
-    QString reviewKey() const { return QStringLiteral("lan-import-review-%1").arg(reviewGeneration_); }
-    BackupContentsView reviewContents() const;
-    QString reviewSource() const;
+    int generation() const { return generation_; }
+    QString key() const { return QStringLiteral("lan-import-review-%1").arg(generation_); }
+    BackupContentsView contents() const;
+    QString source() const;
     QVariantList modeOptions() const;
     int modeIndex() const { return int(restoreMode_); }
     RestoreMode restoreMode() const { return restoreMode_; }
@@ -167,85 +205,111 @@ public:
     bool restoreRunning() const { return restoring_; }
     bool pinNeeded() const;
     BackupNoticeView pinNotice() const;
-    QString reviewCountdown() const;
+    QString countdown() const;
     // The review's time left, whole seconds, never below zero.
-    qint64 reviewRemainingMs() const;
+    qint64 remainingMs() const;
+
+    Q_INVOKABLE void setModeIndex(int index);
+    Q_INVOKABLE void setIncludeSettings(bool on);
+    Q_INVOKABLE void restore();
+    Q_INVOKABLE void reject();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> restoreRun();
+
+    LanPageLink link_;
+    const LanBackupScreenServices &services_;
+    QPointer<LanBackupSession> session_;
+    RestoreMode restoreMode_ = RestoreMode::merge;
+    bool includeSettings_ = false;
+    bool restoring_ = false;
+    int generation_ = 0;
+    qint64 elapsedSeconds_ = 0;
+};
+
+class LanBackupScreenState : public torvel::ScreenPage {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool tv READ tv NOTIFY opened)
+    Q_PROPERTY(torvel::LanBackupTexts labels READ labels NOTIFY textsChanged)
+    Q_PROPERTY(torvel::LanBackupSessionPart *session READ session CONSTANT)
+    Q_PROPERTY(torvel::LanExportPart *exportCheck READ exportCheck CONSTANT)
+    Q_PROPERTY(torvel::LanImportReviewPart *review READ review CONSTANT)
+    Q_PROPERTY(torvel::LanCodePart *code READ code CONSTANT)
+    Q_PROPERTY(torvel::LanNetworkPart *network READ network CONSTANT)
+    Q_PROPERTY(torvel::LanHelpPart *help READ help CONSTANT)
+
+public:
+    explicit LanBackupScreenState(QObject *parent = nullptr);
+    ~LanBackupScreenState() override;
+
+    // Opens over given services (tests, and start()).
+    void open(LanBackupScreenServices services, LanBackupDirection direction);
+
+    bool tv() const { return services_.pairing.formFactor == FormFactor::tv; }
+    LanBackupTexts labels() const { return LanBackupTexts::of(texts()); }
+    LanBackupSessionPart *session() const { return session_; }
+    LanExportPart *exportCheck() const { return export_; }
+    LanImportReviewPart *review() const { return review_; }
+    LanCodePart *code() const { return code_; }
+    LanNetworkPart *network() const { return network_; }
+    LanHelpPart *help() const { return help_; }
+    bool pauseDeferred() const { return pauseDeferred_; }
 
     Q_INVOKABLE bool isWide(qreal width) const { return pairingPageIsWide(width); }
     Q_INVOKABLE int qrSize(bool wide) const { return pairingQrSize(wide); }
     // "start" or "finish" (the panels' actions).
     Q_INVOKABLE void run(const QString &action);
-    Q_INVOKABLE void startSession();
-    Q_INVOKABLE void openHelp();
-    Q_INVOKABLE void closeHelp();
-    Q_INVOKABLE void newCode();
-    Q_INVOKABLE void nextNetwork();
-    Q_INVOKABLE void setModeIndex(int index);
-    Q_INVOKABLE void setIncludeSettings(bool on);
-    Q_INVOKABLE void restoreFromReview();
-    Q_INVOKABLE void rejectReview();
-    Q_INVOKABLE void finish();
     Q_INVOKABLE void frameDrawn();
     Q_INVOKABLE void focusAnswered(bool placed);
     bool focusPending() const { return focus_.pending(); }
     void didChangeAppLifecycleState(PairingLifecycle state);
 
 signals:
-    void changed();
+    void opened();
     // Focus the first of these keys that is on screen, then answer with
     // focusAnswered().
     void focusRequested(const QStringList &keys);
     // Call frameDrawn() once the next frame is drawn (see PairingScreenState).
     void frameWanted(bool ask);
 
+protected:
+    void start() override;
+    void languageChanged() override;
+    void disposing() override;
+
 private:
-    const AppLocalizations &l10n() const;
-    PairingNetworkView network() const;
-    QVariantList helpTips(bool wide) const;
-    bool mounted() const { return complete_ && !scope_.disposed(); }
-    void refreshRing();
+    bool mounted() const { return opened_ && !disposed(); }
     void bindController(LanSessionController *controller);
-    void releaseSession();
     void onControllerChanged();
     void onSessionChanged();
     void onServerEvent(const LanServerEvent &event);
-    void openCheckDialog();
-    void closeCheckDialog();
     void pauseStop();
     void afterRestore();
     void focusAfterFrame();
     void focusKeysAfterFrame(QStringList keys);
-    void notify();
-    QCoro::Task<void> startRun();
-    QCoro::Task<void> restoreRun();
-    void close();
+    void bodyMayHaveChanged();
 
     LanBackupScreenServices services_;
-    LanPageRun run_;
-    LanBackupDirection direction_ = LanBackupDirection::export_;
+    LanBackupSessionPart *session_ = nullptr;
+    LanExportPart *export_ = nullptr;
+    LanImportReviewPart *review_ = nullptr;
+    LanCodePart *code_ = nullptr;
+    LanNetworkPart *network_ = nullptr;
+    LanHelpPart *help_ = nullptr;
     QPointer<LanSessionController> controller_;
-    QPointer<LanBackupSession> session_;
     QList<QMetaObject::Connection> subscriptions_;
     LanUiState lastUiState_ = LanUiState::idle;
     LanBackupStage lastStage_ = LanBackupStage::idle;
-    bool complete_ = false;
+    bool opened_ = false;
     bool pauseDeferred_ = false;
-    bool helpShown_ = false;
-    bool helpAutoOpened_ = false;
-    std::optional<QString> claimedPeer_;
-    RestoreMode restoreMode_ = RestoreMode::merge;
-    bool includeSettings_ = false;
-    bool restoring_ = false;
-    int reviewGeneration_ = 0;
-    qint64 reviewElapsedSeconds_ = 0;
     std::unique_ptr<ClockTimer> ringTimer_;
-    std::unique_ptr<ClockTimer> reviewTimer_;
-    QPointer<LanExportCheckDialog> checkDialog_;
-    PairingRing ring_;
     LanPageFocus focus_;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -134,15 +134,25 @@ QString pairingActivityText(const AppLocalizations &l10n, const PairingActivity 
     return {};
 }
 
-QString pairingActivityTone(PairingActivityKind kind)
+LanTones::Tone pairingActivityLook(PairingActivityKind kind)
 {
     switch (kind) {
-    case PairingActivityKind::connected: return QStringLiteral("success");
+    case PairingActivityKind::connected: return LanTones::Tone::Success;
     case PairingActivityKind::testingLogin:
     case PairingActivityKind::testingPlaylist:
-    case PairingActivityKind::preparingBackup: return QStringLiteral("progress");
-    default: return QStringLiteral("error");
+    case PairingActivityKind::preparingBackup: return LanTones::Tone::Progress;
+    default: return LanTones::Tone::Error;
     }
+}
+
+LanTones::Tone PairingPanelView::look() const
+{
+    switch (tone) {
+    case PairingTone::accent: return LanTones::Tone::Accent;
+    case PairingTone::error: return LanTones::Tone::Error;
+    case PairingTone::success: return LanTones::Tone::Success;
+    }
+    return LanTones::Tone::Accent;
 }
 
 QString lanTransportLabel(const AppLocalizations &l10n, LanTransport transport)

@@ -13,6 +13,7 @@
 #include "lan/lan_session_controller.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -51,9 +52,22 @@ struct PairingActivity {
 std::optional<PairingActivity> pairingActivityFor(const std::optional<QString> &detail, LanRequestKind kind,
                                                   std::optional<PlaylistKind> playlistKind, LanRequestState state);
 QString pairingActivityText(const AppLocalizations &l10n, const PairingActivity &activity);
-// "progress" for the checks under way, "success" for connected, "error" for
-// the rest.
-QString pairingActivityTone(PairingActivityKind kind);
+
+// How the LAN pages draw a line or a panel, as QML compares it
+// (`view.tone === LanTones.Success`): a panel's plain accent, something
+// under way, a success, a problem.
+class LanTones : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the LAN pages' tones")
+public:
+    enum class Tone { Accent, Progress, Success, Error };
+    Q_ENUM(Tone)
+};
+
+// Progress for the checks under way, success for connected, error for the
+// rest.
+LanTones::Tone pairingActivityLook(PairingActivityKind kind);
 
 QString lanTransportLabel(const AppLocalizations &l10n, LanTransport transport);
 // The KitIcon of a transport.
@@ -91,7 +105,7 @@ class PairingPanelView {
     QML_VALUE_TYPE(pairingPanelView)
     Q_PROPERTY(QString key MEMBER key CONSTANT)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
-    Q_PROPERTY(QString tone READ toneName CONSTANT)
+    Q_PROPERTY(torvel::LanTones::Tone tone READ look CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString message MEMBER message CONSTANT)
     Q_PROPERTY(QString detail MEMBER detail CONSTANT)
@@ -114,7 +128,7 @@ public:
     QString secondaryLabel;
     QString secondaryIcon;
     QString secondaryAction;
-    QString toneName() const { return enumText(tone); }
+    LanTones::Tone look() const;
     bool operator==(const PairingPanelView &) const = default;
 };
 

@@ -324,7 +324,7 @@ TEST(LanBackupScreenWindow, AnExportCheckedByTheTypedNumberThenDownloadedEndsOnT
     EXPECT_EQ(w.textOf(QStringLiteral("lan-backup-title")), QStringLiteral("Save a backup on your phone"));
     EXPECT_FALSE(w.shows(QStringLiteral("lan-backup-subtitle"))) << "1280 is wide";
     EXPECT_TRUE(w.shows(QStringLiteral("lan-backup-main")));
-    EXPECT_EQ(state->steps().value(2),
+    EXPECT_EQ(state->session()->steps().value(2),
               QStringLiteral("On the phone, choose Save a backup, then type the 4-digit number it shows on this TV"));
     EXPECT_TRUE(w.shows(QStringLiteral("pairing-step-2")));
     EXPECT_FALSE(w.shows(QStringLiteral("lan-backup-status-ok"))) << "no phone yet";
@@ -332,17 +332,17 @@ TEST(LanBackupScreenWindow, AnExportCheckedByTheTypedNumberThenDownloadedEndsOnT
 
     w.claim();
     w.waitShown(QStringLiteral("lan-backup-status-ok"));
-    EXPECT_EQ(state->chipText(), QStringLiteral("Phone connected · \u2066192.168.1.20\u2069"));
+    EXPECT_EQ(state->session()->chipText(), QStringLiteral("Phone connected · \u2066192.168.1.20\u2069"));
 
     // The safe form: no export without a password, and nothing opens.
     const LanPhoneReply bare = w.call("POST", "/api/backup/export", "{}");
     EXPECT_EQ(bare.status, 422);
     EXPECT_EQ(bare.field("error"), QStringLiteral("password_required"));
-    EXPECT_EQ(state->checkDialog(), nullptr);
+    EXPECT_EQ(state->exportCheck()->checkDialog(), nullptr);
 
     const QString id = w.askExport();
     w.waitShown(QStringLiteral("lan-export-check-keypad-5"));
-    LanExportCheckDialog *dialog = state->checkDialog();
+    LanExportCheckDialog *dialog = state->exportCheck()->checkDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(w.textOf(QStringLiteral("lan-export-check-panel-title")),
               QStringLiteral("Send the backup to phone \u2066192.168.1.20\u2069?"));
@@ -375,11 +375,11 @@ TEST(LanBackupScreenWindow, AnExportCheckedByTheTypedNumberThenDownloadedEndsOnT
     w.ui().settle();
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return state->checkDialog() == nullptr && !w.shows(QStringLiteral("lan-export-check-panel"));
+        return state->exportCheck()->checkDialog() == nullptr && !w.shows(QStringLiteral("lan-export-check-panel"));
     }));
     ASSERT_TRUE(waitUntil([&] { return w.requestState(id) == QStringLiteral("ready"); }));
     w.waitShown(QStringLiteral("lan-backup-status-busy"));
-    EXPECT_EQ(state->chipText(), QStringLiteral("Backup ready. Waiting for the phone to download it…"));
+    EXPECT_EQ(state->session()->chipText(), QStringLiteral("Backup ready. Waiting for the phone to download it…"));
 
     // The phone downloads the file, which opens with its password.
     const LanPhoneReply file = w.call("GET", "/api/backup/file/" + id.toLatin1());
@@ -410,23 +410,23 @@ TEST(LanBackupScreenWindow, EscapeRejectsAndAPhoneWithAWrongTryStartsWithTwoTrie
     const QString first = w.askExport();
     w.waitShown(QStringLiteral("lan-export-check-keypad-5"));
     w.keys(wrongNumberFor(first));
-    ASSERT_NE(state->checkDialog(), nullptr);
-    EXPECT_EQ(state->checkDialog()->shownTries(), 2);
+    ASSERT_NE(state->exportCheck()->checkDialog(), nullptr);
+    EXPECT_EQ(state->exportCheck()->checkDialog()->shownTries(), 2);
     QList<LanExportCheckOutcome> outcomes;
     const auto recordOutcome = [&outcomes](LanExportCheckDialog *dialog) {
         QObject::connect(dialog, &LanExportCheckDialog::finished, dialog,
                          [&outcomes](LanExportCheckOutcome outcome) { outcomes << outcome; });
     };
-    recordOutcome(state->checkDialog());
+    recordOutcome(state->exportCheck()->checkDialog());
     QTest::keyClick(w.window(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return state->checkDialog() == nullptr;
+        return state->exportCheck()->checkDialog() == nullptr;
     }));
     EXPECT_EQ(w.requestState(first), QStringLiteral("rejected"));
     EXPECT_EQ(outcomes, QList<LanExportCheckOutcome>{LanExportCheckOutcome::rejected});
     w.waitShown(QStringLiteral("lan-backup-status-problem"));
-    EXPECT_EQ(state->chipText(), QStringLiteral("Rejected. The phone can change it and send it again."));
+    EXPECT_EQ(state->session()->chipText(), QStringLiteral("Rejected. The phone can change it and send it again."));
     EXPECT_EQ(w.rectOf(QStringLiteral("lan-backup-status-problem")).width(),
               w.rectOf(QStringLiteral("lan-backup-details")).width())
         << "a problem takes the full width";
@@ -436,23 +436,23 @@ TEST(LanBackupScreenWindow, EscapeRejectsAndAPhoneWithAWrongTryStartsWithTwoTrie
     w.seconds(180);
     const QString second = w.askExport();
     w.waitShown(QStringLiteral("lan-export-check-tries"));
-    EXPECT_EQ(state->checkDialog()->triesLine(),
+    EXPECT_EQ(state->exportCheck()->checkDialog()->triesLine(),
               QStringLiteral("That number does not match. \u20662\u2069 tries left."));
-    recordOutcome(state->checkDialog());
+    recordOutcome(state->exportCheck()->checkDialog());
     w.seconds(119);
     EXPECT_EQ(w.textOf(QStringLiteral("lan-export-check-countdown")),
               QStringLiteral("Rejects by itself in \u20660:01\u2069"));
     w.seconds(1);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return state->checkDialog() == nullptr;
+        return state->exportCheck()->checkDialog() == nullptr;
     }));
     EXPECT_EQ(outcomes,
               (QList<LanExportCheckOutcome>{LanExportCheckOutcome::rejected, LanExportCheckOutcome::timedOut}))
         << "the end after 120 s is a time-out, not a close";
     EXPECT_EQ(w.requestState(second), QStringLiteral("rejected"));
     w.waitShown(QStringLiteral("lan-backup-status-problem"));
-    EXPECT_EQ(state->chipText(),
+    EXPECT_EQ(state->session()->chipText(),
               QStringLiteral("Nobody answered on the TV, so the request was rejected. Send it again from the phone."));
 }
 
@@ -463,7 +463,7 @@ TEST(LanBackupScreenWindow, AnImportReviewedThenRestoredWithReplaceAskedFirst)
     LanBackupScreenState *state = w.state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(
-        state->steps().value(2),
+        state->session()->steps().value(2),
         QStringLiteral("On the phone, choose the backup file and send it. You check it here before anything changes"));
     w.claim();
     const QByteArray file = w.backupFile("phone-secret");
@@ -476,7 +476,7 @@ TEST(LanBackupScreenWindow, AnImportReviewedThenRestoredWithReplaceAskedFirst)
     EXPECT_EQ(w.textOf(QStringLiteral("lan-import-countdown")),
               QStringLiteral("Rejects by itself in \u20662:00\u2069"));
     EXPECT_FALSE(w.shows(QStringLiteral("lan-import-pin-needed")));
-    EXPECT_EQ(state->settingsSwitchShown(), w.shows(QStringLiteral("lan-import-settings")));
+    EXPECT_EQ(state->review()->settingsSwitchShown(), w.shows(QStringLiteral("lan-import-settings")));
     EXPECT_NE(w.focus(), QStringLiteral("lan-import-restore")) << "neither button takes the first focus";
     {
         // Wide: the card and the decision column side by side.
@@ -490,27 +490,28 @@ TEST(LanBackupScreenWindow, AnImportReviewedThenRestoredWithReplaceAskedFirst)
               QStringLiteral("Rejects by itself in \u20661:57\u2069"));
 
     // Replace asks first; cancelling leaves the request waiting.
-    state->setModeIndex(int(RestoreMode::replace));
+    state->review()->setModeIndex(int(RestoreMode::replace));
     w.ui().settle();
-    EXPECT_EQ(state->modeHelp(), QStringLiteral("Erases the playlists, favorites and history on this device first. A "
-                                                "safety copy is kept so you can undo."));
+    EXPECT_EQ(state->review()->modeHelp(),
+              QStringLiteral("Erases the playlists, favorites and history on this device first. A "
+                             "safety copy is kept so you can undo."));
     w.click(QStringLiteral("lan-import-restore"));
     w.waitShown(QStringLiteral("lan-import-replace-no"));
     EXPECT_EQ(w.textOf(QStringLiteral("lan-import-replace-title")), QStringLiteral("Replace this device’s data?"));
     w.click(QStringLiteral("lan-import-replace-no"));
     EXPECT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return !state->restoreRunning();
+        return !state->review()->restoreRunning();
     }));
     EXPECT_EQ(w.requestState(id), QStringLiteral("waiting_tv"));
-    EXPECT_EQ(state->session()->stage(), LanBackupStage::importReview);
+    EXPECT_EQ(state->session()->session()->stage(), LanBackupStage::importReview);
 
     // Merge asks nothing; parental control is off, so no PIN either.
-    state->setModeIndex(int(RestoreMode::merge));
+    state->review()->setModeIndex(int(RestoreMode::merge));
     w.click(QStringLiteral("lan-import-restore"));
     w.waitShown(QStringLiteral("lan-backup-done"));
     EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), QStringLiteral("Backup restored"));
-    EXPECT_EQ(state->panel().detail.toStdString(),
+    EXPECT_EQ(state->session()->panel().detail.toStdString(),
               QStringLiteral("Playlists added: \u20660\u2069\nFavorites added: \u20660\u2069\n"
                              "Watch history entries: \u20660\u2069")
                   .toStdString());
@@ -529,7 +530,7 @@ TEST(LanBackupScreenWindow, ABackupWithoutSettingsHasNoSettingsSwitchAndRestores
     // A backup of this device holds its settings: the switch shows.
     const QString withSettings = w.sendImport(w.backupFile("phone-secret"), "phone-secret");
     w.waitShown(QStringLiteral("lan-import-review-1"));
-    EXPECT_TRUE(state->settingsSwitchShown());
+    EXPECT_TRUE(state->review()->settingsSwitchShown());
     EXPECT_TRUE(w.shows(QStringLiteral("lan-import-settings")));
     w.click(QStringLiteral("lan-import-reject"));
     ASSERT_TRUE(waitUntil([&] { return w.requestState(withSettings) == QStringLiteral("rejected"); }));
@@ -538,17 +539,17 @@ TEST(LanBackupScreenWindow, ABackupWithoutSettingsHasNoSettingsSwitchAndRestores
     // restore brings no settings.
     const QString id = w.sendImport(w.backupFileWithoutSettings("phone-secret"), "phone-secret");
     w.waitShown(QStringLiteral("lan-import-review-2"));
-    ASSERT_TRUE(state->session()->preview().has_value());
-    EXPECT_FALSE(state->session()->preview()->hasSettings);
-    EXPECT_FALSE(state->settingsSwitchShown());
+    ASSERT_TRUE(state->session()->session()->preview().has_value());
+    EXPECT_FALSE(state->session()->session()->preview()->hasSettings);
+    EXPECT_FALSE(state->review()->settingsSwitchShown());
     EXPECT_FALSE(w.shows(QStringLiteral("lan-import-settings")));
-    state->setIncludeSettings(true);
-    EXPECT_FALSE(state->includeSettings());
+    state->review()->setIncludeSettings(true);
+    EXPECT_FALSE(state->review()->includeSettings());
     w.click(QStringLiteral("lan-import-restore"));
     w.waitShown(QStringLiteral("lan-backup-done"));
-    ASSERT_TRUE(state->session()->restoreSummary().has_value());
-    EXPECT_FALSE(state->session()->restoreSummary()->settingsRestored);
-    EXPECT_EQ(state->session()->restoreSummary()->playlistsAdded, 1);
+    ASSERT_TRUE(state->session()->session()->restoreSummary().has_value());
+    EXPECT_FALSE(state->session()->session()->restoreSummary()->settingsRestored);
+    EXPECT_EQ(state->session()->session()->restoreSummary()->playlistsAdded, 1);
     EXPECT_EQ(w.requestState(id), QStringLiteral("added"));
 }
 
@@ -570,10 +571,10 @@ TEST(LanBackupScreenWindow, TheParentalPinGuardsTheRestoreAndTheBackgroundWaitsF
         w.click(QStringLiteral("lan-import-restore"));
         ASSERT_TRUE(waitUntil([&] {
             w.ui().settle();
-            return w.pins->asked == 1 && !state->restoreRunning();
+            return w.pins->asked == 1 && !state->review()->restoreRunning();
         }));
         EXPECT_EQ(w.requestState(id), QStringLiteral("waiting_tv"));
-        EXPECT_EQ(state->reviewKey(), QStringLiteral("lan-import-review-1"));
+        EXPECT_EQ(state->review()->key(), QStringLiteral("lan-import-review-1"));
         EXPECT_FALSE(w.shows(QStringLiteral("lan-import-pin-needed")));
         w.seconds(10);
 
@@ -585,12 +586,12 @@ TEST(LanBackupScreenWindow, TheParentalPinGuardsTheRestoreAndTheBackgroundWaitsF
         w.waitShown(QStringLiteral("lan-import-review-2"));
         w.waitShown(QStringLiteral("lan-import-pin-needed"));
         EXPECT_EQ(w.requestState(id), QStringLiteral("waiting_tv"));
-        EXPECT_TRUE(state->pinNeeded());
+        EXPECT_TRUE(state->review()->pinNeeded());
         if (QLatin1String(lang) == QLatin1String("en")) {
             EXPECT_EQ(w.textOf(QStringLiteral("lan-import-pin-needed-title")),
                       QStringLiteral("Enter the parental PIN to restore this backup."));
         }
-        EXPECT_EQ(state->reviewRemainingMs(), 120'000);
+        EXPECT_EQ(state->review()->remainingMs(), 120'000);
         w.shot("review-pin", shots);
 
         // The real PIN: the restore runs (held), every control is off and the
@@ -600,15 +601,15 @@ TEST(LanBackupScreenWindow, TheParentalPinGuardsTheRestoreAndTheBackgroundWaitsF
         w.click(QStringLiteral("lan-import-restore"));
         w.waitShown(QStringLiteral("lan-import-busy"));
         EXPECT_FALSE(w.shows(QStringLiteral("lan-import-countdown")));
-        EXPECT_EQ(state->session()->stage(), LanBackupStage::importRestoring);
+        EXPECT_EQ(state->session()->session()->stage(), LanBackupStage::importRestoring);
         for (const char *key : {"lan-import-restore", "lan-import-reject"}) {
             QQuickItem *button = UiProbe(w.window()).item(QString::fromLatin1(key));
             ASSERT_NE(button, nullptr) << key;
             EXPECT_TRUE(button->property("action").isNull()) << key;
         }
-        state->setModeIndex(int(RestoreMode::replace));
-        state->rejectReview();
-        EXPECT_EQ(state->restoreMode(), RestoreMode::merge);
+        state->review()->setModeIndex(int(RestoreMode::replace));
+        state->review()->reject();
+        EXPECT_EQ(state->review()->restoreMode(), RestoreMode::merge);
         EXPECT_EQ(w.requestState(id), QStringLiteral("testing"));
         w.shot("review-restoring", shots);
 
@@ -620,7 +621,7 @@ TEST(LanBackupScreenWindow, TheParentalPinGuardsTheRestoreAndTheBackgroundWaitsF
         w.hold->gate->complete();
         w.waitShown(QStringLiteral("lan-backup-done"));
         EXPECT_FALSE(state->pauseDeferred());
-        EXPECT_FALSE(state->restartOnResume());
+        EXPECT_FALSE(state->session()->restartOnResume());
         state->didChangeAppLifecycleState(PairingLifecycle::resumed);
         w.ui().settle();
         EXPECT_EQ(w.controller()->state(), LanUiState::done);
@@ -648,9 +649,9 @@ TEST(LanBackupScreenWindow, ARestoreThatFailsWhileInTheBackgroundStopsTheSession
     w.hold->gate->complete();
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return !w.controller()->isRunning() && !state->restoreRunning();
+        return !w.controller()->isRunning() && !state->review()->restoreRunning();
     }));
-    EXPECT_TRUE(state->restartOnResume());
+    EXPECT_TRUE(state->session()->restartOnResume());
     state->didChangeAppLifecycleState(PairingLifecycle::resumed);
     w.waitWaiting();
     EXPECT_NE(w.controller()->displayCode().value_or(QString()), firstCode);
@@ -668,9 +669,9 @@ TEST(LanBackupScreenWindow, TheHelpOpensByItselfOnceAndAClaimClosesIt)
         return w.focus() == QStringLiteral("lan-backup-help-open");
     })) << w.focus().toStdString();
     w.seconds(89);
-    EXPECT_FALSE(state->helpVisible());
+    EXPECT_FALSE(state->help()->visible());
     w.seconds(1);
-    EXPECT_TRUE(state->helpVisible());
+    EXPECT_TRUE(state->help()->visible());
     EXPECT_TRUE(waitUntil([&] {
         w.ui().settle();
         return w.focus() == QStringLiteral("pairing-help-back");
@@ -678,10 +679,10 @@ TEST(LanBackupScreenWindow, TheHelpOpensByItselfOnceAndAClaimClosesIt)
     w.claim();
     EXPECT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return !state->helpVisible() && w.focus() == QStringLiteral("lan-backup-help-open");
+        return !state->help()->visible() && w.focus() == QStringLiteral("lan-backup-help-open");
     })) << w.focus().toStdString();
     w.seconds(91);
-    EXPECT_FALSE(state->helpVisible()) << "once per waiting period";
+    EXPECT_FALSE(state->help()->visible()) << "once per waiting period";
 }
 
 TEST(LanBackupScreenWindow, TheBackgroundStopsAWaitingSessionAndTheReturnStartsANewOne)
@@ -696,7 +697,7 @@ TEST(LanBackupScreenWindow, TheBackgroundStopsAWaitingSessionAndTheReturnStartsA
         w.ui().settle();
         return !w.controller()->isRunning();
     }));
-    EXPECT_TRUE(state->restartOnResume());
+    EXPECT_TRUE(state->session()->restartOnResume());
     state->didChangeAppLifecycleState(PairingLifecycle::resumed);
     w.waitWaiting();
     EXPECT_NE(w.controller()->displayCode().value_or(QString()), firstCode);
@@ -711,9 +712,9 @@ void lanBackupScreenshotsIn(const char *lang)
             LanBackupWindow w(lang);
             w.waitWaiting();
             w.shot("waiting-export-wide", shots);
-            w.state()->openHelp();
+            w.state()->help()->open();
             w.shot("help-wide", shots);
-            w.state()->closeHelp();
+            w.state()->help()->close();
             w.claim();
             w.waitShown(QStringLiteral("lan-backup-status-ok"));
             w.shot("chip-ok", shots);
@@ -739,9 +740,9 @@ void lanBackupScreenshotsIn(const char *lang)
             w.waitWaiting();
             w.resize(600, 900);
             w.shot("waiting-import-narrow", shots);
-            w.state()->openHelp();
+            w.state()->help()->open();
             w.shot("help-narrow", shots);
-            w.state()->closeHelp();
+            w.state()->help()->close();
             w.resize(1280, 720);
             w.claim();
             const QString rejected = w.askExport();

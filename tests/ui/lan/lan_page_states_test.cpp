@@ -14,11 +14,10 @@
 #include "lan/support/lan_session_fixture.h"
 #include "support/run_task.h"
 
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace lan_page_states_tests {
 
@@ -35,8 +34,8 @@ struct LanPageDriver<PairingScreenState> {
     {
         page.open(std::move(services), LanMode::addPlaylist);
     }
-    static void start(PairingScreenState &page) { page.startWithFirewallGate(); }
-    static QString declinedBody(const PairingScreenState &page) { return page.panel().key; }
+    static void start(PairingScreenState &page) { page.session()->start(); }
+    static QString declinedBody(const PairingScreenState &page) { return page.session()->panel().key; }
     static constexpr const char *kDeclinedKey = "pairing-not-running";
 };
 
@@ -48,8 +47,8 @@ struct LanPageDriver<LanBackupScreenState> {
         backup.pairing = std::move(services);
         page.open(std::move(backup), LanBackupDirection::export_);
     }
-    static void start(LanBackupScreenState &page) { page.startSession(); }
-    static QString declinedBody(const LanBackupScreenState &page) { return page.panel().key; }
+    static void start(LanBackupScreenState &page) { page.session()->start(); }
+    static QString declinedBody(const LanBackupScreenState &page) { return page.session()->panel().key; }
     static constexpr const char *kDeclinedKey = "lan-backup-not-running";
 };
 
@@ -126,20 +125,25 @@ TYPED_TEST_SUITE(LanPageStates, LanPageTypes);
 TYPED_TEST(LanPageStates, TheSettersTellOnlyAChange)
 {
     TypeParam page;
-    QSignalSpy changed(&page, &TypeParam::changed);
+    // What the page tells: its location, its texts and its session's redraws.
+    int changed = 0;
+    const auto count = [&changed] { ++changed; };
+    QObject::connect(&page, &ScreenPage::pageChanged, count);
+    QObject::connect(&page, &ScreenPage::textsChanged, count);
+    QObject::connect(page.session(), &std::remove_pointer_t<decltype(page.session())>::changed, count);
     page.setPageLocation(QStringLiteral("/somewhere"));
     page.setPageLocation(QStringLiteral("/somewhere"));
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed, 1);
     EXPECT_EQ(page.pageLocation(), QStringLiteral("/somewhere"));
     L10nTexts french(AppLanguage::fr, nullptr);
     page.setTexts(&french);
     page.setTexts(&french);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed, 2);
     EXPECT_EQ(page.texts(), &french);
     this->openWaiting(page);
-    const int before = int(changed.count());
+    const int before = changed;
     page.setTexts(nullptr);
-    EXPECT_GT(changed.count(), before) << "an open page redraws in the new language";
+    EXPECT_GT(changed, before) << "an open page redraws in the new language";
     page.setPageLocation(QStringLiteral("/somewhere"));
     EXPECT_EQ(page.pageLocation(), QStringLiteral("/somewhere"));
 }
@@ -158,9 +162,9 @@ TYPED_TEST(LanPageStates, TheStartWaitsForTheFrameThenForTheGateAskedOnceAtATime
     EXPECT_EQ(this->gate->asked, 1) << "a start while the gate is asked does nothing";
     this->answerGate(true);
     ASSERT_TRUE(this->waitState(LanUiState::waiting));
-    EXPECT_FALSE(page.startDeclined());
-    EXPECT_EQ(page.bodyName(), QStringLiteral("waiting"));
-    EXPECT_FALSE(page.code().isEmpty());
+    EXPECT_FALSE(page.session()->startDeclined());
+    EXPECT_EQ(page.session()->bodyName(), QStringLiteral("waiting"));
+    EXPECT_FALSE(page.code()->code().isEmpty());
 }
 
 TYPED_TEST(LanPageStates, ADeclinedOrFailingGateStartsNothing)
@@ -171,9 +175,9 @@ TYPED_TEST(LanPageStates, ADeclinedOrFailingGateStartsNothing)
         this->open(page);
         this->drawFirstFrame();
         this->answerGate(false);
-        ASSERT_TRUE(waitUntil([&] { return page.startDeclined(); }));
+        ASSERT_TRUE(waitUntil([&] { return page.session()->startDeclined(); }));
         EXPECT_EQ(this->controller->state(), LanUiState::idle);
-        EXPECT_EQ(page.bodyName(), QStringLiteral("panel"));
+        EXPECT_EQ(page.session()->bodyName(), QStringLiteral("panel"));
         EXPECT_EQ(Driver::declinedBody(page), QString::fromLatin1(Driver::kDeclinedKey));
 
         // The panel's "Try again" asks once more and starts.
@@ -181,7 +185,7 @@ TYPED_TEST(LanPageStates, ADeclinedOrFailingGateStartsNothing)
         EXPECT_EQ(this->gate->asked, 2);
         this->answerGate(true);
         ASSERT_TRUE(this->waitState(LanUiState::waiting));
-        EXPECT_FALSE(page.startDeclined());
+        EXPECT_FALSE(page.session()->startDeclined());
     }
     ASSERT_TRUE(this->waitState(LanUiState::idle));
     this->frames.clear();
@@ -191,8 +195,8 @@ TYPED_TEST(LanPageStates, ADeclinedOrFailingGateStartsNothing)
         this->drawFirstFrame();
         this->gate->fails = true;
         this->answerGate(true);
-        ASSERT_TRUE(waitUntil([&] { return !page.starting(); }));
-        EXPECT_FALSE(page.startDeclined()) << "a failing gate is no answer";
+        ASSERT_TRUE(waitUntil([&] { return !page.session()->starting(); }));
+        EXPECT_FALSE(page.session()->startDeclined()) << "a failing gate is no answer";
         EXPECT_EQ(this->controller->state(), LanUiState::idle);
         // It can be asked again.
         this->gate->fails = false;
@@ -218,20 +222,20 @@ TYPED_TEST(LanPageStates, TheBackgroundStopsAWaitingSessionAndTheReturnStartsANe
 {
     TypeParam page;
     this->openWaiting(page);
-    const QString firstCode = page.code();
+    const QString firstCode = page.code()->code();
     page.didChangeAppLifecycleState(PairingLifecycle::paused);
     ASSERT_TRUE(this->waitState(LanUiState::idle));
-    EXPECT_TRUE(page.restartOnResume());
+    EXPECT_TRUE(page.session()->restartOnResume());
     page.didChangeAppLifecycleState(PairingLifecycle::hidden);
-    EXPECT_TRUE(page.restartOnResume()) << "already in the background";
+    EXPECT_TRUE(page.session()->restartOnResume()) << "already in the background";
     page.didChangeAppLifecycleState(PairingLifecycle::inactive);
 
     page.didChangeAppLifecycleState(PairingLifecycle::resumed);
-    EXPECT_FALSE(page.restartOnResume());
+    EXPECT_FALSE(page.session()->restartOnResume());
     EXPECT_EQ(this->gate->asked, 2) << "the return starts behind the gate again";
     this->answerGate(true);
     ASSERT_TRUE(this->waitState(LanUiState::waiting));
-    EXPECT_NE(page.code(), firstCode);
+    EXPECT_NE(page.code()->code(), firstCode);
     page.didChangeAppLifecycleState(PairingLifecycle::resumed);
     EXPECT_EQ(this->gate->asked, 2) << "once";
 }
@@ -243,7 +247,7 @@ TYPED_TEST(LanPageStates, TheBackgroundWhileTheGateIsAskedRestartsOnReturnAndAnE
         this->open(page);
         this->drawFirstFrame();
         page.didChangeAppLifecycleState(PairingLifecycle::paused);
-        EXPECT_TRUE(page.restartOnResume()) << "still starting";
+        EXPECT_TRUE(page.session()->restartOnResume()) << "still starting";
     }
     this->frames.clear();
     {
@@ -255,7 +259,7 @@ TYPED_TEST(LanPageStates, TheBackgroundWhileTheGateIsAskedRestartsOnReturnAndAnE
         this->answerGate(true);
         ASSERT_TRUE(this->waitState(LanUiState::noNetwork));
         page.didChangeAppLifecycleState(PairingLifecycle::paused);
-        EXPECT_FALSE(page.restartOnResume());
+        EXPECT_FALSE(page.session()->restartOnResume());
         const int asked = this->gate->asked;
         page.didChangeAppLifecycleState(PairingLifecycle::resumed);
         EXPECT_EQ(this->gate->asked, asked);
@@ -290,26 +294,26 @@ TEST_F(LanBackupPageState, TheReviewSettersDoNothingWithoutAReviewAndDoneGoesBac
     drawFirstFrame();
     answerGate(true);
     ASSERT_TRUE(waitState(LanUiState::waiting));
-    EXPECT_EQ(page.directionName(), QStringLiteral("import"));
+    EXPECT_EQ(page.session()->directionName(), QStringLiteral("import"));
 
-    page.setModeIndex(int(RestoreMode::replace));
-    EXPECT_EQ(page.restoreMode(), RestoreMode::replace);
-    page.setModeIndex(7);
-    page.setModeIndex(-1);
-    EXPECT_EQ(page.restoreMode(), RestoreMode::replace) << "no such mode";
-    page.setIncludeSettings(true);
-    EXPECT_FALSE(page.includeSettings()) << "no backup, no settings switch";
-    EXPECT_FALSE(page.settingsSwitchShown());
-    page.restoreFromReview();
-    page.rejectReview();
-    EXPECT_FALSE(page.restoreRunning());
-    EXPECT_EQ(page.bodyName(), QStringLiteral("waiting"));
+    page.review()->setModeIndex(int(RestoreMode::replace));
+    EXPECT_EQ(page.review()->restoreMode(), RestoreMode::replace);
+    page.review()->setModeIndex(7);
+    page.review()->setModeIndex(-1);
+    EXPECT_EQ(page.review()->restoreMode(), RestoreMode::replace) << "no such mode";
+    page.review()->setIncludeSettings(true);
+    EXPECT_FALSE(page.review()->includeSettings()) << "no backup, no settings switch";
+    EXPECT_FALSE(page.review()->settingsSwitchShown());
+    page.review()->restore();
+    page.review()->reject();
+    EXPECT_FALSE(page.review()->restoreRunning());
+    EXPECT_EQ(page.session()->bodyName(), QStringLiteral("waiting"));
 
     page.run(QStringLiteral("finish"));
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(went, QStringList{QStringLiteral("/settings/backup")}) << "nowhere to go back to";
     canGoBack = true;
-    page.finish();
+    page.session()->finish();
     EXPECT_EQ(backs, 2);
     EXPECT_EQ(went.size(), 1);
 }

@@ -125,8 +125,8 @@ TEST(PairingRules, ActivityTextsWithTheFailureOfAnUnknownOrEmptyDetailAsASaveFai
     const QString connected =
         pairingActivityText(appLocalizationsFor(AppLanguage::ar), {PairingActivityKind::connected, "192.168.1.20", {}});
     EXPECT_TRUE(connected.contains(QStringLiteral("\u2066192.168.1.20\u2069"))) << "the address keeps its order";
-    EXPECT_EQ(pairingActivityTone(PairingActivityKind::testingPlaylist), QStringLiteral("progress"));
-    EXPECT_EQ(pairingActivityTone(PairingActivityKind::rejected), QStringLiteral("error"));
+    EXPECT_EQ(pairingActivityLook(PairingActivityKind::testingPlaylist), LanTones::Tone::Progress);
+    EXPECT_EQ(pairingActivityLook(PairingActivityKind::rejected), LanTones::Tone::Error);
 }
 
 TEST(PairingRules, KindChipsAndDialogRowsByKind)

@@ -243,27 +243,27 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
 
     // 90 s without a phone: the help opens once in this waiting period.
     w.seconds(89);
-    EXPECT_FALSE(state->helpVisible());
+    EXPECT_FALSE(state->help()->visible());
     w.seconds(1);
-    EXPECT_TRUE(state->helpVisible());
+    EXPECT_TRUE(state->help()->visible());
     w.waitShown(QStringLiteral("pairing-help-back"));
     EXPECT_TRUE(waitUntil([&] {
         w.ui().settle();
         return w.focus() == QStringLiteral("pairing-help-type-on-tv");
     })) << w.focus().toStdString();
     w.click(QStringLiteral("pairing-help-back"));
-    EXPECT_FALSE(state->helpVisible());
+    EXPECT_FALSE(state->help()->visible());
     w.click(QStringLiteral("pairing-new-code"));
     w.seconds(91);
-    EXPECT_FALSE(state->helpVisible()) << "a new code keeps the waiting period";
+    EXPECT_FALSE(state->help()->visible()) << "a new code keeps the waiting period";
 
     // A claim hides the help and moves the focus to the main button.
     w.click(QStringLiteral("pairing-help-open"));
-    ASSERT_TRUE(state->helpVisible());
+    ASSERT_TRUE(state->help()->visible());
     w.claim();
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return !state->helpVisible() && w.focus() == QStringLiteral("pairing-type-on-tv");
+        return !state->help()->visible() && w.focus() == QStringLiteral("pairing-type-on-tv");
     }));
     w.waitShown(QStringLiteral("pairing-activity-connected"));
     {
@@ -281,16 +281,16 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
         w.ui().settle();
         return w.focus() == QStringLiteral("pairing-confirm-add");
     })) << w.focus().toStdString();
-    EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Add"));
+    EXPECT_EQ(w.state()->approval()->dialog()->confirmLabel(), QStringLiteral("Add"));
     EXPECT_EQ(test::clippedRing(UiProbe(w.window()).item(QStringLiteral("pairing-confirm-add"))), QStringList());
     w.seconds(120);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return state->dialog() == nullptr;
+        return state->approval()->dialog() == nullptr;
     }));
     EXPECT_EQ(w.requestState(id), QStringLiteral("rejected"));
     w.waitShown(QStringLiteral("pairing-activity-timedOut"));
-    EXPECT_EQ(state->activityText(),
+    EXPECT_EQ(state->session()->activityText(),
               QStringLiteral("Nobody answered on the TV, so the request was rejected. Send it again from the phone."));
 
     // Reject from the dialog.
@@ -308,13 +308,13 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
     state->didChangeAppLifecycleState(PairingLifecycle::paused);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
-        return state->dialog() == nullptr && !w.controller()->isRunning();
+        return state->approval()->dialog() == nullptr && !w.controller()->isRunning();
     }));
-    EXPECT_TRUE(state->restartOnResume());
+    EXPECT_TRUE(state->session()->restartOnResume());
     state->didChangeAppLifecycleState(PairingLifecycle::resumed);
     w.waitWaiting();
     EXPECT_NE(w.controller()->displayCode().value_or(QString()), firstCode);
-    EXPECT_FALSE(state->hasActivity()) << "a new waiting period";
+    EXPECT_FALSE(state->session()->hasActivity()) << "a new waiting period";
 }
 
 TEST(PairingScreenWindow, DeclinedFirewallExplanationThenTryAgain)
@@ -482,14 +482,14 @@ TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
         w.click(QStringLiteral("pairing-confirm-reject"));
         w.resize(700);
         w.shot("waiting-narrow", shots);
-        w.state()->openHelp();
+        w.state()->help()->open();
         w.shot("help-narrow", shots);
-        w.state()->closeHelp();
+        w.state()->help()->close();
         w.resize(1280);
         w.click(QStringLiteral("pairing-type-on-tv"));
         w.waitShown(QStringLiteral("pairing-chooser-m3u"));
         w.shot("chooser", shots);
-        w.state()->chooseForm(-1);
+        w.state()->approval()->chooseForm(-1);
         w.ui().settle();
         w.seconds(600);
         w.waitShown(QStringLiteral("pairing-expired"));
@@ -516,8 +516,8 @@ TEST(PairingScreenWindow, ATelevisionAnM3uLinkAndNoNetworkInEveryLanguage)
             w.claim();
             w.send(R"({"kind":"m3u","m3u":"http://tv.example.net/list.m3u","name":"Cuisine"})");
             w.waitShown(QStringLiteral("pairing-confirm-add"));
-            ASSERT_NE(w.state()->dialog(), nullptr);
-            EXPECT_EQ(w.state()->dialog()->name(), QStringLiteral("Cuisine"));
+            ASSERT_NE(w.state()->approval()->dialog(), nullptr);
+            EXPECT_EQ(w.state()->approval()->dialog()->name(), QStringLiteral("Cuisine"));
             EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
             EXPECT_TRUE(waitUntil([&] {
                 w.ui().settle();
@@ -527,7 +527,7 @@ TEST(PairingScreenWindow, ATelevisionAnM3uLinkAndNoNetworkInEveryLanguage)
             w.click(QStringLiteral("pairing-confirm-reject"));
             ASSERT_TRUE(waitUntil([&] {
                 w.ui().settle();
-                return w.state()->dialog() == nullptr && w.focus() == QStringLiteral("pairing-type-on-tv");
+                return w.state()->approval()->dialog() == nullptr && w.focus() == QStringLiteral("pairing-type-on-tv");
             })) << w.focus().toStdString();
         }
         {
@@ -594,9 +594,9 @@ TEST(PairingScreenWindow, ClosedNoPortAFileAndBackupRequestsInEveryLanguage)
                        "application/octet-stream", {{"x-playlist-name", headerText(QStringLiteral("Cuisine été"))}});
             EXPECT_EQ(sent.status, 202) << sent.body.constData();
             w.waitShown(QStringLiteral("pairing-confirm-add"));
-            ASSERT_NE(w.state()->dialog(), nullptr);
-            EXPECT_EQ(w.state()->dialog()->name(), QStringLiteral("Cuisine été"));
-            EXPECT_EQ(w.state()->dialog()->confirmLabel(), lanText(l10n, LanText::add));
+            ASSERT_NE(w.state()->approval()->dialog(), nullptr);
+            EXPECT_EQ(w.state()->approval()->dialog()->name(), QStringLiteral("Cuisine été"));
+            EXPECT_EQ(w.state()->approval()->dialog()->confirmLabel(), lanText(l10n, LanText::add));
             EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-note")));
             w.shot("dialog-m3u-file", shots);
             w.click(QStringLiteral("pairing-confirm-reject"));
@@ -651,7 +651,7 @@ TEST(PairingScreenWindow, ClosedNoPortAFileAndBackupRequestsInEveryLanguage)
                 w.click(QStringLiteral("pairing-confirm-reject"));
                 ASSERT_TRUE(waitUntil([&] {
                     w.ui().settle();
-                    return w.state()->dialog() == nullptr;
+                    return w.state()->approval()->dialog() == nullptr;
                 }));
             }
         }
@@ -724,13 +724,13 @@ TEST(PhonePage, QrClaimFormIssuesRejectionAndAFileAddedInEveryLanguage)
                              .arg(name));
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
         w.waitShown(QStringLiteral("pairing-confirm-add"));
-        EXPECT_EQ(w.state()->dialog()->name(), name);
+        EXPECT_EQ(w.state()->approval()->dialog()->name(), name);
         w.click(QStringLiteral("pairing-confirm-add"));
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
         browser.screenshot(QStringLiteral("phone-page-added-") + lang);
         w.waitShown(QStringLiteral("pairing-result"));
-        ASSERT_TRUE(w.state()->resultSummary().has_value());
-        EXPECT_EQ(w.state()->resultSummary()->name.value_or(QString()), name);
+        ASSERT_TRUE(w.state()->session()->resultSummary().has_value());
+        EXPECT_EQ(w.state()->session()->resultSummary()->name.value_or(QString()), name);
         QStringList shots;
         w.shot("result-added", shots);
     }
@@ -786,7 +786,7 @@ TEST(PhonePage, AnXtreamLoginAddedWithItsExpiryThenUpdatedInEveryLanguage)
         // The expiry chip under the result.
         const auto panelDetail = [&] {
             EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-detail")));
-            return w.state()->panel().detail.remove(QChar(0x2066)).remove(QChar(0x2069));
+            return w.state()->session()->panel().detail.remove(QChar(0x2066)).remove(QChar(0x2069));
         };
         const QString phoneExpiry = QStringLiteral("document.getElementById('status-expires').hidden ? '' : "
                                                    "document.getElementById('status-expires').textContent");
@@ -814,9 +814,9 @@ TEST(PhonePage, AnXtreamLoginAddedWithItsExpiryThenUpdatedInEveryLanguage)
         w.ui().router().pushLocation(QStringLiteral("/pairing"));
         w.waitWaiting();
         sendLogin();
-        ASSERT_NE(w.state()->dialog(), nullptr);
+        ASSERT_NE(w.state()->approval()->dialog(), nullptr);
         if (lang == u"en") {
-            EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Update"));
+            EXPECT_EQ(w.state()->approval()->dialog()->confirmLabel(), QStringLiteral("Update"));
         }
         EXPECT_TRUE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
         EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('status-duplicate').hidden ? '' : 'shown'"))
@@ -912,7 +912,7 @@ TEST(PhonePage, ASessionThatExpiresOnTheTvShowsTheEndedStateInEveryLanguage)
 
         w.seconds(101);
         w.waitShown(QStringLiteral("pairing-expired"));
-        EXPECT_EQ(w.state()->dialog(), nullptr) << "the expired request closes the dialog";
+        EXPECT_EQ(w.state()->approval()->dialog(), nullptr) << "the expired request closes the dialog";
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'ended'")));
         EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('ended-title').textContent")), e.title);
         EXPECT_FALSE(phoneCountdown(browser).contains(QStringLiteral("0:00")))

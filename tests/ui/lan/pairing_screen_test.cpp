@@ -45,7 +45,7 @@ TEST(PairingScreenFocus, AWishStaysUntilItsControlShowsAndANewerOneReplacesIt)
     state.open(std::move(services), LanMode::addPlaylist);
     ASSERT_EQ(firstFrame.size(), 1u);
     firstFrame.front()();
-    ASSERT_TRUE(test::waitUntil([&] { return state.startDeclined(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return state.session()->startDeclined(); }));
     ASSERT_EQ(wishes.frames, QList<bool>{true}) << "the first attempt asks for a frame";
     ASSERT_TRUE(state.focusPending());
 
@@ -65,10 +65,10 @@ TEST(PairingScreenFocus, AWishStaysUntilItsControlShowsAndANewerOneReplacesIt)
 
     // A wish still waiting for its control gives way to a newer one.
     wishes.missing = 1;
-    state.openHelp();
+    state.help()->open();
     ASSERT_EQ(wishes.frames.size(), 4);
     state.frameDrawn();
-    state.closeHelp();
+    state.help()->close();
     EXPECT_EQ(wishes.frames.size(), 5) << "one frame at a time";
     state.frameDrawn();
     EXPECT_FALSE(state.focusPending());
