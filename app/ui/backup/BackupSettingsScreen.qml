@@ -17,6 +17,8 @@ FocusScope {
 
     BackupScreenController {
         id: ctl
+        pageLocation: screen.pageLocation
+        pageId: screen.pageId
         texts: L10n.texts
         onFocusBlockRequested: block => screen.focusBlock(block)
     }
@@ -99,33 +101,33 @@ FocusScope {
                     width: parent.width
                     title: screen.labels.protectTitle
                     subtitle: screen.labels.protectSubtitle
-                    value: ctl.protect
+                    value: ctl.exportPart.protect
                     autofocus: ctl.tv
-                    changed: ctl.canAct ? on => ctl.setProtect(on) : null
+                    changed: ctl.canAct ? on => ctl.exportPart.setProtect(on) : null
                 }
                 BackupNotice {
                     objectName: "backup-plain-warning"
-                    view: ctl.plainNotice
+                    view: ctl.exportPart.plainNotice
                 }
                 BackupPasswordField {
                     objectName: "backupPassword"
-                    visible: ctl.protect
+                    visible: ctl.exportPart.protect
                     width: parent.width
                     label: screen.labels.passwordLabel
                     hint: screen.labels.passwordHint
-                    errorText: ctl.passwordError
-                    text: ctl.password
-                    onEdited: text => ctl.setPassword(text)
+                    errorText: ctl.exportPart.passwordError
+                    text: ctl.exportPart.password
+                    onEdited: text => ctl.exportPart.setPassword(text)
                 }
                 BackupPasswordField {
                     objectName: "backupPasswordConfirm"
-                    visible: ctl.protect
+                    visible: ctl.exportPart.protect
                     width: parent.width
                     label: screen.labels.confirmLabel
-                    errorText: ctl.confirmError
-                    text: ctl.passwordConfirm
-                    onEdited: text => ctl.setPasswordConfirm(text)
-                    onSubmitted: ctl.exportNow()
+                    errorText: ctl.exportPart.confirmError
+                    text: ctl.exportPart.passwordConfirm
+                    onEdited: text => ctl.exportPart.setPasswordConfirm(text)
+                    onSubmitted: ctl.exportPart.exportNow()
                 }
                 KitText {
                     objectName: "backup-tv-hint"
@@ -150,24 +152,24 @@ FocusScope {
                         visible: ctl.tv
                         label: screen.labels.saveOnDevice
                         icon: "download"
-                        action: ctl.canExport ? () => ctl.saveOnDevice() : null
+                        action: ctl.exportPart.canExport ? () => ctl.exportPart.saveOnDevice() : null
                     }
                     PrimaryPillButton {
                         objectName: "backup-export-button"
                         visible: !ctl.tv
-                        label: ctl.exportLabel
-                        icon: ctl.exportIcon
-                        action: ctl.canExport ? () => ctl.exportNow() : null
+                        label: ctl.exportPart.exportLabel
+                        icon: ctl.exportPart.exportIcon
+                        action: ctl.exportPart.canExport ? () => ctl.exportPart.exportNow() : null
                     }
                 }
                 BackupBusyLine {
                     objectName: "backup-exporting"
-                    visible: ctl.exporting
+                    visible: ctl.exportPart.exporting
                     text: screen.labels.exporting
                 }
                 BackupNotice {
                     objectName: "backup-export-notice"
-                    view: ctl.exportNotice
+                    view: ctl.exportPart.exportNotice
                 }
             }
 
@@ -181,11 +183,11 @@ FocusScope {
                 icon: "replay"
                 accent: Theme.violet
                 title: screen.labels.restoreTitle
-                subtitle: ctl.restoreSubtitle
+                subtitle: ctl.restorePart.restoreSubtitle
 
                 Flow {
                     objectName: "backup-import-actions"
-                    visible: ctl.tv || ctl.canPick
+                    visible: ctl.tv || ctl.restorePart.canPick
                     width: parent.width
                     spacing: 12
                     SecondaryPillButton {
@@ -197,94 +199,94 @@ FocusScope {
                     }
                     PrimaryPillButton {
                         objectName: "backup-import-choose"
-                        visible: ctl.canPick
+                        visible: ctl.restorePart.canPick
                         label: screen.labels.chooseFile
                         icon: "folderOpen"
-                        action: ctl.canAct ? () => ctl.chooseFile() : null
+                        action: ctl.canAct ? () => ctl.restorePart.chooseFile() : null
                     }
                 }
                 BackupBusyLine {
                     objectName: "backup-import-busy"
-                    visible: ctl.importBusyText !== ""
-                    text: ctl.importBusyText
+                    visible: ctl.restorePart.importBusyText !== ""
+                    text: ctl.restorePart.importBusyText
                 }
                 // The password step.
                 BackupNotice {
                     objectName: "backup-import-password-notice"
-                    view: ctl.passwordNotice
+                    view: ctl.restorePart.passwordNotice
                 }
                 BackupPasswordField {
                     objectName: "backupImportPassword"
-                    visible: ctl.showPasswordStep
+                    visible: ctl.restorePart.showPasswordStep
                     width: parent.width
                     label: screen.labels.passwordLabel
-                    errorText: ctl.importPasswordError
-                    autofocus: !ctl.tv && ctl.showPasswordStep
-                    text: ctl.importPassword
-                    onEdited: text => ctl.setImportPassword(text)
-                    onSubmitted: ctl.openWithPassword()
+                    errorText: ctl.restorePart.importPasswordError
+                    autofocus: !ctl.tv && ctl.restorePart.showPasswordStep
+                    text: ctl.restorePart.importPassword
+                    onEdited: text => ctl.restorePart.setImportPassword(text)
+                    onSubmitted: ctl.restorePart.openWithPassword()
                 }
                 Flow {
-                    visible: ctl.showPasswordStep
+                    visible: ctl.restorePart.showPasswordStep
                     width: parent.width
                     spacing: 12
                     PrimaryPillButton {
                         objectName: "backup-import-open"
                         label: screen.labels.open
                         icon: "lock"
-                        action: ctl.canOpen && ctl.canAct ? () => ctl.openWithPassword() : null
+                        action: ctl.restorePart.canOpen && ctl.canAct ? () => ctl.restorePart.openWithPassword() : null
                     }
                     SecondaryPillButton {
                         objectName: "backup-import-password-cancel"
                         label: screen.labels.cancel
-                        action: () => ctl.cancelImport()
+                        action: () => ctl.restorePart.cancelImport()
                     }
                 }
                 // The preview.
                 BackupContentsCard {
                     objectName: "backup-contents"
-                    visible: ctl.showPreview
-                    view: ctl.contents
+                    visible: ctl.restorePart.showPreview
+                    view: ctl.restorePart.contents
                 }
                 ChoiceGroup {
                     objectName: "backup-import-mode"
-                    visible: ctl.showPreview
+                    visible: ctl.restorePart.showPreview
                     title: screen.labels.howToRestore
-                    subtitle: ctl.modeHelp
-                    options: ctl.modeOptions
-                    value: ctl.modeIndex
-                    changed: value => ctl.setModeIndex(value)
+                    subtitle: ctl.restorePart.modeHelp
+                    options: ctl.restorePart.modeOptions
+                    value: ctl.restorePart.modeIndex
+                    changed: value => ctl.restorePart.setModeIndex(value)
                 }
                 ActionRow {
                     objectName: "backup-import-settings"
-                    visible: ctl.showSettingsSwitch && ctl.showPreview
+                    visible: ctl.restorePart.showSettingsSwitch && ctl.restorePart.showPreview
                     width: parent.width
                     title: screen.labels.alsoSettingsTitle
                     subtitle: screen.labels.alsoSettingsSubtitle
-                    value: ctl.includeSettings
-                    changed: on => ctl.setIncludeSettings(on)
+                    value: ctl.restorePart.includeSettings
+                    changed: on => ctl.restorePart.setIncludeSettings(on)
                 }
                 Flow {
-                    visible: ctl.showPreview
+                    visible: ctl.restorePart.showPreview
                     width: parent.width
                     spacing: 12
                     PrimaryPillButton {
                         objectName: "backup-import-restore"
                         label: screen.labels.restoreNow
                         icon: "replay"
-                        action: ctl.canAct ? () => ctl.restoreNow() : null
+                        action: ctl.canAct ? () => ctl.restorePart.restoreNow() : null
                     }
                     SecondaryPillButton {
                         objectName: "backup-import-cancel"
                         label: screen.labels.cancel
-                        action: ctl.canAct ? () => ctl.cancelImport() : null
+                        action: ctl.canAct ? () => ctl.restorePart.cancelImport() : null
                     }
                 }
                 // The failure notice, or the summary of the restore.
                 BackupNotice {
                     objectName: "backup-import-notice"
-                    view: ctl.importNotice
-                    action: ctl.canAct ? () => ctl.noticeAction() : null
+                    view: ctl.restorePart.importNotice
+                    action: ctl.canAct ? () => ctl.restorePart.noticeAction() : null
                 }
                 // The television's saved backups.
                 Column {
@@ -300,11 +302,11 @@ FocusScope {
                     }
                     RowSkeleton {
                         objectName: "backup-saved-loading"
-                        visible: ctl.savedLoading
+                        visible: ctl.savedPart.savedLoading
                         width: parent.width
                     }
                     Repeater {
-                        model: ctl.savedRows
+                        model: ctl.savedPart.savedRows
                         SettingsNavRow {
                             id: savedRow
                             required property backupSavedRowView modelData
@@ -314,12 +316,12 @@ FocusScope {
                             icon: "file"
                             title: savedRow.modelData.title
                             subtitle: savedRow.modelData.subtitle
-                            action: ctl.canAct ? () => ctl.openSaved(savedRow.index) : null
+                            action: ctl.canAct ? () => ctl.savedPart.openSaved(savedRow.index) : null
                         }
                     }
                     EmptyState {
                         objectName: "backup-saved-empty"
-                        visible: !ctl.savedLoading && ctl.savedRows.length === 0
+                        visible: !ctl.savedPart.savedLoading && ctl.savedPart.savedRows.length === 0
                         width: parent.width
                         height: 260
                         compact: true
@@ -346,12 +348,12 @@ FocusScope {
 
                 RowSkeleton {
                     objectName: "backup-undo-loading"
-                    visible: ctl.undoLoading
+                    visible: ctl.safetyPart.undoLoading
                     width: parent.width
                 }
                 Row {
                     objectName: "backup-nothing-to-undo"
-                    visible: !ctl.undoLoading && !ctl.hasUndo
+                    visible: !ctl.safetyPart.undoLoading && !ctl.safetyPart.hasUndo
                     width: parent.width
                     spacing: 12
                     KitIcon {
@@ -369,21 +371,21 @@ FocusScope {
                 }
                 SettingsNavRow {
                     objectName: "backup-undo"
-                    visible: ctl.hasUndo
+                    visible: ctl.safetyPart.hasUndo
                     width: parent.width
                     icon: "history"
                     title: screen.labels.undoRowTitle
-                    subtitle: ctl.undoSubtitle
-                    action: ctl.canAct ? () => ctl.undo() : null
+                    subtitle: ctl.safetyPart.undoSubtitle
+                    action: ctl.canAct ? () => ctl.safetyPart.undo() : null
                 }
                 BackupBusyLine {
                     objectName: "backup-undoing"
-                    visible: ctl.undoing
+                    visible: ctl.safetyPart.undoing
                     text: screen.labels.restoring
                 }
                 BackupNotice {
                     objectName: "backup-undo-notice"
-                    view: ctl.undoNotice
+                    view: ctl.safetyPart.undoNotice
                     focusable: true
                 }
             }

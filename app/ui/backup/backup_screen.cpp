@@ -251,6 +251,16 @@ QCoro::Task<void> pushBackupRoute(std::weak_ptr<AppRouter> router, QString locat
     co_await pushing;
 }
 
+// Sets `field` to `value`: whether it changed.
+template <typename T>
+bool assignChanged(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 const QString kLanExport = QStringLiteral("/backup/lan");
 const QString kLanImport = QStringLiteral("/backup/lan?direction=import");
 
@@ -285,141 +295,148 @@ const Provider<TimerClock> &backupScreenClockProvider()
     return p;
 }
 
-BackupScreenController::BackupScreenController(QObject *parent) : QObject(parent) {}
+BackupScreenController::BackupScreenController(QObject *parent)
+    : ScreenPage(parent), export_(new BackupExportPart(*this, scope())),
+      restore_(new BackupRestorePart(*this, scope())), saved_(new BackupSavedPart(*this, scope())),
+      safety_(new BackupSafetyPart(*this, scope()))
+{}
 
-BackupScreenController::BackupScreenController(BackupScreenServices services, QObject *parent) : QObject(parent)
+BackupScreenController::BackupScreenController(BackupScreenServices services, QObject *parent)
+    : BackupScreenController(parent)
 {
-    start(std::move(services));
+    begin(std::move(services));
 }
 
 BackupScreenController::~BackupScreenController() { dispose(); }
 
-void BackupScreenController::componentComplete()
+void BackupScreenController::start()
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the backup screen has no container"));
-        return;
-    }
+    ProviderContainer *c = container();
     BackupScreenServices s;
-    s.service = container->read(backupServiceProvider());
-    const auto support = container->read(applicationSupportDirectoryProvider());
+    s.service = c->read(backupServiceProvider());
+    const auto support = c->read(applicationSupportDirectoryProvider());
     s.supportFolder = [support] { return (*support)(); };
-    s.files.picker = container->read(backupFilePickerProvider());
-    s.files.saveDialog = container->read(backupSaveDialogProvider());
-    s.files.documentsFolder = *container->read(backupDocumentsFolderProvider());
-    const std::shared_ptr<ParentalController> parental = container->read(parentalControllerProvider());
+    s.files.picker = c->read(backupFilePickerProvider());
+    s.files.saveDialog = c->read(backupSaveDialogProvider());
+    s.files.documentsFolder = *c->read(backupDocumentsFolderProvider());
+    const std::shared_ptr<ParentalController> parental = c->read(parentalControllerProvider());
     s.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
-    s.confirm = [container](DialogRequest request) { return showConfirmDialog(*container, std::move(request)); };
-    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    s.confirm = [c](DialogRequest request) { return showConfirmDialog(*c, std::move(request)); };
+    std::weak_ptr<AppRouter> router = c->read(appRouterProvider());
     s.push = [router](QString location) { pushBackupRoute(router, std::move(location)); };
-    s.clock = container->read(backupScreenClockProvider());
-    s.formFactor = *container->read(formFactorProvider());
-    s.filePickerCapability = *container->read(filePickerAvailableProvider());
+    s.clock = c->read(backupScreenClockProvider());
+    s.formFactor = *c->read(formFactorProvider());
+    s.filePickerCapability = *c->read(filePickerAvailableProvider());
     // Backup times follow the platform's clock, not the program's setting.
     s.use24Hour = [] { return platformUses24HourClock(); };
     s.afterFrame = [this](std::function<void()> callback) {
         afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
     };
-    start(std::move(s));
+    begin(std::move(s));
 }
 
-void BackupScreenController::start(BackupScreenServices services)
+void BackupScreenController::begin(BackupScreenServices services)
 {
     services_ = std::move(services);
     if (!services_.clock)
         services_.clock = systemTimerClock();
     if (!services_.afterFrame)
         services_.afterFrame = [this](std::function<void()> callback) {
-            scope_.singleShot(std::chrono::milliseconds(0), std::move(callback));
+            scope().singleShot(std::chrono::milliseconds(0), std::move(callback));
         };
-    undoFallback_ = std::make_unique<ListRefreshFallback>(
-        *services_.clock, [this] { return !undoLoading_; },
-        [this] {
-            undoLoading_ = false;
-            undoInfo_.reset();
-            emit changed();
-        });
-    savedFallback_ = std::make_unique<ListRefreshFallback>(
-        *services_.clock, [this] { return savedBackups_.has_value(); },
-        [this] {
-            savedBackups_ = QList<SavedBackup>();
-            emit changed();
-        });
-    started_ = true;
-    refreshUndo();
+    begun_ = true;
+    safety_->begin();
     if (tv())
-        refreshSaved();
-    emit changed();
+        saved_->begin();
+    emit stateChanged();
+    emit export_->changed();
+    emit restore_->changed();
 }
 
-void BackupScreenController::dispose()
+void BackupScreenController::disposing()
 {
-    scope_.dispose();
-    undoFallback_.reset();
-    savedFallback_.reset();
-    fileBytes_.reset();
-    previewPassword_.reset();
-    importPassword_.clear();
-    password_.clear();
-    passwordConfirm_.clear();
-    preview_.reset();
-}
-
-void BackupScreenController::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit changed();
-}
-
-const AppLocalizations &BackupScreenController::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
+    safety_->forget();
+    saved_->forget();
+    restore_->forget();
+    export_->forget();
 }
 
 bool BackupScreenController::use24Hour() const { return services_.use24Hour ? services_.use24Hour() : true; }
 
 BackupLabels BackupScreenController::labels() const { return backupLabels(l10n()); }
 
-bool BackupScreenController::canAct() const { return started_ && !exporting_ && !undoing_ && !importPhaseBusy(phase_); }
+bool BackupScreenController::canAct() const
+{
+    return begun_ && !export_->exporting() && !safety_->undoing() && !importPhaseBusy(restore_->importPhase());
+}
+
+bool BackupScreenController::showSaved() const
+{
+    const ImportPhase phase = restore_->importPhase();
+    return tv() && (phase == ImportPhase::idle || phase == ImportPhase::done || phase == ImportPhase::failed);
+}
+
+void BackupScreenController::usePhone()
+{
+    if (canAct() && services_.push)
+        services_.push(kLanExport);
+}
+
+void BackupScreenController::usePhoneToImport()
+{
+    if (canAct() && services_.push)
+        services_.push(kLanImport);
+}
 
 // Export --------------------------------------------------------------------
 
-QString BackupScreenController::passwordError() const
+BackupExportPart::BackupExportPart(BackupScreenController &page, ScreenScope &scope)
+    : QObject(&page), page_(page), scope_(scope)
+{
+    connect(&page, &ScreenPage::textsChanged, this, &BackupExportPart::changed);
+    // canExport follows the page's canAct.
+    connect(&page, &BackupScreenController::stateChanged, this, &BackupExportPart::changed);
+}
+
+void BackupExportPart::forget()
+{
+    password_.clear();
+    passwordConfirm_.clear();
+}
+
+QString BackupExportPart::passwordError() const
 {
     if (!checkExportPassword(password_, passwordConfirm_).passwordShort)
         return {};
-    return backupText(l10n(), BackupText::passwordShort, isolateLtr(u"6"));
+    return backupText(page_.l10n(), BackupText::passwordShort, isolateLtr(u"6"));
 }
 
-QString BackupScreenController::confirmError() const
+QString BackupExportPart::confirmError() const
 {
     if (!checkExportPassword(password_, passwordConfirm_).passwordsDiffer)
         return {};
-    return backupText(l10n(), BackupText::passwordsDiffer);
+    return backupText(page_.l10n(), BackupText::passwordsDiffer);
 }
 
-bool BackupScreenController::canExport() const
+bool BackupExportPart::canExport() const
 {
-    return canAct() && (!protect_ || checkExportPassword(password_, passwordConfirm_).ready);
+    return page_.canAct() && (!protect_ || checkExportPassword(password_, passwordConfirm_).ready);
 }
 
-QString BackupScreenController::exportLabel() const
+QString BackupExportPart::exportLabel() const
 {
-    return backupText(l10n(), services_.formFactor == FormFactor::phone ? BackupText::createAndShare
-                                                                        : BackupText::createAndSave);
+    return backupText(page_.l10n(), page_.services().formFactor == FormFactor::phone ? BackupText::createAndShare
+                                                                                     : BackupText::createAndSave);
 }
 
-QString BackupScreenController::exportIcon() const
+QString BackupExportPart::exportIcon() const
 {
-    return services_.formFactor == FormFactor::phone ? QStringLiteral("upload") : QStringLiteral("download");
+    return page_.services().formFactor == FormFactor::phone ? QStringLiteral("upload") : QStringLiteral("download");
 }
 
-BackupNoticeView BackupScreenController::exportNotice() const
+BackupNoticeView BackupExportPart::exportNotice() const
 {
-    const AppLocalizations &t = l10n();
+    const AppLocalizations &t = page_.l10n();
     if (exportError_)
         return backupErrorNotice(t, *exportError_);
     if (exportFailure_) {
@@ -452,7 +469,7 @@ BackupNoticeView BackupScreenController::exportNotice() const
     return n;
 }
 
-BackupNoticeView BackupScreenController::plainNotice() const
+BackupNoticeView BackupExportPart::plainNotice() const
 {
     if (protect_)
         return {};
@@ -460,49 +477,45 @@ BackupNoticeView BackupScreenController::plainNotice() const
     n.shown = true;
     n.tone = QStringLiteral("danger");
     n.icon = QStringLiteral("keyOff");
-    n.title = backupText(l10n(), BackupText::plainTitle);
-    n.lines.append(backupText(l10n(), BackupText::plainLine));
+    n.title = backupText(page_.l10n(), BackupText::plainTitle);
+    n.lines.append(backupText(page_.l10n(), BackupText::plainLine));
     return n;
 }
 
-void BackupScreenController::setProtect(bool on)
+void BackupExportPart::setProtect(bool on)
 {
-    if (!canAct() || protect_ == on)
+    if (!page_.canAct() || protect_ == on)
         return;
     protect_ = on;
     emit changed();
 }
 
-void BackupScreenController::setPassword(const QString &text) { updateField(password_, text); }
-
-void BackupScreenController::setPasswordConfirm(const QString &text) { updateField(passwordConfirm_, text); }
-
-void BackupScreenController::exportNow()
+void BackupExportPart::setPassword(const QString &text)
 {
-    if (tv())
-        return; // the television saves with "Save on this device"
-    runExport(exportDeliveryFor(services_.formFactor));
+    if (assignChanged(password_, text))
+        emit changed();
 }
 
-void BackupScreenController::saveOnDevice()
+void BackupExportPart::setPasswordConfirm(const QString &text)
 {
-    if (tv())
+    if (assignChanged(passwordConfirm_, text))
+        emit changed();
+}
+
+void BackupExportPart::exportNow()
+{
+    if (page_.tv())
+        return; // the television saves with "Save on this device"
+    runExport(exportDeliveryFor(page_.services().formFactor));
+}
+
+void BackupExportPart::saveOnDevice()
+{
+    if (page_.tv())
         runExport(ExportDelivery::device);
 }
 
-void BackupScreenController::usePhone()
-{
-    if (canAct() && services_.push)
-        services_.push(kLanExport);
-}
-
-void BackupScreenController::usePhoneToImport()
-{
-    if (canAct() && services_.push)
-        services_.push(kLanImport);
-}
-
-QCoro::Task<void> BackupScreenController::runExport(ExportDelivery delivery)
+QCoro::Task<void> BackupExportPart::runExport(ExportDelivery delivery)
 {
     if (!canExport())
         co_return;
@@ -513,9 +526,10 @@ QCoro::Task<void> BackupScreenController::runExport(ExportDelivery delivery)
     savedPath_.reset();
     shared_ = false;
     emit changed();
+    page_.actionsChanged();
     const ScreenScope::Token alive = scope_.token();
     const std::optional<QString> password = protect_ ? std::optional<QString>(password_) : std::nullopt;
-    auto making = backupExportFlow(services_.service, password);
+    auto making = backupExportFlow(page_.services().service, password);
     const BackupResult<ExportResult> made = co_await making;
     if (!alive.alive())
         co_return;
@@ -523,11 +537,13 @@ QCoro::Task<void> BackupScreenController::runExport(ExportDelivery delivery)
         exportError_ = made.failure().kind;
         exporting_ = false;
         emit changed();
+        page_.actionsChanged();
         co_return;
     }
     const ExportResult result = made.value();
-    auto delivering = backupDeliverFlow(services_, result, delivery, backupText(l10n(), BackupText::saveDialogTitle),
-                                        backupText(l10n(), BackupText::pageTitle));
+    auto delivering =
+        backupDeliverFlow(page_.services(), result, delivery, backupText(page_.l10n(), BackupText::saveDialogTitle),
+                          backupText(page_.l10n(), BackupText::pageTitle));
     const ExportDelivered delivered = co_await delivering;
     if (!alive.alive())
         co_return;
@@ -540,69 +556,91 @@ QCoro::Task<void> BackupScreenController::runExport(ExportDelivery delivery)
         shared_ = delivered.shared;
     }
     emit changed();
+    page_.actionsChanged();
     if (delivery == ExportDelivery::device && delivered.path)
-        refreshSaved();
+        page_.savedPart()->refresh();
 }
 
 // Safety copy ---------------------------------------------------------------
 
-QString BackupScreenController::undoSubtitle() const
+BackupSafetyPart::BackupSafetyPart(BackupScreenController &page, ScreenScope &scope)
+    : QObject(&page), page_(page), scope_(scope)
+{
+    connect(&page, &ScreenPage::textsChanged, this, &BackupSafetyPart::changed);
+}
+
+void BackupSafetyPart::begin()
+{
+    fallback_ = std::make_unique<ListRefreshFallback>(
+        *page_.services().clock, [this] { return !undoLoading_; },
+        [this] {
+            undoLoading_ = false;
+            undoInfo_.reset();
+            emit changed();
+        });
+    refresh();
+}
+
+QString BackupSafetyPart::undoSubtitle() const
 {
     if (!undoInfo_)
         return {};
-    const AppLocalizations &t = l10n();
-    return backupText(t, BackupText::undoRowSubtitle, formatBackupDateTime(t, undoInfo_->createdAt, use24Hour()),
+    const AppLocalizations &t = page_.l10n();
+    return backupText(t, BackupText::undoRowSubtitle, formatBackupDateTime(t, undoInfo_->createdAt, page_.use24Hour()),
                       formatBackupSize(t, undoInfo_->bytes));
 }
 
-BackupNoticeView BackupScreenController::undoNotice() const
+BackupNoticeView BackupSafetyPart::undoNotice() const
 {
+    const AppLocalizations &t = page_.l10n();
     if (undoError_)
-        return backupErrorNotice(l10n(), *undoError_);
+        return backupErrorNotice(t, *undoError_);
     if (undoSummary_)
-        return restoreSummaryNotice(l10n(), backupText(l10n(), BackupText::undoneTitle), *undoSummary_);
+        return restoreSummaryNotice(t, backupText(t, BackupText::undoneTitle), *undoSummary_);
     return {};
 }
 
-QCoro::Task<void> BackupScreenController::refreshUndo()
+QCoro::Task<void> BackupSafetyPart::refresh()
 {
-    if (scope_.disposed() || !services_.service)
+    if (scope_.disposed() || !page_.services().service || !fallback_)
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    undoFallback_->refreshStarted();
-    auto asking = backupUndoInfoFlow(services_.service);
+    fallback_->refreshStarted();
+    auto asking = backupUndoInfoFlow(page_.services().service);
     const BackupResult<std::optional<UndoInfo>> info = co_await asking;
     if (!alive.alive())
         co_return;
-    undoFallback_->answered();
+    fallback_->answered();
     undoLoading_ = false;
     undoInfo_ = info.ok() ? info.value() : std::nullopt;
     emit changed();
 }
 
-void BackupScreenController::undo() { runUndo(); }
+void BackupSafetyPart::undo() { runUndo(); }
 
-QCoro::Task<void> BackupScreenController::runUndo()
+QCoro::Task<void> BackupSafetyPart::runUndo()
 {
-    if (!canAct() || !undoInfo_)
+    if (!page_.canAct() || !undoInfo_)
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    auto asking = backupAskFlow(
-        services_.confirm, backupConfirmRequest(l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
-                                                BackupText::undoConfirmLabel, BackupText::undoCancelLabel,
-                                                QStringLiteral("backup-undo-confirm"), false));
+    auto asking =
+        backupAskFlow(page_.services().confirm,
+                      backupConfirmRequest(page_.l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
+                                           BackupText::undoConfirmLabel, BackupText::undoCancelLabel,
+                                           QStringLiteral("backup-undo-confirm"), false));
     const bool confirmed = co_await asking;
     if (!alive.alive() || !confirmed)
         co_return;
-    auto checking = backupPinFlow(services_.confirmPin);
+    auto checking = backupPinFlow(page_.services().confirmPin);
     const bool pin = co_await checking;
-    if (!alive.alive() || !pin || !canAct())
+    if (!alive.alive() || !pin || !page_.canAct())
         co_return;
     undoing_ = true;
     undoError_.reset();
     undoSummary_.reset();
     emit changed();
-    auto undoing = backupUndoFlow(services_.service);
+    page_.actionsChanged();
+    auto undoing = backupUndoFlow(page_.services().service);
     const BackupResult<RestoreSummary> undone = co_await undoing;
     if (!alive.alive())
         co_return;
@@ -613,52 +651,56 @@ QCoro::Task<void> BackupScreenController::runUndo()
         undoInfo_.reset();
     else
         undoError_ = undone.failure().kind;
-    rebuild();
-    refreshUndo();
+    emit changed();
+    page_.actionsChanged();
+    refresh();
     // The row that was pressed may be gone: the focus goes to the result.
-    services_.afterFrame([this, alive] {
+    BackupScreenController *page = &page_;
+    page_.services().afterFrame([page, alive] {
         if (alive.alive())
-            emit focusBlockRequested(QStringLiteral("backupUndoResult"));
+            emit page->focusBlockRequested(QStringLiteral("backupUndoResult"));
     });
 }
 
 // Restore card --------------------------------------------------------------
 
-QString BackupScreenController::phaseName() const
+BackupRestorePart::BackupRestorePart(BackupScreenController &page, ScreenScope &scope)
+    : QObject(&page), page_(page), scope_(scope)
 {
-    switch (phase_) {
-    case ImportPhase::idle: return QStringLiteral("idle");
-    case ImportPhase::reading: return QStringLiteral("reading");
-    case ImportPhase::inspecting: return QStringLiteral("inspecting");
-    case ImportPhase::needsPassword: return QStringLiteral("needsPassword");
-    case ImportPhase::preview: return QStringLiteral("preview");
-    case ImportPhase::restoring: return QStringLiteral("restoring");
-    case ImportPhase::done: return QStringLiteral("done");
-    case ImportPhase::failed: return QStringLiteral("failed");
-    }
-    return {};
+    connect(&page, &ScreenPage::textsChanged, this, [this] {
+        emit changed();
+        emit choiceChanged();
+    });
 }
 
-QString BackupScreenController::restoreSubtitle() const
+void BackupRestorePart::forget()
 {
-    return backupText(l10n(), tv() ? BackupText::restoreSubtitleTv : BackupText::restoreSubtitle);
+    fileBytes_.reset();
+    previewPassword_.reset();
+    importPassword_.clear();
+    preview_.reset();
 }
 
-bool BackupScreenController::canPick() const
+QString BackupRestorePart::restoreSubtitle() const
 {
-    return services_.formFactor == FormFactor::desktop || services_.filePickerCapability;
+    return backupText(page_.l10n(), page_.tv() ? BackupText::restoreSubtitleTv : BackupText::restoreSubtitle);
 }
 
-QString BackupScreenController::importBusyText() const
+bool BackupRestorePart::canPick() const
+{
+    return page_.services().formFactor == FormFactor::desktop || page_.services().filePickerCapability;
+}
+
+QString BackupRestorePart::importBusyText() const
 {
     if (phase_ == ImportPhase::reading || phase_ == ImportPhase::inspecting)
-        return backupText(l10n(), BackupText::checkingFile);
+        return backupText(page_.l10n(), BackupText::checkingFile);
     if (phase_ == ImportPhase::restoring)
-        return backupText(l10n(), BackupText::restoringBusy);
+        return backupText(page_.l10n(), BackupText::restoringBusy);
     return {};
 }
 
-BackupNoticeView BackupScreenController::passwordNotice() const
+BackupNoticeView BackupRestorePart::passwordNotice() const
 {
     if (phase_ != ImportPhase::needsPassword)
         return {};
@@ -666,32 +708,32 @@ BackupNoticeView BackupScreenController::passwordNotice() const
     n.shown = true;
     n.tone = QStringLiteral("info");
     n.icon = QStringLiteral("lock");
-    n.title = backupText(l10n(), BackupText::protectedTitle);
+    n.title = backupText(page_.l10n(), BackupText::protectedTitle);
     if (fileName_)
         n.lines.append(isolateLtr(*fileName_));
-    n.lines.append(backupText(l10n(), BackupText::enterPasswordLine));
+    n.lines.append(backupText(page_.l10n(), BackupText::enterPasswordLine));
     return n;
 }
 
-QString BackupScreenController::importPasswordError() const
+QString BackupRestorePart::importPasswordError() const
 {
-    return wrongPassword_ ? backupText(l10n(), BackupText::wrongPasswordError) : QString();
+    return wrongPassword_ ? backupText(page_.l10n(), BackupText::wrongPasswordError) : QString();
 }
 
-BackupContentsView BackupScreenController::contents() const
+BackupContentsView BackupRestorePart::contents() const
 {
     if (!preview_)
         return {};
-    return backupContentsView(l10n(), *preview_, fileName_, std::nullopt, use24Hour());
+    return backupContentsView(page_.l10n(), *preview_, fileName_, std::nullopt, page_.use24Hour());
 }
 
-QString BackupScreenController::modeHelp() const { return restoreModeHelp(l10n(), mode_); }
+QString BackupRestorePart::modeHelp() const { return restoreModeHelp(page_.l10n(), mode_); }
 
-QVariantList BackupScreenController::modeOptions() const { return restoreModeOptions(l10n()); }
+QVariantList BackupRestorePart::modeOptions() const { return restoreModeOptions(page_.l10n()); }
 
-BackupNoticeView BackupScreenController::importNotice() const
+BackupNoticeView BackupRestorePart::importNotice() const
 {
-    const AppLocalizations &t = l10n();
+    const AppLocalizations &t = page_.l10n();
     if (phase_ == ImportPhase::done && restoreSummary_)
         return restoreSummaryNotice(t, backupText(t, BackupText::restoredTitle), *restoreSummary_);
     if (phase_ != ImportPhase::failed)
@@ -730,55 +772,23 @@ BackupNoticeView BackupScreenController::importNotice() const
     return n;
 }
 
-bool BackupScreenController::showSaved() const
-{
-    return tv() && (phase_ == ImportPhase::idle || phase_ == ImportPhase::done || phase_ == ImportPhase::failed);
-}
-
-QVariantList BackupScreenController::savedRows() const
-{
-    QVariantList rows;
-    if (!savedBackups_)
-        return rows;
-    const AppLocalizations &t = l10n();
-    for (const SavedBackup &b : *savedBackups_) {
-        const UtcTime modified = utcFromMicros(b.modified.toMSecsSinceEpoch() * 1000);
-        rows.append(QVariant::fromValue(
-            BackupSavedRowView{formatBackupDateTime(t, modified, use24Hour()),
-                               isolateLtr(b.name) + QStringLiteral(" · ") + formatBackupSize(t, b.size)}));
-    }
-    return rows;
-}
-
-bool BackupScreenController::holdsNothingSecret() const
+bool BackupRestorePart::holdsNothingSecret() const
 {
     return !fileBytes_ && !previewPassword_ && importPassword_.isEmpty();
 }
 
-QCoro::Task<void> BackupScreenController::refreshSaved()
-{
-    if (scope_.disposed())
-        co_return;
-    const ScreenScope::Token alive = scope_.token();
-    savedFallback_->refreshStarted();
-    auto listing = backupListFlow(services_);
-    const QList<SavedBackup> list = co_await listing;
-    if (!alive.alive())
-        co_return;
-    savedFallback_->answered();
-    savedBackups_ = list;
-    emit changed();
-}
-
-void BackupScreenController::rebuild()
+void BackupRestorePart::rebuild()
 {
     emit changed();
+    emit passwordChanged();
+    emit choiceChanged();
+    page_.actionsChanged();
     if (phase_ == lastPhase_)
         return;
     lastPhase_ = phase_;
     // A television moves the focus with every phase; elsewhere only the
     // password step takes it, so that the password can be typed at once.
-    if (!tv() && phase_ != ImportPhase::needsPassword)
+    if (!page_.tv() && phase_ != ImportPhase::needsPassword)
         return;
     const std::optional<ImportFocusBlock> block = importFocusBlockFor(phase_);
     if (!block)
@@ -786,13 +796,13 @@ void BackupScreenController::rebuild()
     const ScreenScope::Token alive = scope_.token();
     const ImportPhase phase = phase_;
     const QString label = importFocusBlockLabel(*block);
-    services_.afterFrame([this, alive, phase, label] {
+    page_.services().afterFrame([this, alive, phase, label] {
         if (alive.alive() && phase_ == phase)
-            emit focusBlockRequested(label);
+            emit page_.focusBlockRequested(label);
     });
 }
 
-void BackupScreenController::setImportPhase(ImportPhase phase)
+void BackupRestorePart::setImportPhase(ImportPhase phase)
 {
     phase_ = phase;
     // The busy phases never move the focus.
@@ -800,7 +810,7 @@ void BackupScreenController::setImportPhase(ImportPhase phase)
         lastPhase_ = phase;
 }
 
-void BackupScreenController::resetImport()
+void BackupRestorePart::resetImport()
 {
     fileBytes_.reset();
     fileName_.reset();
@@ -815,20 +825,20 @@ void BackupScreenController::resetImport()
     includeSettings_ = false;
 }
 
-void BackupScreenController::chooseFile()
+void BackupRestorePart::chooseFile()
 {
     if (canPick())
         pickFile();
 }
 
-QCoro::Task<void> BackupScreenController::pickFile()
+QCoro::Task<void> BackupRestorePart::pickFile()
 {
-    if (!canAct())
+    if (!page_.canAct())
         co_return;
     setImportPhase(ImportPhase::reading);
     rebuild();
     const ScreenScope::Token alive = scope_.token();
-    auto picking = backupPickFlow(services_);
+    auto picking = backupPickFlow(page_.services());
     const std::optional<BackupReadResult> result = co_await picking;
     if (!alive.alive())
         co_return;
@@ -840,25 +850,18 @@ QCoro::Task<void> BackupScreenController::pickFile()
     handleRead(*result);
 }
 
-void BackupScreenController::openSaved(int index)
-{
-    if (!canAct() || !savedBackups_ || index < 0 || index >= savedBackups_->size())
-        return;
-    readSaved(savedBackups_->at(index));
-}
-
-QCoro::Task<void> BackupScreenController::readSaved(SavedBackup entry)
+QCoro::Task<void> BackupRestorePart::readSaved(SavedBackup entry)
 {
     setImportPhase(ImportPhase::reading);
     rebuild();
     const ScreenScope::Token alive = scope_.token();
-    auto reading = backupReadSavedFlow(services_, std::move(entry));
+    auto reading = backupReadSavedFlow(page_.services(), std::move(entry));
     const BackupReadResult result = co_await reading;
     if (alive.alive())
         handleRead(result);
 }
 
-void BackupScreenController::handleRead(const BackupReadResult &result)
+void BackupRestorePart::handleRead(const BackupReadResult &result)
 {
     resetImport();
     if (!result.name.isEmpty())
@@ -877,7 +880,7 @@ void BackupScreenController::handleRead(const BackupReadResult &result)
     rebuild();
 }
 
-QCoro::Task<void> BackupScreenController::openHeld(std::optional<QString> password)
+QCoro::Task<void> BackupRestorePart::openHeld(std::optional<QString> password)
 {
     if (!fileBytes_)
         co_return;
@@ -886,7 +889,7 @@ QCoro::Task<void> BackupScreenController::openHeld(std::optional<QString> passwo
     wrongPassword_ = false;
     rebuild();
     const ScreenScope::Token alive = scope_.token();
-    auto opening = backupOpenFlow(services_.service, *fileBytes_, password);
+    auto opening = backupOpenFlow(page_.services().service, *fileBytes_, password);
     const BackupResult<RestorePreview> opened = co_await opening;
     if (!alive.alive())
         co_return;
@@ -910,25 +913,29 @@ QCoro::Task<void> BackupScreenController::openHeld(std::optional<QString> passwo
     rebuild();
 }
 
-void BackupScreenController::setImportPassword(const QString &text) { updateField(importPassword_, text); }
-
-void BackupScreenController::openWithPassword()
+void BackupRestorePart::setImportPassword(const QString &text)
 {
-    if (phase_ != ImportPhase::needsPassword || !canAct() || importPassword_.isEmpty())
+    if (assignChanged(importPassword_, text))
+        emit passwordChanged();
+}
+
+void BackupRestorePart::openWithPassword()
+{
+    if (phase_ != ImportPhase::needsPassword || !page_.canAct() || importPassword_.isEmpty())
         return;
     openHeld(importPassword_);
 }
 
-void BackupScreenController::cancelImport()
+void BackupRestorePart::cancelImport()
 {
-    if (!canAct() || (phase_ != ImportPhase::needsPassword && phase_ != ImportPhase::preview))
+    if (!page_.canAct() || (phase_ != ImportPhase::needsPassword && phase_ != ImportPhase::preview))
         return;
     resetImport();
     setImportPhase(ImportPhase::idle);
     rebuild();
 }
 
-void BackupScreenController::setModeIndex(int index)
+void BackupRestorePart::setModeIndex(int index)
 {
     if (phase_ != ImportPhase::preview)
         return;
@@ -936,43 +943,43 @@ void BackupScreenController::setModeIndex(int index)
     if (mode_ == mode)
         return;
     mode_ = mode;
-    emit changed();
+    emit choiceChanged();
 }
 
-void BackupScreenController::setIncludeSettings(bool on)
+void BackupRestorePart::setIncludeSettings(bool on)
 {
     if (phase_ != ImportPhase::preview || includeSettings_ == on)
         return;
     includeSettings_ = on;
-    emit changed();
+    emit choiceChanged();
 }
 
-void BackupScreenController::restoreNow() { runRestore(); }
+void BackupRestorePart::restoreNow() { runRestore(); }
 
-QCoro::Task<void> BackupScreenController::runRestore()
+QCoro::Task<void> BackupRestorePart::runRestore()
 {
-    if (!preview_ || !canAct() || phase_ != ImportPhase::preview)
+    if (!preview_ || !page_.canAct() || phase_ != ImportPhase::preview)
         co_return;
     const ScreenScope::Token alive = scope_.token();
     if (mode_ == RestoreMode::replace) {
         auto asking =
-            backupAskFlow(services_.confirm,
-                          backupConfirmRequest(l10n(), BackupText::replaceConfirmTitle,
+            backupAskFlow(page_.services().confirm,
+                          backupConfirmRequest(page_.l10n(), BackupText::replaceConfirmTitle,
                                                BackupText::replaceConfirmMessage, BackupText::replace,
                                                BackupText::cancel, QStringLiteral("backup-replace-confirm"), true));
         const bool confirmed = co_await asking;
         if (!alive.alive() || !confirmed)
             co_return;
     }
-    auto checking = backupPinFlow(services_.confirmPin);
+    auto checking = backupPinFlow(page_.services().confirmPin);
     const bool pin = co_await checking;
-    if (!alive.alive() || !pin || !preview_ || !canAct())
+    if (!alive.alive() || !pin || !preview_ || !page_.canAct())
         co_return;
     setImportPhase(ImportPhase::restoring);
     importError_.reset();
     rebuild();
     const bool withSettings = includeSettings_ && preview_->hasSettings;
-    auto restoring = backupRestoreFlow(services_.service, *preview_, mode_, withSettings);
+    auto restoring = backupRestoreFlow(page_.services().service, *preview_, mode_, withSettings);
     const BackupResult<RestoreSummary> restored = co_await restoring;
     if (!alive.alive())
         co_return;
@@ -981,7 +988,7 @@ QCoro::Task<void> BackupScreenController::runRestore()
         restoreSummary_ = restored.value();
         setImportPhase(ImportPhase::done);
         rebuild();
-        refreshUndo();
+        page_.safetyPart()->refresh();
         co_return;
     }
     importError_ = restored.failure().kind;
@@ -989,7 +996,7 @@ QCoro::Task<void> BackupScreenController::runRestore()
     rebuild();
 }
 
-BackupScreenController::FailureAction BackupScreenController::failureAction() const
+BackupRestorePart::FailureAction BackupRestorePart::failureAction() const
 {
     if (importError_ == BackupError::previewExpired && fileBytes_)
         return FailureAction::checkAgain;
@@ -998,9 +1005,9 @@ BackupScreenController::FailureAction BackupScreenController::failureAction() co
     return preview_ && retryable ? FailureAction::tryAgain : FailureAction::chooseAnother;
 }
 
-void BackupScreenController::noticeAction()
+void BackupRestorePart::noticeAction()
 {
-    if (phase_ != ImportPhase::failed || !canAct())
+    if (phase_ != ImportPhase::failed || !page_.canAct())
         return;
     switch (failureAction()) {
     case FailureAction::checkAgain: openHeld(previewPassword_); return;
@@ -1016,6 +1023,62 @@ void BackupScreenController::noticeAction()
     rebuild();
     if (canPick())
         pickFile();
+}
+
+// Saved backups -------------------------------------------------------------
+
+BackupSavedPart::BackupSavedPart(BackupScreenController &page, ScreenScope &scope)
+    : QObject(&page), page_(page), scope_(scope)
+{
+    connect(&page, &ScreenPage::textsChanged, this, &BackupSavedPart::changed);
+}
+
+void BackupSavedPart::begin()
+{
+    fallback_ = std::make_unique<ListRefreshFallback>(
+        *page_.services().clock, [this] { return savedBackups_.has_value(); },
+        [this] {
+            savedBackups_ = QList<SavedBackup>();
+            emit changed();
+        });
+    refresh();
+}
+
+QVariantList BackupSavedPart::savedRows() const
+{
+    QVariantList rows;
+    if (!savedBackups_)
+        return rows;
+    const AppLocalizations &t = page_.l10n();
+    for (const SavedBackup &b : *savedBackups_) {
+        const UtcTime modified = utcFromMicros(b.modified.toMSecsSinceEpoch() * 1000);
+        rows.append(QVariant::fromValue(
+            BackupSavedRowView{formatBackupDateTime(t, modified, page_.use24Hour()),
+                               isolateLtr(b.name) + QStringLiteral(" · ") + formatBackupSize(t, b.size)}));
+    }
+    return rows;
+}
+
+void BackupSavedPart::openSaved(int index)
+{
+    if (!page_.canAct() || !savedBackups_ || index < 0 || index >= savedBackups_->size())
+        return;
+    page_.restorePart()->readSaved(savedBackups_->at(index));
+}
+
+QCoro::Task<void> BackupSavedPart::refresh()
+{
+    if (scope_.disposed() || !fallback_)
+        co_return;
+    const ScreenScope::Token alive = scope_.token();
+    fallback_->refreshStarted();
+    auto listing = backupListFlow(page_.services());
+    const QList<SavedBackup> list = co_await listing;
+    if (!alive.alive())
+        co_return;
+    fallback_->answered();
+    savedBackups_ = list;
+    emit changed();
 }
 
 } // namespace torvel

@@ -1,13 +1,11 @@
 #pragma once
-// The backup and restore screen's state and actions: making a backup (the
+// The backup and restore screen's page and its parts: making a backup (the
 // password fields, delivery by form factor: the save dialog on a desktop,
 // the share sheet on a phone, the device's own folder on a television), the
-// restore card's import phases (reading a file, its password, the preview,
-// the confirmation, the PIN, the restore and its outcome), the television's
-// list of saved backups, and the safety copy with its undo. Every action
-// starts only while no other runs on this screen (canAct); the backup
-// service's own guard keeps them apart from a LAN backup. The held file and
-// the password it opened with live only here and go with the screen.
+// restore card's import phases, the television's list of saved backups, and
+// the safety copy with its undo. Every action starts only while no other
+// runs on this screen (the page's canAct). The held file and the password
+// it opened with live only in the restore part and go with the screen.
 
 #include "backup/backup_service.h"
 #include "backup/list_refresh.h"
@@ -21,10 +19,9 @@
 #include "ui/backup/backup_rules.h"
 #include "ui/backup/backup_views.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/screen_page.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -71,15 +68,13 @@ struct BackupScreenServices {
 
 enum class ExportFailure { save, share };
 
-class BackupScreenController : public QObject, public QQmlParserStatus {
+class BackupScreenController;
+
+// Making a backup: the protection switch, the two password fields and
+// their checks, the delivery by form factor and the notice of the outcome.
+class BackupExportPart : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
-    Q_PROPERTY(torvel::BackupLabels labels READ labels NOTIFY changed)
-    Q_PROPERTY(bool tv READ tv NOTIFY changed)
-    Q_PROPERTY(bool canAct READ canAct NOTIFY changed)
-    // Export.
+    QML_ANONYMOUS
     Q_PROPERTY(bool protect READ protect NOTIFY changed)
     Q_PROPERTY(QString password READ password NOTIFY changed)
     Q_PROPERTY(QString passwordConfirm READ passwordConfirm NOTIFY changed)
@@ -93,55 +88,8 @@ class BackupScreenController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::BackupNoticeView exportNotice READ exportNotice NOTIFY changed)
     // The warning shown while protection is off.
     Q_PROPERTY(torvel::BackupNoticeView plainNotice READ plainNotice NOTIFY changed)
-    // Safety copy.
-    Q_PROPERTY(bool undoLoading READ undoLoading NOTIFY changed)
-    Q_PROPERTY(bool hasUndo READ hasUndo NOTIFY changed)
-    Q_PROPERTY(QString undoSubtitle READ undoSubtitle NOTIFY changed)
-    Q_PROPERTY(bool undoing READ undoing NOTIFY changed)
-    Q_PROPERTY(torvel::BackupNoticeView undoNotice READ undoNotice NOTIFY changed)
-    // Restore card.
-    Q_PROPERTY(QString phase READ phaseName NOTIFY changed)
-    Q_PROPERTY(QString restoreSubtitle READ restoreSubtitle NOTIFY changed)
-    Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
-    Q_PROPERTY(QString importBusyText READ importBusyText NOTIFY changed)
-    // The password step (needsPassword) and the preview section (preview,
-    // restoring) are shown.
-    Q_PROPERTY(bool showPasswordStep READ showPasswordStep NOTIFY changed)
-    Q_PROPERTY(bool showPreview READ showPreview NOTIFY changed)
-    Q_PROPERTY(torvel::BackupNoticeView passwordNotice READ passwordNotice NOTIFY changed)
-    Q_PROPERTY(QString importPassword READ importPassword NOTIFY changed)
-    Q_PROPERTY(QString importPasswordError READ importPasswordError NOTIFY changed)
-    Q_PROPERTY(bool canOpen READ canOpen NOTIFY changed)
-    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY changed)
-    Q_PROPERTY(torvel::BackupContentsView contents READ contents NOTIFY changed)
-    // 0 merge, 1 replace.
-    Q_PROPERTY(int modeIndex READ modeIndex NOTIFY changed)
-    // "Merge" (0) and "Replace" (1) as settingsChoice values.
-    Q_PROPERTY(QVariantList modeOptions READ modeOptions NOTIFY changed)
-    Q_PROPERTY(QString modeHelp READ modeHelp NOTIFY changed)
-    Q_PROPERTY(bool showSettingsSwitch READ showSettingsSwitch NOTIFY changed)
-    Q_PROPERTY(bool includeSettings READ includeSettings NOTIFY changed)
-    // The failure notice (with its action) or the restore's summary.
-    Q_PROPERTY(torvel::BackupNoticeView importNotice READ importNotice NOTIFY changed)
-    // The television's saved backups (BackupSavedRowView values).
-    Q_PROPERTY(bool showSaved READ showSaved NOTIFY changed)
-    Q_PROPERTY(bool savedLoading READ savedLoading NOTIFY changed)
-    Q_PROPERTY(QVariantList savedRows READ savedRows NOTIFY changed)
-
 public:
-    explicit BackupScreenController(QObject *parent = nullptr);
-    // A screen over given services, started at once (tests).
-    explicit BackupScreenController(BackupScreenServices services, QObject *parent = nullptr);
-    ~BackupScreenController() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
-
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-    BackupLabels labels() const;
-    bool tv() const { return services_.formFactor == FormFactor::tv; }
-    bool canAct() const;
+    explicit BackupExportPart(BackupScreenController &page, ScreenScope &scope);
 
     bool protect() const { return protect_; }
     QString password() const { return password_; }
@@ -155,14 +103,69 @@ public:
     BackupNoticeView exportNotice() const;
     BackupNoticeView plainNotice() const;
 
-    bool undoLoading() const { return undoLoading_; }
-    bool hasUndo() const { return !undoLoading_ && undoInfo_.has_value(); }
-    QString undoSubtitle() const;
-    bool undoing() const { return undoing_; }
-    BackupNoticeView undoNotice() const;
+    Q_INVOKABLE void setProtect(bool on);
+    Q_INVOKABLE void setPassword(const QString &text);
+    Q_INVOKABLE void setPasswordConfirm(const QString &text);
+    // The desktop's and phone's button; the television's "Save on this
+    // device".
+    Q_INVOKABLE void exportNow();
+    Q_INVOKABLE void saveOnDevice();
+
+    // The screen goes: the typed passwords with it.
+    void forget();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> runExport(ExportDelivery delivery);
+
+    BackupScreenController &page_;
+    ScreenScope &scope_;
+    bool protect_ = true;
+    QString password_;
+    QString passwordConfirm_;
+    bool exporting_ = false;
+    std::optional<BackupError> exportError_;
+    std::optional<ExportFailure> exportFailure_;
+    std::optional<ExportResult> exportResult_;
+    std::optional<QString> savedPath_;
+    bool shared_ = false;
+};
+
+// Restoring a backup: the import phases (reading a file, its password, the
+// preview, the confirmation, the PIN, the restore and its outcome). The held
+// file and the password it opened with live only here. The typed password
+// and the preview's choices (mode, settings) have signals of their own.
+class BackupRestorePart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString restoreSubtitle READ restoreSubtitle NOTIFY changed)
+    Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
+    Q_PROPERTY(QString importBusyText READ importBusyText NOTIFY changed)
+    // The password step (needsPassword) and the preview section (preview,
+    // restoring) are shown.
+    Q_PROPERTY(bool showPasswordStep READ showPasswordStep NOTIFY changed)
+    Q_PROPERTY(bool showPreview READ showPreview NOTIFY changed)
+    Q_PROPERTY(torvel::BackupNoticeView passwordNotice READ passwordNotice NOTIFY changed)
+    Q_PROPERTY(QString importPasswordError READ importPasswordError NOTIFY changed)
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY changed)
+    Q_PROPERTY(torvel::BackupContentsView contents READ contents NOTIFY changed)
+    Q_PROPERTY(bool showSettingsSwitch READ showSettingsSwitch NOTIFY changed)
+    // The failure notice (with its action) or the restore's summary.
+    Q_PROPERTY(torvel::BackupNoticeView importNotice READ importNotice NOTIFY changed)
+    Q_PROPERTY(QString importPassword READ importPassword NOTIFY passwordChanged)
+    Q_PROPERTY(bool canOpen READ canOpen NOTIFY passwordChanged)
+    // 0 merge, 1 replace.
+    Q_PROPERTY(int modeIndex READ modeIndex NOTIFY choiceChanged)
+    // "Merge" (0) and "Replace" (1) as settingsChoice values.
+    Q_PROPERTY(QVariantList modeOptions READ modeOptions NOTIFY choiceChanged)
+    Q_PROPERTY(QString modeHelp READ modeHelp NOTIFY choiceChanged)
+    Q_PROPERTY(bool includeSettings READ includeSettings NOTIFY choiceChanged)
+public:
+    explicit BackupRestorePart(BackupScreenController &page, ScreenScope &scope);
 
     ImportPhase importPhase() const { return phase_; }
-    QString phaseName() const;
     QString restoreSubtitle() const;
     bool canPick() const;
     QString importBusyText() const;
@@ -183,27 +186,10 @@ public:
     bool showSettingsSwitch() const { return preview_ && preview_->hasSettings; }
     bool includeSettings() const { return includeSettings_; }
     BackupNoticeView importNotice() const;
-    bool showSaved() const;
-    bool savedLoading() const { return !savedBackups_.has_value(); }
-    QVariantList savedRows() const;
-    const std::optional<QList<SavedBackup>> &savedBackups() const { return savedBackups_; }
     // Whether the held file bytes and the preview's password are gone.
     bool holdsNothingSecret() const;
 
-    // Export.
-    Q_INVOKABLE void setProtect(bool on);
-    Q_INVOKABLE void setPassword(const QString &text);
-    Q_INVOKABLE void setPasswordConfirm(const QString &text);
-    // The desktop's and phone's button; the television's "Save on this
-    // device".
-    Q_INVOKABLE void exportNow();
-    Q_INVOKABLE void saveOnDevice();
-    // "Use your phone": the LAN backup screen, for an export or an import.
-    Q_INVOKABLE void usePhone();
-    Q_INVOKABLE void usePhoneToImport();
-    // Restore card.
     Q_INVOKABLE void chooseFile();
-    Q_INVOKABLE void openSaved(int index);
     Q_INVOKABLE void setImportPassword(const QString &text);
     Q_INVOKABLE void openWithPassword();
     Q_INVOKABLE void cancelImport();
@@ -212,68 +198,32 @@ public:
     Q_INVOKABLE void restoreNow();
     // The failure notice's one action.
     Q_INVOKABLE void noticeAction();
-    // Safety copy.
-    Q_INVOKABLE void undo();
-    // The screen goes: results still on their way are dropped, and the held
-    // file and passwords with it.
-    void dispose();
+    // Reads a backup of the television's list.
+    QCoro::Task<void> readSaved(SavedBackup entry);
+
+    // The screen goes: the held file and passwords with it.
+    void forget();
 
 signals:
     void changed();
-    // A television moves the focus to the first control of this block
-    // ("backupImportActions", …) that is on screen.
-    void focusBlockRequested(const QString &block);
+    void passwordChanged();
+    void choiceChanged();
 
 private:
     // The failure notice's action: open the held bytes again, back to the
     // preview, or start over with another file.
     enum class FailureAction { checkAgain, tryAgain, chooseAnother };
     FailureAction failureAction() const;
-    template <typename T>
-    void updateField(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        emit changed();
-    }
-    void start(BackupScreenServices services);
-    const AppLocalizations &l10n() const;
-    bool use24Hour() const;
     void rebuild();
     void setImportPhase(ImportPhase phase);
     void resetImport();
-    QCoro::Task<void> runExport(ExportDelivery delivery);
-    QCoro::Task<void> refreshUndo();
-    QCoro::Task<void> refreshSaved();
     QCoro::Task<void> pickFile();
-    QCoro::Task<void> readSaved(SavedBackup entry);
     void handleRead(const BackupReadResult &result);
     QCoro::Task<void> openHeld(std::optional<QString> password);
     QCoro::Task<void> runRestore();
-    QCoro::Task<void> runUndo();
 
-    BackupScreenServices services_;
-    ScreenScope scope_;
-    QPointer<L10nTexts> texts_;
-    bool started_ = false;
-
-    bool protect_ = true;
-    QString password_;
-    QString passwordConfirm_;
-    bool exporting_ = false;
-    std::optional<BackupError> exportError_;
-    std::optional<ExportFailure> exportFailure_;
-    std::optional<ExportResult> exportResult_;
-    std::optional<QString> savedPath_;
-    bool shared_ = false;
-
-    bool undoLoading_ = true;
-    std::optional<UndoInfo> undoInfo_;
-    bool undoing_ = false;
-    std::optional<BackupError> undoError_;
-    std::optional<RestoreSummary> undoSummary_;
-
+    BackupScreenController &page_;
+    ScreenScope &scope_;
     ImportPhase phase_ = ImportPhase::idle;
     ImportPhase lastPhase_ = ImportPhase::idle;
     std::optional<QByteArray> fileBytes_;
@@ -287,10 +237,142 @@ private:
     RestoreMode mode_ = RestoreMode::merge;
     bool includeSettings_ = false;
     std::optional<RestoreSummary> restoreSummary_;
-    std::optional<QList<SavedBackup>> savedBackups_;
+};
 
-    std::unique_ptr<ListRefreshFallback> undoFallback_;
-    std::unique_ptr<ListRefreshFallback> savedFallback_;
+// The television's list of the backups saved on the device (shown with a
+// 5-second limit on its loading state).
+class BackupSavedPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool savedLoading READ savedLoading NOTIFY changed)
+    // BackupSavedRowView values.
+    Q_PROPERTY(QVariantList savedRows READ savedRows NOTIFY changed)
+public:
+    explicit BackupSavedPart(BackupScreenController &page, ScreenScope &scope);
+
+    bool savedLoading() const { return !savedBackups_.has_value(); }
+    QVariantList savedRows() const;
+    const std::optional<QList<SavedBackup>> &savedBackups() const { return savedBackups_; }
+
+    // Opens the backup of the row.
+    Q_INVOKABLE void openSaved(int index);
+
+    void begin();
+    QCoro::Task<void> refresh();
+    void forget() { fallback_.reset(); }
+
+signals:
+    void changed();
+
+private:
+    BackupScreenController &page_;
+    ScreenScope &scope_;
+    std::optional<QList<SavedBackup>> savedBackups_;
+    std::unique_ptr<ListRefreshFallback> fallback_;
+};
+
+// The safety copy of the last restore and its undo (shown with a 5-second
+// limit on its loading state).
+class BackupSafetyPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool undoLoading READ undoLoading NOTIFY changed)
+    Q_PROPERTY(bool hasUndo READ hasUndo NOTIFY changed)
+    Q_PROPERTY(QString undoSubtitle READ undoSubtitle NOTIFY changed)
+    Q_PROPERTY(bool undoing READ undoing NOTIFY changed)
+    Q_PROPERTY(torvel::BackupNoticeView undoNotice READ undoNotice NOTIFY changed)
+public:
+    explicit BackupSafetyPart(BackupScreenController &page, ScreenScope &scope);
+
+    bool undoLoading() const { return undoLoading_; }
+    bool hasUndo() const { return !undoLoading_ && undoInfo_.has_value(); }
+    QString undoSubtitle() const;
+    bool undoing() const { return undoing_; }
+    BackupNoticeView undoNotice() const;
+
+    Q_INVOKABLE void undo();
+
+    void begin();
+    QCoro::Task<void> refresh();
+    void forget() { fallback_.reset(); }
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> runUndo();
+
+    BackupScreenController &page_;
+    ScreenScope &scope_;
+    bool undoLoading_ = true;
+    std::optional<UndoInfo> undoInfo_;
+    bool undoing_ = false;
+    std::optional<BackupError> undoError_;
+    std::optional<RestoreSummary> undoSummary_;
+    std::unique_ptr<ListRefreshFallback> fallback_;
+};
+
+// The page: it assembles the four parts, keeps them from acting at once
+// (canAct) and holds the routes to the LAN backup screen. The backup
+// service's own guard keeps them apart from a LAN backup.
+class BackupScreenController : public torvel::ScreenPage {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvel::BackupLabels labels READ labels NOTIFY textsChanged)
+    Q_PROPERTY(bool tv READ tv NOTIFY stateChanged)
+    Q_PROPERTY(bool canAct READ canAct NOTIFY stateChanged)
+    // The television's saved backups are shown (while no file is open).
+    Q_PROPERTY(bool showSaved READ showSaved NOTIFY stateChanged)
+    Q_PROPERTY(torvel::BackupExportPart *exportPart READ exportPart CONSTANT)
+    Q_PROPERTY(torvel::BackupRestorePart *restorePart READ restorePart CONSTANT)
+    Q_PROPERTY(torvel::BackupSavedPart *savedPart READ savedPart CONSTANT)
+    Q_PROPERTY(torvel::BackupSafetyPart *safetyPart READ safetyPart CONSTANT)
+
+public:
+    explicit BackupScreenController(QObject *parent = nullptr);
+    // A screen over given services, started at once (tests).
+    explicit BackupScreenController(BackupScreenServices services, QObject *parent = nullptr);
+    ~BackupScreenController() override;
+
+    BackupLabels labels() const;
+    bool tv() const { return services_.formFactor == FormFactor::tv; }
+    bool canAct() const;
+    bool showSaved() const;
+    BackupExportPart *exportPart() const { return export_; }
+    BackupRestorePart *restorePart() const { return restore_; }
+    BackupSavedPart *savedPart() const { return saved_; }
+    BackupSafetyPart *safetyPart() const { return safety_; }
+
+    const BackupScreenServices &services() const { return services_; }
+    bool use24Hour() const;
+    // A part started or ended an action, or the import phase changed.
+    void actionsChanged() { emit stateChanged(); }
+
+    // "Use your phone": the LAN backup screen, for an export or an import.
+    Q_INVOKABLE void usePhone();
+    Q_INVOKABLE void usePhoneToImport();
+
+signals:
+    void stateChanged();
+    // A television moves the focus to the first control of this block
+    // ("backupImportActions", …) that is on screen.
+    void focusBlockRequested(const QString &block);
+
+protected:
+    void start() override;
+    // The screen goes: results still on their way are dropped, and the held
+    // file and passwords with it.
+    void disposing() override;
+
+private:
+    void begin(BackupScreenServices services);
+
+    BackupScreenServices services_;
+    bool begun_ = false;
+    BackupExportPart *export_;
+    BackupRestorePart *restore_;
+    BackupSavedPart *saved_;
+    BackupSafetyPart *safety_;
 };
 
 } // namespace torvel

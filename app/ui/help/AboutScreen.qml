@@ -15,6 +15,8 @@ FocusScope {
 
     AboutPage {
         id: about
+        pageLocation: screen.pageLocation
+        pageId: screen.pageId
         texts: L10n.texts
     }
 
@@ -196,7 +198,7 @@ FocusScope {
                     Repeater {
                         model: about.links
                         ActionTile {
-                            required property var modelData
+                            required property aboutLinkView modelData
                             required property int index
                             objectName: modelData.key
                             width: endColumn.width

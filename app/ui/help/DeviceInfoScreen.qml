@@ -13,6 +13,8 @@ FocusScope {
 
     DeviceInfoPage {
         id: device
+        pageLocation: screen.pageLocation
+        pageId: screen.pageId
         texts: L10n.texts
     }
 
@@ -20,8 +22,8 @@ FocusScope {
         objectName: "device-info"
         anchors.fill: parent
         focus: true
-        title: device.title
-        subtitle: device.subtitle
+        title: device.labels.title
+        subtitle: device.labels.subtitle
         backAutofocus: device.tv
 
         Column {
@@ -35,8 +37,7 @@ FocusScope {
                 width: body.width
                 height: cardRow.height + 2 * card.padding
                 padding: 24
-                gradient: device.cardGradient(Theme.surfaceContainerLowest, device.cardGradientFrom, device.cardGradientTo)
-                property string kind: device.cardKind
+                gradient: device.cardGradient(Theme.surfaceContainerLowest, device.card.gradientFrom, device.card.gradientTo)
 
                 Row {
                     id: cardRow
@@ -46,15 +47,15 @@ FocusScope {
                         objectName: "device-info-login-icon"
                         diameter: 56
                         filled: true
-                        icon: device.cardIcon
-                        color: device.cardIconColor
+                        icon: device.card.icon
+                        color: device.card.iconColor
                     }
                     Column {
                         width: cardRow.width - 56 - cardRow.spacing
                         KitText {
                             objectName: "device-info-login-caption"
                             width: parent.width
-                            content: device.cardCaption
+                            content: device.labels.cardCaption
                             style: Theme.captionStyle
                         }
                         Item {
@@ -64,7 +65,7 @@ FocusScope {
                         KitText {
                             objectName: "device-info-login-status"
                             width: parent.width
-                            content: device.cardStatus
+                            content: device.card.status
                             style: Theme.titleLargeStyle
                             maximumLineCount: 2
                         }
@@ -75,19 +76,19 @@ FocusScope {
                         KitText {
                             objectName: "device-info-login-explanation"
                             width: parent.width
-                            content: device.cardExplanation
+                            content: device.card.explanation
                             style: Theme.bodyStyle
                             maximumLineCount: 6
                         }
                         Item {
                             width: 1
                             height: 12
-                            visible: device.cardPill !== ""
+                            visible: device.card.pill !== ""
                         }
                         StatusPill {
                             objectName: "device-info-login-pill"
-                            visible: device.cardPill !== ""
-                            label: device.cardPill
+                            visible: device.card.pill !== ""
+                            label: device.card.pill
                             icon: "keyOff"
                             color: Theme.amber
                         }
@@ -106,7 +107,7 @@ FocusScope {
 
                     SettingsCard {
                         id: tile
-                        required property var modelData
+                        required property deviceInfoTile modelData
                         objectName: "device-info-" + tile.modelData.key
                         width: device.tileWidth(grid.width)
                         height: tileRow.height + 2 * tile.padding

@@ -16,6 +16,8 @@ FocusScope {
 
     HelpPage {
         id: helpPage
+        pageLocation: screen.pageLocation
+        pageId: screen.pageId
         texts: L10n.texts
     }
 
@@ -36,8 +38,8 @@ FocusScope {
         objectName: "help"
         anchors.fill: parent
         focus: true
-        title: helpPage.title
-        subtitle: helpPage.subtitle
+        title: helpPage.labels.title
+        subtitle: helpPage.labels.subtitle
 
         Item {
             id: body
@@ -92,7 +94,7 @@ FocusScope {
                         KitText {
                             objectName: "help-intro-title"
                             width: parent.width
-                            content: helpPage.introTitle
+                            content: helpPage.labels.introTitle
                             style: Theme.titleLargeStyle
                             color: Theme.onPrimary
                             horizontalAlignment: Text.AlignLeft
@@ -100,7 +102,7 @@ FocusScope {
                         KitText {
                             objectName: "help-intro-text"
                             width: parent.width
-                            content: helpPage.introText
+                            content: helpPage.labels.introText
                             style: Theme.bodyStyle
                             color: Theme.onPrimary
                             horizontalAlignment: Text.AlignLeft
@@ -125,7 +127,7 @@ FocusScope {
                         width: quickColumn.width
                         icon: "tvOff"
                         color: Theme.coral
-                        title: helpPage.quickFixTitle
+                        title: helpPage.labels.quickFixTitle
                     }
                     Item {
                         width: 1
@@ -134,7 +136,7 @@ FocusScope {
                     KitText {
                         objectName: "help-quick-fix-text"
                         width: quickColumn.width
-                        content: helpPage.quickFixText
+                        content: helpPage.labels.quickFixText
                         style: Theme.bodyStyle
                         horizontalAlignment: Text.AlignLeft
                     }
@@ -143,7 +145,7 @@ FocusScope {
                         height: 16
                     }
                     Repeater {
-                        model: helpPage.steps
+                        model: helpPage.labels.steps
                         delegate: Item {
                             id: step
                             required property string modelData
@@ -191,7 +193,7 @@ FocusScope {
                             objectName: "help-open-decoder"
                             anchors.left: parent.left
                             width: Math.min(implicitWidth, parent.width)
-                            label: helpPage.openDecoderLabel
+                            label: helpPage.labels.openDecoderLabel
                             icon: "tune"
                             autofocus: helpPage.tv
                             action: () => helpPage.openDecoderSettings()
@@ -212,7 +214,7 @@ FocusScope {
                     width: faq.width
                     icon: "quiz"
                     color: Theme.violet
-                    title: helpPage.faqTitle
+                    title: helpPage.labels.faqTitle
                 }
                 Item {
                     width: 1
@@ -335,7 +337,7 @@ FocusScope {
                         width: diagnosticsColumn.width
                         icon: "receipt"
                         color: Theme.violet
-                        title: helpPage.diagnosticsTitle
+                        title: helpPage.labels.diagnosticsTitle
                     }
                     Item {
                         width: 1
@@ -344,7 +346,7 @@ FocusScope {
                     KitText {
                         objectName: "help-diagnostics-message"
                         width: diagnosticsColumn.width
-                        content: helpPage.diagnosticsMessage
+                        content: helpPage.labels.diagnosticsMessage
                         style: Theme.bodyStyle
                         horizontalAlignment: Text.AlignLeft
                     }
@@ -354,7 +356,7 @@ FocusScope {
                     }
                     Column {
                         objectName: "help-report-loading"
-                        visible: helpPage.reportState === "loading"
+                        visible: helpPage.reportState === HelpPage.ReportState.Loading
                         width: diagnosticsColumn.width
                         spacing: 8
                         SkeletonLine {}
@@ -365,7 +367,7 @@ FocusScope {
                     }
                     ErrorState {
                         objectName: "help-report-error"
-                        visible: helpPage.reportState === "failed"
+                        visible: helpPage.reportState === HelpPage.ReportState.Failed
                         width: diagnosticsColumn.width
                         height: implicitHeight
                         compact: true
@@ -374,13 +376,13 @@ FocusScope {
                     FocusSurface {
                         id: reportBox
                         objectName: "help-report"
-                        visible: helpPage.reportState === "text"
+                        visible: helpPage.reportState === HelpPage.ReportState.Text
                         width: diagnosticsColumn.width
                         height: Math.min(220, reportText.height)
                         radius: 12
                         fill: Theme.surfaceContainerHigh
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: helpPage.diagnosticsTitle
+                        Accessible.name: helpPage.labels.diagnosticsTitle
                         Accessible.description: helpPage.reportText
 
                         Flickable {
@@ -420,14 +422,14 @@ FocusScope {
                         spacing: 12
                         PrimaryPillButton {
                             objectName: "help-copy"
-                            label: helpPage.copyLabel
+                            label: helpPage.labels.copyLabel
                             icon: "contentCopy"
                             action: helpPage.reportReady ? () => helpPage.copyReport() : null
                         }
                         SecondaryPillButton {
                             objectName: "help-share"
                             visible: helpPage.shareShown
-                            label: helpPage.shareLabel
+                            label: helpPage.labels.shareLabel
                             icon: "share"
                             action: helpPage.reportReady ? () => helpPage.shareReport() : null
                         }
@@ -443,8 +445,8 @@ FocusScope {
                 width: body.startWidth
                 icon: "devices"
                 tint: Theme.blue
-                title: helpPage.deviceInfoTitle
-                subtitle: helpPage.deviceInfoSubtitle
+                title: helpPage.labels.deviceInfoTitle
+                subtitle: helpPage.labels.deviceInfoSubtitle
                 action: () => helpPage.openDeviceInfo()
             }
 

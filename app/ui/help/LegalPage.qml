@@ -53,11 +53,11 @@ FocusScope {
             return false;
         const step = legal.arrowStep(key, flick.height, flick.contentY, page.contentTop(card) - flick.contentY,
                                      card.height, card.position, page.minOffset, page.maxOffset);
-        if (step.kind === "scroll") {
+        if (step.kind === LegalPageState.StepKind.Scroll) {
             page.scrollTo(step.offset);
             return true;
         }
-        if (step.kind === "up") {
+        if (step.kind === LegalPageState.StepKind.Up) {
             backButton.forceActiveFocus();
             if (!backButton.activeFocus)
                 return false;
@@ -125,7 +125,7 @@ FocusScope {
                 model: legal.sections
                 delegate: FocusSurface {
                     id: card
-                    required property var modelData
+                    required property legalSectionView modelData
                     readonly property int position: card.modelData.position
                     objectName: "legalSection" + card.position
                     width: column.width
@@ -161,16 +161,16 @@ FocusScope {
                             model: card.modelData.paragraphs
                             delegate: Column {
                                 id: paragraph
-                                required property var modelData
+                                required property legalParagraphView modelData
                                 required property int index
                                 objectName: card.objectName + "-paragraph-" + paragraph.index
                                 width: cardColumn.width
                                 spacing: 4
                                 Repeater {
-                                    model: paragraph.modelData
+                                    model: paragraph.modelData.lines
                                     delegate: Item {
                                         id: line
-                                        required property var modelData
+                                        required property legalLineView modelData
                                         required property int index
                                         objectName: paragraph.objectName + "-line-" + line.index
                                         width: paragraph.width

@@ -22,6 +22,8 @@ FocusScope {
 
     LicensesPage {
         id: page
+        pageLocation: screen.pageLocation
+        pageId: screen.pageId
         width: screen.width
         // Back from the text: the list takes the focus again, on the row read.
         onFocusEntryRequested: row => {

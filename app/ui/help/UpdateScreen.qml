@@ -22,6 +22,7 @@ FocusScope {
 
     UpdatePage {
         id: page
+        pageLocation: screen.pageLocation
         texts: L10n.texts
         pageId: screen.pageId
     }

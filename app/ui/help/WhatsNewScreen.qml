@@ -15,6 +15,8 @@ FocusScope {
 
     WhatsNewPage {
         id: notes
+        pageLocation: screen.pageLocation
+        pageId: screen.pageId
         texts: L10n.texts
     }
 
@@ -73,7 +75,7 @@ FocusScope {
                 model: notes.features
                 FocusSurface {
                     id: card
-                    required property var modelData
+                    required property whatsNewFeatureView modelData
                     required property int index
                     objectName: "whats-new-card-" + index
                     width: column.width

@@ -9,7 +9,6 @@
 #include "ui/help/help_rules.h"
 #include "ui/help/help_texts.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"
@@ -18,48 +17,24 @@
 #include "ui/update/update_texts.h"
 #include "update/update_controller.h"
 
-#include <QVariantMap>
-
 #include <iterator>
 
 namespace torvel {
 
 // ---- shared parts ----
 
-bool HelpPageCore::setTexts(L10nTexts *texts)
+void pushHelpLocation(ProviderContainer *container, const QString &location)
 {
-    if (texts_ == texts)
-        return false;
-    texts_ = texts;
-    return true;
+    if (container)
+        container->read(appRouterProvider())->pushLocation(location);
 }
 
-const AppLocalizations &HelpPageCore::l10n() const
+void helpPageBack(ProviderContainer *container, const AppLocalizations &l10n, ScreenScope::Token alive)
 {
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
-ProviderContainer *HelpPageCore::container() const { return UiServices::containerOf(owner_); }
-
-void HelpPageCore::push(const QString &location) const
-{
-    if (ProviderContainer *c = container())
-        c->read(appRouterProvider())->pushLocation(location);
-}
-
-void HelpPageCore::keep(QCoro::Task<void> task)
-{
-    std::erase_if(running_, [](const auto &t) { return t->isReady(); });
-    running_.push_back(std::make_unique<QCoro::Task<void>>(std::move(task)));
-}
-
-void HelpPageCore::back()
-{
-    ProviderContainer *c = container();
-    if (!c)
+    if (!container)
         return;
-    auto router = c->read(appRouterProvider());
-    keep(goHomeOrExit(*c, l10n(), *router, [alive = scope_.token()] { return alive.alive(); }));
+    auto router = container->read(appRouterProvider());
+    goHomeOrExit(*container, l10n, *router, [alive] { return alive.alive(); }); // runs on by itself
 }
 
 // ---- About ----
@@ -86,62 +61,51 @@ constexpr AboutLinkRow kAboutLinks[] = {
 
 } // namespace
 
-void AboutPage::setTexts(L10nTexts *texts)
+void AboutPage::start()
 {
-    if (core_.setTexts(texts))
-        emit changed();
-}
-
-void AboutPage::componentComplete()
-{
-    ProviderContainer *c = core_.container();
-    if (!c)
-        return;
-    ProviderContainer &container = *c;
-    package_ = container.read(packageInfoProvider());
-    core_.scope().own(connect(package_.get(), &PackageInfoFeed::changed, this, &AboutPage::changed));
-    platform_ = int(container.read(deviceProfileProvider())->platform);
-    formFactor_ = int(*container.read(formFactorProvider()));
+    ProviderContainer &c = *container();
+    package_ = c.read(packageInfoProvider());
+    scope().own(connect(package_.get(), &PackageInfoFeed::changed, this, &AboutPage::changed));
+    platform_ = int(c.read(deviceProfileProvider())->platform);
+    formFactor_ = int(*c.read(formFactorProvider()));
     emit changed();
 }
 
-QString AboutPage::title() const { return helpText(core_.l10n(), HelpText::about); }
-QString AboutPage::backLabel() const { return helpText(core_.l10n(), HelpText::back); }
-QString AboutPage::tagline() const { return helpText(core_.l10n(), HelpText::tagline); }
+QString AboutPage::title() const { return helpText(l10n(), HelpText::about); }
+QString AboutPage::backLabel() const { return helpText(l10n(), HelpText::back); }
+QString AboutPage::tagline() const { return helpText(l10n(), HelpText::tagline); }
 
 QString AboutPage::versionText() const
 {
     const std::optional<PackageInfo> info =
         package_ && package_->settled() ? package_->latest() : std::optional<PackageInfo>();
-    return isolateLtr(aboutVersionText(core_.l10n(), info));
+    return isolateLtr(aboutVersionText(l10n(), info));
 }
 
-QString AboutPage::versionLabel() const { return helpText(core_.l10n(), HelpText::versionLabel); }
-QString AboutPage::platformLabel() const { return helpText(core_.l10n(), HelpText::platformLabel); }
+QString AboutPage::versionLabel() const { return helpText(l10n(), HelpText::versionLabel); }
+QString AboutPage::platformLabel() const { return helpText(l10n(), HelpText::platformLabel); }
 
 QString AboutPage::platformText() const
 {
-    return aboutPlatformText(core_.l10n(), platform_ < 0 ? currentPlatform() : DevicePlatform(platform_));
+    return aboutPlatformText(l10n(), platform_ < 0 ? currentPlatform() : DevicePlatform(platform_));
 }
 
-QString AboutPage::deviceTypeLabel() const { return helpText(core_.l10n(), HelpText::deviceTypeLabel); }
+QString AboutPage::deviceTypeLabel() const { return helpText(l10n(), HelpText::deviceTypeLabel); }
 
 QString AboutPage::deviceTypeText() const
 {
-    return aboutDeviceTypeText(core_.l10n(), formFactor_ < 0 ? FormFactor::desktop : FormFactor(formFactor_));
+    return aboutDeviceTypeText(l10n(), formFactor_ < 0 ? FormFactor::desktop : FormFactor(formFactor_));
 }
 
-QString AboutPage::licenceLine() const { return helpText(core_.l10n(), HelpText::licenceLine); }
+QString AboutPage::licenceLine() const { return helpText(l10n(), HelpText::licenceLine); }
 
 QVariantList AboutPage::links() const
 {
     QVariantList out;
     bool first = true;
     for (const AboutLinkRow &row : kAboutLinks) {
-        out.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(row.key)},
-                               {QStringLiteral("label"), helpText(core_.l10n(), row.label)},
-                               {QStringLiteral("icon"), QString::fromLatin1(row.icon)},
-                               {QStringLiteral("autofocus"), first}});
+        out.append(QVariant::fromValue(AboutLinkView{QString::fromLatin1(row.key), helpText(l10n(), row.label),
+                                                     QString::fromLatin1(row.icon), first}));
         first = false;
     }
     return out;
@@ -156,14 +120,18 @@ void AboutPage::openLink(int index)
     if (index < 0 || index >= int(std::size(kAboutLinks)))
         return;
     switch (kAboutLinks[index].action) {
-    case AboutLinkAction::licences: core_.push(QStringLiteral("/about/licenses")); break;
-    case AboutLinkAction::privacy: core_.push(buildLocation(QStringLiteral("/about/legal/privacy"))); break;
-    case AboutLinkAction::terms: core_.push(buildLocation(QStringLiteral("/about/legal/terms"))); break;
-    case AboutLinkAction::whatsNew: core_.push(QStringLiteral("/about/whats-new")); break;
+    case AboutLinkAction::licences: pushHelpLocation(container(), QStringLiteral("/about/licenses")); break;
+    case AboutLinkAction::privacy:
+        pushHelpLocation(container(), buildLocation(QStringLiteral("/about/legal/privacy")));
+        break;
+    case AboutLinkAction::terms:
+        pushHelpLocation(container(), buildLocation(QStringLiteral("/about/legal/terms")));
+        break;
+    case AboutLinkAction::whatsNew: pushHelpLocation(container(), QStringLiteral("/about/whats-new")); break;
     case AboutLinkAction::checkForUpdates:
-        if (ProviderContainer *c = core_.container())
-            core_.keep(
-                checkForUpdatesFromAbout(*c, core_.l10n(), [alive = core_.scope().token()] { return alive.alive(); }));
+        if (ProviderContainer *c = container())
+            checkForUpdatesFromAbout(*c, l10n(),
+                                     [alive = scope().token()] { return alive.alive(); }); // runs on by itself
         break;
     }
 }
@@ -188,70 +156,42 @@ const WhatsNewRow kWhatsNew[] = {
 
 } // namespace
 
-void WhatsNewPage::setTexts(L10nTexts *texts)
-{
-    if (core_.setTexts(texts))
-        emit changed();
-}
-
-void WhatsNewPage::componentComplete() {}
-
-QString WhatsNewPage::backLabel() const { return helpText(core_.l10n(), HelpText::back); }
+QString WhatsNewPage::backLabel() const { return helpText(l10n(), HelpText::back); }
 
 QString WhatsNewPage::heading() const
 {
-    return helpText(core_.l10n(), HelpText::whatsNewHeading, isolateLtr(QStringLiteral("1.0")));
+    return helpText(l10n(), HelpText::whatsNewHeading, isolateLtr(QStringLiteral("1.0")));
 }
 
-QString WhatsNewPage::subtitle() const { return helpText(core_.l10n(), HelpText::whatsNewLine); }
+QString WhatsNewPage::subtitle() const { return helpText(l10n(), HelpText::whatsNewLine); }
 
 QVariantList WhatsNewPage::features() const
 {
     QVariantList out;
     for (const WhatsNewRow &row : kWhatsNew)
-        out.append(QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(row.icon)},
-                               {QStringLiteral("color"), row.color},
-                               {QStringLiteral("title"), helpText(core_.l10n(), row.title)},
-                               {QStringLiteral("text"), helpText(core_.l10n(), row.text)}});
+        out.append(QVariant::fromValue(WhatsNewFeatureView{QString::fromLatin1(row.icon), row.color,
+                                                           helpText(l10n(), row.title), helpText(l10n(), row.text)}));
     return out;
 }
 
 // ---- Update ----
 
-void UpdatePage::setTexts(L10nTexts *texts)
+void UpdatePage::start()
 {
-    if (core_.setTexts(texts))
-        emit changed();
-}
-
-void UpdatePage::componentComplete()
-{
-    ProviderContainer *c = core_.container();
-    if (!c)
-        return;
-    const auto service = c->read(updateControllerProvider());
+    const auto service = container()->read(updateControllerProvider());
     working_ = service->isWorking();
     systemPackages_ = service->updatesFromSystemPackages();
     emit changed();
 }
 
-void UpdatePage::setPageId(const QVariant &id)
-{
-    if (pageId_ == id)
-        return;
-    pageId_ = id;
-    emit changed();
-}
-
-QString UpdatePage::title() const { return helpText(core_.l10n(), HelpText::checkForUpdates); }
+QString UpdatePage::title() const { return helpText(l10n(), HelpText::checkForUpdates); }
 QString UpdatePage::message() const
 {
-    return systemPackages_ ? updateText(core_.l10n(), UpdateText::systemPackages)
-                           : helpText(core_.l10n(), HelpText::upToDate);
+    return systemPackages_ ? updateText(l10n(), UpdateText::systemPackages) : helpText(l10n(), HelpText::upToDate);
 }
-QString UpdatePage::backLabel() const { return helpText(core_.l10n(), HelpText::back); }
-QString UpdatePage::helpLabel() const { return helpText(core_.l10n(), HelpText::help); }
-QString UpdatePage::aboutLabel() const { return helpText(core_.l10n(), HelpText::about); }
+QString UpdatePage::backLabel() const { return helpText(l10n(), HelpText::back); }
+QString UpdatePage::helpLabel() const { return helpText(l10n(), HelpText::help); }
+QString UpdatePage::aboutLabel() const { return helpText(l10n(), HelpText::about); }
 
 bool UpdatePage::handleKey(int key)
 {
@@ -269,29 +209,29 @@ bool UpdatePage::handleBack()
     return true;
 }
 
-void UpdatePage::openHelp() { core_.push(QStringLiteral("/help")); }
-void UpdatePage::openAbout() { core_.push(QStringLiteral("/about")); }
+void UpdatePage::openHelp() { pushHelpLocation(container(), QStringLiteral("/help")); }
+void UpdatePage::openAbout() { pushHelpLocation(container(), QStringLiteral("/about")); }
 
 bool UpdatePage::stillShown() const
 {
-    if (core_.scope().disposed())
+    if (disposed())
         return false;
-    ProviderContainer *c = core_.container();
-    if (!c || !pageId_.isValid())
+    ProviderContainer *c = container();
+    if (!c || !pageNumber())
         return c != nullptr;
-    return c->read(appRouterProvider())->topPageId() == pageId_.toULongLong();
+    return c->read(appRouterProvider())->topPageId() == *pageNumber();
 }
 
 void UpdatePage::askToExit()
 {
-    ProviderContainer *c = core_.container();
+    ProviderContainer *c = container();
     if (!c || asking_)
         return;
     asking_ = true;
-    core_.scope().run(confirmExit(*c, core_.l10n()), [this, c](bool exit) {
+    run(confirmExit(*c, l10n()), [this, c](bool exit) {
         asking_ = false;
         if (exit && stillShown())
-            core_.keep(runAppExitAction(*c));
+            runAppExitAction(*c); // runs on by itself
     });
 }
 

@@ -4,11 +4,11 @@
 // what each one opens, and the update page's two forms with its way out.
 
 #include "frame/async/screen_scope.h"
+#include "frame/l10n/l10n_bridge.h" // screen_page.h needs L10nTexts complete
+#include "ui/kit/screen_page.h"
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -16,50 +16,56 @@
 #include <QCoroTask>
 
 #include <memory>
-#include <vector>
 
 namespace torvel {
 
 class AppLocalizations;
-class L10nTexts;
 class PackageInfoFeed;
 class ProviderContainer;
 
-// What the help pages share: the language, the container of the page's
-// engine, its navigation and the tasks it started.
-class HelpPageCore {
+// Pushes `location` on the router of `container` (none: nothing).
+void pushHelpLocation(ProviderContainer *container, const QString &location);
+// "Back" of a help page: pops when something lies beneath, else at "/home"
+// asks before closing the application, else goes to "/home"; `alive` tells
+// whether the page is still there when the question closes.
+void helpPageBack(ProviderContainer *container, const AppLocalizations &l10n, ScreenScope::Token alive);
+
+// One link tile of the About page.
+class AboutLinkView {
+    Q_GADGET
+    QML_VALUE_TYPE(aboutLinkView)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(bool autofocus MEMBER autofocus CONSTANT)
 public:
-    explicit HelpPageCore(QObject *owner) : owner_(owner) {}
-    HelpPageCore(const HelpPageCore &) = delete;
-    HelpPageCore &operator=(const HelpPageCore &) = delete;
+    QString key;
+    QString label;
+    QString icon;
+    bool autofocus = false;
+    bool operator==(const AboutLinkView &) const = default;
+};
 
-    L10nTexts *texts() const { return texts_; }
-    // True when the language object changed.
-    bool setTexts(L10nTexts *texts);
-    const AppLocalizations &l10n() const;
-    ProviderContainer *container() const;
-    void push(const QString &location) const;
-    void keep(QCoro::Task<void> task);
-    // "Back": pops when something lies beneath, else at "/home" asks before
-    // closing the application, else goes to "/home".
-    void back();
-    ScreenScope &scope() { return scope_; }
-    const ScreenScope &scope() const { return scope_; }
-
-private:
-    QObject *owner_;
-    QPointer<L10nTexts> texts_;
-    ScreenScope scope_;
-    std::vector<std::unique_ptr<QCoro::Task<void>>> running_;
+// One feature card of the release notes.
+class WhatsNewFeatureView {
+    Q_GADGET
+    QML_VALUE_TYPE(whatsNewFeatureView)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QColor color MEMBER color CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+public:
+    QString icon;
+    QColor color;
+    QString title;
+    QString text;
+    bool operator==(const WhatsNewFeatureView &) const = default;
 };
 
 // "/about".
-class AboutPage : public QObject, public QQmlParserStatus {
+class AboutPage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
     Q_PROPERTY(QString productName READ productName CONSTANT)
@@ -72,15 +78,11 @@ class AboutPage : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString deviceTypeLabel READ deviceTypeLabel NOTIFY changed)
     Q_PROPERTY(QString deviceTypeText READ deviceTypeText NOTIFY changed)
     Q_PROPERTY(QString licenceLine READ licenceLine NOTIFY changed)
-    // The link tiles in order: {key, label, icon, autofocus}.
+    // The link tiles in order (AboutLinkView values).
     Q_PROPERTY(QVariantList links READ links NOTIFY changed)
 public:
-    explicit AboutPage(QObject *parent = nullptr) : QObject(parent), core_(this) {}
-    void classBegin() override {}
-    void componentComplete() override;
-    L10nTexts *texts() const { return core_.texts(); }
-    void setTexts(L10nTexts *texts);
-    Q_INVOKABLE void back() { core_.back(); }
+    explicit AboutPage(QObject *parent = nullptr) : ScreenPage(parent) {}
+    Q_INVOKABLE void back() { helpPageBack(container(), l10n(), scope().token()); }
 
     QString title() const;
     QString backLabel() const;
@@ -105,32 +107,28 @@ public:
 signals:
     void changed();
 
+protected:
+    void start() override;
+    void languageChanged() override { emit changed(); }
+
 private:
-    HelpPageCore core_;
     std::shared_ptr<PackageInfoFeed> package_;
     int platform_ = -1;
     int formFactor_ = -1;
 };
 
 // "/about/whats-new".
-class WhatsNewPage : public QObject, public QQmlParserStatus {
+class WhatsNewPage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    // The feature cards in order: {icon, color, title, text}.
+    // The feature cards in order (WhatsNewFeatureView values).
     Q_PROPERTY(QVariantList features READ features NOTIFY changed)
 public:
-    explicit WhatsNewPage(QObject *parent = nullptr) : QObject(parent), core_(this) {}
-    void classBegin() override {}
-    void componentComplete() override;
-    L10nTexts *texts() const { return core_.texts(); }
-    void setTexts(L10nTexts *texts);
-    Q_INVOKABLE void back() { core_.back(); }
+    explicit WhatsNewPage(QObject *parent = nullptr) : ScreenPage(parent) {}
+    Q_INVOKABLE void back() { helpPageBack(container(), l10n(), scope().token()); }
 
     QString backLabel() const;
     QString heading() const;
@@ -140,38 +138,27 @@ public:
 signals:
     void changed();
 
-private:
-    HelpPageCore core_;
+protected:
+    void languageChanged() override { emit changed(); }
 };
 
 // "/update": with a working update controller its panel and the Help and
 // About tiles, and back asks whether to close the application; without
 // one, the latest-version message and Back.
-class UpdatePage : public QObject, public QQmlParserStatus {
+class UpdatePage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     Q_PROPERTY(bool working READ working NOTIFY changed)
-    // The router's id of the page, to tell whether it is still shown.
-    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
     Q_PROPERTY(QString helpLabel READ helpLabel NOTIFY changed)
     Q_PROPERTY(QString aboutLabel READ aboutLabel NOTIFY changed)
 public:
-    explicit UpdatePage(QObject *parent = nullptr) : QObject(parent), core_(this) {}
-    void classBegin() override {}
-    void componentComplete() override;
-    L10nTexts *texts() const { return core_.texts(); }
-    void setTexts(L10nTexts *texts);
-    Q_INVOKABLE void back() { core_.back(); }
+    explicit UpdatePage(QObject *parent = nullptr) : ScreenPage(parent) {}
+    Q_INVOKABLE void back() { helpPageBack(container(), l10n(), scope().token()); }
 
     bool working() const { return working_; }
-    QVariant pageId() const { return pageId_; }
-    void setPageId(const QVariant &id);
     QString title() const;
     QString message() const;
     QString backLabel() const;
@@ -189,15 +176,17 @@ public:
 signals:
     void changed();
 
+protected:
+    void start() override;
+    void languageChanged() override { emit changed(); }
+
 private:
     void askToExit();
     bool stillShown() const;
 
-    HelpPageCore core_;
     bool working_ = false;
     bool systemPackages_ = false; // the platform's packages bring updates
     bool asking_ = false;
-    QVariant pageId_;
 };
 
 } // namespace torvel

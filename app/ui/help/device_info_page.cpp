@@ -6,112 +6,63 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
 #include "frame/package_info.h"
+#include "frame/provider_container.h"
 #include "ui/help/device_info_rules.h"
 #include "ui/help/help_texts.h"
 #include "ui/kit/theme_rules.h"
-#include "ui/kit/ui_services.h"
-
-#include <QVariantMap>
 
 namespace torvel {
 
-namespace {
-
-const AppLocalizations &deviceInfoLocalizations(const L10nTexts *texts)
+DeviceInfoTexts DeviceInfoTexts::make(const AppLocalizations &l10n)
 {
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    return {helpText(l10n, HelpText::deviceInfoTitle), helpText(l10n, HelpText::deviceInfoSubtitle),
+            helpText(l10n, HelpText::loginStorageCaption)};
 }
 
-QString loginCardKindName(LoginCardKind kind)
-{
-    switch (kind) {
-    case LoginCardKind::fallback: return QStringLiteral("fallback");
-    case LoginCardKind::protectedBySystem: return QStringLiteral("protected");
-    case LoginCardKind::unchecked: break;
-    }
-    return QStringLiteral("unchecked");
-}
-
-} // namespace
+const DeviceInfoTexts &DeviceInfoTexts::of(const L10nTexts *texts) { return textsMadeFor<DeviceInfoTexts>(texts); }
 
 DeviceInfoPage::DeviceInfoPage(QObject *parent)
-    : QObject(parent), profile_(std::make_unique<DeviceProfile>(DeviceProfile::desktopDefault()))
+    : ScreenPage(parent), profile_(std::make_unique<DeviceProfile>(DeviceProfile::desktopDefault()))
 {}
 
-DeviceInfoPage::~DeviceInfoPage() { scope_.dispose(); }
+DeviceInfoPage::~DeviceInfoPage() = default;
 
-void DeviceInfoPage::componentComplete()
+void DeviceInfoPage::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_)
-        return;
+    ProviderContainer *c = container();
     try {
-        *profile_ = *container_->read(deviceProfileProvider());
+        *profile_ = *c->read(deviceProfileProvider());
     } catch (const std::exception &) {
         *profile_ = DeviceProfile::desktopDefault();
     }
     try {
-        formFactor_ = *container_->read(formFactorProvider());
+        formFactor_ = *c->read(formFactorProvider());
     } catch (const std::exception &) {
         formFactor_ = profile_->formFactor();
     }
     tv_ = formFactor_ == FormFactor::tv;
     // Read once for this page; any failure leaves the storage unchecked.
     try {
-        fallbackInUse_ = container_->read(credentialStoreProvider())->fallbackInUse();
+        fallbackInUse_ = c->read(credentialStoreProvider())->fallbackInUse();
     } catch (...) {
         fallbackInUse_.reset();
         logLine(
             QStringLiteral("device information: login storage unknown: %1").arg(failureText(std::current_exception())));
     }
     try {
-        version_ = container_->read(appVersionLabelProvider());
-        scope_.own(QObject::connect(version_.get(), &AppVersionLabel::changed, this, [this] { emit changed(); }));
+        version_ = c->read(appVersionLabelProvider());
+        scope().own(QObject::connect(version_.get(), &AppVersionLabel::changed, this, [this] { emit changed(); }));
     } catch (const std::exception &) {
         version_.reset();
     }
     emit changed();
 }
 
-void DeviceInfoPage::setTexts(L10nTexts *texts)
+DeviceLoginCard DeviceInfoPage::card() const
 {
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit changed();
+    const LoginStorageCardView card = loginStorageCard(l10n(), fallbackInUse_, profile_->platform);
+    return {card.status, card.explanation, card.icon, card.iconColor, card.gradientFrom, card.gradientTo, card.pill};
 }
-
-QString DeviceInfoPage::title() const { return helpText(deviceInfoLocalizations(texts_), HelpText::deviceInfoTitle); }
-
-QString DeviceInfoPage::subtitle() const
-{
-    return helpText(deviceInfoLocalizations(texts_), HelpText::deviceInfoSubtitle);
-}
-
-QString DeviceInfoPage::cardKind() const
-{
-    return loginCardKindName(
-        loginStorageCard(deviceInfoLocalizations(texts_), fallbackInUse_, profile_->platform).kind);
-}
-
-QString DeviceInfoPage::cardCaption() const
-{
-    return helpText(deviceInfoLocalizations(texts_), HelpText::loginStorageCaption);
-}
-
-#define TORVEL_CARD_FIELD(getter, field)                                                                    \
-    QString DeviceInfoPage::getter() const                                                                  \
-    {                                                                                                       \
-        return loginStorageCard(deviceInfoLocalizations(texts_), fallbackInUse_, profile_->platform).field; \
-    }
-TORVEL_CARD_FIELD(cardStatus, status)
-TORVEL_CARD_FIELD(cardExplanation, explanation)
-TORVEL_CARD_FIELD(cardIcon, icon)
-TORVEL_CARD_FIELD(cardIconColor, iconColor)
-TORVEL_CARD_FIELD(cardGradientFrom, gradientFrom)
-TORVEL_CARD_FIELD(cardGradientTo, gradientTo)
-TORVEL_CARD_FIELD(cardPill, pill)
-#undef TORVEL_CARD_FIELD
 
 QVariantList DeviceInfoPage::rows() const
 {
@@ -121,14 +72,9 @@ QVariantList DeviceInfoPage::rows() const
     if (version && version->compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0)
         version.reset();
     QVariantList out;
-    for (const DeviceInfoRow &row : deviceInfoRows(deviceInfoLocalizations(texts_), *profile_, formFactor_, version)) {
-        out.append(QVariantMap{{QStringLiteral("key"), row.key},
-                               {QStringLiteral("icon"), row.icon},
-                               {QStringLiteral("label"), row.label},
-                               {QStringLiteral("value"), row.value},
-                               {QStringLiteral("badge"), row.badge},
-                               {QStringLiteral("ltr"), row.key == u"display"}});
-    }
+    for (const DeviceInfoRow &row : deviceInfoRows(l10n(), *profile_, formFactor_, version))
+        out.append(QVariant::fromValue(
+            DeviceInfoTile{row.key, row.icon, row.label, row.value, row.badge, row.key == u"display"}));
     return out;
 }
 

@@ -5,13 +5,14 @@
 // store's "fallback in use" (once per page) and the app's version label,
 // which may arrive after the first frame.
 
-#include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
+#include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n_bridge.h" // screen_page.h needs L10nTexts complete
+#include "ui/kit/screen_page.h"
 #include "ui/kit/theme.h"
 
 #include <QColor>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -23,51 +24,84 @@ namespace torvel {
 
 class AppVersionLabel;
 class L10nTexts;
-class ProviderContainer;
 
-class DeviceInfoPage : public QObject, public QQmlParserStatus {
+// The page's fixed texts, one value per language.
+class DeviceInfoTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(deviceInfoTexts)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString cardCaption MEMBER cardCaption CONSTANT)
+public:
+    QString title;
+    QString subtitle;
+    QString cardCaption;
+    bool operator==(const DeviceInfoTexts &) const = default;
+    static DeviceInfoTexts make(const AppLocalizations &l10n);
+    static const DeviceInfoTexts &of(const L10nTexts *texts);
+};
+
+// The login storage card as QML draws it.
+class DeviceLoginCard {
+    Q_GADGET
+    QML_VALUE_TYPE(deviceLoginCard)
+    Q_PROPERTY(QString status MEMBER status CONSTANT)
+    Q_PROPERTY(QString explanation MEMBER explanation CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString iconColor MEMBER iconColor CONSTANT)
+    Q_PROPERTY(QString gradientFrom MEMBER gradientFrom CONSTANT)
+    Q_PROPERTY(QString gradientTo MEMBER gradientTo CONSTANT)
+    // Empty: no pill.
+    Q_PROPERTY(QString pill MEMBER pill CONSTANT)
+public:
+    QString status;
+    QString explanation;
+    QString icon;
+    QString iconColor;
+    QString gradientFrom;
+    QString gradientTo;
+    QString pill;
+    bool operator==(const DeviceLoginCard &) const = default;
+};
+
+// One tile of the facts' grid.
+class DeviceInfoTile {
+    Q_GADGET
+    QML_VALUE_TYPE(deviceInfoTile)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString value MEMBER value CONSTANT)
+    // Empty: no badge.
+    Q_PROPERTY(QString badge MEMBER badge CONSTANT)
+    // The value keeps its order left to right in every language.
+    Q_PROPERTY(bool ltr MEMBER ltr CONSTANT)
+public:
+    QString key;
+    QString icon;
+    QString label;
+    QString value;
+    QString badge;
+    bool ltr = false;
+    bool operator==(const DeviceInfoTile &) const = default;
+};
+
+class DeviceInfoPage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // The language of the texts; the page follows it.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    Q_PROPERTY(torvel::DeviceInfoTexts labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    // The login storage card: "unchecked", "fallback" or "protected".
-    Q_PROPERTY(QString cardKind READ cardKind NOTIFY changed)
-    Q_PROPERTY(QString cardCaption READ cardCaption NOTIFY changed)
-    Q_PROPERTY(QString cardStatus READ cardStatus NOTIFY changed)
-    Q_PROPERTY(QString cardExplanation READ cardExplanation NOTIFY changed)
-    Q_PROPERTY(QString cardIcon READ cardIcon NOTIFY changed)
-    Q_PROPERTY(QString cardIconColor READ cardIconColor NOTIFY changed)
-    Q_PROPERTY(QString cardGradientFrom READ cardGradientFrom NOTIFY changed)
-    Q_PROPERTY(QString cardGradientTo READ cardGradientTo NOTIFY changed)
-    Q_PROPERTY(QString cardPill READ cardPill NOTIFY changed)
-    // The facts, each a map of key, icon, label, value and badge.
+    Q_PROPERTY(torvel::DeviceLoginCard card READ card NOTIFY changed)
+    // DeviceInfoTile values, in order.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
 public:
     explicit DeviceInfoPage(QObject *parent = nullptr);
     ~DeviceInfoPage() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
+    DeviceInfoTexts labels() const { return DeviceInfoTexts::of(texts()); }
     bool tv() const { return tv_; }
-    QString title() const;
-    QString subtitle() const;
-    QString cardKind() const;
-    QString cardCaption() const;
-    QString cardStatus() const;
-    QString cardExplanation() const;
-    QString cardIcon() const;
-    QString cardIconColor() const;
-    QString cardGradientFrom() const;
-    QString cardGradientTo() const;
-    QString cardPill() const;
+    DeviceLoginCard card() const;
     QVariantList rows() const;
 
     // The card's background: the two accents over `surface` at 18 % and
@@ -79,15 +113,16 @@ public:
 signals:
     void changed();
 
+protected:
+    void start() override;
+    void languageChanged() override { emit changed(); }
+
 private:
-    ProviderContainer *container_ = nullptr;
-    L10nTexts *texts_ = nullptr;
     std::unique_ptr<DeviceProfile> profile_;
     FormFactor formFactor_ = FormFactor::desktop;
     bool tv_ = false;
     std::optional<bool> fallbackInUse_;
     std::shared_ptr<AppVersionLabel> version_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -132,38 +132,58 @@ QCoro::Task<void> runDiagnosticsAction(ProviderContainer &container, const AppLo
 
 // ---- the page ----
 
-HelpPage::HelpPage(QObject *parent) : QObject(parent), core_(this), faq_(this) { faq_.setLocalizations(core_.l10n()); }
+HelpPageTexts HelpPageTexts::make(const AppLocalizations &l10n)
+{
+    HelpPageTexts t;
+    t.title = helpText(l10n, HelpText::help);
+    t.subtitle = helpText(l10n, HelpText::helpSubtitle);
+    t.introTitle = helpText(l10n, HelpText::introTitle);
+    t.introText = helpText(l10n, HelpText::introText);
+    t.quickFixTitle = helpText(l10n, HelpText::quickFixTitle);
+    t.quickFixText = helpText(l10n, HelpText::quickFixText);
+    for (const HelpText step : kHelpSteps)
+        t.steps << helpText(l10n, step);
+    t.openDecoderLabel = helpText(l10n, HelpText::openDecoderSettings);
+    t.faqTitle = helpText(l10n, HelpText::faqTitle);
+    t.diagnosticsTitle = helpText(l10n, HelpText::diagnosticsTitle);
+    t.diagnosticsMessage = helpText(l10n, HelpText::diagnosticsMessage);
+    t.copyLabel = helpText(l10n, HelpText::copy);
+    t.shareLabel = helpText(l10n, HelpText::share);
+    t.deviceInfoTitle = helpText(l10n, HelpText::deviceInfoTitle);
+    t.deviceInfoSubtitle = helpText(l10n, HelpText::deviceInfoRowSubtitle);
+    return t;
+}
+
+const HelpPageTexts &HelpPageTexts::of(const L10nTexts *texts) { return textsMadeFor<HelpPageTexts>(texts); }
+
+HelpPage::HelpPage(QObject *parent) : ScreenPage(parent), faq_(this) { faq_.setLocalizations(l10n()); }
 
 HelpPage::~HelpPage()
 {
     QObject::disconnect(jobConnection_);
     job_.reset();
-    core_.scope().dispose();
+    dispose();
     // Nobody watches this report any more: the next visit collects a new one.
-    if (container_)
-        container_->invalidate(diagnosticsTextProvider());
+    if (started())
+        container()->invalidate(diagnosticsTextProvider());
 }
 
-void HelpPage::setTexts(L10nTexts *texts)
+void HelpPage::languageChanged()
 {
-    if (!core_.setTexts(texts))
-        return;
-    faq_.setLocalizations(core_.l10n());
+    faq_.setLocalizations(l10n());
     emit changed();
 }
 
-void HelpPage::componentComplete()
+void HelpPage::start()
 {
-    container_ = core_.container();
-    if (!container_)
-        return;
+    ProviderContainer *c = container();
     try {
-        tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+        tv_ = *c->read(formFactorProvider()) == FormFactor::tv;
     } catch (const std::exception &) {
         tv_ = false;
     }
     try {
-        shareSheet_ = *container_->read(shareSheetAvailableProvider());
+        shareSheet_ = *c->read(shareSheetAvailableProvider());
     } catch (const std::exception &) {
         shareSheet_ = false;
     }
@@ -175,9 +195,9 @@ void HelpPage::followReport()
 {
     QObject::disconnect(jobConnection_);
     job_.reset();
-    if (container_) {
+    if (started()) {
         try {
-            job_ = container_->read(diagnosticsTextProvider());
+            job_ = container()->read(diagnosticsTextProvider());
         } catch (...) {
             logLine(QStringLiteral("help: the diagnostics report cannot start: ") +
                     failureTypeName(std::current_exception()));
@@ -188,40 +208,16 @@ void HelpPage::followReport()
     emit reportChanged();
 }
 
-QString HelpPage::title() const { return helpText(core_.l10n(), HelpText::help); }
-QString HelpPage::subtitle() const { return helpText(core_.l10n(), HelpText::helpSubtitle); }
-QString HelpPage::introTitle() const { return helpText(core_.l10n(), HelpText::introTitle); }
-QString HelpPage::introText() const { return helpText(core_.l10n(), HelpText::introText); }
-QString HelpPage::quickFixTitle() const { return helpText(core_.l10n(), HelpText::quickFixTitle); }
-QString HelpPage::quickFixText() const { return helpText(core_.l10n(), HelpText::quickFixText); }
-
-QStringList HelpPage::steps() const
-{
-    QStringList out;
-    for (const HelpText step : kHelpSteps)
-        out << helpText(core_.l10n(), step);
-    return out;
-}
-
-QString HelpPage::openDecoderLabel() const { return helpText(core_.l10n(), HelpText::openDecoderSettings); }
-QString HelpPage::faqTitle() const { return helpText(core_.l10n(), HelpText::faqTitle); }
-QString HelpPage::diagnosticsTitle() const { return helpText(core_.l10n(), HelpText::diagnosticsTitle); }
-QString HelpPage::diagnosticsMessage() const { return helpText(core_.l10n(), HelpText::diagnosticsMessage); }
-QString HelpPage::copyLabel() const { return helpText(core_.l10n(), HelpText::copy); }
-QString HelpPage::shareLabel() const { return helpText(core_.l10n(), HelpText::share); }
-QString HelpPage::deviceInfoTitle() const { return helpText(core_.l10n(), HelpText::deviceInfoTitle); }
-QString HelpPage::deviceInfoSubtitle() const { return helpText(core_.l10n(), HelpText::deviceInfoRowSubtitle); }
-
-QString HelpPage::reportState() const
+HelpPage::ReportState HelpPage::reportState() const
 {
     if (!job_)
-        return QStringLiteral("failed");
+        return ReportState::Failed;
     switch (job_->state()) {
-    case DiagnosticsTextJob::State::loading: return QStringLiteral("loading");
-    case DiagnosticsTextJob::State::failed: return QStringLiteral("failed");
+    case DiagnosticsTextJob::State::loading: return ReportState::Loading;
+    case DiagnosticsTextJob::State::failed: return ReportState::Failed;
     case DiagnosticsTextJob::State::ready: break;
     }
-    return QStringLiteral("text");
+    return ReportState::Text;
 }
 
 QString HelpPage::reportText() const
@@ -251,22 +247,22 @@ void HelpPage::openFaqLink(int row)
     if (row < 0 || row >= HelpFaqModel::kCount)
         return;
     switch (kHelpFaqRows[row].link) {
-    case HelpFaqLink::categories: core_.push(categoriesLocation()); break;
-    case HelpFaqLink::deviceInfo: core_.push(kDeviceInfoLocation); break;
+    case HelpFaqLink::categories: pushHelpLocation(container(), categoriesLocation()); break;
+    case HelpFaqLink::deviceInfo: pushHelpLocation(container(), kDeviceInfoLocation); break;
     case HelpFaqLink::none: break;
     }
 }
 
-void HelpPage::openDecoderSettings() { core_.push(QStringLiteral("/settings/playback")); }
-void HelpPage::openDeviceInfo() { core_.push(kDeviceInfoLocation); }
+void HelpPage::openDecoderSettings() { pushHelpLocation(container(), QStringLiteral("/settings/playback")); }
+void HelpPage::openDeviceInfo() { pushHelpLocation(container(), kDeviceInfoLocation); }
 
 void HelpPage::retryReport()
 {
-    if (!container_ || core_.scope().disposed())
+    if (!started() || disposed())
         return;
     QObject::disconnect(jobConnection_);
     job_.reset();
-    container_->invalidate(diagnosticsTextProvider());
+    container()->invalidate(diagnosticsTextProvider());
     followReport();
 }
 
@@ -275,15 +271,16 @@ void HelpPage::shareReport() { runAction(shareTextActionProvider(), false); }
 
 void HelpPage::runAction(const Provider<TextAction> &provider, bool confirm)
 {
-    if (!container_ || !reportReady())
+    if (!started() || !reportReady())
         return;
     TextAction action;
     try {
-        action = *container_->read(provider);
+        action = *container()->read(provider);
     } catch (const std::exception &) {
         action = nullptr; // the run reports the failure
     }
-    core_.keep(runDiagnosticsAction(*container_, core_.l10n(), std::move(action), reportText(), confirm));
+    // Runs on by itself; it takes the language and the snackbar before it starts.
+    runDiagnosticsAction(*container(), l10n(), std::move(action), reportText(), confirm);
 }
 
 } // namespace torvel

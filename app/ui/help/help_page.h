@@ -7,13 +7,15 @@
 // questions' open states for as long as it lives. Opening it starts a fresh
 // report; leaving it drops that report.
 
+#include "frame/l10n/l10n_bridge.h" // screen_page.h needs L10nTexts complete
 #include "ui/help/about_page.h"
+#include "ui/kit/screen_page.h"
 #include "ui/kit/text_actions.h"
 
 #include <QAbstractListModel>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -61,66 +63,62 @@ private:
 QCoro::Task<void> runDiagnosticsAction(ProviderContainer &container, const AppLocalizations &l10n, TextAction action,
                                        QString text, bool confirm);
 
-class HelpPage : public QObject, public QQmlParserStatus {
+// The help page's fixed texts, one value per language.
+class HelpPageTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(helpPageTexts)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString introTitle MEMBER introTitle CONSTANT)
+    Q_PROPERTY(QString introText MEMBER introText CONSTANT)
+    Q_PROPERTY(QString quickFixTitle MEMBER quickFixTitle CONSTANT)
+    Q_PROPERTY(QString quickFixText MEMBER quickFixText CONSTANT)
+    // The four steps' texts in order.
+    Q_PROPERTY(QStringList steps MEMBER steps CONSTANT)
+    Q_PROPERTY(QString openDecoderLabel MEMBER openDecoderLabel CONSTANT)
+    Q_PROPERTY(QString faqTitle MEMBER faqTitle CONSTANT)
+    Q_PROPERTY(QString diagnosticsTitle MEMBER diagnosticsTitle CONSTANT)
+    Q_PROPERTY(QString diagnosticsMessage MEMBER diagnosticsMessage CONSTANT)
+    Q_PROPERTY(QString copyLabel MEMBER copyLabel CONSTANT)
+    Q_PROPERTY(QString shareLabel MEMBER shareLabel CONSTANT)
+    Q_PROPERTY(QString deviceInfoTitle MEMBER deviceInfoTitle CONSTANT)
+    Q_PROPERTY(QString deviceInfoSubtitle MEMBER deviceInfoSubtitle CONSTANT)
+public:
+    QString title, subtitle, introTitle, introText, quickFixTitle, quickFixText;
+    QStringList steps;
+    QString openDecoderLabel, faqTitle, diagnosticsTitle, diagnosticsMessage, copyLabel, shareLabel, deviceInfoTitle,
+        deviceInfoSubtitle;
+    bool operator==(const HelpPageTexts &) const = default;
+    static HelpPageTexts make(const AppLocalizations &l10n);
+    static const HelpPageTexts &of(const L10nTexts *texts);
+};
+
+class HelpPage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    Q_PROPERTY(torvel::HelpPageTexts labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     // Share is offered where the platform has a share sheet, never on a
     // television.
     Q_PROPERTY(bool shareShown READ shareShown NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QString introTitle READ introTitle NOTIFY changed)
-    Q_PROPERTY(QString introText READ introText NOTIFY changed)
-    Q_PROPERTY(QString quickFixTitle READ quickFixTitle NOTIFY changed)
-    Q_PROPERTY(QString quickFixText READ quickFixText NOTIFY changed)
-    // The four steps' texts in order.
-    Q_PROPERTY(QStringList steps READ steps NOTIFY changed)
-    Q_PROPERTY(QString openDecoderLabel READ openDecoderLabel NOTIFY changed)
-    Q_PROPERTY(QString faqTitle READ faqTitle NOTIFY changed)
     Q_PROPERTY(torvel::HelpFaqModel *faq READ faq CONSTANT)
-    Q_PROPERTY(QString diagnosticsTitle READ diagnosticsTitle NOTIFY changed)
-    Q_PROPERTY(QString diagnosticsMessage READ diagnosticsMessage NOTIFY changed)
-    Q_PROPERTY(QString copyLabel READ copyLabel NOTIFY changed)
-    Q_PROPERTY(QString shareLabel READ shareLabel NOTIFY changed)
-    Q_PROPERTY(QString deviceInfoTitle READ deviceInfoTitle NOTIFY changed)
-    Q_PROPERTY(QString deviceInfoSubtitle READ deviceInfoSubtitle NOTIFY changed)
-    // The report's state: "loading", "failed" or "text".
-    Q_PROPERTY(QString reportState READ reportState NOTIFY reportChanged)
+    Q_PROPERTY(torvel::HelpPage::ReportState reportState READ reportState NOTIFY reportChanged)
     Q_PROPERTY(QString reportText READ reportText NOTIFY reportChanged)
     // Copy and Share work only while the text is there.
     Q_PROPERTY(bool reportReady READ reportReady NOTIFY reportChanged)
 
 public:
+    enum class ReportState { Loading, Failed, Text };
+    Q_ENUM(ReportState)
+
     explicit HelpPage(QObject *parent = nullptr);
     ~HelpPage() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    L10nTexts *texts() const { return core_.texts(); }
-    void setTexts(L10nTexts *texts);
+    HelpPageTexts labels() const { return HelpPageTexts::of(texts()); }
     bool tv() const { return tv_; }
     bool shareShown() const { return !tv_ && shareSheet_; }
-    QString title() const;
-    QString subtitle() const;
-    QString introTitle() const;
-    QString introText() const;
-    QString quickFixTitle() const;
-    QString quickFixText() const;
-    QStringList steps() const;
-    QString openDecoderLabel() const;
-    QString faqTitle() const;
     HelpFaqModel *faq() { return &faq_; }
-    QString diagnosticsTitle() const;
-    QString diagnosticsMessage() const;
-    QString copyLabel() const;
-    QString shareLabel() const;
-    QString deviceInfoTitle() const;
-    QString deviceInfoSubtitle() const;
-    QString reportState() const;
+    ReportState reportState() const;
     QString reportText() const;
     bool reportReady() const;
 
@@ -146,13 +144,15 @@ signals:
     void changed();
     void reportChanged();
 
+protected:
+    void start() override;
+    void languageChanged() override;
+
 private:
     void followReport();
     void runAction(const Provider<TextAction> &provider, bool confirm);
 
-    HelpPageCore core_;
     HelpFaqModel faq_;
-    ProviderContainer *container_ = nullptr;
     bool tv_ = false;
     bool shareSheet_ = false;
     std::shared_ptr<DiagnosticsTextJob> job_;

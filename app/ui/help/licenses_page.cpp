@@ -53,7 +53,7 @@ QString licensesEntryNames(const LibraryNotice &notice) { return notice.names.jo
 
 } // namespace
 
-LicensesPage::LicensesPage(QObject *parent) : QObject(parent)
+LicensesPage::LicensesPage(QObject *parent) : ScreenPage(parent)
 {
     entries_ = new WatchListModel<LibraryNotice>(
         {.source = [](int) { return licensesEntryStream(); },
@@ -63,18 +63,16 @@ LicensesPage::LicensesPage(QObject *parent) : QObject(parent)
         this);
 }
 
-LicensesPage::~LicensesPage() { scope_.dispose(); }
+LicensesPage::~LicensesPage() = default;
 
-void LicensesPage::componentComplete()
+void LicensesPage::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (container_) {
-        source_ = container_->read(noticeTextSourceProvider());
-        tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
-        package_ = container_->read(packageInfoProvider());
-        scope_.own(connect(package_.get(), &PackageInfoFeed::changed, this, [this] { readVersion(); }));
-        readVersion();
-    }
+    ProviderContainer *c = container();
+    source_ = c->read(noticeTextSourceProvider());
+    tv_ = *c->read(formFactorProvider()) == FormFactor::tv;
+    package_ = c->read(packageInfoProvider());
+    scope().own(connect(package_.get(), &PackageInfoFeed::changed, this, [this] { readVersion(); }));
+    readVersion();
     entries_->start();
 }
 
@@ -127,7 +125,7 @@ LicensesLabels LicensesPage::labels(L10nTexts *texts)
 void LicensesPage::open(int index)
 {
     const auto &rows = entries_->rows();
-    if (scope_.disposed() || !source_ || index < 0 || index >= int(rows.size()))
+    if (disposed() || !source_ || index < 0 || index >= int(rows.size()))
         return;
     if (paragraphs_)
         paragraphs_->deleteLater();
@@ -152,7 +150,7 @@ void LicensesPage::retry()
 
 bool LicensesPage::handleBack()
 {
-    if (scope_.disposed() || layout().sideBySide || !reading_)
+    if (disposed() || layout().sideBySide || !reading_)
         return false;
     setReading(false);
     if (open_ >= 0)

@@ -7,12 +7,13 @@
 // with Retry.
 
 #include "frame/async/screen_scope.h"
+#include "frame/l10n/l10n_bridge.h" // screen_page.h needs L10nTexts complete
 #include "frame/provider_container.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/help/library_notices.h"
+#include "ui/kit/screen_page.h"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -72,9 +73,8 @@ public:
     bool operator==(const LicensesLabels &) const = default;
 };
 
-class LicensesPage : public QObject, public QQmlParserStatus {
+class LicensesPage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(torvel::WatchListModelBase *entries READ entries CONSTANT)
     // The open entry's paragraphs (a new model for each opening), or null.
@@ -94,9 +94,6 @@ class LicensesPage : public QObject, public QQmlParserStatus {
 public:
     explicit LicensesPage(QObject *parent = nullptr);
     ~LicensesPage() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     WatchListModelBase *entries() const { return entries_; }
     WatchListModelBase *paragraphs() const { return paragraphs_; }
@@ -126,12 +123,14 @@ signals:
     // The list should focus this row (after Back from the text).
     void focusEntryRequested(int row);
 
+protected:
+    void start() override;
+
 private:
     LicensesLayout layout() const { return licensesLayoutFor(width_, reading_); }
     void setReading(bool reading);
     void readVersion();
 
-    ProviderContainer *container_ = nullptr;
     std::shared_ptr<NoticeTextSource> source_;
     std::shared_ptr<PackageInfoFeed> package_;
     WatchListModel<LibraryNotice> *entries_ = nullptr;
@@ -141,7 +140,6 @@ private:
     qreal width_ = 0;
     QString versionText_;
     bool tv_ = false;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

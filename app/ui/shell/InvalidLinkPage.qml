@@ -11,6 +11,7 @@ FocusScope {
 
     InvalidLinkActions {
         id: actions
+        pageLocation: page.pageLocation
         texts: L10n.texts
     }
 

@@ -167,7 +167,15 @@ void ShellState::detachKeys()
     keys_.clear();
 }
 
-QString ShellState::formFactorName() const { return enumText(formFactor_); }
+ShellState::Form ShellState::form() const
+{
+    switch (formFactor_) {
+    case FormFactor::tv: return Form::Tv;
+    case FormFactor::phone: return Form::Phone;
+    case FormFactor::desktop: break;
+    }
+    return Form::Desktop;
+}
 
 int ShellState::currentBranch() const { return router_ ? router_->currentBranch() : -1; }
 

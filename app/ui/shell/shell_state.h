@@ -47,8 +47,7 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    // "tv", "desktop" or "phone".
-    Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
+    Q_PROPERTY(torvel::ShellState::Form formFactor READ form CONSTANT)
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
     // The phone bar's selected item (4 is "More").
     Q_PROPERTY(int phoneSelection READ phoneSelection NOTIFY currentBranchChanged)
@@ -62,13 +61,17 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *railList READ railList WRITE setRailList NOTIFY itemsChanged)
 
 public:
+    // The device's form factor.
+    enum class Form { Desktop, Phone, Tv };
+    Q_ENUM(Form)
+
     explicit ShellState(QObject *parent = nullptr);
     ~ShellState() override;
 
     void classBegin() override;
     void componentComplete() override;
 
-    QString formFactorName() const;
+    Form form() const;
     int currentBranch() const;
     int phoneSelection() const;
     int searchFocusRequests() const;

@@ -33,7 +33,8 @@ Column {
         Row {
             id: stepRow
             required property int index
-            readonly property string state: list.controller ? list.controller.stepState(index, list.controller.currentStep) : "later"
+            readonly property int stepState: list.controller ? list.controller.stepState(index, list.controller.currentStep)
+                                                             : StartupController.StepState.Later
             objectName: "startup-step-" + index
             width: list.width
             spacing: 12
@@ -42,10 +43,10 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
-                name: stepRow.state === "done" ? "checkCircle" : stepRow.state === "current" ? "radioOn"
+                name: stepRow.stepState === StartupController.StepState.Done ? "checkCircle" : stepRow.stepState === StartupController.StepState.Current ? "radioOn"
                                                                                             : "radioOff"
-                color: stepRow.state === "done" ? Theme.toneColor(Theme.Success)
-                                                : stepRow.state === "current" ? Theme.accent
+                color: stepRow.stepState === StartupController.StepState.Done ? Theme.toneColor(Theme.Success)
+                                                : stepRow.stepState === StartupController.StepState.Current ? Theme.accent
                                                                               : Theme.outline
             }
             KitText {
@@ -53,8 +54,8 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 content: list.controller ? list.controller.stepLabel(stepRow.index, L10n.texts) : ""
                 style: Theme.mutedBodyStyle
-                font.weight: stepRow.state === "current" ? Font.DemiBold : Font.Normal
-                color: stepRow.state === "current" ? Theme.onSurface : Theme.onSurfaceVariant
+                font.weight: stepRow.stepState === StartupController.StepState.Current ? Font.DemiBold : Font.Normal
+                color: stepRow.stepState === StartupController.StepState.Current ? Theme.onSurface : Theme.onSurfaceVariant
             }
         }
     }

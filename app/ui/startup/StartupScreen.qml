@@ -11,6 +11,7 @@ FocusScope {
 
     StartupController {
         id: startup
+        pageLocation: screenRoot.pageLocation
     }
 
     Flickable {
@@ -44,7 +45,7 @@ FocusScope {
             }
             StartupProgressList {
                 objectName: "startup-progress"
-                visible: startup.panel === "progress"
+                visible: startup.panel === StartupController.Panel.Progress
                 width: parent.width
                 controller: startup
             }
@@ -54,10 +55,10 @@ FocusScope {
                 objectName: "startup-panel-host"
                 width: parent.width
                 focus: true
-                readonly property string shown: startup.panel
+                readonly property int shown: startup.panel
                 function reload() {
                     panelHost.source = ""
-                    if (panelHost.shown !== "progress")
+                    if (panelHost.shown !== StartupController.Panel.Progress)
                         panelHost.setSource("StartupStatusPanel.qml", {
                             "controller": startup
                         })

@@ -9,7 +9,7 @@ FocusScope {
     property StartupController controller
     readonly property real padding: 24
     readonly property color toneColor: Theme.toneColor(panel.controller ? panel.controller.tone : Theme.Danger)
-    objectName: "startup-panel-" + (panel.controller ? panel.controller.panel : "")
+    objectName: "startup-panel-" + (panel.controller ? panel.controller.panelKey : "")
     implicitHeight: body.implicitHeight
 
     Column {

@@ -1,9 +1,7 @@
 #include "ui/startup/startup_controller.h"
 
 #include "frame/l10n/l10n_bridge.h"
-#include "frame/log.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_services.h"
 #include "ui/routes/route_table.h"
 #include "ui/startup/startup_texts.h"
 
@@ -18,29 +16,25 @@ QString startupText(const L10nTexts *texts, StartupText text)
 
 } // namespace
 
-StartupController::StartupController(QObject *parent) : QObject(parent) {}
+StartupController::StartupController(QObject *parent) : ScreenPage(parent) {}
 
-StartupController::StartupController(StartupServices services, QObject *parent) : QObject(parent)
+StartupController::StartupController(StartupServices services, QObject *parent) : ScreenPage(parent)
 {
     begin(std::move(services));
 }
 
-StartupController::~StartupController()
+StartupController::~StartupController() { dispose(); }
+
+void StartupController::start()
+{
+    if (!loader_)
+        begin(startupServicesFor(*container()));
+}
+
+void StartupController::disposing()
 {
     if (loader_)
         loader_->dispose();
-}
-
-void StartupController::componentComplete()
-{
-    if (loader_)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the start-up screen has no container"));
-        return;
-    }
-    begin(startupServicesFor(*container));
 }
 
 void StartupController::begin(StartupServices services)
@@ -100,14 +94,25 @@ void StartupController::activate(const QString &action)
         managePlaylists();
 }
 
-QString StartupController::panel() const
+StartupController::Panel StartupController::panel() const
 {
     if (!loader_)
-        return QStringLiteral("progress");
+        return Panel::Progress;
     if (loader_->error())
-        return QStringLiteral("error");
+        return Panel::Error;
     if (const auto &r = loader_->result(); r && !r->online)
-        return r->hasLiveCatalog ? QStringLiteral("offlineWithCache") : QStringLiteral("offlineNoCache");
+        return r->hasLiveCatalog ? Panel::OfflineWithCache : Panel::OfflineNoCache;
+    return Panel::Progress;
+}
+
+QString StartupController::panelKey() const
+{
+    switch (panel()) {
+    case Panel::Error: return QStringLiteral("error");
+    case Panel::OfflineWithCache: return QStringLiteral("offlineWithCache");
+    case Panel::OfflineNoCache: return QStringLiteral("offlineNoCache");
+    case Panel::Progress: break;
+    }
     return QStringLiteral("progress");
 }
 
@@ -126,37 +131,33 @@ double StartupController::progress() const
     return ((step < 0 ? 3 : step) + 1) / 4.0;
 }
 
-int StartupController::tone() const
-{
-    return panel() == QLatin1String("offlineWithCache") ? Theme::Info : Theme::Danger;
-}
+int StartupController::tone() const { return panel() == Panel::OfflineWithCache ? Theme::Info : Theme::Danger; }
 
 QString StartupController::icon() const
 {
-    const QString p = panel();
-    if (p == QLatin1String("offlineWithCache"))
+    const Panel p = panel();
+    if (p == Panel::OfflineWithCache)
         return QStringLiteral("wifiOff");
-    if (p == QLatin1String("offlineNoCache"))
+    if (p == Panel::OfflineNoCache)
         return QStringLiteral("cloudOff");
     return QStringLiteral("error");
 }
 
 QString StartupController::primaryAction() const
 {
-    return panel() == QLatin1String("offlineWithCache") ? QStringLiteral("continue") : QStringLiteral("tryAgain");
+    return panel() == Panel::OfflineWithCache ? QStringLiteral("continue") : QStringLiteral("tryAgain");
 }
 
 QString StartupController::secondaryAction() const
 {
-    return panel() == QLatin1String("offlineWithCache") ? QStringLiteral("tryAgain")
-                                                        : QStringLiteral("managePlaylists");
+    return panel() == Panel::OfflineWithCache ? QStringLiteral("tryAgain") : QStringLiteral("managePlaylists");
 }
 
-QString StartupController::stepState(int step, int current)
+StartupController::StepState StartupController::stepState(int step, int current)
 {
     if (current < 0 || step < current)
-        return QStringLiteral("done");
-    return step == current ? QStringLiteral("current") : QStringLiteral("later");
+        return StepState::Done;
+    return step == current ? StepState::Current : StepState::Later;
 }
 
 QString StartupController::stepLabel(int step, L10nTexts *texts) const
@@ -171,17 +172,17 @@ QString StartupController::stepLabel(int step, L10nTexts *texts) const
 
 QString StartupController::title(L10nTexts *texts) const
 {
-    if (panel() == QLatin1String("error"))
+    if (panel() == Panel::Error)
         return startupText(texts, StartupText::errorTitle);
     return startupText(texts, StartupText::offlineTitle);
 }
 
 QString StartupController::message(L10nTexts *texts) const
 {
-    const QString p = panel();
-    if (p == QLatin1String("error"))
+    const Panel p = panel();
+    if (p == Panel::Error)
         return startupText(texts, StartupText::errorMessage);
-    if (p == QLatin1String("offlineWithCache"))
+    if (p == Panel::OfflineWithCache)
         return startupText(texts, StartupText::offlineWithCacheMessage);
     return startupText(texts, StartupText::offlineMessage);
 }

@@ -6,23 +6,25 @@
 // decides: "/welcome", the first sync of the active playlist (a sync is
 // asked for), the start screen, or it stays offline.
 
+#include "frame/l10n/l10n_bridge.h" // screen_page.h needs L10nTexts complete
 #include "frame/startup_loader.h"
+#include "ui/kit/screen_page.h"
 #include "ui/startup/start_screen.h"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace torvel {
 
 class L10nTexts;
 
-class StartupController : public QObject, public QQmlParserStatus {
+class StartupController : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // "progress", "error", "offlineWithCache" or "offlineNoCache".
-    Q_PROPERTY(QString panel READ panel NOTIFY changed)
+    Q_PROPERTY(torvel::StartupController::Panel panel READ panel NOTIFY changed)
+    // The panel's key: "progress", "error", "offlineWithCache" or
+    // "offlineNoCache".
+    Q_PROPERTY(QString panelKey READ panelKey NOTIFY changed)
     // 0..2 while a run has no result, -1 once it has one.
     Q_PROPERTY(int currentStep READ currentStep NOTIFY changed)
     // (current step + 1) / 4; full once a result exists.
@@ -35,14 +37,17 @@ class StartupController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString primaryAction READ primaryAction NOTIFY changed)
     Q_PROPERTY(QString secondaryAction READ secondaryAction NOTIFY changed)
 public:
+    enum class Panel { Progress, Error, OfflineWithCache, OfflineNoCache };
+    Q_ENUM(Panel)
+    enum class StepState { Done, Current, Later };
+    Q_ENUM(StepState)
+
     explicit StartupController(QObject *parent = nullptr);
     StartupController(StartupServices services, QObject *parent = nullptr);
     ~StartupController() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString panel() const;
+    Panel panel() const;
+    QString panelKey() const;
     int currentStep() const;
     double progress() const;
     bool navigated() const { return navigated_; }
@@ -51,9 +56,9 @@ public:
     QString primaryAction() const;
     QString secondaryAction() const;
 
-    // "done", "current" or "later" for step 0..2 while `current` is the
-    // current step (-1: none, every step done).
-    Q_INVOKABLE static QString stepState(int step, int current);
+    // Step 0..2 while `current` is the current step (-1: none, every step
+    // done).
+    Q_INVOKABLE static torvel::StartupController::StepState stepState(int step, int current);
     Q_INVOKABLE QString stepLabel(int step, torvel::L10nTexts *texts) const;
     // The panel's title and message, and an action's label.
     Q_INVOKABLE QString title(torvel::L10nTexts *texts) const;
@@ -73,6 +78,10 @@ public:
 
 signals:
     void changed();
+
+protected:
+    void start() override;
+    void disposing() override;
 
 private:
     void onLoaderChanged();

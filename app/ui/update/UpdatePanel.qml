@@ -38,13 +38,13 @@ FocusScope {
             width: 72
             height: 72
             radius: 36
-            color: panelModel.icon === "error" ? Theme.withAlpha(Theme.error, 0.12) : Theme.withAlpha(Theme.primary, 0.12)
+            color: panelModel.content.error ? Theme.withAlpha(Theme.error, 0.12) : Theme.withAlpha(Theme.primary, 0.12)
             KitIcon {
                 anchors.centerIn: parent
                 width: 36
                 height: 36
-                name: panelModel.icon
-                color: panelModel.icon === "error" ? Theme.error : Theme.primary
+                name: panelModel.content.icon
+                color: panelModel.content.error ? Theme.error : Theme.primary
             }
         }
         KitText {
@@ -52,32 +52,32 @@ FocusScope {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            content: panelModel.title
+            content: panelModel.content.title
             style: Theme.sectionTitleStyle
         }
         KitText {
             objectName: "update-panel-message"
-            visible: panelModel.message !== ""
+            visible: panelModel.content.message !== ""
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            content: panelModel.message
+            content: panelModel.content.message
             style: Theme.bodyStyle
             Accessible.role: Accessible.StaticText
-            Accessible.name: panelModel.message
-            Accessible.description: panelModel.live ? "live" : ""
+            Accessible.name: panelModel.content.message
+            Accessible.description: panelModel.content.live ? "live" : ""
         }
         KitText {
             objectName: "update-panel-detail"
-            visible: panelModel.detail !== ""
+            visible: panelModel.content.detail !== ""
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            content: panelModel.detail
+            content: panelModel.content.detail
             style: Theme.captionStyle
         }
         Rectangle {
             objectName: "update-panel-notes"
-            visible: panelModel.notes !== ""
+            visible: panelModel.content.notes !== ""
             width: parent.width
             height: Math.min(180, notesText.implicitHeight + 24)
             radius: 12
@@ -94,13 +94,13 @@ FocusScope {
                     id: notesText
                     width: parent.width
                     wrapMode: Text.WordWrap
-                    content: panelModel.notes
+                    content: panelModel.content.notes
                     style: Theme.bodyStyle
                 }
             }
         }
         Repeater {
-            model: panelModel.lines
+            model: panelModel.content.lines
             KitText {
                 required property int index
                 required property string modelData
@@ -114,19 +114,19 @@ FocusScope {
         }
         Item {
             objectName: "update-panel-progress"
-            visible: panelModel.busy
+            visible: panelModel.content.busy
             width: parent.width
             height: 24
             PairingProgressBar {
                 objectName: "update-panel-bar"
-                visible: panelModel.progress >= 0
+                visible: panelModel.content.progress >= 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
-                value: Math.max(0, panelModel.progress)
+                value: Math.max(0, panelModel.content.progress)
             }
             FirewallSpinner {
                 objectName: "update-panel-spinner"
-                visible: panelModel.progress < 0
+                visible: panelModel.content.progress < 0
                 anchors.centerIn: parent
                 width: 24
                 height: 24
@@ -134,7 +134,7 @@ FocusScope {
         }
         Column {
             objectName: "update-panel-site"
-            visible: panelModel.siteAddress !== ""
+            visible: panelModel.content.siteAddress !== ""
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
             QrCode {
@@ -142,16 +142,16 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 200
                 height: 200
-                text: panelModel.siteAddress
+                text: panelModel.content.siteAddress
                 moduleColor: Theme.onSurface
                 backgroundColor: Theme.surfaceContainerLowest
                 Accessible.role: Accessible.Graphic
-                Accessible.name: panelModel.siteAddress
+                Accessible.name: panelModel.content.siteAddress
             }
             KitText {
                 objectName: "update-panel-site-text"
                 anchors.horizontalCenter: parent.horizontalCenter
-                content: panelModel.siteAddress
+                content: panelModel.content.siteAddress
                 style: Theme.captionStyle
             }
         }
@@ -179,7 +179,7 @@ FocusScope {
                 model: panelModel.actions
                 PillButton {
                     required property int index
-                    required property var modelData
+                    required property updatePanelButton modelData
                     objectName: modelData.key
                     label: modelData.label
                     icon: modelData.icon

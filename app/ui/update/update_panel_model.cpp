@@ -118,6 +118,22 @@ void UpdatePanelModel::rebuild()
     emit changed();
 }
 
+UpdatePanelContent UpdatePanelModel::content() const
+{
+    return {view_.icon,
+            view_.icon == u"error",
+            view_.title,
+            view_.message.value_or(QString()),
+            view_.notes.value_or(QString()),
+            view_.detail.value_or(QString()),
+            view_.lines,
+            view_.progress.value_or(-1.0),
+            view_.busy,
+            view_.siteAddress ? view_.siteAddress->toString() : QString(),
+            view_.live,
+            view_.requiredPage};
+}
+
 QVariantList UpdatePanelModel::actions() const
 {
     QVariantList list;

@@ -48,6 +48,40 @@ public:
     bool operator==(const UpdatePanelButton &) const = default;
 };
 
+// What the panel shows for the controller's status.
+class UpdatePanelContent {
+    Q_GADGET
+    QML_VALUE_TYPE(updatePanelContent)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    // The status is a failure: the icon takes the error's colour.
+    Q_PROPERTY(bool error MEMBER error CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    Q_PROPERTY(QString notes MEMBER notes CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    Q_PROPERTY(QStringList lines MEMBER lines CONSTANT)
+    // The bar's fraction, -1 for an indeterminate indicator.
+    Q_PROPERTY(double progress MEMBER progress CONSTANT)
+    Q_PROPERTY(bool busy MEMBER busy CONSTANT)
+    Q_PROPERTY(QString siteAddress MEMBER siteAddress CONSTANT)
+    Q_PROPERTY(bool live MEMBER live CONSTANT)
+    Q_PROPERTY(bool requiredPage MEMBER requiredPage CONSTANT)
+public:
+    QString icon;
+    bool error = false;
+    QString title;
+    QString message;
+    QString notes;
+    QString detail;
+    QStringList lines;
+    double progress = -1.0;
+    bool busy = false;
+    QString siteAddress;
+    bool live = false;
+    bool requiredPage = false;
+    bool operator==(const UpdatePanelContent &) const = default;
+};
+
 // The address of the update-required page; an empty address when the build
 // names no site.
 const Provider<QUrl> &updateSiteAddressProvider();
@@ -58,19 +92,9 @@ class UpdatePanelModel : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     Q_PROPERTY(bool closable READ closable WRITE setClosable NOTIFY changed)
-    Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QString notes READ notes NOTIFY changed)
-    Q_PROPERTY(QString detail READ detail NOTIFY changed)
-    Q_PROPERTY(QStringList lines READ lines NOTIFY changed)
+    Q_PROPERTY(torvel::UpdatePanelContent content READ content NOTIFY changed)
+    // UpdatePanelButton values, in order.
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
-    // The bar's fraction, -1 for an indeterminate indicator.
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString siteAddress READ siteAddress NOTIFY changed)
-    Q_PROPERTY(bool live READ live NOTIFY changed)
-    Q_PROPERTY(bool requiredPage READ requiredPage NOTIFY changed)
 
 public:
     explicit UpdatePanelModel(QObject *parent = nullptr);
@@ -87,18 +111,8 @@ public:
     bool closable() const { return closable_; }
     void setClosable(bool closable);
     const UpdatePanelView &view() const { return view_; }
-    QString icon() const { return view_.icon; }
-    QString title() const { return view_.title; }
-    QString message() const { return view_.message.value_or(QString()); }
-    QString notes() const { return view_.notes.value_or(QString()); }
-    QString detail() const { return view_.detail.value_or(QString()); }
-    QStringList lines() const { return view_.lines; }
+    UpdatePanelContent content() const;
     QVariantList actions() const;
-    double progress() const { return view_.progress.value_or(-1.0); }
-    bool busy() const { return view_.busy; }
-    QString siteAddress() const { return view_.siteAddress ? view_.siteAddress->toString() : QString(); }
-    bool live() const { return view_.live; }
-    bool requiredPage() const { return view_.requiredPage; }
 
     // Runs the button at `index` of `actions`.
     Q_INVOKABLE void activate(int index);

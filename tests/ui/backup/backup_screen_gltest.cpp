@@ -163,7 +163,7 @@ struct BackupWindow {
         ui->settle();
         test::waitUntil([&] {
             BackupScreenController *c = findController();
-            return c && c->canAct() && !c->undoLoading();
+            return c && c->canAct() && !c->safetyPart()->undoLoading();
         });
         ui->settleWatches();
         ui->settle();
@@ -283,18 +283,18 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         }
         shots << w.shot(QStringLiteral("backup-empty-") + tag);
 
-        c.setPassword(QStringLiteral("abc"));
-        c.setPasswordConfirm(QStringLiteral("abd"));
+        c.exportPart()->setPassword(QStringLiteral("abc"));
+        c.exportPart()->setPasswordConfirm(QStringLiteral("abd"));
         w.settle();
         {
             UiProbe probe(w.ui->window());
             EXPECT_TRUE(shown(probe, "backupPassword-note"));
-            EXPECT_EQ(must(probe, "backupPassword-note").text, c.passwordError());
-            EXPECT_EQ(must(probe, "backupPasswordConfirm-note").text, c.confirmError());
+            EXPECT_EQ(must(probe, "backupPassword-note").text, c.exportPart()->passwordError());
+            EXPECT_EQ(must(probe, "backupPasswordConfirm-note").text, c.exportPart()->confirmError());
         }
         shots << w.shot(QStringLiteral("backup-password-errors-") + tag);
 
-        c.setProtect(false);
+        c.exportPart()->setProtect(false);
         w.settle();
         {
             UiProbe probe(w.ui->window());
@@ -309,19 +309,19 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         w.picker->paths.push_back(locked);
         // As when the button was activated by keys: the focus is on it.
         UiProbe(w.ui->window()).item(QStringLiteral("backup-import-choose"))->forceActiveFocus();
-        c.chooseFile();
+        c.restorePart()->chooseFile();
         w.settle();
-        EXPECT_EQ(c.importPhase(), ImportPhase::needsPassword);
+        EXPECT_EQ(c.restorePart()->importPhase(), ImportPhase::needsPassword);
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backupImportPassword"));
         // On a desktop the password field takes the focus when the step
         // appears, so the password can be typed at once.
         const QString focused = UiProbe(w.ui->window()).focusKey();
         EXPECT_TRUE(focused.startsWith(u"backupImportPassword-field")) << focused.toStdString();
         shots << w.shot(QStringLiteral("backup-password-step-") + tag);
-        c.setImportPassword(QStringLiteral("secret-pw"));
-        c.openWithPassword();
+        c.restorePart()->setImportPassword(QStringLiteral("secret-pw"));
+        c.restorePart()->openWithPassword();
         w.settle();
-        EXPECT_EQ(c.importPhase(), ImportPhase::preview);
+        EXPECT_EQ(c.restorePart()->importPhase(), ImportPhase::preview);
         {
             UiProbe probe(w.ui->window());
             EXPECT_TRUE(shown(probe, "backup-contents"));
@@ -331,8 +331,8 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         shots << w.shot(QStringLiteral("backup-preview-") + tag);
 
         // Replace asks first: the confirmation is drawn by the window's dialog host.
-        c.setModeIndex(1);
-        c.restoreNow();
+        c.restorePart()->setModeIndex(1);
+        c.restorePart()->restoreNow();
         w.ui->settlePopups();
         w.ui->settle();
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-replace-confirm"));
@@ -340,7 +340,8 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         w.ui->container().read(dialogServiceProvider())->answer(true);
         w.ui->settlePopups();
         w.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::done && c.hasUndo(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return c.restorePart()->importPhase() == ImportPhase::done && c.safetyPart()->hasUndo(); }));
         w.settle();
         {
             UiProbe probe(w.ui->window());
@@ -357,7 +358,7 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
             ASSERT_TRUE(f.resize(kBackupReadLimit + 1));
         }
         w.picker->paths.push_back(big);
-        c.chooseFile();
+        c.restorePart()->chooseFile();
         w.settle();
         EXPECT_EQ(must(UiProbe(w.ui->window()), "backup-import-notice-title").text, QString::fromUtf8(lang.tooLarge));
         shots << w.shot(QStringLiteral("backup-too-large-") + tag);
@@ -384,20 +385,21 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
         BackupScreenController &c = w.ctl();
         // A replace first, so that there is something to undo.
         w.picker->paths.push_back(w.backupFile(QStringLiteral("torvel-backup-undo.json"), std::nullopt));
-        c.chooseFile();
+        c.restorePart()->chooseFile();
         w.settle();
-        ASSERT_EQ(c.importPhase(), ImportPhase::preview);
-        c.setModeIndex(1);
-        c.restoreNow();
+        ASSERT_EQ(c.restorePart()->importPhase(), ImportPhase::preview);
+        c.restorePart()->setModeIndex(1);
+        c.restorePart()->restoreNow();
         w.ui->settlePopups();
         w.ui->container().read(dialogServiceProvider())->answer(true);
         w.ui->settlePopups();
-        ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::done && c.hasUndo(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return c.restorePart()->importPhase() == ImportPhase::done && c.safetyPart()->hasUndo(); }));
         w.settle();
 
         for (const bool yes : {false, true}) {
             SCOPED_TRACE(yes ? "yes" : "no");
-            c.undo();
+            c.safetyPart()->undo();
             w.ui->settlePopups();
             w.ui->settle();
             UiProbe probe(w.ui->window());
@@ -417,15 +419,15 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
             ASSERT_TRUE(button);
             QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, button->rect.center().toPoint());
             w.ui->settlePopups();
-            ASSERT_TRUE(test::waitUntil([&] { return !c.undoing() && c.canAct(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return !c.safetyPart()->undoing() && c.canAct(); }));
             w.settle();
             UiProbe after(w.ui->window());
             EXPECT_FALSE(shown(after, "backup-undo-confirm"));
             if (!yes) {
-                EXPECT_TRUE(c.hasUndo());
+                EXPECT_TRUE(c.safetyPart()->hasUndo());
                 EXPECT_FALSE(shown(after, "backup-undo-notice"));
             } else {
-                EXPECT_FALSE(c.hasUndo());
+                EXPECT_FALSE(c.safetyPart()->hasUndo());
                 EXPECT_TRUE(shown(after, "backup-undo-notice"));
                 EXPECT_TRUE(shown(after, "backup-nothing-to-undo"));
                 // The pressed row is gone: the result holds the focus, in view.
@@ -489,17 +491,17 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
             EXPECT_FALSE(probe.item(QStringLiteral("backup-save-device"))->isEnabled());
         }
         shots << w.shot(QStringLiteral("backup-tv-empty-") + tag);
-        c.setProtect(false);
-        c.saveOnDevice();
+        c.exportPart()->setProtect(false);
+        c.exportPart()->saveOnDevice();
         w.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return c.savedRows().size() == 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; }));
         w.settle();
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-0"));
         shots << w.shot(QStringLiteral("backup-tv-saved-") + tag);
         // Opening it moves the focus to the mode choice of its preview.
-        c.openSaved(0);
+        c.savedPart()->openSaved(0);
         w.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::preview; }));
+        ASSERT_TRUE(test::waitUntil([&] { return c.restorePart()->importPhase() == ImportPhase::preview; }));
         w.settle();
         EXPECT_EQ(UiProbe(w.ui->window()).focusKey(), QStringLiteral("backup-import-mode-chip-0"));
         EXPECT_TRUE(test::waitUntil([&] {
@@ -534,9 +536,9 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         const QString target = w.documents.file(QStringLiteral("torvel-backup-plain.json"));
         w.saver->answer = QUrl::fromLocalFile(target);
         BackupScreenController &c = w.ctl();
-        c.setProtect(false);
-        c.exportNow();
-        ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+        c.exportPart()->setProtect(false);
+        c.exportPart()->exportNow();
+        ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
         w.settle();
         ASSERT_TRUE(QFileInfo(target).size() > 0) << "the backup was written";
         UiProbe probe(w.ui->window());
@@ -546,7 +548,7 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         EXPECT_EQ(must(probe, "backup-export-notice-title").text, backupText(l10n, BackupText::backupReady));
         EXPECT_EQ(must(probe, "backup-export-notice-pill-label").text, backupText(l10n, BackupText::pillNotProtected));
         windowExpectStartsWithTitle(probe, "backup-export-notice-pill", "backup-export-notice-title", tag == "ar");
-        const QStringList lines = c.exportNotice().lines;
+        const QStringList lines = c.exportPart()->exportNotice().lines;
         ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
         EXPECT_TRUE(windowTextOf(probe, QStringLiteral("backup-export-notice-line-0")).contains(lines.at(0)));
         EXPECT_TRUE(
@@ -570,9 +572,9 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         // The same file opened again: its preview names each playlist whose
         // file was left out.
         w.picker->paths.push_back(target);
-        c.chooseFile();
+        c.restorePart()->chooseFile();
         w.settle();
-        ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+        ASSERT_EQ(c.restorePart()->importPhase(), ImportPhase::preview);
         w.settle();
         UiProbe preview(w.ui->window());
         EXPECT_EQ(must(preview, "backup-contents-protection-label").text,
@@ -639,15 +641,15 @@ TEST(BackupScreenWindow, EachImportFailureNoticeInEachLanguage)
             const QString path = w.documents.file(fileName);
             windowWriteFile(path, k.bytes(plain));
             w.picker->paths.push_back(path);
-            c.chooseFile();
+            c.restorePart()->chooseFile();
             w.settle();
             if (k.expire) {
-                ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+                ASSERT_EQ(c.restorePart()->importPhase(), ImportPhase::preview);
                 *w.serviceElapsed += 601'000'000;
-                c.restoreNow();
+                c.restorePart()->restoreNow();
                 w.settle();
             }
-            ASSERT_EQ(c.importPhase(), ImportPhase::failed);
+            ASSERT_EQ(c.restorePart()->importPhase(), ImportPhase::failed);
             const BackupErrorTexts texts =
                 k.kind ? backupErrorTexts(l10n, *k.kind)
                        : BackupErrorTexts{backupText(l10n, BackupText::unreadableTitle),
@@ -687,7 +689,7 @@ TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
         w.ui->window()->resize(1280, 1100);
         w.settle();
         BackupScreenController &c = w.ctl();
-        EXPECT_TRUE(c.savedLoading());
+        EXPECT_TRUE(c.savedPart()->savedLoading());
         {
             UiProbe probe(w.ui->window());
             EXPECT_TRUE(shown(probe, "backup-saved-heading"));
@@ -708,7 +710,7 @@ TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
         }
         gate->complete();
         w.settle();
-        EXPECT_FALSE(c.savedLoading());
+        EXPECT_FALSE(c.savedPart()->savedLoading());
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-empty"));
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
@@ -721,7 +723,7 @@ TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
 {
     BackupWindow w(FormFactor::desktop, "en", true);
     BackupScreenController &c = w.ctl();
-    c.setProtect(false);
+    c.exportPart()->setProtect(false);
     w.settle();
     KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
     ASSERT_TRUE(keys);
@@ -736,9 +738,9 @@ TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
         test::KeyScript(w.ui->window()).send(QStringLiteral("Escape"));
         ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
         w.settle();
-        EXPECT_EQ(c.importPhase(), ImportPhase::idle);
-        EXPECT_FALSE(c.exportNotice().shown);
-        EXPECT_FALSE(c.importNotice().shown);
+        EXPECT_EQ(c.restorePart()->importPhase(), ImportPhase::idle);
+        EXPECT_FALSE(c.exportPart()->exportNotice().shown);
+        EXPECT_FALSE(c.restorePart()->importNotice().shown);
     }
     EXPECT_TRUE(QFileInfo(w.documents.file(QStringLiteral("Torvel Player/Backups"))).isDir());
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
@@ -765,7 +767,7 @@ TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
 {
     BackupWindow w(FormFactor::desktop, "en", true);
     BackupScreenController &c = w.ctl();
-    c.setProtect(false);
+    c.exportPart()->setProtect(false);
     w.settle();
     KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
     ASSERT_TRUE(keys);
@@ -797,10 +799,10 @@ TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
         QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
     ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
-    ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
     w.settle();
     const QString chosen = w.documents.file(QStringLiteral("Torvel Player/Backups/chosen 100%.json"));
-    const QStringList lines = c.exportNotice().lines;
+    const QStringList lines = c.exportPart()->exportNotice().lines;
     ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.at(1).contains(chosen)) << lines.at(1).toStdString();
     const QByteArray written = windowFileBytes(chosen);
@@ -846,7 +848,7 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
         const bool walk = std::string_view(language) != "fr";
         BackupWindow w(FormFactor::desktop, language, true);
         BackupScreenController &c = w.ctl();
-        c.setProtect(false);
+        c.exportPart()->setProtect(false);
         w.settle();
         QQuickWindow *window = w.ui->window();
         const QString backups = w.documents.file(QStringLiteral("Torvel Player/Backups"));
@@ -923,7 +925,7 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
         }
         test::KeyScript(window).send(QStringLiteral("Return"));
         ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
-        ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
         w.settle();
         EXPECT_EQ(windowBackupNames(backups), (QStringList{QStringLiteral("a-first.json"), proposed}));
         EXPECT_TRUE(QJsonDocument::fromJson(windowFileBytes(backups + u'/' + proposed)).isObject());
@@ -990,10 +992,11 @@ TEST(BackupScreenWindow, TheOpenDialogStartsInTheBackupsFolderAndOpensABackupByK
                     .arg(QLatin1String(language), formFactor == FormFactor::tv ? QStringLiteral("-tv") : QString()));
             test::KeyScript(window).send(QStringLiteral("Return"));
             ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
-            ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() != ImportPhase::idle && c.canAct(); }));
+            ASSERT_TRUE(
+                test::waitUntil([&] { return c.restorePart()->importPhase() != ImportPhase::idle && c.canAct(); }));
             w.settle();
-            EXPECT_EQ(c.importPhase(), ImportPhase::preview) << "the chosen backup is previewed";
-            EXPECT_EQ(c.contents().fileName, QStringLiteral("plain.json"));
+            EXPECT_EQ(c.restorePart()->importPhase(), ImportPhase::preview) << "the chosen backup is previewed";
+            EXPECT_EQ(c.restorePart()->contents().fileName, QStringLiteral("plain.json"));
             EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
         }
     }

@@ -174,7 +174,7 @@ protected:
     // Every flow the screen started has come back.
     void settle(BackupScreenController &c)
     {
-        ASSERT_TRUE(waitUntil([&] { return c.canAct() && !c.undoLoading() && !service->busy(); }));
+        ASSERT_TRUE(waitUntil([&] { return c.canAct() && !c.safetyPart()->undoLoading() && !service->busy(); }));
         for (int i = 0; i < 2; ++i)
             runTask(db().execute(QStringLiteral("SELECT 1")));
         QCoreApplication::processEvents();
@@ -231,19 +231,19 @@ TEST_F(BackupScreenTest, ExportPasswordsKeepTheButtonDisabledUntilTheyAreLongEno
         {"six emoji", emoji6, emoji6, "", "", true},
     };
     auto c = screen();
-    EXPECT_TRUE(c->protect());
+    EXPECT_TRUE(c->exportPart()->protect());
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        c->setPassword(k.password);
-        c->setPasswordConfirm(k.confirmation);
-        EXPECT_EQ(c->passwordError(), QString::fromUtf8(k.passwordError));
-        EXPECT_EQ(c->confirmError(), QString::fromUtf8(k.confirmError));
-        EXPECT_EQ(c->canExport(), k.canExport);
+        c->exportPart()->setPassword(k.password);
+        c->exportPart()->setPasswordConfirm(k.confirmation);
+        EXPECT_EQ(c->exportPart()->passwordError(), QString::fromUtf8(k.passwordError));
+        EXPECT_EQ(c->exportPart()->confirmError(), QString::fromUtf8(k.confirmError));
+        EXPECT_EQ(c->exportPart()->canExport(), k.canExport);
     }
     // Protection off: enabled at once, whatever the fields hold.
-    c->setPassword(QStringLiteral("abc"));
-    c->setProtect(false);
-    EXPECT_TRUE(c->canExport());
+    c->exportPart()->setPassword(QStringLiteral("abc"));
+    c->exportPart()->setProtect(false);
+    EXPECT_TRUE(c->exportPart()->canExport());
     EXPECT_EQ(c->labels().plainTitle, QStringLiteral("This file will not be protected"));
 }
 
@@ -251,11 +251,11 @@ TEST_F(BackupScreenTest, TheSaveDialogReplacesAnOlderBackupOfTheSameSizeAndACanc
 {
     addPlaylist(QStringLiteral("a"));
     auto c = screen();
-    c->setProtect(false);
-    c->exportNow();
+    c->exportPart()->setProtect(false);
+    c->exportPart()->exportNow();
     settle(*c);
     EXPECT_EQ(dialog->shown, 1);
-    EXPECT_FALSE(c->exportNotice().shown); // cancelled
+    EXPECT_FALSE(c->exportPart()->exportNotice().shown); // cancelled
 
     // An older backup of the same length where the user saves.
     const BackupResult<ExportResult> fresh = runTask(service->exportBackup(std::nullopt));
@@ -265,11 +265,11 @@ TEST_F(BackupScreenTest, TheSaveDialogReplacesAnOlderBackupOfTheSameSizeAndACanc
     const QString chosen = documents.file(QStringLiteral("mine.json"));
     screenWriteFile(chosen, older);
     dialog->answer = QUrl::fromLocalFile(chosen);
-    c->exportNow();
-    EXPECT_TRUE(c->exporting());
+    c->exportPart()->exportNow();
+    EXPECT_TRUE(c->exportPart()->exporting());
     EXPECT_FALSE(c->canAct());
     settle(*c);
-    const BackupNoticeView notice = c->exportNotice();
+    const BackupNoticeView notice = c->exportPart()->exportNotice();
     EXPECT_EQ(notice.title, QStringLiteral("Backup ready"));
     EXPECT_EQ(notice.pillText, QStringLiteral("Not protected"));
     EXPECT_TRUE(notice.pillDanger);
@@ -287,43 +287,45 @@ TEST_F(BackupScreenTest, ATelevisionSavesOnTheDeviceListsItAndSendsToThePhone)
 {
     auto c = screen(FormFactor::tv);
     EXPECT_TRUE(c->showSaved());
-    EXPECT_FALSE(c->savedLoading());
-    EXPECT_TRUE(c->savedRows().isEmpty());
-    EXPECT_EQ(c->restoreSubtitle(), QStringLiteral("Send a backup from your phone, or open one saved on this device."));
-    EXPECT_FALSE(c->canExport()); // "Save on this device" needs the password
+    EXPECT_FALSE(c->savedPart()->savedLoading());
+    EXPECT_TRUE(c->savedPart()->savedRows().isEmpty());
+    EXPECT_EQ(c->restorePart()->restoreSubtitle(),
+              QStringLiteral("Send a backup from your phone, or open one saved on this device."));
+    EXPECT_FALSE(c->exportPart()->canExport()); // "Save on this device" needs the password
     c->usePhone();
     c->usePhoneToImport();
     EXPECT_EQ(pushed, (QStringList{"/backup/lan", "/backup/lan?direction=import"}));
 
-    c->setPassword(QStringLiteral("secret!"));
-    c->setPasswordConfirm(QStringLiteral("secret!"));
-    c->exportNow(); // not the television's button
-    EXPECT_FALSE(c->exporting());
-    c->saveOnDevice();
+    c->exportPart()->setPassword(QStringLiteral("secret!"));
+    c->exportPart()->setPasswordConfirm(QStringLiteral("secret!"));
+    c->exportPart()->exportNow(); // not the television's button
+    EXPECT_FALSE(c->exportPart()->exporting());
+    c->exportPart()->saveOnDevice();
     settle(*c);
-    ASSERT_TRUE(waitUntil([&] { return c->savedRows().size() == 1; }));
-    const auto row = c->savedRows().front().value<BackupSavedRowView>();
-    EXPECT_TRUE(row.subtitle.startsWith(isolateLtr(c->savedBackups()->front().name) + QStringLiteral(" · ")));
-    EXPECT_EQ(c->exportNotice().pillText, QStringLiteral("Password protected"));
-    EXPECT_TRUE(c->exportNotice().lines.join(u'\n').contains(QStringLiteral("Saved to ")));
-    EXPECT_EQ(c->password(), QStringLiteral("secret!")); // the fields keep their text
+    ASSERT_TRUE(waitUntil([&] { return c->savedPart()->savedRows().size() == 1; }));
+    const auto row = c->savedPart()->savedRows().front().value<BackupSavedRowView>();
+    EXPECT_TRUE(
+        row.subtitle.startsWith(isolateLtr(c->savedPart()->savedBackups()->front().name) + QStringLiteral(" · ")));
+    EXPECT_EQ(c->exportPart()->exportNotice().pillText, QStringLiteral("Password protected"));
+    EXPECT_TRUE(c->exportPart()->exportNotice().lines.join(u'\n').contains(QStringLiteral("Saved to ")));
+    EXPECT_EQ(c->exportPart()->password(), QStringLiteral("secret!")); // the fields keep their text
 
     // The saved row opens as a protected backup.
-    c->openSaved(0);
+    c->savedPart()->openSaved(0);
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::needsPassword);
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::needsPassword);
     EXPECT_EQ(focusBlocks.back(), QStringLiteral("backupImportPassword"));
 }
 
 TEST_F(BackupScreenTest, APhoneThatCannotShareSaysSoAndWritesNothing)
 {
     auto c = screen(FormFactor::phone);
-    c->setProtect(false);
-    EXPECT_EQ(c->exportLabel(), QStringLiteral("Create and share"));
-    c->exportNow();
+    c->exportPart()->setProtect(false);
+    EXPECT_EQ(c->exportPart()->exportLabel(), QStringLiteral("Create and share"));
+    c->exportPart()->exportNow();
     settle(*c);
-    EXPECT_EQ(c->exportNotice().title, QStringLiteral("The share menu could not open"));
-    EXPECT_EQ(c->exportNotice().lines, QStringList{"Try again in a moment."});
+    EXPECT_EQ(c->exportPart()->exportNotice().title, QStringLiteral("The share menu could not open"));
+    EXPECT_EQ(c->exportPart()->exportNotice().lines, QStringList{"Try again in a moment."});
     EXPECT_TRUE(QDir(documents.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QDir(support.path() + QStringLiteral("/backups/exports")).exists());
 }
@@ -335,39 +337,39 @@ TEST_F(BackupScreenTest, APasswordFileAsksUntilTheRightPasswordOpensIt)
     auto c = screen(FormFactor::tv);
     focusBlocks.clear();
     pickNext(file);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::needsPassword);
-    EXPECT_EQ(c->passwordNotice().lines,
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::needsPassword);
+    EXPECT_EQ(c->restorePart()->passwordNotice().lines,
               (QStringList{isolateLtr(u"locked.json"), "Enter the password that was used when it was made."}));
-    EXPECT_EQ(c->importPasswordError(), QString());
+    EXPECT_EQ(c->restorePart()->importPasswordError(), QString());
 
-    c->setImportPassword(QStringLiteral("wrong one"));
-    c->openWithPassword();
+    c->restorePart()->setImportPassword(QStringLiteral("wrong one"));
+    c->restorePart()->openWithPassword();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::needsPassword);
-    EXPECT_EQ(c->importPasswordError(), QStringLiteral("Wrong password, or the file is damaged."));
-    EXPECT_EQ(c->importPassword(), QStringLiteral("wrong one"));
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::needsPassword);
+    EXPECT_EQ(c->restorePart()->importPasswordError(), QStringLiteral("Wrong password, or the file is damaged."));
+    EXPECT_EQ(c->restorePart()->importPassword(), QStringLiteral("wrong one"));
 
-    c->setImportPassword(QStringLiteral("correct horse"));
-    c->openWithPassword();
+    c->restorePart()->setImportPassword(QStringLiteral("correct horse"));
+    c->restorePart()->openWithPassword();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview);
-    EXPECT_EQ(c->importPassword(), QString());
-    EXPECT_EQ(c->contents().protectionText, QStringLiteral("Password protected"));
-    EXPECT_EQ(c->contents().fileName, QStringLiteral("locked.json"));
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
+    EXPECT_EQ(c->restorePart()->importPassword(), QString());
+    EXPECT_EQ(c->restorePart()->contents().protectionText, QStringLiteral("Password protected"));
+    EXPECT_EQ(c->restorePart()->contents().fileName, QStringLiteral("locked.json"));
     // The focus followed the steps (the field again after the wrong
     // password); the busy ones never moved it.
     EXPECT_EQ(focusBlocks, (QStringList{"backupImportPassword", "backupImportPassword", "backupImportMode"}));
 
     // The picker closed without a choice: back to the same preview.
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview);
-    EXPECT_TRUE(c->hasPreview());
-    c->cancelImport();
-    EXPECT_EQ(c->importPhase(), ImportPhase::idle);
-    EXPECT_TRUE(c->holdsNothingSecret());
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
+    EXPECT_TRUE(c->restorePart()->hasPreview());
+    c->restorePart()->cancelImport();
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::idle);
+    EXPECT_TRUE(c->restorePart()->holdsNothingSecret());
 }
 
 TEST_F(BackupScreenTest, UnreadableEmptyAndOversizedFilesFailWithTheirTexts)
@@ -375,10 +377,10 @@ TEST_F(BackupScreenTest, UnreadableEmptyAndOversizedFilesFailWithTheirTexts)
     auto c = screen();
     const QString plain = backupFile(QStringLiteral("plain.json"), std::nullopt);
     pickNext(plain);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview); // never asks for a password
-    EXPECT_EQ(c->contents().protectionText, QStringLiteral("Not protected"));
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview); // never asks for a password
+    EXPECT_EQ(c->restorePart()->contents().protectionText, QStringLiteral("Not protected"));
 
     const QString empty = documents.file(QStringLiteral("empty.json"));
     screenWriteFile(empty, {});
@@ -401,21 +403,21 @@ TEST_F(BackupScreenTest, UnreadableEmptyAndOversizedFilesFailWithTheirTexts)
         SCOPED_TRACE(k.path.toStdString());
         const int opensBefore = fileOpens;
         pickNext(k.path);
-        c->chooseFile();
+        c->restorePart()->chooseFile();
         settle(*c);
-        EXPECT_EQ(c->importPhase(), ImportPhase::failed);
-        EXPECT_FALSE(c->hasPreview());
-        EXPECT_EQ(c->importNotice().title, QString::fromUtf8(k.title));
-        EXPECT_EQ(c->importNotice().actionLabel, QString::fromUtf8(k.action));
+        EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
+        EXPECT_FALSE(c->restorePart()->hasPreview());
+        EXPECT_EQ(c->restorePart()->importNotice().title, QString::fromUtf8(k.title));
+        EXPECT_EQ(c->restorePart()->importNotice().actionLabel, QString::fromUtf8(k.action));
         if (k.path == big) {
             EXPECT_EQ(fileOpens, opensBefore); // refused by its length
-            EXPECT_EQ(c->importNotice().lines,
+            EXPECT_EQ(c->restorePart()->importNotice().lines,
                       (QStringList{isolateLtr(u"big.json"),
                                    "Backups are at most \u206620 MB\u2069. This is probably not a Torvel Player "
                                    "backup."}));
         }
     }
-    EXPECT_EQ(c->importNotice().lines.last(),
+    EXPECT_EQ(c->restorePart()->importNotice().lines.last(),
               backupErrorTexts(appLocalizationsFor(AppLanguage::en), BackupError::tooLarge).explanation);
 }
 
@@ -425,46 +427,48 @@ TEST_F(BackupScreenTest, ReplaceAsksFirstAndThenOffersTheUndoWhichEmptiesTheSafe
     const QString file = backupFile(QStringLiteral("one.json"), std::nullopt);
     addPlaylist(QStringLiteral("b"));
     auto c = screen();
-    EXPECT_FALSE(c->hasUndo());
+    EXPECT_FALSE(c->safetyPart()->hasUndo());
     pickNext(file);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    c->setModeIndex(1);
-    EXPECT_EQ(c->modeHelp(), QStringLiteral("Erases the playlists, favorites and history on this device first. A "
-                                            "safety copy is kept so you can undo."));
+    c->restorePart()->setModeIndex(1);
+    EXPECT_EQ(c->restorePart()->modeHelp(),
+              QStringLiteral("Erases the playlists, favorites and history on this device first. A "
+                             "safety copy is kept so you can undo."));
     confirmAnswers = {false};
-    c->restoreNow();
+    c->restorePart()->restoreNow();
     settle(*c);
     EXPECT_EQ(confirmTitles, QStringList{"Replace this device’s data?"});
     EXPECT_EQ(pinAsked, 0);
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview);
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
     EXPECT_EQ(playlistCount(), 2);
 
     confirmAnswers = {true};
-    c->restoreNow();
+    c->restorePart()->restoreNow();
     settle(*c);
     EXPECT_EQ(pinAsked, 1);
-    EXPECT_EQ(c->importPhase(), ImportPhase::done);
-    EXPECT_FALSE(c->hasPreview());
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
+    EXPECT_FALSE(c->restorePart()->hasPreview());
     EXPECT_EQ(playlistCount(), 1);
-    const BackupNoticeView done = c->importNotice();
+    const BackupNoticeView done = c->restorePart()->importNotice();
     EXPECT_EQ(done.title, QStringLiteral("Backup restored"));
     EXPECT_EQ(done.lines.first(), QStringLiteral("Playlists added: ") + isolateLtr(u"1"));
     EXPECT_EQ(done.lines.last(), QStringLiteral("Changed your mind? Use Undo last restore on this screen."));
-    ASSERT_TRUE(waitUntil([&] { return c->hasUndo(); }));
-    EXPECT_TRUE(c->undoSubtitle().startsWith(QStringLiteral("Brings this device back to how it was on ")));
-    EXPECT_TRUE(c->undoSubtitle().endsWith(QStringLiteral(" KB\u2069).")) ||
-                c->undoSubtitle().endsWith(QStringLiteral(" KB).")));
+    ASSERT_TRUE(waitUntil([&] { return c->safetyPart()->hasUndo(); }));
+    EXPECT_TRUE(
+        c->safetyPart()->undoSubtitle().startsWith(QStringLiteral("Brings this device back to how it was on ")));
+    EXPECT_TRUE(c->safetyPart()->undoSubtitle().endsWith(QStringLiteral(" KB\u2069).")) ||
+                c->safetyPart()->undoSubtitle().endsWith(QStringLiteral(" KB).")));
 
     // Undo: confirmed, the PIN asked, the last snapshot gone.
     confirmAnswers = {true};
-    c->undo();
+    c->safetyPart()->undo();
     settle(*c);
     EXPECT_EQ(confirmTitles.last(), QStringLiteral("Undo the last restore?"));
     EXPECT_EQ(pinAsked, 2);
-    EXPECT_EQ(c->undoNotice().title, QStringLiteral("Last restore undone"));
-    EXPECT_FALSE(c->undoNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")));
-    ASSERT_TRUE(waitUntil([&] { return !c->hasUndo(); }));
+    EXPECT_EQ(c->safetyPart()->undoNotice().title, QStringLiteral("Last restore undone"));
+    EXPECT_FALSE(c->safetyPart()->undoNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")));
+    ASSERT_TRUE(waitUntil([&] { return !c->safetyPart()->hasUndo(); }));
     EXPECT_EQ(playlistCount(), 2);
 }
 
@@ -482,20 +486,20 @@ TEST_F(BackupScreenTest, TheSettingsSwitchIsOnlyThereForABackupWithSettings)
     }
     auto c = screen();
     pickNext(with);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    ASSERT_TRUE(c->showSettingsSwitch());
-    c->setIncludeSettings(true);
-    EXPECT_TRUE(c->includeSettings());
+    ASSERT_TRUE(c->restorePart()->showSettingsSwitch());
+    c->restorePart()->setIncludeSettings(true);
+    EXPECT_TRUE(c->restorePart()->includeSettings());
     pickNext(without);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    EXPECT_FALSE(c->showSettingsSwitch());
-    EXPECT_FALSE(c->includeSettings());
-    c->restoreNow();
+    EXPECT_FALSE(c->restorePart()->showSettingsSwitch());
+    EXPECT_FALSE(c->restorePart()->includeSettings());
+    c->restorePart()->restoreNow();
     settle(*c);
-    ASSERT_EQ(c->importPhase(), ImportPhase::done);
-    EXPECT_FALSE(c->importNotice().lines.contains(QStringLiteral("App settings restored")));
+    ASSERT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
+    EXPECT_FALSE(c->restorePart()->importNotice().lines.contains(QStringLiteral("App settings restored")));
 }
 
 TEST_F(BackupScreenTest, MergeRunsWithoutAskingAndAnExpiredPreviewIsCheckedAgain)
@@ -504,21 +508,21 @@ TEST_F(BackupScreenTest, MergeRunsWithoutAskingAndAnExpiredPreviewIsCheckedAgain
     const QString file = backupFile(QStringLiteral("one.json"), std::nullopt);
     auto c = screen();
     pickNext(file);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
     elapsed += kPreviewLifetimeMicros + 1'000'000;
-    c->restoreNow();
+    c->restorePart()->restoreNow();
     settle(*c);
     EXPECT_TRUE(confirmTitles.isEmpty());
-    EXPECT_EQ(c->importPhase(), ImportPhase::failed);
-    EXPECT_EQ(c->importNotice().title, QStringLiteral("This check has expired"));
-    EXPECT_EQ(c->importNotice().actionLabel, QStringLiteral("Check the file again"));
-    c->noticeAction();
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
+    EXPECT_EQ(c->restorePart()->importNotice().title, QStringLiteral("This check has expired"));
+    EXPECT_EQ(c->restorePart()->importNotice().actionLabel, QStringLiteral("Check the file again"));
+    c->restorePart()->noticeAction();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview);
-    c->restoreNow();
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
+    c->restorePart()->restoreNow();
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::done);
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
     EXPECT_TRUE(confirmTitles.isEmpty());
 }
 
@@ -529,16 +533,16 @@ TEST_F(BackupScreenTest, ARestoreRefusedForThePinOffersTryAgainBackToThePreview)
     runTask(parental->setPin(QStringLiteral("1234")));
     auto c = screen();
     pickNext(file);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
-    c->restoreNow(); // the fake prompt says yes, the service knows better
+    c->restorePart()->restoreNow(); // the fake prompt says yes, the service knows better
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::failed);
-    EXPECT_EQ(c->importNotice().title, QStringLiteral("PIN needed"));
-    EXPECT_EQ(c->importNotice().actionLabel, QStringLiteral("Try again"));
-    c->noticeAction();
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview);
-    EXPECT_TRUE(c->hasPreview());
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
+    EXPECT_EQ(c->restorePart()->importNotice().title, QStringLiteral("PIN needed"));
+    EXPECT_EQ(c->restorePart()->importNotice().actionLabel, QStringLiteral("Try again"));
+    c->restorePart()->noticeAction();
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
+    EXPECT_TRUE(c->restorePart()->hasPreview());
 }
 
 TEST_F(BackupScreenTest, WhileAFileIsReadNothingElseStarts)
@@ -546,26 +550,26 @@ TEST_F(BackupScreenTest, WhileAFileIsReadNothingElseStarts)
     addPlaylist(QStringLiteral("a"));
     const QString file = backupFile(QStringLiteral("one.json"), std::nullopt);
     auto c = screen(FormFactor::tv);
-    c->setProtect(false);
+    c->exportPart()->setProtect(false);
     picker->hold = makeCompleter();
     pickNext(file);
-    c->chooseFile();
-    EXPECT_EQ(c->importPhase(), ImportPhase::reading);
+    c->restorePart()->chooseFile();
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::reading);
     EXPECT_FALSE(c->canAct());
-    EXPECT_FALSE(c->canExport());
-    c->saveOnDevice();
+    EXPECT_FALSE(c->exportPart()->canExport());
+    c->exportPart()->saveOnDevice();
     c->usePhone();
-    c->undo();
-    c->setProtect(true);
-    c->chooseFile();
-    EXPECT_FALSE(c->exporting());
-    EXPECT_FALSE(c->protect());
+    c->safetyPart()->undo();
+    c->exportPart()->setProtect(true);
+    c->restorePart()->chooseFile();
+    EXPECT_FALSE(c->exportPart()->exporting());
+    EXPECT_FALSE(c->exportPart()->protect());
     EXPECT_TRUE(pushed.isEmpty());
     EXPECT_FALSE(service->busy());
     picker->hold->complete(QVariant());
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::preview);
-    EXPECT_TRUE(c->savedRows().isEmpty());
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
+    EXPECT_TRUE(c->savedPart()->savedRows().isEmpty());
 }
 
 TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
@@ -573,31 +577,31 @@ TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
     addPlaylist(QStringLiteral("a"));
     const QString file = backupFile(QStringLiteral("one.json"), std::nullopt);
     auto c = screen(FormFactor::tv);
-    c->setProtect(false);
+    c->exportPart()->setProtect(false);
     pickNext(file);
-    c->chooseFile();
+    c->restorePart()->chooseFile();
     settle(*c);
     pickNext(file); // would be read by a second pick
-    c->restoreNow();
-    ASSERT_EQ(c->importPhase(), ImportPhase::restoring);
+    c->restorePart()->restoreNow();
+    ASSERT_EQ(c->restorePart()->importPhase(), ImportPhase::restoring);
     EXPECT_TRUE(service->busy());
-    EXPECT_EQ(c->importBusyText(), QStringLiteral("Restoring…"));
-    c->saveOnDevice();
-    c->chooseFile();
+    EXPECT_EQ(c->restorePart()->importBusyText(), QStringLiteral("Restoring…"));
+    c->exportPart()->saveOnDevice();
+    c->restorePart()->chooseFile();
     c->usePhone();
     c->usePhoneToImport();
-    c->undo();
-    c->cancelImport();
-    c->setModeIndex(1);
-    c->setIncludeSettings(true);
-    EXPECT_FALSE(c->exporting());
-    EXPECT_EQ(c->modeIndex(), 0);
-    EXPECT_FALSE(c->includeSettings());
+    c->safetyPart()->undo();
+    c->restorePart()->cancelImport();
+    c->restorePart()->setModeIndex(1);
+    c->restorePart()->setIncludeSettings(true);
+    EXPECT_FALSE(c->exportPart()->exporting());
+    EXPECT_EQ(c->restorePart()->modeIndex(), 0);
+    EXPECT_FALSE(c->restorePart()->includeSettings());
     EXPECT_TRUE(pushed.isEmpty());
     EXPECT_EQ(picker->answers.size(), 1u);
     settle(*c);
-    EXPECT_EQ(c->importPhase(), ImportPhase::done);
-    EXPECT_TRUE(c->savedRows().isEmpty()) << "nothing was saved meanwhile";
+    EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
+    EXPECT_TRUE(c->savedPart()->savedRows().isEmpty()) << "nothing was saved meanwhile";
 }
 
 // The undo information has a 5-second limit of its own: a service that has
@@ -624,15 +628,15 @@ TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSecondsAndItsLat
     s.clock = clock;
     s.formFactor = FormFactor::desktop;
     BackupScreenController c(std::move(s));
-    EXPECT_TRUE(c.undoLoading());
+    EXPECT_TRUE(c.safetyPart()->undoLoading());
     clock->advance(std::chrono::milliseconds(4999));
-    EXPECT_TRUE(c.undoLoading());
+    EXPECT_TRUE(c.safetyPart()->undoLoading());
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(c.undoLoading());
-    EXPECT_FALSE(c.hasUndo());
+    EXPECT_FALSE(c.safetyPart()->undoLoading());
+    EXPECT_FALSE(c.safetyPart()->hasUndo());
     gate->complete(QVariant());
-    ASSERT_TRUE(waitUntil([&] { return c.hasUndo(); }));
-    EXPECT_FALSE(c.undoSubtitle().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return c.safetyPart()->hasUndo(); }));
+    EXPECT_FALSE(c.safetyPart()->undoSubtitle().isEmpty());
 }
 
 TEST_F(BackupScreenTest, TheSavedListStopsLoadingAfterFiveSeconds)
@@ -644,16 +648,16 @@ TEST_F(BackupScreenTest, TheSavedListStopsLoadingAfterFiveSeconds)
     s.clock = clock;
     s.formFactor = FormFactor::tv;
     BackupScreenController c(std::move(s));
-    EXPECT_TRUE(c.savedLoading());
+    EXPECT_TRUE(c.savedPart()->savedLoading());
     clock->advance(std::chrono::milliseconds(4999));
-    EXPECT_TRUE(c.savedLoading());
+    EXPECT_TRUE(c.savedPart()->savedLoading());
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(c.savedLoading());
-    EXPECT_TRUE(c.savedRows().isEmpty());
+    EXPECT_FALSE(c.savedPart()->savedLoading());
+    EXPECT_TRUE(c.savedPart()->savedRows().isEmpty());
     // The folder's late answer still lands: the list stays empty.
     gate->complete(QVariant());
     settle(c);
-    EXPECT_TRUE(c.savedRows().isEmpty());
+    EXPECT_TRUE(c.savedPart()->savedRows().isEmpty());
 }
 
 TEST(BackupScreenRules, SizesTimesAndTheGrid)

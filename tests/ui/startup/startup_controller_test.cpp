@@ -47,24 +47,45 @@ TEST(StartupScreenDecision, GoesWhereTheResultSaysOrStaysWithItsPanel)
         Net net;
         QStringList went;
         QList<qint64> syncs;
-        QString panel;
+        StartupController::Panel panel;
         QString focused; // the panel's first action
     } cases[] = {
-        {"no playlists, online", {}, {}, Net::online, {"/welcome"}, {}, "progress", ""},
-        {"no playlists, offline", {}, {}, Net::offline, {"/welcome"}, {}, "offlineNoCache", "tryAgain"},
-        {"none active, online", {{1, false}}, {}, Net::online, {"/movies"}, {}, "progress", ""},
+        {"no playlists, online", {}, {}, Net::online, {"/welcome"}, {}, StartupController::Panel::Progress, ""},
+        {"no playlists, offline",
+         {},
+         {},
+         Net::offline,
+         {"/welcome"},
+         {},
+         StartupController::Panel::OfflineNoCache,
+         "tryAgain"},
+        {"none active, online", {{1, false}}, {}, Net::online, {"/movies"}, {}, StartupController::Panel::Progress, ""},
         {"active never synced, online",
          {{2, false}, {9, true}},
          {},
          Net::online,
          {"/playlists/9/first-sync"},
          {9},
-         "progress",
+         StartupController::Panel::Progress,
          ""},
-        {"synced, online", {{9, true}}, {{9, 1}}, Net::online, {"/movies"}, {}, "progress", ""},
-        {"synced, offline", {{9, true}}, {{9, 2}}, Net::offline, {}, {}, "offlineWithCache", "continue"},
-        {"never synced, offline", {{9, true}}, {}, Net::offline, {}, {}, "offlineNoCache", "tryAgain"},
-        {"listing throws", {{9, true}}, {{9, 2}}, Net::throws, {"/movies"}, {}, "progress", ""},
+        {"synced, online", {{9, true}}, {{9, 1}}, Net::online, {"/movies"}, {}, StartupController::Panel::Progress, ""},
+        {"synced, offline",
+         {{9, true}},
+         {{9, 2}},
+         Net::offline,
+         {},
+         {},
+         StartupController::Panel::OfflineWithCache,
+         "continue"},
+        {"never synced, offline",
+         {{9, true}},
+         {},
+         Net::offline,
+         {},
+         {},
+         StartupController::Panel::OfflineNoCache,
+         "tryAgain"},
+        {"listing throws", {{9, true}}, {{9, 2}}, Net::throws, {"/movies"}, {}, StartupController::Panel::Progress, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +115,8 @@ TEST(StartupScreenDecision, TheProgressFollowsThePhaseUntilTheResult)
     s.open();
     EXPECT_EQ(s.controller->currentStep(), 0);
     EXPECT_EQ(s.controller->progress(), 0.25);
-    EXPECT_EQ(s.controller->stepState(0, s.controller->currentStep()), "current");
-    EXPECT_EQ(s.controller->stepState(1, s.controller->currentStep()), "later");
+    EXPECT_EQ(s.controller->stepState(0, s.controller->currentStep()), StartupController::StepState::Current);
+    EXPECT_EQ(s.controller->stepState(1, s.controller->currentStep()), StartupController::StepState::Later);
     QList<int> steps;
     QObject::connect(s.controller.get(), &StartupController::changed, [&] { steps << s.controller->currentStep(); });
     s.sources->holdList->complete();
@@ -104,7 +125,7 @@ TEST(StartupScreenDecision, TheProgressFollowsThePhaseUntilTheResult)
     EXPECT_TRUE(steps.contains(2));
     EXPECT_EQ(steps.last(), -1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(s.controller->stepState(i, s.controller->currentStep()), "done");
+        EXPECT_EQ(s.controller->stepState(i, s.controller->currentStep()), StartupController::StepState::Done);
 }
 
 TEST(StartupScreenDecision, ANoticeAfterNavigatingDoesNotNavigateAgainAndTryAgainCan)
@@ -115,7 +136,7 @@ TEST(StartupScreenDecision, ANoticeAfterNavigatingDoesNotNavigateAgainAndTryAgai
     s.net = Net::offline;
     s.open();
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.controller->panel(), "offlineWithCache");
+    EXPECT_EQ(s.controller->panel(), StartupController::Panel::OfflineWithCache);
 
     // "Manage playlists" leaves; a later run's result moves nobody.
     s.controller->activate("managePlaylists");
@@ -160,13 +181,13 @@ TEST(StartupScreenDecision, AFailedRunShowsTheErrorPanelAndNavigatesNowhere)
     s.sources->failList = true;
     s.open();
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.controller->panel(), "error");
+    EXPECT_EQ(s.controller->panel(), StartupController::Panel::Error);
     EXPECT_EQ(s.controller->primaryAction(), "tryAgain");
     EXPECT_EQ(s.controller->secondaryAction(), "managePlaylists");
     EXPECT_TRUE(s.went.isEmpty());
     s.sources->failList = false;
     s.controller->activate("tryAgain");
-    EXPECT_EQ(s.controller->panel(), "progress");
+    EXPECT_EQ(s.controller->panel(), StartupController::Panel::Progress);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(s.went, QStringList{"/playlists/9/first-sync"});
 }

@@ -2,6 +2,7 @@
 
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
+#include "ui/help/about_page.h"
 #include "ui/help/help_rules.h"
 #include "ui/help/help_texts.h"
 #include "ui/kit/ui_services.h"
@@ -25,14 +26,12 @@ QVariantList legalSectionsValue(const LegalDocumentText &document)
     for (const LegalTextSection &section : document.sections) {
         QVariantList paragraphs;
         for (const LegalParagraph &paragraph : parseLegalBody(section.body)) {
-            QVariantList lines;
+            LegalParagraphView view;
             for (const LegalBodyLine &line : paragraph)
-                lines.append(QVariantMap{{QStringLiteral("bullet"), line.bullet}, {QStringLiteral("text"), line.text}});
-            paragraphs.append(QVariant(lines));
+                view.lines.append(QVariant::fromValue(LegalLineView{line.bullet, line.text}));
+            paragraphs.append(QVariant::fromValue(view));
         }
-        sections.append(QVariantMap{{QStringLiteral("position"), position++},
-                                    {QStringLiteral("heading"), section.heading},
-                                    {QStringLiteral("paragraphs"), paragraphs}});
+        sections.append(QVariant::fromValue(LegalSectionView{position++, section.heading, paragraphs}));
     }
     return sections;
 }
@@ -67,18 +66,17 @@ QString LegalPageState::title() const
 
 QString LegalPageState::backLabel() const { return helpText(l10n(), HelpText::back); }
 
-QVariantMap LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
-                                      qreal minOffset, qreal maxOffset) const
+LegalArrowStep LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
+                                         int position, qreal minOffset, qreal maxOffset) const
 {
     const LegalScrollStep step =
         legalScrollStep(view, offset, target_, cardTop, cardHeight, key, position == 0, {minOffset, maxOffset});
     switch (step.kind) {
-    case LegalScrollKind::scrollTo:
-        return {{QStringLiteral("kind"), QStringLiteral("scroll")}, {QStringLiteral("offset"), step.offset}};
-    case LegalScrollKind::focusUpThenTop: return {{QStringLiteral("kind"), QStringLiteral("up")}};
+    case LegalScrollKind::scrollTo: return {StepKind::Scroll, step.offset};
+    case LegalScrollKind::focusUpThenTop: return {StepKind::Up, 0};
     case LegalScrollKind::pass: break;
     }
-    return {{QStringLiteral("kind"), QStringLiteral("pass")}};
+    return {StepKind::Pass, 0};
 }
 
 qreal LegalPageState::revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
@@ -130,13 +128,6 @@ void LegalPageState::clearTarget()
     emit targetChanged();
 }
 
-void LegalPageState::back()
-{
-    ProviderContainer *shown = container();
-    if (!shown)
-        return;
-    auto router = shown->read(appRouterProvider());
-    goHomeOrExit(*shown, l10n(), *router, [alive = scope().token()] { return alive.alive(); }); // runs on by itself
-}
+void LegalPageState::back() { helpPageBack(container(), l10n(), scope().token()); }
 
 } // namespace torvel

@@ -11,12 +11,49 @@
 #include <QPropertyAnimation>
 #include <QString>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace torvel {
+
+// One line of a paragraph: its text and whether a bullet leads it.
+class LegalLineView {
+    Q_GADGET
+    QML_VALUE_TYPE(legalLineView)
+    Q_PROPERTY(bool bullet MEMBER bullet CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+public:
+    bool bullet = false;
+    QString text;
+    bool operator==(const LegalLineView &) const = default;
+};
+
+class LegalParagraphView {
+    Q_GADGET
+    QML_VALUE_TYPE(legalParagraphView)
+    // LegalLineView values.
+    Q_PROPERTY(QVariantList lines MEMBER lines CONSTANT)
+public:
+    QVariantList lines;
+    bool operator==(const LegalParagraphView &) const = default;
+};
+
+class LegalSectionView {
+    Q_GADGET
+    QML_VALUE_TYPE(legalSectionView)
+    Q_PROPERTY(int position MEMBER position CONSTANT)
+    Q_PROPERTY(QString heading MEMBER heading CONSTANT)
+    // LegalParagraphView values.
+    Q_PROPERTY(QVariantList paragraphs MEMBER paragraphs CONSTANT)
+public:
+    int position = 0;
+    QString heading;
+    QVariantList paragraphs;
+    bool operator==(const LegalSectionView &) const = default;
+};
+
+class LegalArrowStep;
 
 class LegalPageState : public torvel::ScreenPage {
     Q_OBJECT
@@ -26,12 +63,15 @@ class LegalPageState : public torvel::ScreenPage {
     Q_PROPERTY(QString title READ title NOTIFY documentChanged)
     Q_PROPERTY(QString dateLine READ dateLine NOTIFY documentChanged)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY documentChanged)
-    // One map per section: `position`, `heading` and `paragraphs` (a list of
-    // paragraphs, each a list of {bullet, text}).
+    // LegalSectionView values, in order.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY documentChanged)
     Q_PROPERTY(bool scrolling READ scrolling NOTIFY targetChanged)
     Q_PROPERTY(qreal scrollTarget READ scrollTarget NOTIFY targetChanged)
 public:
+    // What an arrow does on the focused card.
+    enum class StepKind { Scroll, Up, Pass };
+    Q_ENUM(StepKind)
+
     explicit LegalPageState(QObject *parent = nullptr);
     ~LegalPageState() override;
 
@@ -47,10 +87,10 @@ public:
     bool scrolling() const { return target_.has_value(); }
     qreal scrollTarget() const { return target_.value_or(0); }
 
-    // The arrow rule for the focused card at `position`: a map with `kind`
-    // ("scroll", "up" or "pass") and, for "scroll", the `offset`.
-    Q_INVOKABLE QVariantMap arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
-                                      qreal minOffset, qreal maxOffset) const;
+    // The arrow rule for the focused card at `position`: scroll to an
+    // offset, focus Back and go up, or let the navigator pass.
+    Q_INVOKABLE torvel::LegalArrowStep arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
+                                                 int position, qreal minOffset, qreal maxOffset) const;
     // Where the page scrolls to reveal a card that has just taken the focus.
     Q_INVOKABLE qreal revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
                                    qreal maxOffset) const;
@@ -84,6 +124,18 @@ private:
     std::optional<qreal> target_;
     // A child of this state: it stops when the page goes.
     QPropertyAnimation *scroll_ = nullptr;
+};
+
+class LegalArrowStep {
+    Q_GADGET
+    QML_VALUE_TYPE(legalArrowStep)
+    Q_PROPERTY(torvel::LegalPageState::StepKind kind MEMBER kind CONSTANT)
+    // For Scroll: where to.
+    Q_PROPERTY(qreal offset MEMBER offset CONSTANT)
+public:
+    LegalPageState::StepKind kind = LegalPageState::StepKind::Pass;
+    qreal offset = 0;
+    bool operator==(const LegalArrowStep &) const = default;
 };
 
 } // namespace torvel
