@@ -20,7 +20,7 @@ FocusScope {
     readonly property var layout: BrowseRules.layoutFor(UiServices.formFactor, body.width)
     readonly property var texts: BrowseRules.texts(L10n.texts, body.section)
     readonly property string subtitle: ctl.revision >= 0 ? ctl.subtitle(L10n.texts) : ""
-    readonly property string content: ctl.content
+    readonly property int content: ctl.content
     readonly property alias controller: ctl
     readonly property alias grid: grid
 
@@ -199,28 +199,28 @@ FocusScope {
                 BrowseSkeleton {
                     objectName: body.prefix + "-skeleton"
                     anchors.fill: parent
-                    visible: body.content === "skeleton"
+                    visible: body.content === BrowseController.Skeleton
                 }
 
                 ErrorState {
                     objectName: body.prefix + "-error"
                     anchors.fill: parent
-                    visible: body.content === "error" || body.content === "excludedError"
-                    retry: () => body.content === "excludedError" ? ctl.retryExcluded() : ctl.retry()
+                    visible: body.content === BrowseController.Error || body.content === BrowseController.ExcludedError
+                    retry: () => body.content === BrowseController.ExcludedError ? ctl.retryExcluded() : ctl.retry()
                     retryAutofocus: visible && UiServices.tv
                 }
 
                 EmptyState {
                     objectName: body.prefix + "-empty"
                     anchors.fill: parent
-                    visible: body.content === "empty" || body.content === "noFavorites"
-                    icon: body.content === "noFavorites" ? "heartOutline" : body.section === "series" ? "series"
+                    visible: body.content === BrowseController.Empty || body.content === BrowseController.NoFavorites
+                    icon: body.content === BrowseController.NoFavorites ? "heartOutline" : body.section === "series" ? "series"
                                                                                                      : "movie"
-                    title: body.content === "noFavorites" ? body.texts.noFavoritesTitle : body.texts.emptyTitle
-                    message: body.content === "noFavorites" ? body.texts.noFavoritesMessage : body.texts.emptyMessage
-                    actionLabel: body.content === "empty" && ctl.emptyHasAction ? body.texts.showEverything : ""
+                    title: body.content === BrowseController.NoFavorites ? body.texts.noFavoritesTitle : body.texts.emptyTitle
+                    message: body.content === BrowseController.NoFavorites ? body.texts.noFavoritesMessage : body.texts.emptyMessage
+                    actionLabel: body.content === BrowseController.Empty && ctl.emptyHasAction ? body.texts.showEverything : ""
                     actionIcon: "grid"
-                    action: body.content === "empty" && ctl.emptyHasAction ? () => body.pick("all") : null
+                    action: body.content === BrowseController.Empty && ctl.emptyHasAction ? () => body.pick("all") : null
                     actionAutofocus: visible && UiServices.tv
                 }
 
@@ -234,7 +234,7 @@ FocusScope {
                     width: contentArea.width + 24
                     height: contentArea.height
                     padding: 12
-                    visible: body.content === "grid"
+                    visible: body.content === BrowseController.Grid
                     // Where the grid stands, for the controller's paging.
                     readonly property real scrolledTo: grid.view ? grid.view.contentY : 0
                     onScrolledToChanged: ctl.gridScrolled(grid.view.contentY, grid.view.contentHeight

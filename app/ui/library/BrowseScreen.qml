@@ -32,24 +32,24 @@ FocusScope {
         objectName: browsePage.prefix + "-page-loading"
         anchors.fill: parent
         anchors.margins: 24
-        visible: page.view === "loading"
+        visible: page.view === BrowsePageState.Loading
     }
 
     EmptyState {
         objectName: browsePage.prefix + "-no-playlist"
         anchors.fill: parent
-        visible: page.view === "none"
+        visible: page.view === BrowsePageState.None
         icon: page.section === "series" ? "series" : "movie"
         title: browsePage.texts.noPlaylistTitle
         message: browsePage.texts.noPlaylistMessage
         actionLabel: browsePage.texts.addPlaylist
         actionIcon: "add"
         action: () => page.addPlaylist()
-        actionAutofocus: page.view === "none" && UiServices.tv
+        actionAutofocus: page.view === BrowsePageState.None && UiServices.tv
     }
 
     Repeater {
-        model: page.view === "screen" ? [page.playlistId] : []
+        model: page.view === BrowsePageState.Screen ? [page.playlistId] : []
         BrowseBody {
             id: shownBody
             required property int modelData

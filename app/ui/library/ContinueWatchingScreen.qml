@@ -26,13 +26,13 @@ FocusScope {
     ContinueWatchingPlaceholder {
         objectName: "continue-loading"
         anchors.fill: parent
-        visible: ctl.view === "loading"
+        visible: ctl.view === ContinueWatchingController.Loading
     }
 
     EmptyState {
         objectName: "continue-no-playlist"
         anchors.fill: parent
-        visible: ctl.view === "noPlaylist"
+        visible: ctl.view === ContinueWatchingController.NoPlaylist
         icon: "playlistAdd"
         title: screen.labels.noPlaylistTitle
         message: screen.labels.noPlaylistMessage
@@ -45,7 +45,7 @@ FocusScope {
     EmptyState {
         objectName: "continue-off"
         anchors.fill: parent
-        visible: ctl.view === "off"
+        visible: ctl.view === ContinueWatchingController.Off
         icon: "historyOff"
         title: screen.labels.offTitle
         message: screen.labels.offMessage
@@ -58,7 +58,7 @@ FocusScope {
     Item {
         id: page
         anchors.fill: parent
-        visible: ctl.view === "page"
+        visible: ctl.view === ContinueWatchingController.Page
 
         Item {
             id: header
@@ -104,13 +104,13 @@ FocusScope {
             ContinueWatchingPlaceholder {
                 objectName: "continue-skeleton"
                 anchors.fill: parent
-                visible: ctl.content === "placeholder"
+                visible: ctl.content === ContinueWatchingController.Placeholder
             }
 
             ErrorState {
                 objectName: "continue-error"
                 anchors.fill: parent
-                visible: ctl.content === "error"
+                visible: ctl.content === ContinueWatchingController.Error
                 retry: () => ctl.retry()
                 retryAutofocus: visible && ctl.tv
             }
@@ -118,7 +118,7 @@ FocusScope {
             EmptyState {
                 objectName: "continue-empty"
                 anchors.fill: parent
-                visible: ctl.content === "empty"
+                visible: ctl.content === ContinueWatchingController.Empty
                 icon: "history"
                 title: screen.labels.emptyTitle
                 message: screen.labels.emptyMessage
@@ -135,7 +135,7 @@ FocusScope {
                 x: 24 - tvGrid.padding
                 width: body.width - 48 + 2 * tvGrid.padding
                 height: body.height
-                visible: ctl.tv && ctl.content === "grid"
+                visible: ctl.tv && ctl.content === ContinueWatchingController.Grid
                 // The page's focus, taken the first time the grid shows while
                 // the page has the focus (at the remembered tile); the grid
                 // takes the page's inner focus back whenever it shows, so a
@@ -186,7 +186,7 @@ FocusScope {
                 x: 16
                 width: body.width - 32
                 height: body.height
-                visible: !ctl.tv && ctl.content === "grid"
+                visible: !ctl.tv && ctl.content === ContinueWatchingController.Grid
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 // Arrows belong to the key layer: it moves the focus from

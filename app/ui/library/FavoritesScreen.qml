@@ -14,7 +14,7 @@ FocusScope {
 
     readonly property bool tv: UiServices.tv
     readonly property var texts: FavoritesRules.texts(L10n.texts, UiServices.formFactor)
-    readonly property string content: ctl.content
+    readonly property int content: ctl.content
     readonly property alias controller: ctl
     readonly property var sections: ["live", "movie", "series"]
 
@@ -51,21 +51,21 @@ FocusScope {
     EmptyState {
         objectName: "favorites-no-playlist"
         anchors.fill: parent
-        visible: ctl.view === "none"
+        visible: ctl.view === FavoritesController.None
         icon: "playlistAdd"
         title: favPage.texts.noPlaylistTitle
         message: favPage.texts.noPlaylistMessage
         actionLabel: favPage.texts.addPlaylist
         actionIcon: "add"
         action: () => ctl.addPlaylist()
-        actionAutofocus: ctl.view === "none" && favPage.tv
+        actionAutofocus: ctl.view === FavoritesController.None && favPage.tv
     }
 
     FavoritesPlaceholder {
         objectName: "favorites-page-loading"
         anchors.fill: parent
         anchors.topMargin: 16
-        visible: ctl.view === "loading"
+        visible: ctl.view === FavoritesController.Loading
         tv: favPage.tv
         live: ctl.tab === "live"
     }
@@ -73,7 +73,7 @@ FocusScope {
     Item {
         id: pageBody
         anchors.fill: parent
-        visible: ctl.view === "screen"
+        visible: ctl.view === FavoritesController.Screen
 
         Column {
             id: header
@@ -163,7 +163,7 @@ FocusScope {
                         compact: !favPage.tv
                         count: ctl.revision >= 0 ? ctl.countOf(chip.modelData) : undefined
                         selected: ctl.tab === chip.modelData
-                        autofocus: favPage.tv && ctl.view === "screen" && ctl.tab === chip.modelData
+                        autofocus: favPage.tv && ctl.view === FavoritesController.Screen && ctl.tab === chip.modelData
                         action: () => ctl.selectTab(chip.modelData)
                     }
                 }
@@ -182,7 +182,7 @@ FocusScope {
             ErrorState {
                 objectName: "favorites-error"
                 anchors.fill: parent
-                visible: favPage.content === "error"
+                visible: favPage.content === FavoritesController.Error
                 retry: () => ctl.retryTab(ctl.tab)
                 retryAutofocus: false
             }
@@ -190,7 +190,7 @@ FocusScope {
             EmptyState {
                 objectName: "favorites-empty"
                 anchors.fill: parent
-                visible: favPage.content === "empty"
+                visible: favPage.content === FavoritesController.Empty
                 icon: ctl.tab === "live" ? "liveTv" : ctl.tab === "movie" ? "movie" : "series"
                 title: ctl.tab === "live" ? favPage.texts.emptyLiveTitle : ctl.tab === "movie"
                                             ? favPage.texts.emptyMoviesTitle : favPage.texts.emptySeriesTitle
@@ -205,7 +205,7 @@ FocusScope {
             FavoritesPlaceholder {
                 objectName: "favorites-placeholder"
                 anchors.fill: parent
-                visible: favPage.content === "placeholder"
+                visible: favPage.content === FavoritesController.Placeholder
                 tv: favPage.tv
                 live: ctl.tab === "live"
             }
@@ -217,7 +217,7 @@ FocusScope {
                     required property string modelData
                     objectName: "favorites-grid-" + tabList.modelData
                     anchors.fill: parent
-                    visible: ctl.tab === tabList.modelData && favPage.content === "grid"
+                    visible: ctl.tab === tabList.modelData && favPage.content === FavoritesController.Grid
                     kind: tabList.modelData
                     model: tabList.visible ? favPage.modelOf(tabList.modelData) : null
                     tv: favPage.tv

@@ -32,9 +32,9 @@ FocusScope {
     // Up and Down while the text block holds the focus scroll the page
     // through the block before the focus moves on.
     function preHandleKey(key, modifiers, repeat) {
-        if (!sections.activeFocus || details.view !== "page")
+        if (!sections.activeFocus || details.view !== MovieDetailsState.Page)
             return false;
-        const answer = details.sectionsKey(key, scroller.height > 0, scroller.contentY,
+        const answer = details.text.sectionsKey(key, scroller.height > 0, scroller.contentY,
                                            scroller.contentHeight - scroller.height, scroller.height,
                                            sections.height > 0, screen.sectionsTop());
         if (answer.scrolls)
@@ -47,7 +47,7 @@ FocusScope {
     }
 
     function scrollTo(target) {
-        details.scrollView(scroller, target, Theme.reduceMotion);
+        details.text.scrollView(scroller, target, Theme.reduceMotion);
     }
 
     Rectangle {
@@ -58,27 +58,27 @@ FocusScope {
     MovieDetailsSkeleton {
         objectName: "movie-details-skeleton"
         anchors.fill: parent
-        visible: details.view === "skeleton"
+        visible: details.view === MovieDetailsState.Skeleton
     }
 
     EmptyState {
         objectName: "movie-details-gone"
         anchors.fill: parent
-        visible: details.view === "gone"
+        visible: details.view === MovieDetailsState.Gone
         icon: "movie"
-        title: details.goneTitle
-        message: details.goneMessage
-        actionLabel: details.backLabel
+        title: details.labels.goneTitle
+        message: details.labels.goneMessage
+        actionLabel: details.labels.back
         actionIcon: "back"
         action: () => details.goBack()
-        actionAutofocus: details.view === "gone" && screen.opensFocused
+        actionAutofocus: details.view === MovieDetailsState.Gone && screen.opensFocused
     }
 
     Item {
         id: pageArea
         objectName: "movie-details-page"
         anchors.fill: parent
-        visible: details.view === "page"
+        visible: details.view === MovieDetailsState.Page
         clip: true
 
         DetailBackdrop {
@@ -87,9 +87,9 @@ FocusScope {
             width: parent.width
             height: screen.layout.backdropHeight
             variant: "movie"
-            title: details.title
-            backdropUrl: details.backdropUrl
-            posterUrl: details.posterUrl
+            title: details.facts.title
+            backdropUrl: details.facts.backdropUrl
+            posterUrl: details.facts.posterUrl
             playlistId: details.playlistId
             reduceMotion: Theme.reduceMotion
         }
@@ -116,9 +116,9 @@ FocusScope {
                     width: parent.width
                     height: screen.layout.backdropHeight
                     variant: "movie"
-                    title: details.title
-                    backdropUrl: details.backdropUrl
-                    posterUrl: details.posterUrl
+                    title: details.facts.title
+                    backdropUrl: details.facts.backdropUrl
+                    posterUrl: details.facts.posterUrl
                     playlistId: details.playlistId
                     reduceMotion: Theme.reduceMotion
                 }
@@ -129,8 +129,8 @@ FocusScope {
                     anchors.leftMargin: screen.layout.wide ? 48 : 24
                     y: screen.layout.wide ? 80 : screen.layout.backdropHeight + 56 - screen.posterHeight
                     width: screen.layout.posterWidth
-                    title: details.title
-                    posterUrl: details.posterUrl
+                    title: details.facts.title
+                    posterUrl: details.facts.posterUrl
                     playlistId: details.playlistId
                 }
 
@@ -148,7 +148,7 @@ FocusScope {
                     KitText {
                         objectName: "movie-details-title"
                         width: column.width
-                        content: details.title
+                        content: details.facts.title
                         style: UiServices.tv ? Theme.pageTitleStyle(true) : Theme.headlineStyle
                         maximumLineCount: 2
                         horizontalAlignment: Text.AlignLeft
@@ -160,41 +160,41 @@ FocusScope {
                         spacing: 8
                         RatingStars {
                             objectName: "movie-details-rating"
-                            visible: details.ratingShown
-                            rating: details.rating
+                            visible: details.facts.ratingShown
+                            rating: details.facts.rating
                         }
                         InfoChip {
                             objectName: "movie-details-year"
-                            visible: details.yearText !== ""
+                            visible: details.facts.yearText !== ""
                             icon: "calendar"
-                            label: details.yearText
+                            label: details.facts.yearText
                             maxWidth: column.width
                         }
                         InfoChip {
                             objectName: "movie-details-runtime"
-                            visible: details.runtimeText !== ""
+                            visible: details.facts.runtimeText !== ""
                             icon: "clock"
-                            label: details.runtimeText
+                            label: details.facts.runtimeText
                             maxWidth: column.width
                         }
                         InfoChip {
                             objectName: "movie-details-genre"
-                            visible: details.genreText !== ""
+                            visible: details.facts.genreText !== ""
                             icon: "category"
-                            label: details.genreText
+                            label: details.facts.genreText
                             maxWidth: column.width
                         }
                         InfoChip {
                             objectName: "movie-details-saved"
-                            visible: details.savedShown
+                            visible: details.facts.savedShown
                             icon: "offlinePin"
-                            label: details.savedLabel
+                            label: details.labels.saved
                             maxWidth: column.width
                         }
                         LowQualityBadge {
                             objectName: "movie-details-low-quality"
-                            visible: details.lowQuality
-                            label: details.lowQualityLabel
+                            visible: details.facts.lowQuality
+                            label: details.labels.lowQuality
                         }
                     }
                     Item { width: 1; height: 24 }
@@ -205,45 +205,45 @@ FocusScope {
                         spacing: 12
                         PrimaryPillButton {
                             objectName: "movie-details-play"
-                            label: details.playLabel
+                            label: details.labels.play
                             icon: "play"
-                            action: () => details.play()
+                            action: () => details.playback.play()
                             autofocus: screen.opensFocused
                         }
                         SecondaryPillButton {
                             objectName: "movie-details-resume"
-                            visible: details.resumeShown
-                            label: details.resumeLabel
+                            visible: details.playback.resumeShown
+                            label: details.playback.resumeLabel
                             icon: "history"
-                            action: () => details.resume()
+                            action: () => details.playback.resume()
                         }
                         SecondaryPillButton {
                             objectName: "movie-details-trailer"
-                            visible: details.trailerShown
-                            label: details.trailerLabel
+                            visible: details.playback.trailerShown
+                            label: details.labels.trailer
                             icon: "playCircle"
-                            action: () => details.openTrailer()
+                            action: () => details.playback.openTrailer()
                         }
                         SecondaryPillButton {
                             objectName: "movie-details-favorite"
-                            label: details.favoriteLabel
-                            icon: details.favorite ? "heart" : "heartOutline"
-                            action: () => details.toggleFavorite()
+                            label: details.favorite.label
+                            icon: details.favorite.isFavorite ? "heart" : "heartOutline"
+                            action: () => details.favorite.toggle()
                         }
                     }
-                    Item { width: 1; height: 16; visible: details.detailsFailed }
+                    Item { width: 1; height: 16; visible: details.text.failed }
                     DetailsLoadErrorBanner {
                         objectName: "movie-details-banner"
-                        visible: details.detailsFailed
+                        visible: details.text.failed
                         width: column.width
-                        text: details.failedLabel
-                        retryLabel: details.retryLabel
-                        retry: () => details.retry()
+                        text: details.labels.failed
+                        retryLabel: details.labels.retry
+                        retry: () => details.text.retry()
                     }
                     Item { width: 1; height: 24 }
                     Column {
                         objectName: "movie-details-text-skeleton"
-                        visible: details.textView === "skeleton"
+                        visible: details.text.view === MovieTextPart.Skeleton
                         width: column.width
                         spacing: 4
                         SkeletonLine { lineWidth: 120 }
@@ -260,21 +260,21 @@ FocusScope {
                     FocusSurface {
                         id: sections
                         objectName: "movie-sections"
-                        visible: details.textView === "sections"
+                        visible: details.text.view === MovieTextPart.Sections
                         width: column.width
                         height: visible ? sectionsColumn.height : 0
                         drawsFocus: false
                         fill: "transparent"
                         Accessible.role: Accessible.Grouping
-                        Accessible.name: details.storyLabel
+                        Accessible.name: details.labels.story
                         onActiveFocusChanged: {
                             if (!activeFocus)
                                 return;
-                            const target = details.sectionsFocusTarget(scroller.height > 0, scroller.contentY,
+                            const target = details.text.sectionsFocusTarget(scroller.height > 0, scroller.contentY,
                                                                        scroller.contentHeight - scroller.height,
                                                                        sections.height > 0, screen.sectionsTop());
                             if (target >= 0)
-                                details.scrollView(scroller, target, true);
+                                details.text.scrollView(scroller, target, true);
                         }
 
                         Column {
@@ -283,24 +283,24 @@ FocusScope {
                             spacing: 24
                             DetailTextSection {
                                 objectName: "movie-details-story"
-                                visible: details.plot !== ""
+                                visible: details.text.plot !== ""
                                 width: sectionsColumn.width
-                                caption: details.storyLabel
-                                body: details.plot
+                                caption: details.labels.story
+                                body: details.text.plot
                             }
                             DetailTextSection {
                                 objectName: "movie-details-cast"
-                                visible: details.cast !== ""
+                                visible: details.text.cast !== ""
                                 width: sectionsColumn.width
-                                caption: details.castLabel
-                                body: details.cast
+                                caption: details.labels.cast
+                                body: details.text.cast
                             }
                             DetailTextSection {
                                 objectName: "movie-details-director"
-                                visible: details.director !== ""
+                                visible: details.text.director !== ""
                                 width: sectionsColumn.width
-                                caption: details.directorLabel
-                                body: details.director
+                                caption: details.labels.director
+                                body: details.text.director
                             }
                         }
                         Rectangle {
@@ -323,7 +323,7 @@ FocusScope {
             anchors.left: parent.left
             anchors.leftMargin: screen.layout.wide ? 16 : 12
             y: screen.layout.wide ? 16 : 12 - scroller.contentY
-            label: details.backLabel
+            label: details.labels.back
             action: () => details.goBack()
         }
     }

@@ -6,7 +6,7 @@ import Torvel
 // others white at 12 % with white text.
 FocusCell {
     id: chip
-    required property var modelData
+    required property int modelData
     property EpisodesPanelModel owner: null
     readonly property bool selected: chip.owner !== null && chip.owner.selectedSeason === chip.modelData
 

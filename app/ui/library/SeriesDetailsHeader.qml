@@ -24,16 +24,16 @@ Column {
             visible: header.wide
             anchors.bottom: parent.bottom
             width: 124
-            title: header.details.title
-            posterUrl: header.details.coverUrl
+            title: header.details.facts.title
+            posterUrl: header.details.facts.coverUrl
             playlistId: header.details.playlistId
         }
         KitText {
             objectName: "series-details-title"
-            visible: header.details.title !== ""
+            visible: header.details.facts.title !== ""
             anchors.bottom: parent.bottom
             width: header.wide ? header.width - 124 - 16 : header.width
-            content: header.details.title
+            content: header.details.facts.title
             style: Theme.headlineStyle
             font.bold: true
             maximumLineCount: 6
@@ -46,35 +46,35 @@ Column {
         spacing: 8
         RatingStars {
             objectName: "series-details-rating"
-            visible: header.details.ratingShown
-            rating: header.details.rating
+            visible: header.details.facts.ratingShown
+            rating: header.details.facts.rating
         }
         InfoChip {
             objectName: "series-details-year"
-            visible: header.details.yearText !== ""
+            visible: header.details.facts.yearText !== ""
             icon: "calendar"
-            label: header.details.yearText
+            label: header.details.facts.yearText
             maxWidth: header.width
         }
         InfoChip {
             objectName: "series-details-seasons"
-            visible: header.details.seasonsText !== ""
+            visible: header.details.facts.seasonsText !== ""
             icon: "playlistPlay"
-            label: header.details.seasonsText
+            label: header.details.facts.seasonsText
             maxWidth: header.width
         }
         InfoChip {
             objectName: "series-details-runtime"
-            visible: header.details.runtimeText !== ""
+            visible: header.details.facts.runtimeText !== ""
             icon: "clock"
-            label: header.details.runtimeText
+            label: header.details.facts.runtimeText
             maxWidth: header.width
         }
         InfoChip {
             objectName: "series-details-genre"
-            visible: header.details.genreText !== ""
+            visible: header.details.facts.genreText !== ""
             icon: "category"
-            label: header.details.genreText
+            label: header.details.facts.genreText
             maxWidth: header.width
         }
     }
@@ -86,62 +86,62 @@ Column {
         PrimaryPillButton {
             id: watch
             objectName: "series-watch"
-            label: header.details.watchLabel
-            icon: header.details.watchIcon
-            action: header.details.watchEnabled ? () => header.details.playTarget() : null
+            label: header.details.episodes.watchLabel
+            icon: header.details.episodes.watchIcon
+            action: header.details.episodes.watchEnabled ? () => header.details.episodes.playTarget() : null
             autofocus: header.opensFocused
         }
         SecondaryPillButton {
             objectName: "series-details-favorite"
-            label: header.details.favoriteLabel
-            icon: header.details.favorite ? "heart" : "heartOutline"
-            action: () => header.details.toggleFavorite()
+            label: header.details.favorite.label
+            icon: header.details.favorite.isFavorite ? "heart" : "heartOutline"
+            action: () => header.details.favorite.toggle()
         }
     }
     Item { width: 1; height: 8; visible: target.visible }
     KitText {
         id: target
         objectName: "series-details-target"
-        visible: header.details.targetTitle !== ""
+        visible: header.details.episodes.targetTitle !== ""
         width: header.width
-        content: header.details.targetTitle
+        content: header.details.episodes.targetTitle
         style: Theme.mutedBodyStyle
         maximumLineCount: 2
     }
-    Item { width: 1; height: 16; visible: header.details.stale }
+    Item { width: 1; height: 16; visible: header.details.facts.stale }
     SyncFailureBanner {
         objectName: "series-details-banner"
-        visible: header.details.stale
+        visible: header.details.facts.stale
         width: header.width
         failed: true
-        lastUpdate: header.details.fetchedAt
+        lastUpdate: header.details.facts.fetchedAt
         retry: () => header.details.retry()
     }
     Item { width: 1; height: 24; visible: story.visible }
     DetailTextSection {
         id: story
         objectName: "series-details-story"
-        visible: header.details.plot !== ""
+        visible: header.details.text.plot !== ""
         width: header.width
-        caption: header.details.storyLabel
-        body: header.details.plot
+        caption: header.details.labels.story
+        body: header.details.text.plot
     }
     Item { width: 1; height: story.visible ? 16 : 24; visible: castSection.visible }
     DetailTextSection {
         id: castSection
         objectName: "series-details-cast"
-        visible: header.details.cast !== ""
+        visible: header.details.text.cast !== ""
         width: header.width
-        caption: header.details.castLabel
-        body: header.details.cast
+        caption: header.details.labels.cast
+        body: header.details.text.cast
     }
     Item { width: 1; height: story.visible || castSection.visible ? 16 : 24; visible: directorSection.visible }
     DetailTextSection {
         id: directorSection
         objectName: "series-details-director"
-        visible: header.details.director !== ""
+        visible: header.details.text.director !== ""
         width: header.width
-        caption: header.details.directorLabel
-        body: header.details.director
+        caption: header.details.labels.director
+        body: header.details.text.director
     }
 }

@@ -20,7 +20,7 @@ FocusScope {
         id: cards
         objectName: "series-details-scroll"
         anchors.fill: parent
-        model: page.series.paneCase === "list" ? page.series.episodes : null
+        model: page.series.episodes.pane === SeriesEpisodesPart.List ? page.series.episodes.rows : null
         spacing: 12
         cacheBuffer: 320
         boundsBehavior: Flickable.StopAtBounds
@@ -51,9 +51,9 @@ FocusScope {
                 width: top.width
                 height: 180
                 variant: "series"
-                title: page.series.title
-                backdropUrl: page.series.backdropUrl
-                posterUrl: page.series.coverUrl
+                title: page.series.facts.title
+                backdropUrl: page.series.facts.backdropUrl
+                posterUrl: page.series.facts.coverUrl
                 playlistId: page.series.playlistId
                 reduceMotion: Theme.reduceMotion
             }
@@ -62,7 +62,7 @@ FocusScope {
                 anchors.left: parent.left
                 anchors.leftMargin: 12
                 y: 12
-                label: page.series.backLabel
+                label: page.series.labels.back
                 action: () => page.series.goBack()
             }
             SeriesPosterCard {
@@ -71,8 +71,8 @@ FocusScope {
                 anchors.leftMargin: 24
                 y: 180 + 56 - height
                 width: 116
-                title: page.series.title
-                posterUrl: page.series.coverUrl
+                title: page.series.facts.title
+                posterUrl: page.series.facts.coverUrl
                 playlistId: page.series.playlistId
             }
             SeriesDetailsHeader {
@@ -97,21 +97,21 @@ FocusScope {
                 KitText {
                     objectName: "series-episodes-title"
                     width: narrowPane.width
-                    content: page.series.episodesTitle
+                    content: page.series.labels.episodesTitle
                     style: Theme.titleStyle
                     font.bold: true
                     maximumLineCount: 2
                 }
                 SeriesDetailsPaneStates {
             details: page.series
-                    visible: page.series.paneCase !== "list"
+                    visible: page.series.episodes.pane !== SeriesEpisodesPart.List
                     width: narrowPane.width
                     height: shownHeight
                     compact: true
                 }
                 Flickable {
                     objectName: "series-season-chips"
-                    visible: page.series.paneCase === "list"
+                    visible: page.series.episodes.pane === SeriesEpisodesPart.List
                     width: narrowPane.width
                     height: chipRow.height + 8
                     contentWidth: Math.max(width, chipRow.width + 8)
@@ -126,10 +126,10 @@ FocusScope {
                         anchors.leftMargin: 4
                         spacing: 8
                         Repeater {
-                            model: page.series.seasons
+                            model: page.series.episodes.seasons
                             delegate: FocusSurface {
                                 id: chipSurface
-                                required property var modelData
+                                required property seriesSeasonRow modelData
                                 objectName: "series-season-" + chipSurface.modelData.number
                                 width: Math.min(184, chipFace.implicitWidth)
                                 height: Math.max(48, chipFace.implicitHeight)
@@ -137,14 +137,14 @@ FocusScope {
                                 fill: "transparent"
                                 activate: () => {
                                     // The list's new rows would take the focus: the chip keeps it.
-                                    page.series.chooseSeason(chipSurface.modelData.number);
+                                    page.series.episodes.chooseSeason(chipSurface.modelData.number);
                                     if (chipSurface.activeFocus || cards.activeFocus)
                                         chipSurface.forceActiveFocus();
                                 }
                                 Accessible.role: Accessible.Button
                                 Accessible.name: chipSurface.modelData.accessibleName
                                 Accessible.checkable: true
-                                Accessible.checked: page.series.selectedSeason === chipSurface.modelData.number
+                                Accessible.checked: page.series.episodes.selectedSeason === chipSurface.modelData.number
                                 SeasonChip {
                                     id: chipFace
                                     objectName: chipSurface.objectName + "-chip"
@@ -153,7 +153,7 @@ FocusScope {
                                     implicitHeight: 56
                                     label: chipSurface.modelData.label
                                     countText: chipSurface.modelData.countText
-                                    selected: page.series.selectedSeason === chipSurface.modelData.number
+                                    selected: page.series.episodes.selectedSeason === chipSurface.modelData.number
                                 }
                             }
                         }
@@ -179,7 +179,7 @@ FocusScope {
             width: cards.width - 48
             height: narrowCard.implicitHeight
             fill: "transparent"
-            activate: () => page.series.playRow(cardSurface.index)
+            activate: () => page.series.episodes.playRow(cardSurface.index)
             Accessible.role: Accessible.Button
             Accessible.name: cardSurface.title
             onActiveFocusChanged: {
@@ -201,7 +201,7 @@ FocusScope {
                 placeholder: cardSurface.placeholder
                 plot: cardSurface.plot
                 plotLines: cardSurface.plotLines
-                watchedLabel: page.series.watchedLabel
+                watchedLabel: page.series.labels.watched
                 playlistId: page.series.playlistId
                 thumbnailWidth: 128
                 focused: cardSurface.activeFocus

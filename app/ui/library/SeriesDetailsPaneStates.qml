@@ -14,34 +14,34 @@ Item {
     EpisodesPaneSkeleton {
         id: paneSkeleton
         objectName: "series-episodes-skeleton"
-        visible: states.details.paneCase === "skeleton"
+        visible: states.details.episodes.pane === SeriesEpisodesPart.Skeleton
         width: states.width
         thumbnailWidth: states.compact ? 128 : 176
     }
     EmptyState {
         id: paneEmpty
         objectName: "series-episodes-empty"
-        visible: states.details.paneCase === "empty"
+        visible: states.details.episodes.pane === SeriesEpisodesPart.Empty
         width: states.width
         height: states.compact ? implicitHeight : states.height
         compact: states.compact
         icon: "series"
-        title: states.details.noEpisodesTitle
-        message: states.details.noEpisodesMessage
-        actionLabel: states.details.retryLabel
+        title: states.details.labels.noEpisodesTitle
+        message: states.details.labels.noEpisodesMessage
+        actionLabel: states.details.labels.retry
         actionIcon: "refresh"
         action: () => states.details.retry()
     }
     ErrorState {
         id: paneError
         objectName: "series-episodes-error"
-        visible: states.details.paneCase === "error"
+        visible: states.details.episodes.pane === SeriesEpisodesPart.Error
         width: states.width
         height: states.compact ? implicitHeight : states.height
         compact: states.compact
-        errorTitle: states.details.loadErrorTitle
-        errorMessage: states.details.errorMessage
+        errorTitle: states.details.labels.loadErrorTitle
+        errorMessage: states.details.episodes.errorMessage
         retry: () => states.details.retry()
-        retryAutofocus: UiServices.tv && states.details.paneCase === "error"
+        retryAutofocus: UiServices.tv && states.details.episodes.pane === SeriesEpisodesPart.Error
     }
 }

@@ -30,7 +30,7 @@ FocusScope {
     // Back moves the focus outward first: from an episode to the season
     // strip, from the strip to the main button; then the page leaves.
     function preHandleKey(key, modifiers, repeat) {
-        if (repeat || !KeySets.isBackKey(key) || series.view !== "page" || !layout.item)
+        if (repeat || !KeySets.isBackKey(key) || series.view !== SeriesDetailsState.Page || !layout.item)
             return false;
         return layout.item.backKey();
     }
@@ -43,27 +43,27 @@ FocusScope {
     SeriesDetailsSkeleton {
         objectName: "series-details-skeleton"
         anchors.fill: parent
-        visible: series.view === "skeleton"
+        visible: series.view === SeriesDetailsState.Skeleton
     }
 
     EmptyState {
         objectName: "series-details-gone"
         anchors.fill: parent
-        visible: series.view === "gone"
+        visible: series.view === SeriesDetailsState.Gone
         icon: "series"
-        title: series.goneTitle
-        message: series.goneMessage
-        actionLabel: series.backLabel
+        title: series.labels.goneTitle
+        message: series.labels.goneMessage
+        actionLabel: series.labels.back
         actionIcon: "back"
         action: () => series.goBack()
-        actionAutofocus: series.view === "gone" && screen.opensFocused
+        actionAutofocus: series.view === SeriesDetailsState.Gone && screen.opensFocused
     }
 
     Loader {
         id: layout
         objectName: "series-details-page"
         anchors.fill: parent
-        visible: series.view === "page"
+        visible: series.view === SeriesDetailsState.Page
         focus: true
         // The layout of the width, given the state as it is made.
         readonly property string file: screen.wide ? "SeriesDetailsWideLayout.qml" : "SeriesDetailsNarrowLayout.qml"

@@ -14,15 +14,14 @@ FocusScope {
 
     function backKey() {
         const list = episodesHolder.itemAt(0) as FocusList;
-        const zone = list && list.activeFocus ? "episodes" : strip.activeFocus ? "seasons" : "";
         const watchButton = header.watchButton;
-        const action = page.series.backAction(zone, strip.visible,
-                                          watchButton.visible && watchButton.enabled);
-        if (action === "seasons") {
+        const action = page.series.backAction(!!list && list.activeFocus, strip.activeFocus, strip.visible,
+                                              watchButton.visible && watchButton.enabled);
+        if (action === SeriesDetailsState.ToSeasons) {
             strip.focusListItem(strip.collection.focusedListIndex());
             return true;
         }
-        if (action === "watch") {
+        if (action === SeriesDetailsState.ToWatch) {
             watchButton.forceActiveFocus();
             return true;
         }
@@ -34,9 +33,9 @@ FocusScope {
         width: parent.width
         height: 280
         variant: "series"
-        title: page.series.title
-        backdropUrl: page.series.backdropUrl
-        posterUrl: page.series.coverUrl
+        title: page.series.facts.title
+        backdropUrl: page.series.facts.backdropUrl
+        posterUrl: page.series.facts.coverUrl
         playlistId: page.series.playlistId
         reduceMotion: Theme.reduceMotion
     }
@@ -77,7 +76,7 @@ FocusScope {
             id: paneTitle
             objectName: "series-episodes-title"
             width: pane.width
-            content: page.series.episodesTitle
+            content: page.series.labels.episodesTitle
             style: Theme.titleStyle
             font.bold: true
             maximumLineCount: 2
@@ -87,12 +86,12 @@ FocusScope {
             y: paneTitle.height + 12
             width: pane.width
             height: pane.height - y
-            visible: page.series.paneCase !== "list"
+            visible: page.series.episodes.pane !== SeriesEpisodesPart.List
         }
         FocusList {
             id: strip
             objectName: "series-seasons"
-            visible: page.series.paneCase === "list"
+            visible: page.series.episodes.pane === SeriesEpisodesPart.List
             y: paneTitle.height + 12
             width: pane.width
             height: page.series.seasonStripHeight(Theme.labelBoldStyle, Theme.captionStyle) + 2 * padding
@@ -100,36 +99,36 @@ FocusScope {
             spacing: 8
             itemExtent: 192 - 8
             positionKey: "series-seasons"
-            model: page.series.seasons
+            model: page.series.episodes.seasons
             Component.onCompleted: {
-                strip.initialIndex = page.series.seasonsInitialRow;
+                strip.initialIndex = page.series.episodes.seasonsInitialRow;
                 strip.view.positionViewAtIndex(strip.initialIndex, ListView.Contain);
             }
             activate: index => {
-                page.series.chooseSeason(page.series.seasons[index].number);
+                page.series.episodes.chooseSeason(page.series.episodes.seasons[index].number);
                 // Once the new list is there, its first episode takes the focus.
                 Qt.callLater(() => {
                     const list = episodesHolder.itemAt(0) as FocusList;
-                    if (list && page.series.view === "page")
+                    if (list && page.series.view === SeriesDetailsState.Page)
                         list.focusListItem(0);
                 });
             }
             delegate: FocusCell {
                 id: seasonCell
-                required property var modelData
+                required property seriesSeasonRow modelData
                 objectName: "series-season-" + seasonCell.modelData.number
                 radius: height / 2
                 fill: "transparent"
                 Accessible.role: Accessible.Button
                 Accessible.name: seasonCell.modelData.accessibleName
                 Accessible.checkable: true
-                Accessible.checked: page.series.selectedSeason === seasonCell.modelData.number
+                Accessible.checked: page.series.episodes.selectedSeason === seasonCell.modelData.number
                 SeasonChip {
                     objectName: seasonCell.objectName + "-chip"
                     anchors.fill: parent
                     label: seasonCell.modelData.label
                     countText: seasonCell.modelData.countText
-                    selected: page.series.selectedSeason === seasonCell.modelData.number
+                    selected: page.series.episodes.selectedSeason === seasonCell.modelData.number
                 }
             }
         }
@@ -137,13 +136,13 @@ FocusScope {
         // (its own position key).
         Item {
             id: listArea
-            visible: page.series.paneCase === "list"
+            visible: page.series.episodes.pane === SeriesEpisodesPart.List
             y: strip.y + strip.height + 4
             width: pane.width
             height: Math.max(0, pane.height - y)
             Repeater {
                 id: episodesHolder
-                model: page.series.paneCase === "list" ? [page.series.episodesKey] : []
+                model: page.series.episodes.pane === SeriesEpisodesPart.List ? [page.series.episodes.episodesKey] : []
                 delegate: FocusList {
                     id: list
                     required property string modelData
@@ -151,11 +150,11 @@ FocusScope {
                     width: listArea.width
                     height: listArea.height
                     positionKey: list.modelData
-                    model: page.series.episodes
+                    model: page.series.episodes.rows
                     spacing: 12
                     itemExtent: page.series.episodeExtent(Theme.titleSmallStyle, Theme.captionStyle,
                                                       Theme.captionStyle) - 12
-                    activate: index => page.series.playRow(index)
+                    activate: index => page.series.episodes.playRow(index)
                     delegate: FocusCell {
                         id: row
                         required property string key
@@ -184,7 +183,7 @@ FocusScope {
                             placeholder: row.placeholder
                             plot: row.plot
                             plotLines: row.plotLines
-                            watchedLabel: page.series.watchedLabel
+                            watchedLabel: page.series.labels.watched
                             playlistId: page.series.playlistId
                             thumbnailWidth: 176
                             focused: row.cellFocused
@@ -200,7 +199,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.leftMargin: 16
         y: 16
-        label: page.series.backLabel
+        label: page.series.labels.back
         action: () => page.series.goBack()
     }
 }

@@ -27,25 +27,21 @@ namespace torvel {
 
 // ---- the page -------------------------------------------------------------------
 
-BrowsePageState::BrowsePageState(QObject *parent) : QObject(parent) {}
+BrowsePageState::BrowsePageState(QObject *parent) : ScreenPage(parent) {}
 
 BrowsePageState::~BrowsePageState() = default;
 
-void BrowsePageState::setPageLocation(const QString &location)
+void BrowsePageState::pageLocationChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     section_ = match.id == RouteId::series ? Section::series : Section::movie;
     selector_ = match.args.cat.value_or(CategorySelector::all());
-    emit inputsChanged();
     emit changed();
 }
 
-void BrowsePageState::componentComplete()
+void BrowsePageState::start()
 {
-    active_ = followActivePlaylist(this, scope_, "browse page",
+    active_ = followActivePlaylist(this, scope(), "browse page",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
@@ -58,17 +54,17 @@ void BrowsePageState::setActivePlaylistId(std::optional<qint64> id)
     emit changed();
 }
 
-QString BrowsePageState::view() const
+BrowsePageState::View BrowsePageState::view() const
 {
-    if (!known_ || pageLocation_.isEmpty())
-        return QStringLiteral("loading");
-    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+    if (!known_ || pageLocation().isEmpty())
+        return View::Loading;
+    return activeId_ ? View::Screen : View::None;
 }
 
 void BrowsePageState::addPlaylist()
 {
-    if (ProviderContainer *container = UiServices::containerOf(this))
-        container->read(appRouterProvider())->pushLocation(QStringLiteral("/playlists/add"));
+    if (ProviderContainer *shown = container())
+        shown->read(appRouterProvider())->pushLocation(QStringLiteral("/playlists/add"));
 }
 
 // ---- the lists ------------------------------------------------------------------
@@ -394,21 +390,21 @@ void BrowseController::bump()
     emit changed();
 }
 
-QString BrowseController::content() const
+BrowseController::Content BrowseController::content() const
 {
     if (excludedError_)
-        return QStringLiteral("excludedError");
+        return Content::ExcludedError;
     if (!excludedReady_ || !tiles_)
-        return QStringLiteral("skeleton");
+        return Content::Skeleton;
     switch (tiles_->status()) {
-    case WatchListModelBase::Loading: return QStringLiteral("skeleton");
-    case WatchListModelBase::Error: return QStringLiteral("error");
+    case WatchListModelBase::Loading: return Content::Skeleton;
+    case WatchListModelBase::Error: return Content::Error;
     case WatchListModelBase::Empty:
-        return selectorInForce().variant() == CategorySelector::Variant::favorites ? QStringLiteral("noFavorites")
-                                                                                   : QStringLiteral("empty");
+        return selectorInForce().variant() == CategorySelector::Variant::favorites ? Content::NoFavorites
+                                                                                   : Content::Empty;
     case WatchListModelBase::Ready: break;
     }
-    return QStringLiteral("grid");
+    return Content::Grid;
 }
 
 QStringList BrowseController::sortChoices() const
@@ -541,7 +537,7 @@ bool BrowseController::gridLaidOut(int columns, double tileExtent)
 {
     columns_ = std::max(1, columns);
     tileExtent_ = tileExtent;
-    if (!focusFirstTilePending_ || content() != QStringLiteral("grid"))
+    if (!focusFirstTilePending_ || content() != Content::Grid)
         return false;
     focusFirstTilePending_ = false;
     bump();

@@ -15,6 +15,7 @@
 #include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/screen_page.h"
 #include "ui/library/browse_rules.h"
 #include "ui/library/library_texts.h"
 
@@ -79,32 +80,29 @@ public:
 // "/movies" and "/series": the route's section and category, and the active
 // playlist, which decides between the skeleton, the no-playlist block and
 // the screen of that playlist.
-class BrowsePageState : public QObject, public QQmlParserStatus {
+class BrowsePageState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
     // "movie" or "series", from the location's path.
-    Q_PROPERTY(QString section READ sectionText NOTIFY inputsChanged)
+    Q_PROPERTY(QString section READ sectionText NOTIFY pageChanged)
     // The route's category as a wire text ("all" without a valid one).
-    Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY inputsChanged)
-    // "loading" until the active playlist and the page's location are known
+    Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY pageChanged)
+    // Loading until the active playlist and the page's location are known
     // (the page stack sets the location once the page is made, and a body
-    // made before it would take the wrong section), then "none" or "screen".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    // made before it would take the wrong section), then None or Screen.
+    Q_PROPERTY(torvel::BrowsePageState::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
 public:
+    enum class View { Loading, None, Screen };
+    Q_ENUM(View)
+
     explicit BrowsePageState(QObject *parent = nullptr);
     ~BrowsePageState() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
     Section section() const { return section_; }
     QString sectionText() const { return enumText(section_); }
     QString categoryWire() const { return selector_.wire(); }
-    QString view() const;
+    View view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
 
     // Pushes "/playlists/add".
@@ -113,17 +111,18 @@ public:
     void setActivePlaylistId(std::optional<qint64> id);
 
 signals:
-    void inputsChanged();
     void changed();
 
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+
 private:
-    QString pageLocation_;
     Section section_ = Section::movie;
     CategorySelector selector_ = CategorySelector::all();
     bool known_ = false;
     std::optional<qint64> activeId_;
     std::shared_ptr<ActivePlaylistId> active_;
-    ScreenScope scope_;
 };
 
 // What the controller reads and where it goes.
@@ -147,9 +146,8 @@ class BrowseController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString initialWire READ initialWire WRITE setInitialWire NOTIFY inputsChanged)
     // "tv", "phone" or "desktop", as UiServices.formFactor names it.
     Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY inputsChanged)
-    // What the content area shows: "excludedError", "skeleton", "error",
-    // "noFavorites", "empty" or "grid".
-    Q_PROPERTY(QString content READ content NOTIFY changed)
+    // What the content area shows.
+    Q_PROPERTY(torvel::BrowseController::Content content READ content NOTIFY changed)
     // The selector in force, as the pane marks it.
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
     Q_PROPERTY(QString sort READ sortText NOTIFY changed)
@@ -167,6 +165,10 @@ class BrowseController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
+    // ExcludedError: the parental set could not be read.
+    enum class Content { ExcludedError, Skeleton, Error, NoFavorites, Empty, Grid };
+    Q_ENUM(Content)
+
     explicit BrowseController(QObject *parent = nullptr);
     // A controller with its services, started at once (tests).
     BrowseController(qint64 playlistId, Section section, const QString &initialWire, FormFactor formFactor,
@@ -186,7 +188,7 @@ public:
     QString formFactorText() const { return enumText(formFactor_); }
     void setFormFactorText(const QString &formFactor);
 
-    QString content() const;
+    Content content() const;
     CategorySelector selector() const { return selector_; }
     CategorySelector selectorInForce() const;
     QString selectorWire() const { return selectorInForce().wire(); }

@@ -96,15 +96,12 @@ double ContinueWatchingRules::tileWidth(double width, int columns) { return cont
 
 // ---- the controller -------------------------------------------------------------
 
-ContinueWatchingController::ContinueWatchingController(QObject *parent) : QObject(parent) {}
+ContinueWatchingController::ContinueWatchingController(QObject *parent) : ScreenPage(parent) {}
 
 ContinueWatchingController::~ContinueWatchingController() { dispose(); }
 
-void ContinueWatchingController::dispose()
+void ContinueWatchingController::disposing()
 {
-    if (scope_.disposed())
-        return;
-    scope_.dispose();
     excluded_.reset();
     if (tiles_) {
         WatchListModelBase *old = tiles_;
@@ -113,33 +110,19 @@ void ContinueWatchingController::dispose()
     }
 }
 
-void ContinueWatchingController::setTexts(L10nTexts *texts)
+void ContinueWatchingController::start()
 {
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit textsChanged();
-}
-
-const AppLocalizations &ContinueWatchingController::l10n() const { return continueLanguageOf(texts_); }
-
-void ContinueWatchingController::componentComplete()
-{
-    container_ = UiServices::containerOf(this);
-    if (!container_) {
-        logLine(QStringLiteral("ui: the continue-watching screen has no container"));
-        return;
-    }
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    ProviderContainer *shown = container();
+    tv_ = *shown->read(formFactorProvider()) == FormFactor::tv;
     if (tv_)
         emit changed();
-    history_ = container_->read(historyRepositoryProvider());
-    enabled_ = container_->read(continueWatchingEnabled());
-    scope_.own(connect(enabled_.get(), &SettingWatch::valueChanged, this, &ContinueWatchingController::changed));
-    parental_ = container_->read(parentalControllerProvider());
+    history_ = shown->read(historyRepositoryProvider());
+    enabled_ = shown->read(continueWatchingEnabled());
+    scope().own(connect(enabled_.get(), &SettingWatch::valueChanged, this, &ContinueWatchingController::changed));
+    parental_ = shown->read(parentalControllerProvider());
     if (parental_)
-        scope_.own(connect(parental_.get(), &ParentalController::changed, this, [this] { runQuery(); }));
-    active_ = followActivePlaylist(this, scope_, "continue watching",
+        scope().own(connect(parental_.get(), &ParentalController::changed, this, [this] { runQuery(); }));
+    active_ = followActivePlaylist(this, scope(), "continue watching",
                                    [this](std::optional<qint64> id) { setActivePlaylist(id); });
 }
 
@@ -176,33 +159,33 @@ bool ContinueWatchingController::enabled() const
     return !on || *on;
 }
 
-QString ContinueWatchingController::view() const
+ContinueWatchingController::View ContinueWatchingController::view() const
 {
     if (!known_)
-        return QStringLiteral("loading");
+        return View::Loading;
     if (!activeId_)
-        return QStringLiteral("noPlaylist");
-    return enabled() ? QStringLiteral("page") : QStringLiteral("off");
+        return View::NoPlaylist;
+    return enabled() ? View::Page : View::Off;
 }
 
-QString ContinueWatchingController::content() const
+ContinueWatchingController::Content ContinueWatchingController::content() const
 {
     if (excluded_ && excluded_->failed() && !excluded_->hasValue())
-        return QStringLiteral("error");
+        return Content::Error;
     if (!tiles_)
-        return QStringLiteral("placeholder");
+        return Content::Placeholder;
     switch (tiles_->status()) {
-    case WatchListModelBase::Loading: return QStringLiteral("placeholder");
-    case WatchListModelBase::Error: return QStringLiteral("error");
-    case WatchListModelBase::Empty: return QStringLiteral("empty");
+    case WatchListModelBase::Loading: return Content::Placeholder;
+    case WatchListModelBase::Error: return Content::Error;
+    case WatchListModelBase::Empty: return Content::Empty;
     case WatchListModelBase::Ready: break;
     }
-    return QStringLiteral("grid");
+    return Content::Grid;
 }
 
 void ContinueWatchingController::runQuery()
 {
-    if (scope_.disposed() || !activeId_ || !history_)
+    if (scope().disposed() || !activeId_ || !history_)
         return;
     if (excluded_ && !excluded_->hasValue())
         return;
@@ -269,20 +252,20 @@ std::function<void()> ContinueWatchingController::removeActionFor(const Continue
 void ContinueWatchingController::open(int index)
 {
     const std::optional<ContinueWatchingEntry> entry = entryAt(index);
-    if (scope_.disposed() || !entry || !container_)
+    if (scope().disposed() || !entry || !container())
         return;
-    QPointer<L10nTexts> texts = texts_;
+    QPointer<L10nTexts> texts = ScreenPage::texts();
     std::function<const AppLocalizations &()> language = [texts]() -> const AppLocalizations & {
         return continueLanguageOf(texts);
     };
-    playEntryOrShowError(ContinueWatchingServices::of(*container_, language), *entry, scope_.token(), container_,
+    playEntryOrShowError(ContinueWatchingServices::of(*container(), language), *entry, scope().token(), container(),
                          language, removeActionFor(*entry));
 }
 
 void ContinueWatchingController::remove(int index)
 {
     const std::optional<ContinueWatchingEntry> entry = entryAt(index);
-    if (scope_.disposed() || !entry)
+    if (scope().disposed() || !entry)
         return;
     removeActionFor (*entry)();
 }
@@ -290,14 +273,14 @@ void ContinueWatchingController::remove(int index)
 void ContinueWatchingController::menu(int index)
 {
     const std::optional<ContinueWatchingEntry> entry = entryAt(index);
-    if (scope_.disposed() || !entry || !container_)
+    if (scope().disposed() || !entry || !container())
         return;
-    continueMenuFlow(container_, &l10n(), removeActionFor(*entry));
+    continueMenuFlow(container(), &l10n(), removeActionFor(*entry));
 }
 
 void ContinueWatchingController::retry()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     if (excluded_ && excluded_->failed())
         excluded_->reread();
@@ -320,13 +303,13 @@ void continuePush(ProviderContainer *container, const QString &location, bool re
 
 } // namespace
 
-void ContinueWatchingController::addPlaylist() { continuePush(container_, QStringLiteral("/playlists/add"), false); }
+void ContinueWatchingController::addPlaylist() { continuePush(container(), QStringLiteral("/playlists/add"), false); }
 
 void ContinueWatchingController::openSettings()
 {
-    continuePush(container_, QStringLiteral("/settings/playback"), false);
+    continuePush(container(), QStringLiteral("/settings/playback"), false);
 }
 
-void ContinueWatchingController::browseMovies() { continuePush(container_, moviesLocation(), true); }
+void ContinueWatchingController::browseMovies() { continuePush(container(), moviesLocation(), true); }
 
 } // namespace torvel

@@ -10,10 +10,10 @@
 #include "data/history_reads.h"
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/screen_page.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -88,34 +88,32 @@ public:
     Q_INVOKABLE static double tileWidth(double width, int columns);
 };
 
-class ContinueWatchingController : public QObject, public QQmlParserStatus {
+class ContinueWatchingController : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
-    // The language of the notices.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
-    // "loading" (the active playlist not read yet), "noPlaylist", "off" or "page".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    // The page's body: "placeholder", "error", "empty" or "grid".
-    Q_PROPERTY(QString content READ content NOTIFY changed)
+    // Loading while the active playlist is not read yet.
+    Q_PROPERTY(torvel::ContinueWatchingController::View view READ view NOTIFY changed)
+    // The page's body.
+    Q_PROPERTY(torvel::ContinueWatchingController::Content content READ content NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     // Roles: tile (a continueTile), itemKey, kind.
     Q_PROPERTY(torvel::WatchListModelBase *tiles READ tiles NOTIFY tilesChanged)
 
 public:
+    enum class View { Loading, NoPlaylist, Off, Page };
+    Q_ENUM(View)
+    enum class Content { Placeholder, Error, Empty, Grid };
+    Q_ENUM(Content)
+
     static constexpr qint64 kLimit = 100;
 
     explicit ContinueWatchingController(QObject *parent = nullptr);
     ~ContinueWatchingController() override;
-    void classBegin() override {}
-    void componentComplete() override;
 
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-    QString view() const;
-    QString content() const;
+    View view() const;
+    Content content() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
     bool tv() const { return tv_; }
     WatchListModelBase *tiles() const { return tiles_; }
@@ -136,12 +134,13 @@ public:
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void browseMovies();
 
-    void dispose();
-
 signals:
-    void textsChanged();
     void changed();
     void tilesChanged();
+
+protected:
+    void start() override;
+    void disposing() override;
 
 private:
     struct QueryKey {
@@ -155,11 +154,8 @@ private:
     void runQuery();
     void replaceTiles(WatchListModelBase *model);
     bool enabled() const;
-    const AppLocalizations &l10n() const;
     std::function<void()> removeActionFor(const ContinueWatchingEntry &entry);
 
-    ProviderContainer *container_ = nullptr;
-    QPointer<L10nTexts> texts_;
     bool tv_ = false;
     bool known_ = false;
     std::optional<qint64> activeId_;
@@ -172,7 +168,6 @@ private:
     int listStarts_ = 0;
     std::optional<QueryKey> lastKey_;
     WatchListModelBase *tiles_ = nullptr;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -1,5 +1,7 @@
 #include "ui/library/details_texts.h"
 
+#include "ui/library/library_texts.h"
+
 namespace torvel {
 
 TORVEL_TEXT_CATALOGUE(
@@ -28,5 +30,23 @@ TORVEL_TEXT_CATALOGUE(
         {runtimeMinutes, u"%1 min", u"%1 min", u"%1 د"},
         {runtimeHoursMinutes, u"%1 h %2 min", u"%1 h %2 min", u"%1 س %2 د"},
     });
+
+MovieDetailsTexts MovieDetailsTexts::make(const AppLocalizations &l10n)
+{
+    MovieDetailsTexts t;
+    t.play = detailsText(l10n, DetailsText::play);
+    t.trailer = detailsText(l10n, DetailsText::trailer);
+    t.saved = detailsText(l10n, DetailsText::savedDetails);
+    t.lowQuality = catalogueText(l10n, LibraryText::lowQuality);
+    t.story = detailsText(l10n, DetailsText::story);
+    t.cast = detailsText(l10n, DetailsText::cast);
+    t.director = detailsText(l10n, DetailsText::director);
+    t.failed = detailsText(l10n, DetailsText::detailsFailed);
+    t.retry = detailsText(l10n, DetailsText::retry);
+    t.goneTitle = detailsText(l10n, DetailsText::goneTitle);
+    t.goneMessage = detailsText(l10n, DetailsText::goneMessage);
+    t.back = detailsText(l10n, DetailsText::back);
+    return t;
+}
 
 } // namespace torvel

@@ -2,7 +2,11 @@
 // The texts of the movie details screen, its trailer and the details kit.
 
 #include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n_bridge.h"
 #include "frame/l10n/text_catalogue.h"
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace torvel {
 
@@ -36,5 +40,42 @@ QString detailsText(const AppLocalizations &l10n, DetailsText text, const Values
 {
     return catalogueText(l10n, text, values...);
 }
+
+// The movie details screen's fixed texts in one language, read by QML as
+// `details.labels.play`.
+class MovieDetailsTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(movieDetailsTexts)
+    Q_PROPERTY(QString play MEMBER play CONSTANT)
+    Q_PROPERTY(QString trailer MEMBER trailer CONSTANT)
+    Q_PROPERTY(QString saved MEMBER saved CONSTANT)
+    Q_PROPERTY(QString lowQuality MEMBER lowQuality CONSTANT)
+    Q_PROPERTY(QString story MEMBER story CONSTANT)
+    Q_PROPERTY(QString cast MEMBER cast CONSTANT)
+    Q_PROPERTY(QString director MEMBER director CONSTANT)
+    Q_PROPERTY(QString failed MEMBER failed CONSTANT)
+    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
+    Q_PROPERTY(QString goneTitle MEMBER goneTitle CONSTANT)
+    Q_PROPERTY(QString goneMessage MEMBER goneMessage CONSTANT)
+    Q_PROPERTY(QString back MEMBER back CONSTANT)
+public:
+    // The texts of `texts`' language (English without any); made once per
+    // language.
+    static const MovieDetailsTexts &of(const L10nTexts *texts) { return textsMadeFor<MovieDetailsTexts>(texts); }
+    static MovieDetailsTexts make(const AppLocalizations &l10n);
+
+    QString play;
+    QString trailer;
+    QString saved;
+    QString lowQuality;
+    QString story;
+    QString cast;
+    QString director;
+    QString failed;
+    QString retry;
+    QString goneTitle;
+    QString goneMessage;
+    QString back;
+};
 
 } // namespace torvel

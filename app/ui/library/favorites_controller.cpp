@@ -96,25 +96,21 @@ QCoro::Task<bool> removeFavoriteFlow(std::shared_ptr<FavoritesRepository> repo, 
 
 } // namespace
 
-FavoritesController::FavoritesController(QObject *parent) : QObject(parent) {}
+FavoritesController::FavoritesController(QObject *parent) : ScreenPage(parent) {}
 
 FavoritesController::FavoritesController(std::optional<qint64> active, const QString &location, FormFactor formFactor,
                                          FavoritesServices services, QObject *parent)
-    : QObject(parent), formFactor_(formFactor)
+    : ScreenPage(parent), formFactor_(formFactor)
 {
     setPageLocation(location);
-    complete_ = true;
     begin(std::move(services));
     setActivePlaylistId(active);
 }
 
 FavoritesController::~FavoritesController() { dispose(); }
 
-void FavoritesController::dispose()
+void FavoritesController::disposing()
 {
-    if (scope_.disposed())
-        return;
-    scope_.dispose();
     excluded_.reset();
     active_.reset();
     for (WatchListModelBase *&m : models_) {
@@ -123,24 +119,14 @@ void FavoritesController::dispose()
     }
 }
 
-void FavoritesController::componentComplete()
+void FavoritesController::pageLocationChanged()
 {
-    complete_ = true;
-    startFromContainer();
-}
-
-void FavoritesController::setPageLocation(const QString &location)
-{
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
     // The route's tab opens the page (a new tab comes as a new page); after
     // that the chips choose.
-    if (!tabChosen_ && !location.isEmpty()) {
-        tab_ = favoritesTabOf(location);
+    if (!tabChosen_ && !pageLocation().isEmpty()) {
+        tab_ = favoritesTabOf(pageLocation());
         tabChosen_ = true;
     }
-    emit inputsChanged();
     bump();
 }
 
@@ -154,28 +140,9 @@ void FavoritesController::setFormFactorText(const QString &formFactor)
     bump();
 }
 
-void FavoritesController::setTexts(L10nTexts *texts)
+void FavoritesController::start()
 {
-    if (texts == texts_)
-        return;
-    texts_ = texts;
-    emit inputsChanged();
-}
-
-const AppLocalizations &FavoritesController::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
-void FavoritesController::startFromContainer()
-{
-    if (started_ || !complete_)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the favorites page has no container"));
-        return;
-    }
+    ProviderContainer *container = ScreenPage::container();
     RouterMoves moves = routerMoves(container->read(appRouterProvider()));
     std::shared_ptr<AppClockSource> clock = container->read(appClockProvider());
     std::shared_ptr<SnackbarService> snackbar = container->read(snackbarServiceProvider());
@@ -191,22 +158,21 @@ void FavoritesController::startFromContainer()
                [snackbar](const QString &message, std::optional<SnackbarAction> action) {
                    snackbar->replace(message, std::move(action));
                }});
-    active_ = followActivePlaylist(this, scope_, "favorites page",
+    active_ = followActivePlaylist(this, scope(), "favorites page",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
 void FavoritesController::begin(FavoritesServices services)
 {
-    started_ = true;
     services_ = std::move(services);
     if (services_.parental)
-        scope_.own(connect(services_.parental.get(), &ParentalController::changed, this,
-                           &FavoritesController::onExcludedChanged));
+        scope().own(connect(services_.parental.get(), &ParentalController::changed, this,
+                            &FavoritesController::onExcludedChanged));
 }
 
 void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
 {
-    if (scope_.disposed() || (known_ && id == activeId_))
+    if (scope().disposed() || (known_ && id == activeId_))
         return;
     known_ = true;
     activeId_ = id;
@@ -229,7 +195,7 @@ void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
 
 void FavoritesController::onExcludedChanged()
 {
-    if (scope_.disposed() || !excluded_)
+    if (scope().disposed() || !excluded_)
         return;
     excludedError_ = excluded_->failed() && !excluded_->hasValue();
     if (excluded_->hasValue()) {
@@ -294,30 +260,30 @@ std::vector<FavoriteTileRow> FavoritesController::rowsOf(Section section) const
     return m ? m->rows() : std::vector<FavoriteTileRow>{};
 }
 
-QString FavoritesController::view() const
+FavoritesController::View FavoritesController::view() const
 {
     if (!known_)
-        return QStringLiteral("loading");
-    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+        return View::Loading;
+    return activeId_ ? View::Screen : View::None;
 }
 
-QString FavoritesController::contentOf(Section section) const
+FavoritesController::Content FavoritesController::contentOf(Section section) const
 {
     if (excludedError_)
-        return QStringLiteral("error");
+        return Content::Error;
     const WatchListModelBase *m = modelBase(section);
     if (!m)
-        return QStringLiteral("placeholder");
+        return Content::Placeholder;
     switch (m->status()) {
-    case WatchListModelBase::Loading: return QStringLiteral("placeholder");
-    case WatchListModelBase::Error: return QStringLiteral("error");
-    case WatchListModelBase::Empty: return QStringLiteral("empty");
+    case WatchListModelBase::Loading: return Content::Placeholder;
+    case WatchListModelBase::Error: return Content::Error;
+    case WatchListModelBase::Empty: return Content::Empty;
     case WatchListModelBase::Ready: break;
     }
-    return QStringLiteral("grid");
+    return Content::Grid;
 }
 
-QString FavoritesController::contentOfTab(const QString &section) const
+FavoritesController::Content FavoritesController::contentOfTab(const QString &section) const
 {
     return contentOf(favoritesSectionNamed(section).value_or(Section::live));
 }
@@ -364,7 +330,7 @@ bool FavoritesRules::takesBack(int key, bool inContent, bool inTabRow)
 void FavoritesController::selectTab(const QString &section)
 {
     const auto s = favoritesSectionNamed(section);
-    if (scope_.disposed() || !s || *s == tab_)
+    if (scope().disposed() || !s || *s == tab_)
         return;
     tab_ = *s;
     tabChosen_ = true;
@@ -373,7 +339,7 @@ void FavoritesController::selectTab(const QString &section)
 
 void FavoritesController::retryTab(const QString &section)
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     if (excludedError_ && excluded_) {
         excluded_->reread();
@@ -389,7 +355,7 @@ void FavoritesController::retryTab(const QString &section)
 
 void FavoritesController::browseSection(const QString &section)
 {
-    if (scope_.disposed() || !services_.go)
+    if (scope().disposed() || !services_.go)
         return;
     switch (favoritesSectionNamed(section).value_or(Section::live)) {
     case Section::series: services_.go(QStringLiteral("/series")); break;
@@ -400,7 +366,7 @@ void FavoritesController::browseSection(const QString &section)
 
 void FavoritesController::addPlaylist()
 {
-    if (!scope_.disposed() && services_.push)
+    if (!scope().disposed() && services_.push)
         services_.push(QStringLiteral("/playlists/add"));
 }
 
@@ -417,25 +383,25 @@ std::optional<FavoriteListEntry> FavoritesController::entryAt(const QString &sec
 
 void FavoritesController::openFavorite(const QString &section, int row)
 {
-    if (const auto e = entryAt(section, row); e && !scope_.disposed())
+    if (const auto e = entryAt(section, row); e && !scope().disposed())
         openEntry(*e);
 }
 
 void FavoritesController::showFavoriteOptions(const QString &section, int row)
 {
-    if (const auto e = entryAt(section, row); e && !scope_.disposed())
+    if (const auto e = entryAt(section, row); e && !scope().disposed())
         showOptionsFor(*e);
 }
 
 void FavoritesController::confirmRemoveFavorite(const QString &section, int row)
 {
-    if (const auto e = entryAt(section, row); e && !scope_.disposed())
+    if (const auto e = entryAt(section, row); e && !scope().disposed())
         confirmRemove(*e);
 }
 
 void FavoritesController::openEntry(const FavoriteListEntry &entry)
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     const std::optional<ItemKey> key = tryParseItemKey(entry.itemKey);
     if (!entry.isOrphan && key) {
@@ -460,7 +426,7 @@ void FavoritesController::openEntry(const FavoriteListEntry &entry)
     }
     if (!services_.notify)
         return;
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     services_.notify(favoritesText(l10n(), FavoritesText::itemGone),
                      SnackbarAction{favoritesText(l10n(), FavoritesText::remove), [this, alive, entry] {
                                         if (alive.alive())
@@ -470,7 +436,7 @@ void FavoritesController::openEntry(const FavoriteListEntry &entry)
 
 QCoro::Task<void> FavoritesController::showOptionsFor(FavoriteListEntry entry)
 {
-    if (scope_.disposed() || !services_.sheet)
+    if (scope().disposed() || !services_.sheet)
         co_return;
     const AppLocalizations &t = l10n();
     OptionsSheet sheet{.heading = favoriteDisplayName(entry)};
@@ -479,7 +445,7 @@ QCoro::Task<void> FavoritesController::showOptionsFor(FavoriteListEntry entry)
     sheet.rows.push_back({QStringLiteral("heartBroken"), favoritesText(t, FavoritesText::removeFromFavorites), true});
     sheet.initialIndex = 0;
     const bool withOpen = !entry.isOrphan;
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto pick = services_.sheet(std::move(sheet));
     const std::optional<int> chosen = co_await pick;
     if (!alive.alive() || !chosen)
@@ -492,7 +458,7 @@ QCoro::Task<void> FavoritesController::showOptionsFor(FavoriteListEntry entry)
 
 QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
 {
-    if (scope_.disposed() || !services_.confirm)
+    if (scope().disposed() || !services_.confirm)
         co_return;
     const AppLocalizations &t = l10n();
     DialogRequest request{.kind = DialogKind::confirm,
@@ -503,7 +469,7 @@ QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
                           .icon = QStringLiteral("heartBroken"),
                           .danger = true,
                           .maxWidth = 420};
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto asked = services_.confirm(std::move(request));
     const bool yes = co_await asked;
     if (alive.alive() && yes)
@@ -512,7 +478,7 @@ QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
 
 QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntry entry)
 {
-    if (scope_.disposed() || !services_.confirm)
+    if (scope().disposed() || !services_.confirm)
         co_return;
     const AppLocalizations &t = l10n();
     DialogRequest request{.kind = DialogKind::confirm,
@@ -527,7 +493,7 @@ QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntr
                           .titleLines = 2,
                           .danger = true,
                           .maxWidth = 420};
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto asked = services_.confirm(std::move(request));
     const bool yes = co_await asked;
     if (alive.alive() && yes)
@@ -536,9 +502,9 @@ QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntr
 
 QCoro::Task<void> FavoritesController::removeAndNotify(FavoriteListEntry entry)
 {
-    if (scope_.disposed() || !activeId_)
+    if (scope().disposed() || !activeId_)
         co_return;
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto removal = removeFavoriteFlow(services_.favorites, *activeId_, entry.type, entry.itemKey);
     const bool removed = co_await removal;
     if (alive.alive() && removed && services_.notify)

@@ -13,11 +13,11 @@
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/screen_page.h"
 #include "ui/library/favorites_texts.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -74,23 +74,19 @@ public:
     Q_INVOKABLE static torvel::FavoritesTexts texts(torvel::L10nTexts *texts, const QString &formFactor);
 };
 
-class FavoritesController : public QObject, public QQmlParserStatus {
+class FavoritesController : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
     // "tv", "phone" or "desktop", as UiServices.formFactor names it.
     Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY inputsChanged)
-    // The page's texts (the language of the dialogs and notices).
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY inputsChanged)
-    // "loading" until the active playlist is known, then "none" or "screen".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    // Loading until the active playlist is known, then None or Screen.
+    Q_PROPERTY(torvel::FavoritesController::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // "live", "movie" or "series".
     Q_PROPERTY(QString tab READ tabText NOTIFY changed)
-    // The current tab's body: "placeholder", "error", "empty" or "grid".
-    Q_PROPERTY(QString content READ content NOTIFY changed)
+    // The current tab's body.
+    Q_PROPERTY(torvel::FavoritesController::Content content READ content NOTIFY changed)
     // Rows with the roles favoriteId, itemKey, title, imageUrl, number,
     // rating, orphan and days.
     Q_PROPERTY(torvel::WatchListModelBase *liveModel READ liveModel NOTIFY modelsChanged)
@@ -100,29 +96,27 @@ class FavoritesController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
+    enum class View { Loading, None, Screen };
+    Q_ENUM(View)
+    enum class Content { Placeholder, Error, Empty, Grid };
+    Q_ENUM(Content)
+
     explicit FavoritesController(QObject *parent = nullptr);
     // A controller with its services, started at once (tests): `active` is
     // the active playlist id, none without one.
     FavoritesController(std::optional<qint64> active, const QString &location, FormFactor formFactor,
                         FavoritesServices services, QObject *parent = nullptr);
     ~FavoritesController() override;
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
     QString formFactorText() const { return enumText(formFactor_); }
     void setFormFactorText(const QString &formFactor);
     bool tv() const { return formFactor_ == FormFactor::tv; }
-    L10nTexts *texts() const { return texts_.data(); }
-    void setTexts(L10nTexts *texts);
 
-    QString view() const;
+    View view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
     Section tab() const { return tab_; }
     QString tabText() const { return enumText(tab_); }
-    QString content() const { return contentOf(tab_); }
-    QString contentOf(Section section) const;
+    Content content() const { return contentOf(tab_); }
+    Content contentOf(Section section) const;
     WatchListModelBase *liveModel() const { return modelBase(Section::live); }
     WatchListModelBase *movieModel() const { return modelBase(Section::movie); }
     WatchListModelBase *seriesModel() const { return modelBase(Section::series); }
@@ -135,7 +129,7 @@ public:
 
     // A section's count once its watch has loaded; undefined otherwise.
     Q_INVOKABLE QVariant countOf(const QString &section) const;
-    Q_INVOKABLE QString contentOfTab(const QString &section) const;
+    Q_INVOKABLE torvel::FavoritesController::Content contentOfTab(const QString &section) const;
     Q_INVOKABLE QString addedLabel(torvel::L10nTexts *texts, qint64 days) const;
     Q_INVOKABLE QString channelSubtitle(torvel::L10nTexts *texts, bool orphan, qint64 days) const;
 
@@ -160,31 +154,28 @@ public:
     QCoro::Task<void> removeAndNotify(FavoriteListEntry entry);
 
     void setActivePlaylistId(std::optional<qint64> id);
-    // Ends every watch; answers after it change nothing.
-    void dispose();
 
 signals:
     void inputsChanged();
     void changed();
     void modelsChanged();
 
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+    void disposing() override;
+
 private:
-    void startFromContainer();
     void begin(FavoritesServices services);
     void onExcludedChanged();
     void rebuildModels();
     WatchListModelBase *makeModel(Section section, const ParentalFilter &filter);
     std::optional<FavoriteListEntry> entryAt(const QString &section, int row) const;
-    const AppLocalizations &l10n() const;
     void bump();
 
-    QString pageLocation_;
     FormFactor formFactor_ = FormFactor::desktop;
-    QPointer<L10nTexts> texts_;
     Section tab_ = Section::live;
     bool tabChosen_ = false;
-    bool complete_ = false;
-    bool started_ = false;
     bool known_ = false;
     std::optional<qint64> activeId_;
     FavoritesServices services_;
@@ -195,7 +186,6 @@ private:
     std::array<WatchListModelBase *, 3> models_{};
     int listStarts_ = 0;
     int revision_ = 0;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -115,56 +115,39 @@ QCoro::Task<void> toggleMovieFavoriteFlow(std::shared_ptr<FavoritesRepository> f
 
 } // namespace
 
-MovieDetailsState::MovieDetailsState(QObject *parent) : QObject(parent) {}
+MovieDetailsState::MovieDetailsState(QObject *parent)
+    : ScreenPage(parent), text_(*this, scope(), detailsSlot), facts_(*this), playback_(*this, scope(), historySlot),
+      favorite_(*this, scope(), favoriteSlot)
+{
+    connect(this, &MovieDetailsState::movieChanged, &facts_, &MovieFactsPart::changed);
+    connect(&text_, &MovieTextPart::changed, &facts_, &MovieFactsPart::changed);
+    connect(&text_, &MovieTextPart::answered, &playback_, &MoviePlaybackPart::scheduleTrailerCheck);
+}
 
 MovieDetailsState::~MovieDetailsState() { dispose(); }
 
-void MovieDetailsState::dispose() { scope_.dispose(); }
-
-void MovieDetailsState::setPageLocation(const QString &location)
+void MovieDetailsState::pageLocationChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
     // The page's key never changes: the router gives each location its page.
     if (!key_)
-        key_ = resolveLocation(location).args.key;
-    emit inputsChanged();
-    start();
+        key_ = resolveLocation(pageLocation()).args.key;
 }
 
-void MovieDetailsState::setTexts(L10nTexts *texts)
+void MovieDetailsState::languageChanged()
 {
-    if (texts == texts_)
-        return;
-    texts_ = texts;
-    emit inputsChanged();
-    emit changed();
-}
-
-void MovieDetailsState::componentComplete()
-{
-    complete_ = true;
-    start();
+    emit labelsChanged();
+    emit facts_.changed();
+    emit playback_.changed();
+    emit favorite_.changed();
 }
 
 void MovieDetailsState::start()
 {
-    if (!complete_ || !key_ || active_ || scope_.disposed())
-        return;
-    container_ = UiServices::containerOf(this);
-    if (!container_) {
-        logLine(QStringLiteral("movie details: no container"));
-        return;
-    }
-    active_ = followActivePlaylist(this, scope_, "movie details",
+    active_ = followActivePlaylist(this, scope(), "movie details",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
-const AppLocalizations &MovieDetailsState::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+std::optional<qint64> MovieDetailsState::activePlaylist() const { return active_ ? active_->value() : std::nullopt; }
 
 void MovieDetailsState::setActivePlaylistId(std::optional<qint64> id)
 {
@@ -173,9 +156,9 @@ void MovieDetailsState::setActivePlaylistId(std::optional<qint64> id)
     if (!id) {
         if (!wasKnown || playlistId_) {
             playlistId_.reset();
-            scope_.advance(rowSlot);
-            scope_.advance(historySlot);
-            scope_.advance(favoriteSlot);
+            scope().advance(rowSlot);
+            playback_.stop();
+            favorite_.stop();
             emit changed();
         }
         return;
@@ -183,34 +166,31 @@ void MovieDetailsState::setActivePlaylistId(std::optional<qint64> id)
     watchMovieRow(*id);
 }
 
-// ---- the sources --------------------------------------------------------------
+// ---- the row ------------------------------------------------------------------
 
 void MovieDetailsState::watchMovieRow(qint64 playlistId)
 {
     if (playlistId_ == playlistId)
         return;
     playlistId_ = playlistId;
-    detailsFor_.reset();
+    text_.forget();
     movie_.reset();
     rowLoaded_ = false;
-    historyWatched_ = false;
-    favoriteWatched_ = false;
-    scope_.advance(historySlot);
-    scope_.advance(favoriteSlot);
-    history_.reset();
-    isFavorite_ = false;
-    favoriteKnown_ = false;
+    playback_.forget();
+    favorite_.forget();
     emit changed();
-    const unsigned long long generation = scope_.start(rowSlot);
-    auto repo = container_->read(detailsRepositoryProvider());
+    emit movieChanged();
+    const unsigned long long generation = scope().start(rowSlot);
+    auto repo = container()->read(detailsRepositoryProvider());
     followDetailSource<std::optional<Movie>>(
-        scope_, scope_.token(), rowSlot, generation, repo->watchCurrentMovie(playlistId, *key_),
+        scope(), scope().token(), rowSlot, generation, repo->watchCurrentMovie(playlistId, *key_),
         [this, playlistId](const std::optional<Movie> &movie) { applyRow(playlistId, movie); },
         [this] {
             // A row that cannot be read is gone; nothing else is asked.
             movie_.reset();
             rowLoaded_ = true;
             emit changed();
+            emit movieChanged();
         });
 }
 
@@ -221,150 +201,89 @@ void MovieDetailsState::applyRow(qint64 playlistId, const std::optional<Movie> &
         movie_ = movie;
         rowLoaded_ = true;
         emit changed();
+        emit movieChanged();
     }
-    loadMovieDetailsOnce(playlistId);
-    watchMovieResume(playlistId);
-    watchMovieFavorite(playlistId);
+    text_.loadOnce(playlistId);
+    playback_.watch(playlistId);
+    favorite_.watch(playlistId);
 }
 
-void MovieDetailsState::loadMovieDetailsOnce(qint64 playlistId)
+MovieDetailsState::View MovieDetailsState::view() const
 {
-    std::pair<qint64, QString> pair{playlistId, key_->text()};
-    if (detailsFor_ == pair)
+    if (!playlistId_)
+        return activeKnown_ ? View::Gone : View::Skeleton;
+    if (!rowLoaded_)
+        return View::Skeleton;
+    return movie_ ? View::Page : View::Gone;
+}
+
+void MovieDetailsState::goBack()
+{
+    if (container())
+        container()->read(appRouterProvider())->maybePop();
+}
+
+void MovieDetailsState::showNotice(const QString &text)
+{
+    if (container())
+        container()->read(snackbarServiceProvider())->replace(text);
+}
+
+// ---- the text block -----------------------------------------------------------
+
+MovieTextPart::MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot)
+    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+{}
+
+void MovieTextPart::loadOnce(qint64 playlistId)
+{
+    std::pair<qint64, QString> pair{playlistId, page_.key()->text()};
+    if (loadedFor_ == pair)
         return;
-    detailsFor_ = std::move(pair);
-    readDetails(playlistId, false);
+    loadedFor_ = std::move(pair);
+    read(playlistId, false);
 }
 
-void MovieDetailsState::retry()
+void MovieTextPart::retry()
 {
-    if (scope_.disposed() || !active_ || !active_->value())
+    const std::optional<qint64> active = page_.activePlaylist();
+    if (scope_.disposed() || !active)
         return;
-    readDetails(*active_->value(), true);
+    read(*active, true);
 }
 
-void MovieDetailsState::readDetails(qint64 playlistId, bool refresh)
+void MovieTextPart::read(qint64 playlistId, bool refresh)
 {
-    detailsLoading_ = true;
-    detailsFailed_ = false;
+    loading_ = true;
+    failed_ = false;
     emit changed();
-    scope_.run(detailsSlot, movieDetailsFlow(container_->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
-               [this](MovieDetailsAnswer answer) {
-                   detailsLoading_ = false;
-                   if (answer.details) {
-                       detailsFailed_ = false;
-                       info_ = std::move(answer.details->info);
-                       savedDetailsShown_ = answer.details->stale;
-                   } else {
-                       detailsFailed_ = true;
-                   }
-                   emit changed();
-                   scheduleTrailerCheck();
-               });
-}
-
-void MovieDetailsState::watchMovieResume(qint64 playlistId)
-{
-    if (historyWatched_)
-        return;
-    historyWatched_ = true;
-    const unsigned long long generation = scope_.start(historySlot);
-    auto history = container_->read(historyRepositoryProvider());
-    followDetailSource<std::optional<HistoryEntry>>(
-        scope_, scope_.token(), historySlot, generation, history->watchMovieProgress(playlistId, key_->text()),
-        [this](const std::optional<HistoryEntry> &entry) {
-            if (entry == history_)
-                return;
-            history_ = entry;
+    scope_.run(
+        slot_,
+        movieDetailsFlow(page_.container()->read(detailsRepositoryProvider()), playlistId, *page_.key(), refresh),
+        [this](MovieDetailsAnswer answer) {
+            loading_ = false;
+            if (answer.details) {
+                failed_ = false;
+                info_ = std::move(answer.details->info);
+                stale_ = answer.details->stale;
+            } else {
+                failed_ = true;
+            }
             emit changed();
-        },
-        [] {});
+            emit answered();
+        });
 }
 
-void MovieDetailsState::watchMovieFavorite(qint64 playlistId)
+MovieTextPart::View MovieTextPart::view() const
 {
-    if (favoriteWatched_)
-        return;
-    favoriteWatched_ = true;
-    const unsigned long long generation = scope_.start(favoriteSlot);
-    auto favorites = container_->read(favoritesRepositoryProvider());
-    followDetailSource<bool>(
-        scope_, scope_.token(), favoriteSlot, generation,
-        favorites->watchIsFavorite(playlistId, Section::movie, key_->text()),
-        [this](bool value) {
-            if (favoriteKnown_ && value == isFavorite_)
-                return;
-            isFavorite_ = value;
-            favoriteKnown_ = true;
-            emit changed();
-        },
-        [] {});
+    if (loading_ && !info_)
+        return View::Skeleton;
+    if (plot().isEmpty() && cast().isEmpty() && director().isEmpty())
+        return View::None;
+    return View::Sections;
 }
 
-// ---- the trailer --------------------------------------------------------------
-
-void MovieDetailsState::scheduleTrailerCheck()
-{
-    const std::optional<QString> text = info_ ? info_->trailer : std::nullopt;
-    if (text == trailerText_ || trailerCheckPending_)
-        return;
-    trailerCheckPending_ = true;
-    // After the frame that shows the details; the check compares again.
-    scope_.singleShot(std::chrono::milliseconds(0), [this] {
-        trailerCheckPending_ = false;
-        checkTrailer(info_ ? info_->trailer : std::nullopt);
-    });
-}
-
-void MovieDetailsState::checkTrailer(const std::optional<QString> &text)
-{
-    if (text == trailerText_)
-        return;
-    trailerText_ = text;
-    const std::optional<QString> id = trailerVideoId(text);
-    if (!id) {
-        trailerChecked_ = true;
-        trailerUrl_.reset();
-        emit changed();
-        return;
-    }
-    const ScreenScope::Token alive = scope_.token();
-    auto flow = [](MovieDetailsState *self, ScreenScope::Token alive, std::shared_ptr<TrailerLauncher> launcher,
-                   QStringList candidates) -> QCoro::Task<void> {
-        auto task = trailerCheckFlow(std::move(launcher), std::move(candidates));
-        std::optional<QString> url = co_await std::move(task);
-        if (!alive.alive())
-            co_return;
-        self->trailerChecked_ = true;
-        self->trailerUrl_ = std::move(url);
-        emit self->changed();
-    };
-    flow(this, alive, container_->read(trailerLauncherProvider()), trailerCandidates(*id));
-}
-
-void MovieDetailsState::openTrailer()
-{
-    if (scope_.disposed() || !trailerUrl_)
-        return;
-    const AppLocalizations &texts = l10n();
-    const std::optional<QString> id = trailerVideoId(trailerText_);
-    if (!id)
-        return;
-    for (const QString &address : trailerCandidates(*id)) {
-        try {
-            if (openExternalUrl(*container_, address))
-                return;
-        } catch (...) {
-            // The next address is tried.
-        }
-    }
-    if (!scope_.disposed())
-        showNotice(detailsText(texts, DetailsText::trailerFailed));
-}
-
-// ---- actions ------------------------------------------------------------------
-
-void MovieDetailsState::scrollView(QObject *view, double target, bool jump)
+void MovieTextPart::scrollView(QObject *view, double target, bool jump)
 {
     if (!view)
         return;
@@ -387,135 +306,245 @@ void MovieDetailsState::scrollView(QObject *view, double target, bool jump)
     scrollMotion_->start();
 }
 
-void MovieDetailsState::play() { playMovie(Micros(0)); }
+// ---- play, resume and the trailer ---------------------------------------------
 
-void MovieDetailsState::resume()
+MoviePlaybackPart::MoviePlaybackPart(MovieDetailsState &page, ScreenScope &scope, int slot)
+    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+{}
+
+void MoviePlaybackPart::watch(qint64 playlistId)
+{
+    if (watched_)
+        return;
+    watched_ = true;
+    const unsigned long long generation = scope_.start(slot_);
+    auto history = page_.container()->read(historyRepositoryProvider());
+    followDetailSource<std::optional<HistoryEntry>>(
+        scope_, scope_.token(), slot_, generation, history->watchMovieProgress(playlistId, page_.key()->text()),
+        [this](const std::optional<HistoryEntry> &entry) {
+            if (entry == history_)
+                return;
+            history_ = entry;
+            emit changed();
+        },
+        [] {});
+}
+
+void MoviePlaybackPart::forget()
+{
+    watched_ = false;
+    scope_.advance(slot_);
+    history_.reset();
+    emit changed();
+}
+
+void MoviePlaybackPart::stop() { scope_.advance(slot_); }
+
+QString MoviePlaybackPart::resumeLabel() const
+{
+    const auto position = resumePositionFor(history_);
+    if (!position)
+        return {};
+    return detailsText(page_.l10n(), DetailsText::resumeFrom, isolateLtr(formatClock(*position)));
+}
+
+std::optional<QString> MoviePlaybackPart::trailerText() const
+{
+    const std::optional<MovieInfo> &info = page_.textPart().info();
+    return info ? info->trailer : std::nullopt;
+}
+
+void MoviePlaybackPart::scheduleTrailerCheck()
+{
+    if (trailerText() == trailerText_ || trailerCheckPending_)
+        return;
+    trailerCheckPending_ = true;
+    // After the frame that shows the details; the check compares again.
+    scope_.singleShot(std::chrono::milliseconds(0), [this] {
+        trailerCheckPending_ = false;
+        checkTrailer(trailerText());
+    });
+}
+
+void MoviePlaybackPart::checkTrailer(const std::optional<QString> &text)
+{
+    if (text == trailerText_)
+        return;
+    trailerText_ = text;
+    const std::optional<QString> id = trailerVideoId(text);
+    if (!id) {
+        trailerChecked_ = true;
+        trailerUrl_.reset();
+        emit changed();
+        return;
+    }
+    const ScreenScope::Token alive = scope_.token();
+    auto flow = [](MoviePlaybackPart *self, ScreenScope::Token alive, std::shared_ptr<TrailerLauncher> launcher,
+                   QStringList candidates) -> QCoro::Task<void> {
+        auto task = trailerCheckFlow(std::move(launcher), std::move(candidates));
+        std::optional<QString> url = co_await std::move(task);
+        if (!alive.alive())
+            co_return;
+        self->trailerChecked_ = true;
+        self->trailerUrl_ = std::move(url);
+        emit self->changed();
+    };
+    flow(this, alive, page_.container()->read(trailerLauncherProvider()), trailerCandidates(*id));
+}
+
+void MoviePlaybackPart::openTrailer()
+{
+    if (scope_.disposed() || !trailerUrl_)
+        return;
+    const AppLocalizations &texts = page_.l10n();
+    const std::optional<QString> id = trailerVideoId(trailerText_);
+    if (!id)
+        return;
+    for (const QString &address : trailerCandidates(*id)) {
+        try {
+            if (openExternalUrl(*page_.container(), address))
+                return;
+        } catch (...) {
+            // The next address is tried.
+        }
+    }
+    if (!scope_.disposed())
+        page_.showNotice(detailsText(texts, DetailsText::trailerFailed));
+}
+
+void MoviePlaybackPart::play() { playMovie(Micros(0)); }
+
+void MoviePlaybackPart::resume()
 {
     if (const auto position = resumePositionFor(history_))
         playMovie(*position);
 }
 
-void MovieDetailsState::playMovie(Micros start)
+void MoviePlaybackPart::playMovie(Micros start)
 {
-    const AppLocalizations &texts = l10n();
-    if (scope_.disposed() || !movie_ || !active_ || !active_->value())
+    const AppLocalizations &texts = page_.l10n();
+    if (scope_.disposed() || !page_.movie() || !page_.activePlaylist())
         return;
-    MoviePlayInputs inputs{container_->read(detailsRepositoryProvider()),
-                           container_->read(xtreamClientPoolProvider()),
-                           container_->read(playerControllerProvider()),
-                           *movie_,
+    ProviderContainer &shown = *page_.container();
+    MoviePlayInputs inputs{shown.read(detailsRepositoryProvider()),
+                           shown.read(xtreamClientPoolProvider()),
+                           shown.read(playerControllerProvider()),
+                           *page_.movie(),
                            start,
-                           info_};
-    auto flow = [](MovieDetailsState *self, const AppLocalizations *texts, ScreenScope::Token alive,
+                           page_.textPart().info()};
+    auto flow = [](MovieDetailsState *page, const AppLocalizations *texts, ScreenScope::Token alive,
                    MoviePlayInputs inputs) -> QCoro::Task<void> {
         auto task = moviePlayFlow(std::move(inputs), alive);
         MoviePlayAnswer answer = co_await std::move(task);
         if (alive.alive() && answer.failure)
-            self->showNotice(movieStartFailureText(*texts, answer.failure));
+            page->showNotice(movieStartFailureText(*texts, answer.failure));
     };
-    flow(this, &texts, scope_.token(), std::move(inputs));
+    flow(&page_, &texts, scope_.token(), std::move(inputs));
 }
 
-void MovieDetailsState::toggleFavorite()
+// ---- the favorite -------------------------------------------------------------
+
+MovieFavoritePart::MovieFavoritePart(MovieDetailsState &page, ScreenScope &scope, int slot)
+    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+{}
+
+void MovieFavoritePart::watch(qint64 playlistId)
 {
-    if (scope_.disposed() || !movie_ || !active_ || !active_->value())
+    if (watched_)
         return;
-    toggleMovieFavoriteFlow(container_->read(favoritesRepositoryProvider()), *movie_, *active_->value());
+    watched_ = true;
+    const unsigned long long generation = scope_.start(slot_);
+    auto favorites = page_.container()->read(favoritesRepositoryProvider());
+    followDetailSource<bool>(
+        scope_, scope_.token(), slot_, generation,
+        favorites->watchIsFavorite(playlistId, Section::movie, page_.key()->text()),
+        [this](bool value) {
+            if (known_ && value == isFavorite_)
+                return;
+            isFavorite_ = value;
+            known_ = true;
+            emit changed();
+        },
+        [] {});
 }
 
-void MovieDetailsState::goBack()
+void MovieFavoritePart::forget()
 {
-    if (container_)
-        container_->read(appRouterProvider())->maybePop();
+    watched_ = false;
+    scope_.advance(slot_);
+    isFavorite_ = false;
+    known_ = false;
+    emit changed();
 }
 
-void MovieDetailsState::showNotice(const QString &text)
+void MovieFavoritePart::stop() { scope_.advance(slot_); }
+
+QString MovieFavoritePart::label() const
 {
-    if (container_)
-        container_->read(snackbarServiceProvider())->replace(text);
+    return detailsText(page_.l10n(), isFavorite() ? DetailsText::removeFavorite : DetailsText::addFavorite);
 }
 
-// ---- what the page shows ------------------------------------------------------
-
-QString MovieDetailsState::view() const
+void MovieFavoritePart::toggle()
 {
-    if (!playlistId_)
-        return activeKnown_ ? QStringLiteral("gone") : QStringLiteral("skeleton");
-    if (!rowLoaded_)
-        return QStringLiteral("skeleton");
-    return movie_ ? QStringLiteral("page") : QStringLiteral("gone");
+    const std::optional<qint64> active = page_.activePlaylist();
+    if (scope_.disposed() || !page_.movie() || !active)
+        return;
+    toggleMovieFavoriteFlow(page_.container()->read(favoritesRepositoryProvider()), *page_.movie(), *active);
 }
 
-QString MovieDetailsState::title() const { return movie_ ? (*movie_)->name : QString(); }
+// ---- the facts ----------------------------------------------------------------
 
-QString MovieDetailsState::posterUrl() const { return movie_ ? (*movie_)->poster.value_or(QString()) : QString(); }
+MovieFactsPart::MovieFactsPart(MovieDetailsState &page) : QObject(&page), page_(page) {}
 
-QString MovieDetailsState::backdropUrl() const
+QString MovieFactsPart::title() const { return page_.movie() ? (*page_.movie())->name : QString(); }
+
+QString MovieFactsPart::posterUrl() const
 {
-    return info_ && !info_->backdrops.isEmpty() ? info_->backdrops.first() : QString();
+    return page_.movie() ? (*page_.movie())->poster.value_or(QString()) : QString();
 }
 
-std::optional<double> MovieDetailsState::shownRating() const
+QString MovieFactsPart::backdropUrl() const
 {
-    std::optional<double> value = info_ && info_->rating ? info_->rating : std::nullopt;
-    if (!value && movie_)
-        value = (*movie_)->rating;
+    const std::optional<MovieInfo> &info = page_.textPart().info();
+    return info && !info->backdrops.isEmpty() ? info->backdrops.first() : QString();
+}
+
+std::optional<double> MovieFactsPart::shownRating() const
+{
+    const std::optional<MovieInfo> &info = page_.textPart().info();
+    std::optional<double> value = info && info->rating ? info->rating : std::nullopt;
+    if (!value && page_.movie())
+        value = (*page_.movie())->rating;
     return showsRating(value) ? value : std::nullopt;
 }
 
-QString MovieDetailsState::yearText() const
+QString MovieFactsPart::yearText() const
 {
-    if (movie_ && (*movie_)->year)
-        return isolateLtr(QString::number(*(*movie_)->year));
-    const std::optional<int> released = info_ ? releaseYearOf(info_->releaseDate) : std::nullopt;
+    const std::optional<Movie> &movie = page_.movie();
+    if (movie && (*movie)->year)
+        return isolateLtr(QString::number(*(*movie)->year));
+    const std::optional<MovieInfo> &info = page_.textPart().info();
+    const std::optional<int> released = info ? releaseYearOf(info->releaseDate) : std::nullopt;
     return released ? isolateLtr(QString::number(*released)) : QString();
 }
 
-QString MovieDetailsState::runtimeText() const
+QString MovieFactsPart::runtimeText() const
 {
-    if (!info_ || !info_->durationSec || *info_->durationSec < 1)
+    const std::optional<MovieInfo> &info = page_.textPart().info();
+    if (!info || !info->durationSec || *info->durationSec < 1)
         return {};
-    return formatRuntime(l10n(), *info_->durationSec);
+    return formatRuntime(page_.l10n(), *info->durationSec);
 }
 
-QString MovieDetailsState::genreText() const { return trimmedField(info_ ? info_->genre : std::nullopt); }
-
-bool MovieDetailsState::lowQuality() const { return movie_ && hasLowQualityTag((*movie_)->name); }
-
-QString MovieDetailsState::resumeLabel() const
+QString MovieFactsPart::genreText() const
 {
-    const auto position = resumePositionFor(history_);
-    if (!position)
-        return {};
-    return detailsText(l10n(), DetailsText::resumeFrom, isolateLtr(formatClock(*position)));
+    const std::optional<MovieInfo> &info = page_.textPart().info();
+    return info && info->genre ? info->genre->trimmed() : QString();
 }
 
-QString MovieDetailsState::favoriteLabel() const
-{
-    return detailsText(l10n(), favorite() ? DetailsText::removeFavorite : DetailsText::addFavorite);
-}
+bool MovieFactsPart::savedShown() const { return page_.textPart().stale(); }
 
-QString MovieDetailsState::textView() const
-{
-    if (detailsLoading_ && !info_)
-        return QStringLiteral("skeleton");
-    if (plot().isEmpty() && cast().isEmpty() && director().isEmpty())
-        return QStringLiteral("none");
-    return QStringLiteral("sections");
-}
-
-QString MovieDetailsState::playLabel() const { return detailsText(l10n(), DetailsText::play); }
-QString MovieDetailsState::trailerLabel() const { return detailsText(l10n(), DetailsText::trailer); }
-QString MovieDetailsState::savedLabel() const { return detailsText(l10n(), DetailsText::savedDetails); }
-QString MovieDetailsState::lowQualityLabel() const { return catalogueText(l10n(), LibraryText::lowQuality); }
-QString MovieDetailsState::storyLabel() const { return detailsText(l10n(), DetailsText::story); }
-QString MovieDetailsState::castLabel() const { return detailsText(l10n(), DetailsText::cast); }
-QString MovieDetailsState::directorLabel() const { return detailsText(l10n(), DetailsText::director); }
-QString MovieDetailsState::failedLabel() const { return detailsText(l10n(), DetailsText::detailsFailed); }
-QString MovieDetailsState::retryLabel() const { return detailsText(l10n(), DetailsText::retry); }
-QString MovieDetailsState::goneTitle() const { return detailsText(l10n(), DetailsText::goneTitle); }
-QString MovieDetailsState::goneMessage() const { return detailsText(l10n(), DetailsText::goneMessage); }
-QString MovieDetailsState::backLabel() const { return detailsText(l10n(), DetailsText::back); }
+bool MovieFactsPart::lowQuality() const { return page_.movie() && hasLowQualityTag((*page_.movie())->name); }
 
 MovieDetailsLayoutView MovieDetailsState::layoutFor(double width, bool tv) const
 {
@@ -546,8 +575,8 @@ SectionsScroll sectionsScrollOf(bool hasPosition, double offset, double maxExten
 
 } // namespace
 
-SectionsKeyView MovieDetailsState::sectionsKey(int key, bool hasPosition, double offset, double maxExtent,
-                                               double viewport, bool laidOut, double blockTop) const
+SectionsKeyView MovieTextPart::sectionsKey(int key, bool hasPosition, double offset, double maxExtent, double viewport,
+                                           bool laidOut, double blockTop) const
 {
     const SectionsKey k = key == Qt::Key_Down ? SectionsKey::down
                           : key == Qt::Key_Up ? SectionsKey::up
@@ -561,8 +590,8 @@ SectionsKeyView MovieDetailsState::sectionsKey(int key, bool hasPosition, double
     return view;
 }
 
-double MovieDetailsState::sectionsFocusTarget(bool hasPosition, double offset, double maxExtent, bool laidOut,
-                                              double blockTop) const
+double MovieTextPart::sectionsFocusTarget(bool hasPosition, double offset, double maxExtent, bool laidOut,
+                                          double blockTop) const
 {
     const auto jump = sectionsFocusJump(sectionsScrollOf(hasPosition, offset, maxExtent, 0, laidOut, blockTop));
     return jump.value_or(-1);

@@ -1,14 +1,15 @@
 #pragma once
-// "/movies/detail?key=…": one movie of the active playlist. The state
-// follows four sources, each in its own request slot of the screen's scope
-// so that only the newest request of a source lands: the movie row of the
-// current generation (a watch: a sync that drops the movie turns the page
-// into the gone state), the provider's details (read once per playlist and
-// movie, saved ones when the provider cannot answer), the movie's history
-// row (for "Resume from") and its favorite flag (both watches). Play builds
-// the movie's media through the catalog queries and opens it full screen;
-// the trailer button shows once the trailer's address is known to open.
-// QML lays out (MovieDetailsScreen.qml) and binds.
+// "/movies/detail?key=…": one movie of the active playlist. The page
+// follows the movie row of the current generation (a watch: a sync that
+// drops the movie turns the page into the gone state) and hands the row's
+// playlist to its parts, each following its own source in its own request
+// slot of the page's scope so that only the newest request of a source
+// lands: the text part reads the provider's details (once per playlist and
+// movie, saved ones when the provider cannot answer), the playback part
+// watches the movie's history row (for "Resume from") and checks the
+// trailer, the favorite part watches the favorite flag. The facts part
+// shows what the row and the details say of the movie. QML lays out
+// (MovieDetailsScreen.qml) and binds `details.<part>.<value>`.
 
 #include "data/catalog_values.h"
 #include "data/history_reads.h"
@@ -16,12 +17,13 @@
 #include "data/movie_info.h"
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/screen_page.h"
 #include "ui/library/details_rules.h"
+#include "ui/library/details_texts.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,6 +33,7 @@
 namespace torvel {
 
 class ActivePlaylistId;
+class MovieDetailsState;
 class ProviderContainer;
 
 // The page's arrangement as QML reads it.
@@ -63,15 +66,12 @@ public:
     double target = 0;
 };
 
-class MovieDetailsState : public QObject, public QQmlParserStatus {
+// What the row and the details say of the movie: its name, pictures,
+// rating, year, runtime and genre, and the saved-details and low-quality
+// chips.
+class MovieFactsPart : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY inputsChanged)
-    // "skeleton", "gone" or "page".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
+    QML_ANONYMOUS
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY changed)
     Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
@@ -83,46 +83,9 @@ class MovieDetailsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
     Q_PROPERTY(bool savedShown READ savedShown NOTIFY changed)
     Q_PROPERTY(bool lowQuality READ lowQuality NOTIFY changed)
-    Q_PROPERTY(bool resumeShown READ resumeShown NOTIFY changed)
-    Q_PROPERTY(QString resumeLabel READ resumeLabel NOTIFY changed)
-    Q_PROPERTY(bool trailerShown READ trailerShown NOTIFY changed)
-    Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
-    Q_PROPERTY(QString favoriteLabel READ favoriteLabel NOTIFY changed)
-    Q_PROPERTY(bool detailsFailed READ detailsFailed NOTIFY changed)
-    // The text block: "skeleton", "none" or "sections".
-    Q_PROPERTY(QString textView READ textView NOTIFY changed)
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString director READ director NOTIFY changed)
-    // The fixed texts in the language of `texts`.
-    Q_PROPERTY(QString playLabel READ playLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString trailerLabel READ trailerLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString savedLabel READ savedLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString lowQualityLabel READ lowQualityLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString storyLabel READ storyLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString castLabel READ castLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString directorLabel READ directorLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString failedLabel READ failedLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString goneTitle READ goneTitle NOTIFY inputsChanged)
-    Q_PROPERTY(QString goneMessage READ goneMessage NOTIFY inputsChanged)
-    Q_PROPERTY(QString backLabel READ backLabel NOTIFY inputsChanged)
-
 public:
-    enum Slot { rowSlot, detailsSlot, historySlot, favoriteSlot };
+    explicit MovieFactsPart(MovieDetailsState &page);
 
-    explicit MovieDetailsState(QObject *parent = nullptr);
-    ~MovieDetailsState() override;
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-
-    QString view() const;
-    int playlistId() const { return int(playlistId_.value_or(0)); }
     QString title() const;
     QString posterUrl() const;
     QString backdropUrl() const;
@@ -131,102 +94,222 @@ public:
     QString yearText() const;
     QString runtimeText() const;
     QString genreText() const;
-    bool savedShown() const { return savedDetailsShown_; }
+    bool savedShown() const;
     bool lowQuality() const;
-    bool resumeShown() const { return resumePositionFor(history_).has_value(); }
-    QString resumeLabel() const;
-    bool trailerShown() const { return trailerChecked_ && trailerUrl_.has_value(); }
-    bool favorite() const { return favoriteKnown_ && isFavorite_; }
-    QString favoriteLabel() const;
-    bool detailsFailed() const { return detailsFailed_; }
-    QString textView() const;
+
+signals:
+    void changed();
+
+private:
+    std::optional<double> shownRating() const;
+    const MovieDetailsState &page_;
+};
+
+// The text block and the details it comes from: read once per playlist and
+// movie (again on Retry), the block's view and sections, the failure banner
+// and the block's scrolling rules.
+class MovieTextPart : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by MovieDetailsState")
+    Q_PROPERTY(torvel::MovieTextPart::View view READ view NOTIFY changed)
+    Q_PROPERTY(QString plot READ plot NOTIFY changed)
+    Q_PROPERTY(QString cast READ cast NOTIFY changed)
+    Q_PROPERTY(QString director READ director NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+public:
+    enum class View { Skeleton, None, Sections };
+    Q_ENUM(View)
+
+    MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot);
+
+    View view() const;
     QString plot() const { return trimmedField(info_ ? info_->plot : std::nullopt); }
     QString cast() const { return trimmedField(info_ ? info_->cast : std::nullopt); }
     QString director() const { return trimmedField(info_ ? info_->director : std::nullopt); }
+    bool failed() const { return failed_; }
+    const std::optional<MovieInfo> &info() const { return info_; }
+    bool stale() const { return stale_; }
 
-    QString playLabel() const;
-    QString trailerLabel() const;
-    QString savedLabel() const;
-    QString lowQualityLabel() const;
-    QString storyLabel() const;
-    QString castLabel() const;
-    QString directorLabel() const;
-    QString failedLabel() const;
-    QString retryLabel() const;
-    QString goneTitle() const;
-    QString goneMessage() const;
-    QString backLabel() const;
+    // The details of `playlistId`, read once for it.
+    void loadOnce(qint64 playlistId);
+    // Another playlist: its details will be read again.
+    void forget() { loadedFor_.reset(); }
+    Q_INVOKABLE void retry();
 
-    Q_INVOKABLE torvel::MovieDetailsLayoutView layoutFor(double width, bool tv) const;
-    // The text block's key rule (Qt key codes; other keys are not taken).
+    // The block's key rule (Qt key codes; other keys are not taken).
     Q_INVOKABLE torvel::SectionsKeyView sectionsKey(int key, bool hasPosition, double offset, double maxExtent,
                                                     double viewport, bool laidOut, double blockTop) const;
     // Where the page jumps when the block takes the focus; -1 for nowhere.
     Q_INVOKABLE double sectionsFocusTarget(bool hasPosition, double offset, double maxExtent, bool laidOut,
                                            double blockTop) const;
-
     // Scrolls `view` (a Flickable) to `target`: at once with `jump`, else
     // over 220 ms with the ease-out cubic curve; a scroll under way stops.
     Q_INVOKABLE void scrollView(QObject *view, double target, bool jump);
 
-    Q_INVOKABLE void play();
-    Q_INVOKABLE void resume();
-    Q_INVOKABLE void openTrailer();
-    Q_INVOKABLE void toggleFavorite();
-    Q_INVOKABLE void retry();
-    Q_INVOKABLE void goBack();
-
-    // Starts playback at `start` (zero: from the beginning).
-    void playMovie(Micros start);
-    void dispose();
-
 signals:
-    void inputsChanged();
     void changed();
+    // A read ended, with details or without.
+    void answered();
 
 private:
     static QString trimmedField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
-    const AppLocalizations &l10n() const;
-    std::optional<double> shownRating() const;
-    void start();
-    void setActivePlaylistId(std::optional<qint64> id);
-    void watchMovieRow(qint64 playlistId);
-    void applyRow(qint64 playlistId, const std::optional<Movie> &movie);
-    void loadMovieDetailsOnce(qint64 playlistId);
-    void readDetails(qint64 playlistId, bool refresh);
-    void watchMovieResume(qint64 playlistId);
-    void watchMovieFavorite(qint64 playlistId);
-    void scheduleTrailerCheck();
-    void checkTrailer(const std::optional<QString> &text);
-    void showNotice(const QString &text);
+    void read(qint64 playlistId, bool refresh);
 
-    QString pageLocation_;
-    std::optional<ItemKey> key_;
-    QPointer<L10nTexts> texts_;
-    bool complete_ = false;
-    ProviderContainer *container_ = nullptr;
-    std::shared_ptr<ActivePlaylistId> active_;
-    bool activeKnown_ = false;
-
-    std::optional<qint64> playlistId_;
-    std::optional<Movie> movie_;
-    bool rowLoaded_ = false;
-    std::optional<std::pair<qint64, QString>> detailsFor_;
-    bool detailsLoading_ = false;
-    bool detailsFailed_ = false;
+    MovieDetailsState &page_;
+    ScreenScope &scope_;
+    int slot_;
+    std::optional<std::pair<qint64, QString>> loadedFor_;
+    bool loading_ = false;
+    bool failed_ = false;
     std::optional<MovieInfo> info_;
-    bool savedDetailsShown_ = false;
-    bool historyWatched_ = false;
+    bool stale_ = false;
+    QPointer<QPropertyAnimation> scrollMotion_;
+};
+
+// Play, "Resume from" (the movie's history row, watched) and the trailer
+// (shown once its address is known to open).
+class MoviePlaybackPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool resumeShown READ resumeShown NOTIFY changed)
+    Q_PROPERTY(QString resumeLabel READ resumeLabel NOTIFY changed)
+    Q_PROPERTY(bool trailerShown READ trailerShown NOTIFY changed)
+public:
+    MoviePlaybackPart(MovieDetailsState &page, ScreenScope &scope, int slot);
+
+    bool resumeShown() const { return resumePositionFor(history_).has_value(); }
+    QString resumeLabel() const;
+    bool trailerShown() const { return trailerChecked_ && trailerUrl_.has_value(); }
+
+    // Follows the history row of `playlistId` (once per playlist).
+    void watch(qint64 playlistId);
+    // Another playlist (or none): the row shown goes.
+    void forget();
+    void stop();
+    // After the details were read: the trailer is checked again.
+    void scheduleTrailerCheck();
+
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void resume();
+    Q_INVOKABLE void openTrailer();
+    // Starts playback at `start` (zero: from the beginning).
+    void playMovie(Micros start);
+
+signals:
+    void changed();
+
+private:
+    void checkTrailer(const std::optional<QString> &text);
+    std::optional<QString> trailerText() const;
+
+    MovieDetailsState &page_;
+    ScreenScope &scope_;
+    int slot_;
+    bool watched_ = false;
     std::optional<HistoryEntry> history_;
-    bool favoriteWatched_ = false;
-    bool isFavorite_ = false;
-    bool favoriteKnown_ = false;
     std::optional<QString> trailerText_;
     std::optional<QString> trailerUrl_;
     bool trailerChecked_ = false;
     bool trailerCheckPending_ = false;
-    QPointer<QPropertyAnimation> scrollMotion_;
-    ScreenScope scope_;
+};
+
+// The favorite button: the movie's favorite flag (watched) and its toggle.
+class MovieFavoritePart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+public:
+    MovieFavoritePart(MovieDetailsState &page, ScreenScope &scope, int slot);
+
+    bool isFavorite() const { return known_ && isFavorite_; }
+    QString label() const;
+
+    // Follows the flag in `playlistId` (once per playlist).
+    void watch(qint64 playlistId);
+    void forget();
+    void stop();
+    Q_INVOKABLE void toggle();
+
+signals:
+    void changed();
+
+private:
+    MovieDetailsState &page_;
+    ScreenScope &scope_;
+    int slot_;
+    bool watched_ = false;
+    bool isFavorite_ = false;
+    bool known_ = false;
+};
+
+class MovieDetailsState : public torvel::ScreenPage {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvel::MovieDetailsState::View view READ view NOTIFY changed)
+    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
+    // The fixed texts in the language of `texts`.
+    Q_PROPERTY(torvel::MovieDetailsTexts labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(torvel::MovieFactsPart *facts READ facts CONSTANT)
+    Q_PROPERTY(torvel::MovieTextPart *text READ text CONSTANT)
+    Q_PROPERTY(torvel::MoviePlaybackPart *playback READ playback CONSTANT)
+    Q_PROPERTY(torvel::MovieFavoritePart *favorite READ favorite CONSTANT)
+
+public:
+    enum class View { Skeleton, Gone, Page };
+    Q_ENUM(View)
+    enum Slot { rowSlot, detailsSlot, historySlot, favoriteSlot };
+
+    explicit MovieDetailsState(QObject *parent = nullptr);
+    ~MovieDetailsState() override;
+
+    View view() const;
+    int playlistId() const { return int(playlistId_.value_or(0)); }
+    const MovieDetailsTexts &labels() const { return MovieDetailsTexts::of(texts()); }
+    MovieFactsPart *facts() { return &facts_; }
+    MovieTextPart *text() { return &text_; }
+    MoviePlaybackPart *playback() { return &playback_; }
+    MovieFavoritePart *favorite() { return &favorite_; }
+
+    // What the parts read: the page's movie, its row and the active playlist.
+    const std::optional<ItemKey> &key() const { return key_; }
+    const std::optional<Movie> &movie() const { return movie_; }
+    std::optional<qint64> activePlaylist() const;
+    const MovieTextPart &textPart() const { return text_; }
+
+    Q_INVOKABLE torvel::MovieDetailsLayoutView layoutFor(double width, bool tv) const;
+    Q_INVOKABLE void goBack();
+    void showNotice(const QString &text);
+
+signals:
+    void changed();
+    void labelsChanged();
+    // The movie row changed (or went).
+    void movieChanged();
+
+protected:
+    bool canStart() const override { return key_.has_value(); }
+    void start() override;
+    void pageLocationChanged() override;
+    void languageChanged() override;
+
+private:
+    void setActivePlaylistId(std::optional<qint64> id);
+    void watchMovieRow(qint64 playlistId);
+    void applyRow(qint64 playlistId, const std::optional<Movie> &movie);
+
+    std::optional<ItemKey> key_;
+    std::shared_ptr<ActivePlaylistId> active_;
+    bool activeKnown_ = false;
+    std::optional<qint64> playlistId_;
+    std::optional<Movie> movie_;
+    bool rowLoaded_ = false;
+
+    MovieTextPart text_;
+    MovieFactsPart facts_;
+    MoviePlaybackPart playback_;
+    MovieFavoritePart favorite_;
 };
 
 } // namespace torvel

@@ -139,65 +139,41 @@ QHash<int, QByteArray> SeriesEpisodeRows::roleNames() const
         {PlotRole, "plot"},       {PlotLinesRole, "plotLines"}};
 }
 
-// ---- the state --------------------------------------------------------------------------------
+// ---- the page ---------------------------------------------------------------------------------
 
-SeriesDetailsState::SeriesDetailsState(QObject *parent) : QObject(parent) {}
+SeriesDetailsState::SeriesDetailsState(QObject *parent)
+    : ScreenPage(parent), facts_(*this), text_(*this), favorite_(*this, scope(), favoriteSlot),
+      episodes_(*this, scope(), progressSlot)
+{
+    connect(&episodes_, &SeriesEpisodesPart::changed, &facts_, &SeriesFactsPart::changed);
+}
 
 SeriesDetailsState::~SeriesDetailsState() { dispose(); }
 
-void SeriesDetailsState::dispose() { scope_.dispose(); }
-
-void SeriesDetailsState::setPageLocation(const QString &location)
+void SeriesDetailsState::pageLocationChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
     // The page's parameters never change: the router gives each location its page.
-    if (!key_) {
-        const RouteArgs args = resolveLocation(location).args;
-        key_ = args.key;
-        if (args.season)
-            routeSeason_ = qint64(*args.season);
-    }
-    emit inputsChanged();
-    start();
-}
-
-void SeriesDetailsState::setTexts(L10nTexts *texts)
-{
-    if (texts == texts_)
+    if (key_)
         return;
-    texts_ = texts;
-    rows_.setTexts(&l10n());
-    emit inputsChanged();
-    derive();
-    // The rows' texts are in the new language too.
-    rows_.reset(rows_.episodes(), shownSeries(), progress_);
-    emit changed();
+    const RouteArgs args = resolveLocation(pageLocation()).args;
+    key_ = args.key;
+    if (args.season)
+        routeSeason_ = qint64(*args.season);
 }
 
-void SeriesDetailsState::componentComplete()
+void SeriesDetailsState::languageChanged()
 {
-    complete_ = true;
-    start();
+    emit labelsChanged();
+    episodes_.retell();
+    emit facts_.changed();
+    emit favorite_.changed();
+    emit changed();
 }
 
 void SeriesDetailsState::start()
 {
-    if (!complete_ || !key_ || active_ || scope_.disposed())
-        return;
-    container_ = UiServices::containerOf(this);
-    if (!container_) {
-        logLine(QStringLiteral("series details: no container"));
-        return;
-    }
-    active_ = followActivePlaylist(this, scope_, "series details",
+    active_ = followActivePlaylist(this, scope(), "series details",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
-}
-
-const AppLocalizations &SeriesDetailsState::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
 }
 
 void SeriesDetailsState::setActivePlaylistId(std::optional<qint64> id)
@@ -207,8 +183,10 @@ void SeriesDetailsState::setActivePlaylistId(std::optional<qint64> id)
     if (!id) {
         if (!wasKnown || playlistId_) {
             playlistId_.reset();
-            for (int slot : {rowSlot, detailsSlot, favoriteSlot, progressSlot})
-                scope_.advance(slot);
+            scope().advance(rowSlot);
+            scope().advance(detailsSlot);
+            favorite_.stop();
+            episodes_.stop();
             emit changed();
         }
         return;
@@ -227,70 +205,39 @@ void SeriesDetailsState::watchSeriesSources(qint64 playlistId)
     seriesLoaded_ = false;
     details_.reset();
     detailsError_.reset();
-    isFavorite_ = false;
-    progress_.clear();
-    derive();
-    emit changed();
+    favorite_.forget();
+    episodes_.forget();
+    showSources();
 
-    const unsigned long long rowGeneration = scope_.start(rowSlot);
-    auto repo = container_->read(detailsRepositoryProvider());
+    const unsigned long long rowGeneration = scope().start(rowSlot);
+    auto repo = container()->read(detailsRepositoryProvider());
     followDetailSource<std::optional<Series>>(
-        scope_, scope_.token(), rowSlot, rowGeneration, repo->watchCurrentSeries(playlistId, *key_),
+        scope(), scope().token(), rowSlot, rowGeneration, repo->watchCurrentSeries(playlistId, *key_),
         [this](const std::optional<Series> &series) {
             if (seriesLoaded_ && series == series_)
                 return;
             series_ = series;
             seriesLoaded_ = true;
-            derive();
-            emit changed();
+            showSources();
         },
         [this] {
             // A row that cannot be read counts as missing: the details decide.
             series_.reset();
             seriesLoaded_ = true;
-            derive();
-            emit changed();
+            showSources();
         });
 
     loadSeriesDetails(playlistId, false);
-
-    const unsigned long long favoriteGeneration = scope_.start(favoriteSlot);
-    auto favorites = container_->read(favoritesRepositoryProvider());
-    followDetailSource<bool>(
-        scope_, scope_.token(), favoriteSlot, favoriteGeneration,
-        favorites->watchIsFavorite(playlistId, Section::series, key_->text()),
-        [this](bool value) {
-            if (value == isFavorite_)
-                return;
-            isFavorite_ = value;
-            emit changed();
-        },
-        [] {});
-
-    watchSeriesProgress(playlistId);
-}
-
-void SeriesDetailsState::watchSeriesProgress(qint64 playlistId)
-{
-    const unsigned long long generation = scope_.start(progressSlot);
-    auto history = container_->read(historyRepositoryProvider());
-    followDetailSource<EpisodeProgressMap>(
-        scope_, scope_.token(), progressSlot, generation, history->watchEpisodeProgress(playlistId, key_->text()),
-        [this](const EpisodeProgressMap &progress) {
-            if (progress == progress_)
-                return;
-            progress_ = progress;
-            derive();
-            emit changed();
-        },
-        [] {});
+    favorite_.watch(playlistId);
+    episodes_.watch(playlistId);
 }
 
 void SeriesDetailsState::retry()
 {
-    if (scope_.disposed() || !active_ || !active_->value())
+    const std::optional<qint64> active = active_ ? active_->value() : std::nullopt;
+    if (scope().disposed() || !active)
         return;
-    loadSeriesDetails(*active_->value(), true);
+    loadSeriesDetails(*active, true);
 }
 
 void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
@@ -298,137 +245,41 @@ void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
     detailsLoading_ = true;
     detailsError_.reset();
     emit changed();
-    scope_.run(detailsSlot,
-               seriesDetailsFlow(container_->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
-               [this](SeriesDetailsAnswer answer) {
-                   detailsLoading_ = false;
-                   if (answer.details) {
-                       detailsError_.reset();
-                       details_ = std::move(answer.details);
-                   } else {
-                       // What was shown stays.
-                       detailsError_ = answer.failure;
-                   }
-                   derive();
-                   emit changed();
-               });
+    emit episodes_.changed();
+    scope().run(detailsSlot,
+                seriesDetailsFlow(container()->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
+                [this](SeriesDetailsAnswer answer) {
+                    detailsLoading_ = false;
+                    if (answer.details) {
+                        detailsError_.reset();
+                        details_ = std::move(answer.details);
+                    } else {
+                        // What was shown stays.
+                        detailsError_ = answer.failure;
+                    }
+                    showSources();
+                });
 }
 
-void SeriesDetailsState::derive()
+void SeriesDetailsState::showSources()
 {
-    playOrder_ = details_ ? sortEpisodesForPlayback(details_->episodes) : QList<Episode>();
-    entries_ = details_ ? seasonEntriesOf(details_->seasons, details_->episodes) : QList<SeasonEntry>();
-    target_ = pickWatchTarget(playOrder_, progress_);
-    selectedSeason_ = pickSelectedSeason(entries_, chosenSeason_, routeSeason_, target_);
-
-    const AppLocalizations &texts = l10n();
-    QVariantList seasons;
-    for (const SeasonEntry &entry : entries_) {
-        const QString label = seasonLabel(texts, entry.number);
-        const QString count = texts.episodeCountText(entry.episodeCount);
-        seasons.append(QVariantMap{{QStringLiteral("number"), int(entry.number)},
-                                   {QStringLiteral("label"), label},
-                                   {QStringLiteral("countText"), count},
-                                   {QStringLiteral("accessibleName"), label + QStringLiteral(", ") + count}});
-    }
-    if (seasons != seasonsList_) {
-        seasonsList_ = std::move(seasons);
-        emit seasonsChanged();
-    }
-
-    QList<Episode> shown = selectedSeason_ ? episodesOfSeason(playOrder_, *selectedSeason_) : QList<Episode>();
-    const std::optional<Series> &series = shownSeries();
-    if (rowsSeason_ != selectedSeason_ || shown != rows_.episodes()) {
-        rowsSeason_ = selectedSeason_;
-        rows_.reset(std::move(shown), series, progress_);
-    } else {
-        rows_.setProgress(progress_);
-    }
-}
-
-// ---- actions ----------------------------------------------------------------------------------
-
-void SeriesDetailsState::chooseSeason(int number)
-{
-    if (scope_.disposed())
-        return;
-    chosenSeason_ = number;
-    derive();
+    episodes_.derive();
     emit changed();
-}
-
-void SeriesDetailsState::playTarget()
-{
-    if (target_)
-        playSeriesEpisode(target_->episode, target_->position);
-}
-
-void SeriesDetailsState::playRow(int row)
-{
-    const QList<Episode> &episodes = rows_.episodes();
-    if (row < 0 || row >= episodes.size())
-        return;
-    const Episode episode = episodes[row];
-    const auto it = progress_.constFind(episode->key.toString());
-    const std::optional<EpisodeProgress> progress =
-        it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-    playSeriesEpisode(episode, episodeResumePosition(progress, episode->durationSec));
-}
-
-void SeriesDetailsState::playSeriesEpisode(const Episode &episode, Micros position)
-{
-    if (scope_.disposed() || !details_ || !playlistId_ || !container_)
-        return;
-    std::weak_ptr<PlayerController> controller = container_->read(playerControllerProvider());
-    auto services =
-        episodeLauncherServices(*container_, controller, [this, alive = scope_.token()]() -> const AppLocalizations & {
-            return alive.alive() ? l10n() : appLocalizationsFor(AppLanguage::en);
-        });
-    EpisodeLauncher::Setup setup;
-    setup.episodes = details_->episodes;
-    setup.playlistId = *playlistId_;
-    setup.series = details_->series ? details_->series : series_;
-    setup.seriesKey = *key_;
-    if (series_)
-        setup.fallbackTitle = (*series_)->name;
-    auto launcher = EpisodeLauncher::create(std::move(setup), std::move(services));
-    auto flow = [](SeriesDetailsState *self, ScreenScope::Token alive, std::shared_ptr<EpisodeLauncher> launcher,
-                   Episode episode, Micros position) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            auto task = launcher->play(std::move(episode), position, PlayerPresentation::fullScreen);
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure && alive.alive())
-            self->showNotice(episodeStartFailureText(self->l10n(), failure));
-    };
-    flow(this, scope_.token(), std::move(launcher), episode, position);
-}
-
-void SeriesDetailsState::toggleFavorite()
-{
-    if (scope_.disposed() || !playlistId_ || !container_)
-        return;
-    const std::optional<Series> &series = series_ ? series_ : (details_ ? details_->series : series_);
-    toggleSeriesFavoriteFlow(container_->read(favoritesRepositoryProvider()), series ? (*series)->cover : std::nullopt,
-                             key_->text(), series ? (*series)->name : QString(), *playlistId_);
+    emit text_.changed();
+    emit episodes_.changed();
 }
 
 void SeriesDetailsState::goBack()
 {
-    if (container_)
-        container_->read(appRouterProvider())->maybePop();
+    if (container())
+        container()->read(appRouterProvider())->maybePop();
 }
 
 void SeriesDetailsState::showNotice(const QString &text)
 {
-    if (container_)
-        container_->read(snackbarServiceProvider())->replace(text);
+    if (container())
+        container()->read(snackbarServiceProvider())->replace(text);
 }
-
-// ---- what the page shows ----------------------------------------------------------------------
 
 const std::optional<Series> &SeriesDetailsState::shownSeries() const
 {
@@ -437,7 +288,7 @@ const std::optional<Series> &SeriesDetailsState::shownSeries() const
     return details_->series;
 }
 
-QString SeriesDetailsState::view() const
+SeriesDetailsState::View SeriesDetailsState::view() const
 {
     SeriesPageInputs in;
     in.activeKnown = activeKnown_;
@@ -447,145 +298,13 @@ QString SeriesDetailsState::view() const
     in.detailsLoading = detailsLoading_;
     in.hasDetails = details_.has_value();
     in.detailsHaveEpisodes = details_ && !details_->episodes.isEmpty();
-    return enumText(seriesPageView(in));
-}
-
-QString SeriesDetailsState::title() const
-{
-    const auto &series = shownSeries();
-    return series ? (*series)->name : QString();
-}
-
-QString SeriesDetailsState::coverUrl() const
-{
-    const auto &series = shownSeries();
-    return series ? (*series)->cover.value_or(QString()) : QString();
-}
-
-QString SeriesDetailsState::backdropUrl() const
-{
-    const auto &series = shownSeries();
-    return series ? (*series)->backdrop.value_or(QString()) : QString();
-}
-
-std::optional<double> SeriesDetailsState::shownRating() const
-{
-    const auto &series = shownSeries();
-    return series ? (*series)->rating : std::nullopt;
-}
-
-QString SeriesDetailsState::yearText() const
-{
-    const auto &series = shownSeries();
-    if (!series)
-        return {};
-    if ((*series)->year)
-        return isolateLtr(QString::number(*(*series)->year));
-    const std::optional<int> released = releaseYearOf((*series)->releaseDate);
-    return released ? isolateLtr(QString::number(*released)) : QString();
-}
-
-QString SeriesDetailsState::seasonsText() const
-{
-    const auto regular =
-        std::count_if(entries_.begin(), entries_.end(), [](const SeasonEntry &e) { return e.number > 0; });
-    return regular > 0 ? l10n().seasonCountText(regular) : QString();
-}
-
-QString SeriesDetailsState::runtimeText() const
-{
-    const auto &series = shownSeries();
-    if (!series || !(*series)->episodeRunTimeMin)
-        return {};
-    return formatEpisodeDuration(l10n(), *(*series)->episodeRunTimeMin * 60).value_or(QString());
-}
-
-QString SeriesDetailsState::genreText() const
-{
-    const auto &series = shownSeries();
-    return series ? trimmed((*series)->genre) : QString();
-}
-
-QString SeriesDetailsState::targetTitle() const { return target_ ? target_->episode->title.trimmed() : QString(); }
-
-QString SeriesDetailsState::favoriteLabel() const
-{
-    return seriesDetailsText(l10n(), isFavorite_ ? SeriesDetailsText::removeFavorite : SeriesDetailsText::addFavorite);
-}
-
-QVariant SeriesDetailsState::fetchedAt() const
-{
-    if (!details_ || !details_->fetchedAt)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(storedMicros(*details_->fetchedAt) / 1000, Qt::UTC);
-}
-
-QString SeriesDetailsState::plot() const
-{
-    const auto &series = shownSeries();
-    return series ? trimmed((*series)->plot) : QString();
-}
-
-QString SeriesDetailsState::cast() const
-{
-    const auto &series = shownSeries();
-    return series ? trimmed((*series)->cast) : QString();
-}
-
-QString SeriesDetailsState::director() const
-{
-    const auto &series = shownSeries();
-    return series ? trimmed((*series)->director) : QString();
-}
-
-QString SeriesDetailsState::paneCase() const
-{
-    return enumText(episodesPaneCase(details_.has_value(), details_ && !details_->episodes.isEmpty(), detailsLoading_));
-}
-
-QString SeriesDetailsState::errorMessage() const
-{
-    return episodesLoadErrorText(l10n(), detailsError_.value_or(RepoErrorKind::panel));
-}
-
-int SeriesDetailsState::seasonsInitialRow() const
-{
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (selectedSeason_ && entries_[i].number == *selectedSeason_)
-            return int(i);
+    switch (seriesPageView(in)) {
+    case SeriesPageView::skeleton: return View::Skeleton;
+    case SeriesPageView::gone: return View::Gone;
+    case SeriesPageView::page: break;
     }
-    return 0;
+    return View::Page;
 }
-
-QString SeriesDetailsState::episodesKey() const
-{
-    return QStringLiteral("series-episodes-") + QString::number(selectedSeason_.value_or(-1));
-}
-
-QString SeriesDetailsState::episodesTitle() const
-{
-    return seriesDetailsText(l10n(), SeriesDetailsText::episodesTitle);
-}
-QString SeriesDetailsState::noEpisodesTitle() const
-{
-    return seriesDetailsText(l10n(), SeriesDetailsText::noEpisodesTitle);
-}
-QString SeriesDetailsState::noEpisodesMessage() const
-{
-    return seriesDetailsText(l10n(), SeriesDetailsText::noEpisodesMessage);
-}
-QString SeriesDetailsState::retryLabel() const { return seriesDetailsText(l10n(), SeriesDetailsText::retry); }
-QString SeriesDetailsState::loadErrorTitle() const
-{
-    return seriesDetailsText(l10n(), SeriesDetailsText::loadErrorTitle);
-}
-QString SeriesDetailsState::storyLabel() const { return seriesDetailsText(l10n(), SeriesDetailsText::story); }
-QString SeriesDetailsState::castLabel() const { return seriesDetailsText(l10n(), SeriesDetailsText::cast); }
-QString SeriesDetailsState::directorLabel() const { return seriesDetailsText(l10n(), SeriesDetailsText::director); }
-QString SeriesDetailsState::watchedLabel() const { return seriesDetailsText(l10n(), SeriesDetailsText::watched); }
-QString SeriesDetailsState::goneTitle() const { return seriesDetailsText(l10n(), SeriesDetailsText::goneTitle); }
-QString SeriesDetailsState::goneMessage() const { return seriesDetailsText(l10n(), SeriesDetailsText::goneMessage); }
-QString SeriesDetailsState::backLabel() const { return seriesDetailsText(l10n(), SeriesDetailsText::back); }
 
 double SeriesDetailsState::episodeExtent(const TextStyle &title, const TextStyle &meta, const TextStyle &plot)
 {
@@ -598,17 +317,330 @@ double SeriesDetailsState::seasonStripHeight(const TextStyle &label, const TextS
     return seriesSeasonStripHeight(lineStyleOf(label), lineStyleOf(caption), 1.0);
 }
 
-QString SeriesDetailsState::backAction(const QString &zone, bool stripShown, bool watchFocusable)
+SeriesDetailsState::BackAction SeriesDetailsState::backAction(bool inEpisodes, bool inSeasons, bool stripShown,
+                                                              bool watchFocusable)
 {
-    const SeriesFocusZone z = zone == u"episodes"  ? SeriesFocusZone::episodes
-                              : zone == u"seasons" ? SeriesFocusZone::seasons
-                                                   : SeriesFocusZone::elsewhere;
-    switch (seriesBackAction(z, stripShown, watchFocusable)) {
-    case SeriesBackAction::toSeasons: return QStringLiteral("seasons");
-    case SeriesBackAction::toWatch: return QStringLiteral("watch");
+    const SeriesFocusZone zone = inEpisodes  ? SeriesFocusZone::episodes
+                                 : inSeasons ? SeriesFocusZone::seasons
+                                             : SeriesFocusZone::elsewhere;
+    switch (seriesBackAction(zone, stripShown, watchFocusable)) {
+    case SeriesBackAction::toSeasons: return BackAction::ToSeasons;
+    case SeriesBackAction::toWatch: return BackAction::ToWatch;
     case SeriesBackAction::leave: break;
     }
-    return QStringLiteral("leave");
+    return BackAction::Leave;
+}
+
+// ---- the seasons and episodes -----------------------------------------------------------------
+
+SeriesEpisodesPart::SeriesEpisodesPart(SeriesDetailsState &page, ScreenScope &scope, int slot)
+    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+{}
+
+void SeriesEpisodesPart::watch(qint64 playlistId)
+{
+    const unsigned long long generation = scope_.start(slot_);
+    auto history = page_.container()->read(historyRepositoryProvider());
+    followDetailSource<EpisodeProgressMap>(
+        scope_, scope_.token(), slot_, generation, history->watchEpisodeProgress(playlistId, page_.key()->text()),
+        [this](const EpisodeProgressMap &progress) {
+            if (progress == progress_)
+                return;
+            progress_ = progress;
+            derive();
+            emit changed();
+        },
+        [] {});
+}
+
+void SeriesEpisodesPart::derive()
+{
+    const std::optional<SeriesDetails> &details = page_.details();
+    playOrder_ = details ? sortEpisodesForPlayback(details->episodes) : QList<Episode>();
+    entries_ = details ? seasonEntriesOf(details->seasons, details->episodes) : QList<SeasonEntry>();
+    target_ = pickWatchTarget(playOrder_, progress_);
+    selectedSeason_ = pickSelectedSeason(entries_, chosenSeason_, page_.routeSeason(), target_);
+
+    const AppLocalizations &texts = page_.l10n();
+    QList<SeriesSeasonRow> seasons;
+    for (const SeasonEntry &entry : entries_) {
+        SeriesSeasonRow row;
+        row.number = int(entry.number);
+        row.label = seasonLabel(texts, entry.number);
+        row.countText = texts.episodeCountText(entry.episodeCount);
+        row.accessibleName = row.label + QStringLiteral(", ") + row.countText;
+        seasons.append(std::move(row));
+    }
+    if (seasons != seasons_) {
+        seasons_ = std::move(seasons);
+        emit seasonsChanged();
+    }
+
+    QList<Episode> shown = selectedSeason_ ? episodesOfSeason(playOrder_, *selectedSeason_) : QList<Episode>();
+    const std::optional<Series> &series = page_.shownSeries();
+    if (rowsSeason_ != selectedSeason_ || shown != rows_.episodes()) {
+        rowsSeason_ = selectedSeason_;
+        rows_.reset(std::move(shown), series, progress_);
+    } else {
+        rows_.setProgress(progress_);
+    }
+}
+
+void SeriesEpisodesPart::retell()
+{
+    rows_.setTexts(&page_.l10n());
+    derive();
+    // The rows' texts are in the new language too.
+    rows_.reset(rows_.episodes(), page_.shownSeries(), progress_);
+    emit changed();
+}
+
+SeriesMainButton SeriesEpisodesPart::mainButton() const { return seriesMainButton(page_.l10n(), target_); }
+
+void SeriesEpisodesPart::chooseSeason(int number)
+{
+    if (scope_.disposed())
+        return;
+    chosenSeason_ = number;
+    derive();
+    emit changed();
+}
+
+void SeriesEpisodesPart::playTarget()
+{
+    if (target_)
+        playSeriesEpisode(target_->episode, target_->position);
+}
+
+void SeriesEpisodesPart::playRow(int row)
+{
+    const QList<Episode> &episodes = rows_.episodes();
+    if (row < 0 || row >= episodes.size())
+        return;
+    const Episode episode = episodes[row];
+    const auto it = progress_.constFind(episode->key.toString());
+    const std::optional<EpisodeProgress> progress =
+        it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
+    playSeriesEpisode(episode, episodeResumePosition(progress, episode->durationSec));
+}
+
+void SeriesEpisodesPart::playSeriesEpisode(const Episode &episode, Micros position)
+{
+    const std::optional<SeriesDetails> &details = page_.details();
+    ProviderContainer *shown = page_.container();
+    if (scope_.disposed() || !details || !page_.shownPlaylist() || !shown)
+        return;
+    std::weak_ptr<PlayerController> controller = shown->read(playerControllerProvider());
+    auto services =
+        episodeLauncherServices(*shown, controller, [this, alive = scope_.token()]() -> const AppLocalizations & {
+            return alive.alive() ? page_.l10n() : appLocalizationsFor(AppLanguage::en);
+        });
+    EpisodeLauncher::Setup setup;
+    setup.episodes = details->episodes;
+    setup.playlistId = *page_.shownPlaylist();
+    setup.series = details->series ? details->series : page_.seriesRow();
+    setup.seriesKey = *page_.key();
+    if (page_.seriesRow())
+        setup.fallbackTitle = (*page_.seriesRow())->name;
+    auto launcher = EpisodeLauncher::create(std::move(setup), std::move(services));
+    auto flow = [](SeriesDetailsState *page, ScreenScope::Token alive, std::shared_ptr<EpisodeLauncher> launcher,
+                   Episode episode, Micros position) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            auto task = launcher->play(std::move(episode), position, PlayerPresentation::fullScreen);
+            co_await task;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && alive.alive())
+            page->showNotice(episodeStartFailureText(page->l10n(), failure));
+    };
+    flow(&page_, scope_.token(), std::move(launcher), episode, position);
+}
+
+SeriesEpisodesPart::Pane SeriesEpisodesPart::pane() const
+{
+    const std::optional<SeriesDetails> &details = page_.details();
+    switch (episodesPaneCase(details.has_value(), details && !details->episodes.isEmpty(), page_.detailsLoading())) {
+    case EpisodesPaneCase::skeleton: return Pane::Skeleton;
+    case EpisodesPaneCase::list: return Pane::List;
+    case EpisodesPaneCase::empty: return Pane::Empty;
+    case EpisodesPaneCase::error: break;
+    }
+    return Pane::Error;
+}
+
+QString SeriesEpisodesPart::errorMessage() const
+{
+    return episodesLoadErrorText(page_.l10n(), page_.detailsError().value_or(RepoErrorKind::panel));
+}
+
+QVariantList SeriesEpisodesPart::seasons() const
+{
+    QVariantList rows;
+    for (const SeriesSeasonRow &row : seasons_)
+        rows.append(QVariant::fromValue(row));
+    return rows;
+}
+
+int SeriesEpisodesPart::seasonsInitialRow() const
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (selectedSeason_ && entries_[i].number == *selectedSeason_)
+            return int(i);
+    }
+    return 0;
+}
+
+QString SeriesEpisodesPart::episodesKey() const
+{
+    return QStringLiteral("series-episodes-") + QString::number(selectedSeason_.value_or(-1));
+}
+
+QString SeriesEpisodesPart::targetTitle() const { return target_ ? target_->episode->title.trimmed() : QString(); }
+
+// ---- the favorite -----------------------------------------------------------------------------
+
+SeriesFavoritePart::SeriesFavoritePart(SeriesDetailsState &page, ScreenScope &scope, int slot)
+    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+{}
+
+void SeriesFavoritePart::forget()
+{
+    isFavorite_ = false;
+    emit changed();
+}
+
+void SeriesFavoritePart::watch(qint64 playlistId)
+{
+    const unsigned long long generation = scope_.start(slot_);
+    auto favorites = page_.container()->read(favoritesRepositoryProvider());
+    followDetailSource<bool>(
+        scope_, scope_.token(), slot_, generation,
+        favorites->watchIsFavorite(playlistId, Section::series, page_.key()->text()),
+        [this](bool value) {
+            if (value == isFavorite_)
+                return;
+            isFavorite_ = value;
+            emit changed();
+        },
+        [] {});
+}
+
+QString SeriesFavoritePart::label() const
+{
+    return seriesDetailsText(page_.l10n(),
+                             isFavorite_ ? SeriesDetailsText::removeFavorite : SeriesDetailsText::addFavorite);
+}
+
+void SeriesFavoritePart::toggle()
+{
+    const std::optional<qint64> playlist = page_.shownPlaylist();
+    if (scope_.disposed() || !playlist || !page_.container())
+        return;
+    const std::optional<SeriesDetails> &details = page_.details();
+    const std::optional<Series> &row = page_.seriesRow();
+    const std::optional<Series> &series = row ? row : (details ? details->series : row);
+    toggleSeriesFavoriteFlow(page_.container()->read(favoritesRepositoryProvider()),
+                             series ? (*series)->cover : std::nullopt, page_.key()->text(),
+                             series ? (*series)->name : QString(), *playlist);
+}
+
+// ---- what the row and the details say --------------------------------------------------------
+
+namespace {
+
+QString trimmedSeriesField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
+
+} // namespace
+
+SeriesFactsPart::SeriesFactsPart(SeriesDetailsState &page) : QObject(&page), page_(page) {}
+
+QString SeriesFactsPart::title() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? (*series)->name : QString();
+}
+
+QString SeriesFactsPart::coverUrl() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? (*series)->cover.value_or(QString()) : QString();
+}
+
+QString SeriesFactsPart::backdropUrl() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? (*series)->backdrop.value_or(QString()) : QString();
+}
+
+std::optional<double> SeriesFactsPart::shownRating() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? (*series)->rating : std::nullopt;
+}
+
+QString SeriesFactsPart::yearText() const
+{
+    const auto &series = page_.shownSeries();
+    if (!series)
+        return {};
+    if ((*series)->year)
+        return isolateLtr(QString::number(*(*series)->year));
+    const std::optional<int> released = releaseYearOf((*series)->releaseDate);
+    return released ? isolateLtr(QString::number(*released)) : QString();
+}
+
+QString SeriesFactsPart::seasonsText() const
+{
+    const QList<SeasonEntry> &entries = page_.episodesPart().entries();
+    const auto regular =
+        std::count_if(entries.begin(), entries.end(), [](const SeasonEntry &e) { return e.number > 0; });
+    return regular > 0 ? page_.l10n().seasonCountText(regular) : QString();
+}
+
+QString SeriesFactsPart::runtimeText() const
+{
+    const auto &series = page_.shownSeries();
+    if (!series || !(*series)->episodeRunTimeMin)
+        return {};
+    return formatEpisodeDuration(page_.l10n(), *(*series)->episodeRunTimeMin * 60).value_or(QString());
+}
+
+QString SeriesFactsPart::genreText() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? trimmedSeriesField((*series)->genre) : QString();
+}
+
+bool SeriesFactsPart::stale() const { return page_.details() && page_.details()->stale; }
+
+QVariant SeriesFactsPart::fetchedAt() const
+{
+    const std::optional<SeriesDetails> &details = page_.details();
+    if (!details || !details->fetchedAt)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(storedMicros(*details->fetchedAt) / 1000, Qt::UTC);
+}
+
+SeriesTextPart::SeriesTextPart(SeriesDetailsState &page) : QObject(&page), page_(page) {}
+
+QString SeriesTextPart::plot() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? trimmedSeriesField((*series)->plot) : QString();
+}
+
+QString SeriesTextPart::cast() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? trimmedSeriesField((*series)->cast) : QString();
+}
+
+QString SeriesTextPart::director() const
+{
+    const auto &series = page_.shownSeries();
+    return series ? trimmedSeriesField((*series)->director) : QString();
 }
 
 void openSeriesDetails(AppRouter &router, const ItemKey &key)

@@ -1,30 +1,34 @@
 #pragma once
 // "/series/detail?key=…&season=…": one series of the active playlist. The
-// state follows four sources, each in its own request slot of the screen's
-// scope so that only the newest request of a source lands: the series row
-// of the current generation, the provider's details (stored ones when the
-// provider cannot answer), the favorite flag and the series' episode
-// progress. The play order, the seasons, the main button's target and the
-// selected season are derived again whenever one of them changes; a
-// progress change only updates the marks of the rows shown. Episodes start
-// full screen through an EpisodeLauncher. QML lays out
-// (SeriesDetailsScreen.qml) and binds.
+// page follows the series row of the current generation and the provider's
+// details (stored ones when the provider cannot answer), which decide what
+// shows; its parts follow the rest, each source in its own request slot of
+// the page's scope so that only the newest request of a source lands: the
+// favorite part watches the favorite flag, the episodes part the series'
+// episode progress. The episodes part derives the play order, the seasons,
+// the main button's target and the selected season again whenever the
+// details, the progress or the chosen season change; a progress change only
+// updates the marks of the rows shown. Episodes start full screen through an
+// EpisodeLauncher. The facts and text parts show what the row and the
+// details say of the series. QML lays out (SeriesDetailsScreen.qml) and
+// binds `series.<part>.<value>`.
 
 #include "data/catalog_values.h"
 #include "data/item_key.h"
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "sources/details_repository.h"
+#include "ui/kit/screen_page.h"
 #include "ui/kit/theme.h"
 #include "ui/library/details_rules.h"
 #include "ui/library/episode_rules.h"
 #include "ui/library/series_details_rules.h"
+#include "ui/library/series_details_texts.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,6 +40,7 @@ namespace torvel {
 class ActivePlaylistId;
 class AppRouter;
 class ProviderContainer;
+class SeriesDetailsState;
 
 // The episodes of the selected season, one card each; the marks follow the
 // progress in place.
@@ -76,15 +81,27 @@ private:
     const AppLocalizations *l10n_ = nullptr;
 };
 
-class SeriesDetailsState : public QObject, public QQmlParserStatus {
+// One season of the strip as its chip reads it.
+class SeriesSeasonRow {
+    Q_GADGET
+    QML_VALUE_TYPE(seriesSeasonRow)
+    Q_PROPERTY(int number MEMBER number CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString countText MEMBER countText CONSTANT)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName CONSTANT)
+public:
+    int number = 0;
+    QString label;
+    QString countText;
+    QString accessibleName;
+    bool operator==(const SeriesSeasonRow &) const = default;
+};
+
+// What the row and the details say of the series: its name, pictures,
+// rating, year, seasons, runtime and genre, and the stale banner.
+class SeriesFactsPart : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY inputsChanged)
-    // "skeleton", "gone" or "page".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
+    QML_ANONYMOUS
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
     Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
@@ -95,58 +112,12 @@ class SeriesDetailsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString seasonsText READ seasonsText NOTIFY changed)
     Q_PROPERTY(QString runtimeText READ runtimeText NOTIFY changed)
     Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
-    Q_PROPERTY(QString watchLabel READ watchLabel NOTIFY changed)
-    Q_PROPERTY(QString watchIcon READ watchIcon NOTIFY changed)
-    Q_PROPERTY(bool watchEnabled READ watchEnabled NOTIFY changed)
-    // The target episode's trimmed title; empty without one.
-    Q_PROPERTY(QString targetTitle READ targetTitle NOTIFY changed)
-    Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
-    Q_PROPERTY(QString favoriteLabel READ favoriteLabel NOTIFY changed)
     Q_PROPERTY(bool stale READ stale NOTIFY changed)
     // When the stored details were fetched; null without a time.
     Q_PROPERTY(QVariant fetchedAt READ fetchedAt NOTIFY changed)
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString director READ director NOTIFY changed)
-    // "skeleton", "list", "empty" or "error".
-    Q_PROPERTY(QString paneCase READ paneCase NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    // One map per season: number, label, countText, accessibleName.
-    Q_PROPERTY(QVariantList seasons READ seasons NOTIFY seasonsChanged)
-    Q_PROPERTY(int selectedSeason READ selectedSeason NOTIFY changed)
-    Q_PROPERTY(int seasonsInitialRow READ seasonsInitialRow NOTIFY changed)
-    // "series-episodes-" and the selected season.
-    Q_PROPERTY(QString episodesKey READ episodesKey NOTIFY changed)
-    Q_PROPERTY(QAbstractListModel *episodes READ episodes CONSTANT)
-    // The fixed texts in the language of `texts`.
-    Q_PROPERTY(QString episodesTitle READ episodesTitle NOTIFY inputsChanged)
-    Q_PROPERTY(QString noEpisodesTitle READ noEpisodesTitle NOTIFY inputsChanged)
-    Q_PROPERTY(QString noEpisodesMessage READ noEpisodesMessage NOTIFY inputsChanged)
-    Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString loadErrorTitle READ loadErrorTitle NOTIFY inputsChanged)
-    Q_PROPERTY(QString storyLabel READ storyLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString castLabel READ castLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString directorLabel READ directorLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString watchedLabel READ watchedLabel NOTIFY inputsChanged)
-    Q_PROPERTY(QString goneTitle READ goneTitle NOTIFY inputsChanged)
-    Q_PROPERTY(QString goneMessage READ goneMessage NOTIFY inputsChanged)
-    Q_PROPERTY(QString backLabel READ backLabel NOTIFY inputsChanged)
-
 public:
-    enum Slot { rowSlot, detailsSlot, favoriteSlot, progressSlot };
+    explicit SeriesFactsPart(SeriesDetailsState &page);
 
-    explicit SeriesDetailsState(QObject *parent = nullptr);
-    ~SeriesDetailsState() override;
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-
-    QString view() const;
-    int playlistId() const { return int(playlistId_.value_or(0)); }
     QString title() const;
     QString coverUrl() const;
     QString backdropUrl() const;
@@ -156,47 +127,116 @@ public:
     QString seasonsText() const;
     QString runtimeText() const;
     QString genreText() const;
+    bool stale() const;
+    QVariant fetchedAt() const;
+
+signals:
+    void changed();
+
+private:
+    std::optional<double> shownRating() const;
+    const SeriesDetailsState &page_;
+};
+
+// The story, cast and director of the series.
+class SeriesTextPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString plot READ plot NOTIFY changed)
+    Q_PROPERTY(QString cast READ cast NOTIFY changed)
+    Q_PROPERTY(QString director READ director NOTIFY changed)
+public:
+    explicit SeriesTextPart(SeriesDetailsState &page);
+
+    QString plot() const;
+    QString cast() const;
+    QString director() const;
+
+signals:
+    void changed();
+
+private:
+    const SeriesDetailsState &page_;
+};
+
+// The favorite button: the series' favorite flag (watched) and its toggle.
+class SeriesFavoritePart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+public:
+    SeriesFavoritePart(SeriesDetailsState &page, ScreenScope &scope, int slot);
+
+    bool isFavorite() const { return isFavorite_; }
+    QString label() const;
+
+    // Another playlist: the flag shown goes.
+    void forget();
+    // Follows the flag in `playlistId`.
+    void watch(qint64 playlistId);
+    void stop() { scope_.advance(slot_); }
+    Q_INVOKABLE void toggle();
+
+signals:
+    void changed();
+
+private:
+    SeriesDetailsState &page_;
+    ScreenScope &scope_;
+    int slot_;
+    bool isFavorite_ = false;
+};
+
+// The seasons and their episodes: the episode progress (watched), the play
+// order, the season strip, the selected season and its rows, the episodes
+// pane's case and the main button with its target.
+class SeriesEpisodesPart : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by SeriesDetailsState")
+    Q_PROPERTY(torvel::SeriesEpisodesPart::Pane pane READ pane NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    // One seriesSeasonRow per season.
+    Q_PROPERTY(QVariantList seasons READ seasons NOTIFY seasonsChanged)
+    Q_PROPERTY(int selectedSeason READ selectedSeason NOTIFY changed)
+    Q_PROPERTY(int seasonsInitialRow READ seasonsInitialRow NOTIFY changed)
+    // "series-episodes-" and the selected season.
+    Q_PROPERTY(QString episodesKey READ episodesKey NOTIFY changed)
+    Q_PROPERTY(QAbstractListModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QString watchLabel READ watchLabel NOTIFY changed)
+    Q_PROPERTY(QString watchIcon READ watchIcon NOTIFY changed)
+    Q_PROPERTY(bool watchEnabled READ watchEnabled NOTIFY changed)
+    // The target episode's trimmed title; empty without one.
+    Q_PROPERTY(QString targetTitle READ targetTitle NOTIFY changed)
+public:
+    enum class Pane { Skeleton, List, Empty, Error };
+    Q_ENUM(Pane)
+
+    SeriesEpisodesPart(SeriesDetailsState &page, ScreenScope &scope, int slot);
+
+    Pane pane() const;
+    QString errorMessage() const;
+    QVariantList seasons() const;
+    int selectedSeason() const { return int(selectedSeason_.value_or(-1)); }
+    int seasonsInitialRow() const;
+    QString episodesKey() const;
+    QAbstractListModel *rows() { return &rows_; }
     QString watchLabel() const { return mainButton().label; }
     QString watchIcon() const { return mainButton().icon; }
     bool watchEnabled() const { return mainButton().enabled; }
     QString targetTitle() const;
-    bool favorite() const { return isFavorite_; }
-    QString favoriteLabel() const;
-    bool stale() const { return details_ && details_->stale; }
-    QVariant fetchedAt() const;
-    QString plot() const;
-    QString cast() const;
-    QString director() const;
-    QString paneCase() const;
-    QString errorMessage() const;
-    QVariantList seasons() const { return seasonsList_; }
-    int selectedSeason() const { return int(selectedSeason_.value_or(-1)); }
-    int seasonsInitialRow() const;
-    QString episodesKey() const;
-    QAbstractListModel *episodes() { return &rows_; }
 
-    QString episodesTitle() const;
-    QString noEpisodesTitle() const;
-    QString noEpisodesMessage() const;
-    QString retryLabel() const;
-    QString loadErrorTitle() const;
-    QString storyLabel() const;
-    QString castLabel() const;
-    QString directorLabel() const;
-    QString watchedLabel() const;
-    QString goneTitle() const;
-    QString goneMessage() const;
-    QString backLabel() const;
-
-    Q_INVOKABLE static bool wideFor(double width) { return seriesPageWide(width); }
-    // The wide lists' fixed extents from the theme's styles (already scaled
-    // by the text scale).
-    Q_INVOKABLE static double episodeExtent(const torvel::TextStyle &title, const torvel::TextStyle &meta,
-                                            const torvel::TextStyle &plot);
-    Q_INVOKABLE static double seasonStripHeight(const torvel::TextStyle &label, const torvel::TextStyle &caption);
-    // The page's Back: "seasons", "watch" or "leave" for a focus in
-    // "episodes", "seasons" or elsewhere.
-    Q_INVOKABLE static QString backAction(const QString &zone, bool stripShown, bool watchFocusable);
+    // Another playlist: the marks shown go.
+    void forget() { progress_.clear(); }
+    // Follows the progress in `playlistId`.
+    void watch(qint64 playlistId);
+    void stop() { scope_.advance(slot_); }
+    // The play order, seasons, target and selected season again; the rows
+    // are made again only when their season or episodes changed.
+    void derive();
+    // The rows' texts in the page's language.
+    void retell();
 
     // The main button: its target from its position.
     Q_INVOKABLE void playTarget();
@@ -204,45 +244,112 @@ public:
     Q_INVOKABLE void playRow(int row);
     // The user picked a season.
     Q_INVOKABLE void chooseSeason(int number);
-    Q_INVOKABLE void toggleFavorite();
-    Q_INVOKABLE void retry();
-    Q_INVOKABLE void goBack();
 
     // Starts `episode` at `position` full screen; a failure is told for 4 s.
     void playSeriesEpisode(const Episode &episode, Micros position);
-    void dispose();
 
     // The derived values, for the tests.
     const std::optional<WatchTarget> &target() const { return target_; }
     const QList<SeasonEntry> &entries() const { return entries_; }
 
 signals:
-    void inputsChanged();
     void changed();
     void seasonsChanged();
 
 private:
-    static QString trimmed(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
-    const AppLocalizations &l10n() const;
+    SeriesMainButton mainButton() const;
+
+    SeriesDetailsState &page_;
+    ScreenScope &scope_;
+    int slot_;
+    std::optional<qint64> chosenSeason_;
+    EpisodeProgressMap progress_;
+    QList<Episode> playOrder_;
+    QList<SeasonEntry> entries_;
+    std::optional<WatchTarget> target_;
+    std::optional<qint64> selectedSeason_;
+    QList<SeriesSeasonRow> seasons_;
+    std::optional<qint64> rowsSeason_;
+    SeriesEpisodeRows rows_;
+};
+
+class SeriesDetailsState : public torvel::ScreenPage {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvel::SeriesDetailsState::View view READ view NOTIFY changed)
+    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
+    // The fixed texts in the language of `texts`.
+    Q_PROPERTY(torvel::SeriesDetailsTexts labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(torvel::SeriesFactsPart *facts READ facts CONSTANT)
+    Q_PROPERTY(torvel::SeriesTextPart *text READ text CONSTANT)
+    Q_PROPERTY(torvel::SeriesFavoritePart *favorite READ favorite CONSTANT)
+    Q_PROPERTY(torvel::SeriesEpisodesPart *episodes READ episodes CONSTANT)
+
+public:
+    enum class View { Skeleton, Gone, Page };
+    Q_ENUM(View)
+    // Where the page's Back goes.
+    enum class BackAction { ToSeasons, ToWatch, Leave };
+    Q_ENUM(BackAction)
+    enum Slot { rowSlot, detailsSlot, favoriteSlot, progressSlot };
+
+    explicit SeriesDetailsState(QObject *parent = nullptr);
+    ~SeriesDetailsState() override;
+
+    View view() const;
+    int playlistId() const { return int(playlistId_.value_or(0)); }
+    const SeriesDetailsTexts &labels() const { return SeriesDetailsTexts::of(texts()); }
+    SeriesFactsPart *facts() { return &facts_; }
+    SeriesTextPart *text() { return &text_; }
+    SeriesFavoritePart *favorite() { return &favorite_; }
+    SeriesEpisodesPart *episodes() { return &episodes_; }
+
+    // What the parts read.
+    const std::optional<ItemKey> &key() const { return key_; }
+    std::optional<qint64> routeSeason() const { return routeSeason_; }
+    std::optional<qint64> shownPlaylist() const { return playlistId_; }
+    // The row, else the details' series.
     const std::optional<Series> &shownSeries() const;
-    std::optional<double> shownRating() const;
-    SeriesMainButton mainButton() const { return seriesMainButton(l10n(), target_); }
-    void start();
+    const std::optional<Series> &seriesRow() const { return series_; }
+    const std::optional<SeriesDetails> &details() const { return details_; }
+    bool detailsLoading() const { return detailsLoading_; }
+    const std::optional<RepoErrorKind> &detailsError() const { return detailsError_; }
+    const SeriesEpisodesPart &episodesPart() const { return episodes_; }
+
+    Q_INVOKABLE static bool wideFor(double width) { return seriesPageWide(width); }
+    // The wide lists' fixed extents from the theme's styles (already scaled
+    // by the text scale).
+    Q_INVOKABLE static double episodeExtent(const torvel::TextStyle &title, const torvel::TextStyle &meta,
+                                            const torvel::TextStyle &plot);
+    Q_INVOKABLE static double seasonStripHeight(const torvel::TextStyle &label, const torvel::TextStyle &caption);
+    // The page's Back from the focus: in the episodes, in the season strip
+    // or elsewhere.
+    Q_INVOKABLE static torvel::SeriesDetailsState::BackAction backAction(bool inEpisodes, bool inSeasons,
+                                                                         bool stripShown, bool watchFocusable);
+
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void goBack();
+    void showNotice(const QString &text);
+
+signals:
+    void changed();
+    void labelsChanged();
+
+protected:
+    bool canStart() const override { return key_.has_value(); }
+    void start() override;
+    void pageLocationChanged() override;
+    void languageChanged() override;
+
+private:
     void setActivePlaylistId(std::optional<qint64> id);
     void watchSeriesSources(qint64 playlistId);
     void loadSeriesDetails(qint64 playlistId, bool refresh);
-    void watchSeriesProgress(qint64 playlistId);
-    // The play order, seasons, target and selected season again; the rows
-    // are made again only when their season or episodes changed.
-    void derive();
-    void showNotice(const QString &text);
+    // The row or the details changed: the parts that show them follow.
+    void showSources();
 
-    QString pageLocation_;
     std::optional<ItemKey> key_;
     std::optional<qint64> routeSeason_;
-    QPointer<L10nTexts> texts_;
-    bool complete_ = false;
-    ProviderContainer *container_ = nullptr;
     std::shared_ptr<ActivePlaylistId> active_;
     bool activeKnown_ = false;
 
@@ -252,18 +359,11 @@ private:
     bool detailsLoading_ = true;
     std::optional<RepoErrorKind> detailsError_;
     std::optional<SeriesDetails> details_;
-    bool isFavorite_ = false;
-    std::optional<qint64> chosenSeason_;
-    EpisodeProgressMap progress_;
 
-    QList<Episode> playOrder_;
-    QList<SeasonEntry> entries_;
-    std::optional<WatchTarget> target_;
-    std::optional<qint64> selectedSeason_;
-    QVariantList seasonsList_;
-    std::optional<qint64> rowsSeason_;
-    SeriesEpisodeRows rows_;
-    ScreenScope scope_;
+    SeriesFactsPart facts_;
+    SeriesTextPart text_;
+    SeriesFavoritePart favorite_;
+    SeriesEpisodesPart episodes_;
 };
 
 // Opens a series' or a movie's details page.

@@ -33,4 +33,22 @@ TORVEL_TEXT_CATALOGUE(
         {watched, u"Vu", u"Watched", u"تمت المشاهدة"},
     });
 
+SeriesDetailsTexts SeriesDetailsTexts::make(const AppLocalizations &l10n)
+{
+    SeriesDetailsTexts t;
+    t.episodesTitle = seriesDetailsText(l10n, SeriesDetailsText::episodesTitle);
+    t.noEpisodesTitle = seriesDetailsText(l10n, SeriesDetailsText::noEpisodesTitle);
+    t.noEpisodesMessage = seriesDetailsText(l10n, SeriesDetailsText::noEpisodesMessage);
+    t.retry = seriesDetailsText(l10n, SeriesDetailsText::retry);
+    t.loadErrorTitle = seriesDetailsText(l10n, SeriesDetailsText::loadErrorTitle);
+    t.story = seriesDetailsText(l10n, SeriesDetailsText::story);
+    t.cast = seriesDetailsText(l10n, SeriesDetailsText::cast);
+    t.director = seriesDetailsText(l10n, SeriesDetailsText::director);
+    t.watched = seriesDetailsText(l10n, SeriesDetailsText::watched);
+    t.goneTitle = seriesDetailsText(l10n, SeriesDetailsText::goneTitle);
+    t.goneMessage = seriesDetailsText(l10n, SeriesDetailsText::goneMessage);
+    t.back = seriesDetailsText(l10n, SeriesDetailsText::back);
+    return t;
+}
+
 } // namespace torvel

@@ -105,7 +105,8 @@ protected:
     void settle()
     {
         ASSERT_TRUE(waitUntil([&] {
-            return !ctl->categories().empty() && ctl->content() != QStringLiteral("skeleton") && !ctl->loadingMore();
+            return !ctl->categories().empty() && ctl->content() != BrowseController::Content::Skeleton &&
+                   !ctl->loadingMore();
         }));
     }
     int count() const { return ctl->tiles() ? ctl->tiles()->count() : -1; }
@@ -149,9 +150,9 @@ TEST_F(BrowseControllerTest, TheRouteCategoryAndAnUnknownOneActingAsAllOnceCateg
     // The stored selector keeps the unknown id.
     open(QStringLiteral("777"));
     EXPECT_EQ(ctl->selector(), CategorySelector::category(777));
-    EXPECT_EQ(ctl->content(), QStringLiteral("grid"));
+    EXPECT_EQ(ctl->content(), BrowseController::Content::Grid);
     open(QStringLiteral("14"));
-    EXPECT_EQ(ctl->content(), QStringLiteral("empty"));
+    EXPECT_EQ(ctl->content(), BrowseController::Content::Empty);
     EXPECT_TRUE(ctl->emptyHasAction());
 }
 
@@ -213,7 +214,7 @@ TEST_F(BrowseControllerTest, ASortChangeAsksAsManyRowsInTheNewOrderBehindTheSkel
     settle();
     ASSERT_EQ(count(), 240);
     ctl->setSort(QStringLiteral("za"));
-    EXPECT_EQ(ctl->content(), QStringLiteral("skeleton"));
+    EXPECT_EQ(ctl->content(), BrowseController::Content::Skeleton);
     EXPECT_EQ(ctl->limit(), 240);
     settle();
     EXPECT_EQ(count(), 240);
@@ -241,7 +242,7 @@ TEST_F(BrowseControllerTest, OrphanFavoritesOnlyWhileParentalControlIsOffAndLock
     EXPECT_EQ(titles(), QStringList({"Movie 7", "Movie 3", "Gone for good", "Movie 900"}));
 
     turnParentalOn();
-    ASSERT_TRUE(waitUntil([&] { return count() == 2 && ctl->content() == QStringLiteral("grid"); }));
+    ASSERT_TRUE(waitUntil([&] { return count() == 2 && ctl->content() == BrowseController::Content::Grid; }));
     EXPECT_EQ(titles(), QStringList({"Movie 7", "Movie 3"}));
     EXPECT_EQ(subtitle(), QStringLiteral("My favorites · 2 movies"));
 
@@ -305,7 +306,7 @@ TEST_F(BrowseControllerTest, APickOnATelevisionFocusesTheFirstTileOnceUnlessTheL
     EXPECT_FALSE(ctl->gridLaidOut(5, 300));
     ctl->selectEntry(QStringLiteral("14"));
     settle();
-    EXPECT_EQ(ctl->content(), QStringLiteral("empty"));
+    EXPECT_EQ(ctl->content(), BrowseController::Content::Empty);
     EXPECT_FALSE(ctl->focusFirstTilePending());
 }
 

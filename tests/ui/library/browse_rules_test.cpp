@@ -229,9 +229,9 @@ TEST(BrowsePage, StaysLoadingUntilItsLocationIsKnown)
 {
     BrowsePageState page;
     page.setActivePlaylistId(7);
-    EXPECT_EQ(page.view(), u"loading");
+    EXPECT_EQ(page.view(), BrowsePageState::View::Loading);
     page.setPageLocation(QStringLiteral("/series"));
-    EXPECT_EQ(page.view(), u"screen");
+    EXPECT_EQ(page.view(), BrowsePageState::View::Screen);
     EXPECT_EQ(page.sectionText(), u"series");
 }
 

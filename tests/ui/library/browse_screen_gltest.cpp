@@ -11,6 +11,7 @@
 #include "data/database_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/list_position_memory.h"
+#include "ui/library/browse_controller.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"
@@ -111,16 +112,17 @@ struct BrowseWindow {
         QTest::qWait(30);
         ui.settle();
     }
-    // Until the body shows `content` ("grid", "empty", …).
-    void waitFor(const char *content, const char *prefix = "movies")
+    using Content = BrowseController::Content;
+    // Until the body shows `content` (Grid, Empty, …).
+    void waitFor(Content content, const char *prefix = "movies")
     {
         ASSERT_TRUE(waitUntil([&] {
             QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
-            return body && body->property("content").toString() == QLatin1String(content);
-        })) << content
+            return body && Content(body->property("content").toInt()) == content;
+        })) << int(content)
             << " " << [&] {
                    QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
-                   return body ? body->property("content").toString().toStdString() : std::string("no body");
+                   return body ? std::to_string(body->property("content").toInt()) : std::string("no body");
                }();
         settle();
     }
@@ -194,7 +196,7 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
 {
     for (const BrowseLanguage &l : kBrowseLanguages) {
         BrowseWindow w({.language = l.code});
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         // The wide layout focuses the pane's first entry.
         EXPECT_EQ(w.focus(), QStringLiteral("category-pane-row-all"));
         w.bodyWidth(719);
@@ -234,7 +236,7 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
     }
     for (const BrowseLanguage &l : kBrowseLanguages) {
         BrowseWindow w({.language = l.code, .formFactor = FormFactor::tv});
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         w.bodyWidth(592);
         UiProbe tv(w.ui.window());
         EXPECT_EQ(browseWidthOf(tv, "category-pane"), 224) << l.code;
@@ -247,7 +249,7 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
     for (const BrowseLanguage &l : kBrowseLanguages) {
         BrowseWindow w({.language = l.code, .formFactor = FormFactor::phone});
         w.ui.window()->resize(412, 800);
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         UiProbe phone(w.ui.window());
         EXPECT_FALSE(shown(phone, "category-pane"));
         EXPECT_TRUE(shown(phone, "movies-pane-pill"));
@@ -272,7 +274,7 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
         QTest::mouseClick(w.ui.window(), Qt::LeftButton, {}, row->mapToScene(row->boundingRect().center()).toPoint());
         w.settle();
         ASSERT_TRUE(waitUntil([&] { return !shown(UiProbe(w.ui.window()), "category-pane-sheet"); }));
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         EXPECT_TRUE(w.text("movies-pane-pill-label").contains(QStringLiteral("Ten")));
     }
 }
@@ -281,7 +283,7 @@ TEST(BrowseScreenWindow, GridKeysOnTenTilesInFourColumns)
 {
     for (const BrowseLanguage &l : {kBrowseLanguages[0], kBrowseLanguages[2]}) {
         BrowseWindow w({.language = l.code, .location = QStringLiteral("/movies?cat=21")});
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         w.bodyWidth(1100); // content 764: 4 columns
         ASSERT_EQ(w.controller()->property("selectorWire").toString(), QStringLiteral("21"));
         // The pane's entry that took the first focus is the one the grid returns to.
@@ -337,7 +339,7 @@ TEST(BrowseScreenWindow, GridKeysOnTenTilesInFourColumns)
 TEST(BrowseScreenWindow, ACardsOpaqueInsideLooksLikeItsRim)
 {
     BrowseWindow w({.location = QStringLiteral("/movies?cat=21")});
-    w.waitFor("grid");
+    w.waitFor(BrowseController::Content::Grid);
     w.bodyWidth(1100);
     const auto rimAndInside = [&](const char *card) {
         const UiProbe probe(w.ui.window());
@@ -366,7 +368,7 @@ TEST(BrowseScreenWindow, ACardsOpaqueInsideLooksLikeItsRim)
 TEST(BrowseScreenWindow, ATileOpensItsDetailsAndBackRestoresFocusAndScroll)
 {
     BrowseWindow w({.location = QStringLiteral("/movies?cat=20")});
-    w.waitFor("grid");
+    w.waitFor(BrowseController::Content::Grid);
     w.bodyWidth(1100);
     w.ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     w.focusTile(0);
@@ -391,18 +393,18 @@ TEST(BrowseScreenWindow, OrphanEmptyAndErrorStatesInTheThreeLanguages)
 {
     for (const BrowseLanguage &l : kBrowseLanguages) {
         BrowseWindow w({.language = l.code, .location = QStringLiteral("/movies?cat=favorites")});
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         UiProbe favorites(w.ui.window());
         EXPECT_EQ(w.text("movies-card-1-title"), QStringLiteral("A film no longer offered"));
         w.shot(QStringLiteral("browse-orphan-%1").arg(QLatin1String(l.code)));
         w.pick("22");
-        w.waitFor("empty");
+        w.waitFor(BrowseController::Content::Empty);
         EXPECT_TRUE(shown(UiProbe(w.ui.window()), "movies-empty-action"));
         w.shot(QStringLiteral("browse-empty-%1").arg(QLatin1String(l.code)));
         // A list that cannot be read.
         w.exec("ALTER TABLE movies RENAME TO movies_gone");
         w.pick("20");
-        w.waitFor("error");
+        w.waitFor(BrowseController::Content::Error);
         w.shot(QStringLiteral("browse-error-%1").arg(QLatin1String(l.code)));
         w.exec("ALTER TABLE movies_gone RENAME TO movies");
     }
@@ -421,7 +423,7 @@ TEST(BrowseScreenWindow, AFailedParentalSetShowsTheErrorAndRetryReadsItAgain)
         w.seed();
         w.exec("ALTER TABLE categories RENAME TO categories_gone");
         runTask(playlists.setActivePlaylist(w.playlistId));
-        w.waitFor("excludedError");
+        w.waitFor(BrowseController::Content::ExcludedError);
         const UiProbe probe(w.ui.window());
         EXPECT_TRUE(shown(probe, "movies-error"));
         EXPECT_FALSE(shown(probe, "movies-grid"));
@@ -435,7 +437,7 @@ TEST(BrowseScreenWindow, AFailedParentalSetShowsTheErrorAndRetryReadsItAgain)
         w.shot(QStringLiteral("browse-parental-error-%1").arg(QLatin1String(l.code)));
         w.exec("ALTER TABLE categories_gone RENAME TO categories");
         w.keys("Return");
-        w.waitFor("grid");
+        w.waitFor(BrowseController::Content::Grid);
         EXPECT_TRUE(shown(UiProbe(w.ui.window()), "movies-grid"));
     }
 }
@@ -443,22 +445,22 @@ TEST(BrowseScreenWindow, AFailedParentalSetShowsTheErrorAndRetryReadsItAgain)
 TEST(BrowseScreenWindow, ATelevisionPickOfAnEmptyCategoryFocusesShowEverything)
 {
     BrowseWindow w({.formFactor = FormFactor::tv});
-    w.waitFor("grid");
+    w.waitFor(BrowseController::Content::Grid);
     w.pick("21");
-    w.waitFor("grid");
+    w.waitFor(BrowseController::Content::Grid);
     EXPECT_EQ(w.focus(), QStringLiteral("movies-tile-0"));
     w.pick("22");
-    w.waitFor("empty");
+    w.waitFor(BrowseController::Content::Empty);
     EXPECT_EQ(w.focus(), QStringLiteral("movies-empty-action"));
     w.keys("Return");
-    w.waitFor("grid");
+    w.waitFor(BrowseController::Content::Grid);
     EXPECT_EQ(w.controller()->property("selectorWire").toString(), QStringLiteral("all"));
 }
 
 TEST(BrowseScreenWindow, TheSeriesGridKeepsItsOwnPlaceAndNoBadge)
 {
     BrowseWindow w({.location = QStringLiteral("/series")});
-    w.waitFor("grid", "series");
+    w.waitFor(BrowseController::Content::Grid, "series");
     UiProbe probe(w.ui.window());
     EXPECT_TRUE(shown(probe, "series-grid"));
     EXPECT_TRUE(shown(probe, "seriesHeaderSearch"));
