@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "sources/m3u_store.h"
 #include "sources/playlist.h"
+#include "sources/playlist_intake.h"
 
 #include <QCoroAsyncGenerator>
 #include <QTimer>
@@ -672,90 +673,69 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
         return *alive && serves(server) && request->state == LanRequestState::testing;
     };
 
-    std::optional<QString> storedPath;
-    QString folder;
+    const auto staged = std::make_shared<StagedM3u>();
     const QString newId = deps_.newPlaylistId ? deps_.newPlaylistId() : newUuidV4();
     PlaylistProbeResult probe = PlaylistProbeResult::of(Kind::cancelled);
     bool failed = false;
     try {
         if (!deps_.prober || !deps_.savePlaylist || !deps_.supportFolder)
             throw std::logic_error("the LAN session has no playlist services");
-        switch (draft.kind) {
-        case PlaylistKind::m3uFile: {
+        if (draft.kind == PlaylistKind::m3uFile) {
             if (upload.isEmpty()) {
                 forget();
                 settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
                 co_return;
             }
-            auto folderAsked = deps_.supportFolder();
-            const QString asked = co_await folderAsked;
-            folder = asked;
-            if (!*alive)
-                co_return;
             // The phone's name is shown and kept as the playlist's name; the
             // file is stored under the new playlist's id.
             M3uUpload source;
             source.displayName =
                 (draft.name.isEmpty() ? QStringLiteral("Playlist") : draft.name) + QStringLiteral(".m3u");
             source.open = [upload] { return lan_session::uploadedBytes(upload); };
-            auto storing = storeM3uUpload(std::move(source), folder, newId);
-            const QString stored = co_await storing;
-            storedPath = stored;
+            auto storing = stageM3uUpload(deps_.supportFolder, std::move(source), newId, staged);
+            co_await storing;
             if (!stillTesting()) {
-                discardStoredM3u(storedPath, folder);
+                staged->discard();
                 forget();
                 co_return;
             }
-            auto probing = deps_.prober->probeM3uFile(*storedPath, cancel);
-            PlaylistProbeResult answer = co_await probing;
-            probe = answer;
-            break;
         }
-        case PlaylistKind::m3uUrl: {
-            auto probing = deps_.prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), false, draft.userAgent, cancel);
-            PlaylistProbeResult answer = co_await probing;
-            probe = answer;
-            break;
-        }
-        case PlaylistKind::xtream: {
-            const XtreamServer address = draft.server.value_or(XtreamServer{});
-            auto probing = deps_.prober->probeXtreamLogin(
-                address.baseUrl, address.httpsBaseUrl, draft.username.value_or(QString()),
-                draft.password.value_or(QString()), draft.userAgent, false, cancel);
-            PlaylistProbeResult answer = co_await probing;
-            probe = answer;
-            break;
-        }
-        }
+        auto probing =
+            probePlaylistDraft(deps_.prober, draft, draft.password.value_or(QString()), staged->path, false, cancel);
+        PlaylistProbeResult answer = co_await probing;
+        probe = answer;
     } catch (...) {
         failed = true;
     }
     if (!*alive)
         co_return;
     if (failed) {
-        discardStoredM3u(storedPath, folder);
+        staged->discard();
         forget();
         settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
         co_return;
     }
     if (!stillTesting()) {
-        discardStoredM3u(storedPath, folder);
+        staged->discard();
         forget();
         co_return;
     }
     if (probe.kind != Kind::ok) {
-        discardStoredM3u(storedPath, folder);
+        staged->discard();
         forget();
         if (const auto detail = lan_session::probeFailureDetail(probe.kind))
             settleIfServed(server, request, LanRequestState::failed, *detail);
         co_return;
     }
 
-    if (storedPath)
-        draft.m3uFilePath = storedPath;
+    if (staged->path)
+        draft.m3uFilePath = staged->path;
     std::optional<SavePlaylistResult> saved;
     try {
-        auto saving = deps_.savePlaylist(draft, probe, existingId, newId);
+        // A copy that no playlist took goes with a failed save.
+        auto saving = saveStagedPlaylist([save = deps_.savePlaylist, draft, probe, existingId,
+                                          newId] { return save(draft, probe, existingId, newId); },
+                                         staged);
         SavePlaylistResult result = co_await saving;
         saved.emplace(std::move(result));
     } catch (...) {
@@ -766,7 +746,6 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
         co_return;
     forget();
     if (!saved || saved->outcome != SavePlaylistResult::Case::saved) {
-        discardStoredM3u(storedPath, folder);
         settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
         co_return;
     }

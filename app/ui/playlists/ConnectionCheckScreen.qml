@@ -45,8 +45,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "loading"
-        focus: ctl.body === "loading"
+        visible: ctl.body === ConnectionCheckController.Loading
+        focus: ctl.body === ConnectionCheckController.Loading
         Flickable {
             anchors.fill: parent
             id: loadingScroller
@@ -93,8 +93,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "failed"
-        focus: ctl.body === "failed"
+        visible: ctl.body === ConnectionCheckController.Failed
+        focus: ctl.body === ConnectionCheckController.Failed
         ErrorState {
             anchors.fill: parent
             objectName: "connection-check-error"
@@ -108,8 +108,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "empty"
-        focus: ctl.body === "empty"
+        visible: ctl.body === ConnectionCheckController.Empty
+        focus: ctl.body === ConnectionCheckController.Empty
         EmptyState {
             anchors.fill: parent
             objectName: "connection-check-empty"
@@ -128,8 +128,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "check"
-        focus: ctl.body === "check"
+        visible: ctl.body === ConnectionCheckController.Check
+        focus: ctl.body === ConnectionCheckController.Check
         Flickable {
             anchors.fill: parent
             id: scroller

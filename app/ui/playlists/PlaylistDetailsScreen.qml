@@ -48,8 +48,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "loading"
-        focus: ctl.body === "loading"
+        visible: ctl.body === PlaylistDetailsController.Loading
+        focus: ctl.body === PlaylistDetailsController.Loading
         Flickable {
             anchors.fill: parent
             objectName: "account-loading"
@@ -71,8 +71,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "failed"
-        focus: ctl.body === "failed"
+        visible: ctl.body === PlaylistDetailsController.Failed
+        focus: ctl.body === PlaylistDetailsController.Failed
         ErrorState {
             anchors.fill: parent
             objectName: "account-error"
@@ -86,8 +86,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "empty"
-        focus: ctl.body === "empty"
+        visible: ctl.body === PlaylistDetailsController.Empty
+        focus: ctl.body === PlaylistDetailsController.Empty
         EmptyState {
             anchors.fill: parent
             objectName: "account-empty"
@@ -106,8 +106,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "notXtream"
-        focus: ctl.body === "notXtream"
+        visible: ctl.body === PlaylistDetailsController.NotXtream
+        focus: ctl.body === PlaylistDetailsController.NotXtream
         EmptyState {
             anchors.fill: parent
             objectName: "account-m3u"
@@ -126,8 +126,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === "account"
-        focus: ctl.body === "account"
+        visible: ctl.body === PlaylistDetailsController.Account
+        focus: ctl.body === PlaylistDetailsController.Account
         Flickable {
             anchors.fill: parent
             id: scroller
@@ -171,7 +171,7 @@ FocusScope {
                             width: notices.width
                             view: modelData
                             action: () => ctl.pickAnother()
-                            actionAutofocus: ctl.initialFocus === "pickAnother"
+                            actionAutofocus: ctl.initialFocus === PlaylistDetailsController.PickAnother
                         }
                     }
                 }
@@ -218,7 +218,7 @@ FocusScope {
                         label: ctl.refreshLabel
                         icon: "refresh"
                         action: ctl.refreshing ? null : () => ctl.refresh()
-                        autofocus: ctl.initialFocus === "refresh"
+                        autofocus: ctl.initialFocus === PlaylistDetailsController.Refresh
                     }
                     SecondaryPillButton {
                         objectName: "account-check"
@@ -233,7 +233,7 @@ FocusScope {
                         label: screenRoot.labels.changeLogin
                         icon: "key"
                         action: () => ctl.changeLogin()
-                        autofocus: ctl.initialFocus === "changeLogin"
+                        autofocus: ctl.initialFocus === PlaylistDetailsController.ChangeLogin
                     }
                 }
             }

@@ -699,9 +699,9 @@ FocusScope {
                                 visible: formView.options.advancedOpen
                                 width: parent.width
                                 caption: screenRoot.labels.correction
-                                valueText: formView.options.correctionText
-                                canDown: formView.options.canStepCorrectionDown
-                                canUp: formView.options.canStepCorrectionUp
+                                valueText: formView.options.correction.text
+                                canDown: formView.options.correction.canStepDown
+                                canUp: formView.options.correction.canStepUp
                                 step: direction => formView.form.stepCorrectionBy(direction)
                                 minusKey: "playlists-correction-minus"
                                 plusKey: "playlists-correction-plus"

@@ -28,20 +28,20 @@ FocusScope {
     PlaylistsSkeleton {
         objectName: "playlists-loading"
         anchors.fill: parent
-        visible: ctl.view === "loading"
+        visible: ctl.view === PlaylistsTab.Loading
     }
 
     ErrorState {
         objectName: "playlists-error"
         anchors.fill: parent
-        visible: ctl.view === "failed"
+        visible: ctl.view === PlaylistsTab.Failed
         retry: () => ctl.retry()
     }
 
     EmptyState {
         objectName: "playlists-empty"
         anchors.fill: parent
-        visible: ctl.view === "empty"
+        visible: ctl.view === PlaylistsTab.Empty
         icon: "playlistAdd"
         title: ctl.labels.emptyTitle
         message: ctl.labels.emptyMessage
@@ -57,7 +57,7 @@ FocusScope {
         y: 24
         width: screen.width - 48
         pageWidth: screen.width
-        visible: ctl.view === "list"
+        visible: ctl.view === PlaylistsTab.List
         tab: ctl
     }
 
@@ -68,7 +68,7 @@ FocusScope {
         // The header ends with its 16 of space; the list's own top padding
         // of 24 overlaps it.
         anchors.topMargin: header.y + header.height - list.padding
-        visible: ctl.view === "list"
+        visible: ctl.view === PlaylistsTab.List
         enabled: visible
         model: ctl.cards
         positionKey: "playlists"

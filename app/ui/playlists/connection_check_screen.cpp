@@ -42,7 +42,7 @@ ConnectionCheckScreen::~ConnectionCheckScreen()
 {
     // Leaving the page cancels the checks still running.
     run_.reset();
-    endPage();
+    dispose();
 }
 
 void ConnectionCheckScreen::startPage(ProviderContainer &container)
@@ -66,16 +66,16 @@ QString ConnectionCheckScreen::emptyMessage() const
 
 QString ConnectionCheckScreen::runAgainLabel() const { return catalogueText(l10n(), PlaylistsText::checkRunAgain); }
 
-QString ConnectionCheckScreen::body() const
+ConnectionCheckScreen::Body ConnectionCheckScreen::body() const
 {
     switch (accountBodyFor(choice())) {
     case AccountBody::account:
-    case AccountBody::notXtream: return QStringLiteral("check");
-    case AccountBody::loading: return QStringLiteral("loading");
-    case AccountBody::failed: return QStringLiteral("failed");
+    case AccountBody::notXtream: return Body::Check;
+    case AccountBody::loading: return Body::Loading;
+    case AccountBody::failed: return Body::Failed;
     case AccountBody::empty: break;
     }
-    return QStringLiteral("empty");
+    return Body::Empty;
 }
 
 CheckSummaryView ConnectionCheckScreen::summary() const
@@ -97,11 +97,11 @@ void ConnectionCheckScreen::onChoice(const std::optional<Playlist> &)
             lastStartedPlaylistId_.reset();
     }
     emit changed();
-    if (body() != QStringLiteral("check") || !playlist || playlist->id == lastStartedPlaylistId_)
+    if (body() != Body::Check || !playlist || playlist->id == lastStartedPlaylistId_)
         return;
     lastStartedPlaylistId_ = playlist->id;
     const qint64 id = playlist->id;
-    afterOwnerFrame(this, [this, id, alive = scope_.token()] {
+    afterOwnerFrame(this, [this, id, alive = scope().token()] {
         const auto &shown = choice().playlist;
         if (alive.alive() && shown && shown->id == id)
             startRun();
@@ -118,7 +118,7 @@ void ConnectionCheckScreen::dropRun()
 void ConnectionCheckScreen::startRun()
 {
     const auto &playlist = choice().playlist;
-    if (scope_.disposed() || !check_ || !playlist)
+    if (disposed() || !check_ || !playlist)
         return;
     run_.reset();
     results_.clear();
@@ -127,13 +127,13 @@ void ConnectionCheckScreen::startRun()
     run_ = check_->run(*playlist);
     ConnectionCheckRun *run = run_.get();
     connect(run, &ConnectionCheckRun::stepFinished, this, [this, run](const CheckStepResult &result) {
-        if (scope_.disposed() || run != run_.get())
+        if (disposed() || run != run_.get())
             return;
         results_[result.item] = result;
         emit changed();
     });
     connect(run, &ConnectionCheckRun::finished, this, [this, run] {
-        if (scope_.disposed() || run != run_.get())
+        if (disposed() || run != run_.get())
             return;
         running_ = false;
         emit changed();
@@ -144,7 +144,7 @@ void ConnectionCheckScreen::startRun()
 
 void ConnectionCheckScreen::runAgain()
 {
-    if (running_ || body() != QStringLiteral("check"))
+    if (running_ || body() != Body::Check)
         return;
     startRun();
 }

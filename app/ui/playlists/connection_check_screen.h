@@ -14,7 +14,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -91,13 +90,17 @@ class ConnectionCheckScreen : public torvel::PlaylistPageController {
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY pageChanged)
     Q_PROPERTY(QString addPlaylistLabel READ addPlaylistLabel NOTIFY pageChanged)
     Q_PROPERTY(QString runAgainLabel READ runAgainLabel NOTIFY pageChanged)
-    // "loading", "failed", "empty" or "check".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(torvel::CheckSummaryView summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
 public:
+    // The page's body: the skeleton, the read error, no playlist, or the
+    // check of one.
+    enum class Body { Loading, Failed, Empty, Check };
+    Q_ENUM(Body)
+
     explicit ConnectionCheckScreen(QObject *parent = nullptr);
     ~ConnectionCheckScreen() override;
 
@@ -106,7 +109,7 @@ public:
     QString emptyMessage() const;
     QString addPlaylistLabel() const;
     QString runAgainLabel() const;
-    QString body() const;
+    Body body() const;
     bool running() const { return running_; }
     CheckSummaryView summary() const;
     QVariantList rows() const;

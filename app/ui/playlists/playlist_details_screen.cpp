@@ -108,11 +108,6 @@ QCoro::Task<void> PlaylistChoiceFollow::follow(unsigned long long generation,
 
 namespace {
 
-const AppLocalizations &accountLanguageOf(const QPointer<L10nTexts> &texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
 // The refresh of one playlist: the page's new problem, none when it was
 // cancelled.
 QCoro::Task<std::optional<AccountProblem>> accountRefreshFlow(std::shared_ptr<AccountRefresher> refresher,
@@ -217,65 +212,27 @@ QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<Acco
 // ---------------------------------------------------------------------------
 
 PlaylistPageController::PlaylistPageController(QObject *parent)
-    : QObject(parent), choice_(this, [this](const std::optional<Playlist> &before) {
-          if (!scope_.disposed())
+    : ScreenPage(parent), choice_(this, [this](const std::optional<Playlist> &before) {
+          if (!disposed())
               onChoice(before);
       })
 {}
 
-PlaylistPageController::~PlaylistPageController() { endPage(); }
+PlaylistPageController::~PlaylistPageController() { dispose(); }
 
-void PlaylistPageController::endPage()
+void PlaylistPageController::start()
 {
-    choice_.dispose();
-    scope_.dispose();
-}
-
-void PlaylistPageController::componentComplete()
-{
-    complete_ = true;
-    maybeStart();
-}
-
-void PlaylistPageController::maybeStart()
-{
-    if (!complete_ || pageLocation_.isEmpty() || container_)
-        return;
-    if (ProviderContainer *c = UiServices::containerOf(this))
-        start(*c);
-    else
-        logLine(QStringLiteral("ui: the playlist page has no container"));
-}
-
-void PlaylistPageController::start(ProviderContainer &c)
-{
-    if (container_ || scope_.disposed())
-        return;
-    container_ = &c;
+    ProviderContainer &c = *container();
     router_ = c.read(appRouterProvider());
     startPage(c);
-    choice_.start(c, resolveLocation(pageLocation_).args.playlistId);
+    choice_.start(c, resolveLocation(pageLocation()).args.playlistId);
 }
 
-void PlaylistPageController::setPageLocation(const QString &location)
+void PlaylistPageController::languageChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    emit pageChanged();
-    maybeStart();
-}
-
-void PlaylistPageController::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
     emit pageChanged();
     emit changed();
 }
-
-const AppLocalizations &PlaylistPageController::l10n() const { return accountLanguageOf(texts_); }
 
 QString PlaylistPageController::subtitle() const
 {
@@ -290,7 +247,7 @@ QString PlaylistPageController::subtitleDirection() const
 
 void PlaylistPageController::addPlaylist()
 {
-    if (auto r = router(); r && !scope_.disposed())
+    if (auto r = router(); r && !disposed())
         r->pushLocation(QStringLiteral("/playlists/add"));
 }
 
@@ -304,7 +261,7 @@ PlaylistDetailsScreen::~PlaylistDetailsScreen()
 {
     // Leaving the page cancels its refresh.
     refreshCancel_.cancel(QStringLiteral("the account page closed"));
-    endPage();
+    dispose();
 }
 
 void PlaylistDetailsScreen::startPage(ProviderContainer &c) { clock_ = c.read(appClockProvider()); }
@@ -318,8 +275,6 @@ std::optional<qint64> PlaylistDetailsScreen::shownId() const
 }
 
 AccountPageLabels PlaylistDetailsScreen::labels() const { return accountPageLabels(l10n()); }
-
-QString PlaylistDetailsScreen::body() const { return enumText(bodyKind()); }
 
 bool PlaylistDetailsScreen::hasAccount() const
 {
@@ -340,16 +295,16 @@ QString PlaylistDetailsScreen::refreshLabel() const
     return catalogueText(l10n(), refreshing_ ? PlaylistsText::accountRefreshing : PlaylistsText::accountRefresh);
 }
 
-QString PlaylistDetailsScreen::initialFocus() const
+PlaylistDetailsScreen::Focus PlaylistDetailsScreen::initialFocus() const
 {
     const auto &playlist = choice().playlist;
     if (!playlist)
-        return {};
+        return Focus::NoFocus;
     if (accountLoginRefusedShown(*playlist, problem_))
-        return QStringLiteral("changeLogin");
+        return Focus::ChangeLogin;
     if (accountExpiredShown(*playlist, problem_, now()))
-        return QStringLiteral("pickAnother");
-    return QStringLiteral("refresh");
+        return Focus::PickAnother;
+    return Focus::Refresh;
 }
 
 AccountStatusView PlaylistDetailsScreen::status() const
@@ -387,7 +342,7 @@ void PlaylistDetailsScreen::scheduleAutoRefresh()
         playlist->authBlocked)
         return;
     autoRefreshScheduled_ = true;
-    afterOwnerFrame(this, [this, alive = scope_.token()] {
+    afterOwnerFrame(this, [this, alive = scope().token()] {
         if (alive.alive())
             refresh();
     });
@@ -396,7 +351,7 @@ void PlaylistDetailsScreen::scheduleAutoRefresh()
 void PlaylistDetailsScreen::refresh()
 {
     const std::optional<qint64> id = shownId();
-    if (refreshing_ || scope_.disposed() || !container() || !id)
+    if (refreshing_ || disposed() || !container() || !id)
         return;
     CancelToken token;
     refreshing_ = true;
@@ -405,7 +360,7 @@ void PlaylistDetailsScreen::refresh()
     emit changed();
     [](PlaylistDetailsScreen *self, std::shared_ptr<AccountRefresher> refresher, qint64 id,
        CancelToken token) -> QCoro::Task<void> {
-        const ScreenScope::Token alive = self->scope_.token();
+        const ScreenScope::Token alive = self->scope().token();
         auto flow = accountRefreshFlow(std::move(refresher), id, token);
         const std::optional<AccountProblem> problem = co_await flow;
         if (!alive.alive())
@@ -422,7 +377,7 @@ void PlaylistDetailsScreen::refresh()
 void PlaylistDetailsScreen::openCheck()
 {
     const std::optional<qint64> id = shownId();
-    if (auto r = router(); r && id && !scope_.disposed())
+    if (auto r = router(); r && id && !disposed())
         r->pushLocation(accountCheckRoute(*id));
 }
 
@@ -430,10 +385,10 @@ void PlaylistDetailsScreen::changeLogin()
 {
     const std::optional<qint64> id = shownId();
     std::shared_ptr<AppRouter> r = router();
-    if (!r || !id || scope_.disposed())
+    if (!r || !id || disposed())
         return;
     [](PlaylistDetailsScreen *self, std::shared_ptr<AppRouter> router, qint64 id) -> QCoro::Task<void> {
-        const ScreenScope::Token alive = self->scope_.token();
+        const ScreenScope::Token alive = self->scope().token();
         auto flow = accountChangeLoginFlow(std::move(router), id);
         const bool saved = co_await flow;
         if (alive.alive() && saved && self->problem_ == AccountProblem::loginRefused) {
@@ -445,7 +400,7 @@ void PlaylistDetailsScreen::changeLogin()
 
 void PlaylistDetailsScreen::pickAnother()
 {
-    if (auto r = router(); r && !scope_.disposed())
+    if (auto r = router(); r && !disposed())
         goToLocation(*r, QStringLiteral("/playlists"));
 }
 

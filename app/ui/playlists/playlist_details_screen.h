@@ -13,13 +13,13 @@
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "sources/playlist.h"
+#include "ui/kit/screen_page.h"
 #include "ui/playlists/playlist_details_screen_rules.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -169,15 +169,12 @@ AccountStatusView accountStatusView(const AppLocalizations &l10n, const Playlist
 QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<AccountInfo> &account);
 
 // The frame of a page about one playlist (the account page and the
-// connection check): its location and language, the playlist it follows,
-// the name in its header and the way to add a playlist when there is none.
-// The page starts once its location is set and its component complete.
-class PlaylistPageController : public QObject, public QQmlParserStatus {
+// connection check): the playlist it follows, the name in its header and the
+// way to add a playlist when there is none. The page starts once its
+// location is set.
+class PlaylistPageController : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageChanged)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
     // The playlist's name and the direction of its first strong letter.
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString subtitleDirection READ subtitleDirection NOTIFY changed)
@@ -186,13 +183,6 @@ public:
     explicit PlaylistPageController(QObject *parent = nullptr);
     ~PlaylistPageController() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
     QString subtitle() const;
     QString subtitleDirection() const;
     const PlaylistChoiceState &choice() const { return choice_.state(); }
@@ -201,11 +191,7 @@ public:
     Q_INVOKABLE void addPlaylist();
     Q_INVOKABLE void retry();
 
-    // Tests start it over their own container.
-    void start(ProviderContainer &container);
-
 signals:
-    void pageChanged();
     void changed();
 
 protected:
@@ -213,21 +199,14 @@ protected:
     virtual void startPage(ProviderContainer &container) = 0;
     // After every new state of the followed playlist.
     virtual void onChoice(const std::optional<Playlist> &before) = 0;
-    // The derived page's destructor ends the follow first.
-    void endPage();
-    const AppLocalizations &l10n() const;
-    ProviderContainer *container() const { return container_; }
     std::shared_ptr<AppRouter> router() const { return router_.lock(); }
 
-    ScreenScope scope_;
+    bool canStart() const override { return !pageLocation().isEmpty(); }
+    void start() override;
+    void languageChanged() override;
+    void disposing() override { choice_.dispose(); }
 
 private:
-    void maybeStart();
-
-    QString pageLocation_;
-    QPointer<L10nTexts> texts_;
-    bool complete_ = false;
-    ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
     PlaylistChoiceFollow choice_;
 };
@@ -237,34 +216,44 @@ class PlaylistDetailsScreen : public torvel::PlaylistPageController {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlaylistDetailsController)
     Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY pageChanged)
-    // "loading", "failed", "empty", "account" or "notXtream".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(QString problem READ problemName NOTIFY changed)
     Q_PROPERTY(bool refreshShown READ refreshShown NOTIFY changed)
     Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
-    // Which action takes the first focus: "refresh", "changeLogin" or
-    // "pickAnother".
-    Q_PROPERTY(QString initialFocus READ initialFocus NOTIFY changed)
+    // Which action takes the first focus (none without a playlist).
+    Q_PROPERTY(Focus initialFocus READ initialFocus NOTIFY changed)
     Q_PROPERTY(torvel::AccountStatusView status READ status NOTIFY changed)
     Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
 
 public:
+    // The page's bodies, as AccountBody.
+    enum class Body {
+        Loading = int(AccountBody::loading),
+        Failed = int(AccountBody::failed),
+        Empty = int(AccountBody::empty),
+        Account = int(AccountBody::account),
+        NotXtream = int(AccountBody::notXtream),
+    };
+    Q_ENUM(Body)
+    enum class Focus { NoFocus, Refresh, ChangeLogin, PickAnother };
+    Q_ENUM(Focus)
+
     explicit PlaylistDetailsScreen(QObject *parent = nullptr);
     ~PlaylistDetailsScreen() override;
 
     AccountPageLabels labels() const;
     AccountBody bodyKind() const { return accountBodyFor(choice()); }
-    QString body() const;
+    Body body() const { return Body(int(bodyKind())); }
     bool hasAccount() const;
     bool refreshing() const { return refreshing_; }
     AccountProblem problem() const { return problem_; }
     QString problemName() const;
     bool refreshShown() const;
     QString refreshLabel() const;
-    QString initialFocus() const;
+    Focus initialFocus() const;
     AccountStatusView status() const;
     QVariantList notices() const;
     QVariantList tiles() const;

@@ -228,7 +228,7 @@ PlaylistBannerView playlistBannerView(const PlaylistBanner &banner)
 PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServices services,
                                      const AppLocalizations &l10n, QObject *parent)
     : QObject(parent), params_(std::move(params)), s_(std::move(services)), l10n_(l10n),
-      staged_(std::make_shared<StagedM3uCopy>())
+      staged_(std::make_shared<StagedM3u>(StagedM3u{.kept = true}))
 {
     mode_ = params_.initialMode;
     advancedOpen_ = params_.advancedExpanded;
@@ -304,6 +304,7 @@ void PlaylistFormModel::dispose()
     if (cancelToken_)
         cancelToken_->cancel();
     // A copy that a running save may still store is left to that save.
+    staged_->kept = false;
     if (!staged_->saving)
         discardStagedFile();
     scope_.dispose();
@@ -853,16 +854,15 @@ duplicateFlow(std::function<QCoro::Task<std::optional<Playlist>>(PlaylistDraft, 
     co_return answer;
 }
 
-// A copy of the picked file under the application's folder, named `name`;
-// none when it could not be made.
+// A copy of the picked file under the application's folder, named `name`
+// and kept in `staged`; none when it could not be made.
 QCoro::Task<std::optional<QString>> stageFileFlow(std::function<QCoro::Task<QString>()> appSupportFolder,
-                                                  M3uUpload upload, QString name)
+                                                  M3uUpload upload, QString name, std::shared_ptr<StagedM3u> staged)
 {
     std::optional<QString> path;
     try {
-        QCoro::Task<QString> folder = appSupportFolder();
-        const QString support = co_await folder;
-        QCoro::Task<QString> store = storeM3uUpload(upload, support, name);
+        QCoro::Task<QString> store =
+            stageM3uUpload(std::move(appSupportFolder), std::move(upload), std::move(name), std::move(staged));
         path = co_await store;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("Playlist form: the file could not be copied: ") + QString::fromUtf8(e.what()));
@@ -879,30 +879,10 @@ QCoro::Task<std::optional<PlaylistProbeResult>> probeFlow(std::shared_ptr<Playli
 {
     std::optional<PlaylistProbeResult> result;
     try {
-        switch (draft.kind) {
-        case PlaylistKind::xtream: {
-            QCoro::Task<PlaylistProbeResult> probe = prober->probeXtreamLogin(
-                draft.server->baseUrl, draft.server->httpsBaseUrl, draft.username.value_or(QString()), password,
-                draft.userAgent, draft.allowBadCert, token);
-            result = co_await probe;
-            break;
-        }
-        case PlaylistKind::m3uUrl: {
-            QCoro::Task<PlaylistProbeResult> probe =
-                prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), draft.allowBadCert, draft.userAgent, token);
-            result = co_await probe;
-            break;
-        }
-        case PlaylistKind::m3uFile: {
-            if (!file) {
-                result = PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing);
-                break;
-            }
-            QCoro::Task<PlaylistProbeResult> probe = prober->probeM3uFile(*file, token);
-            result = co_await probe;
-            break;
-        }
-        }
+        const bool allowBadCert = draft.allowBadCert;
+        QCoro::Task<PlaylistProbeResult> probe = probePlaylistDraft(
+            std::move(prober), std::move(draft), std::move(password), std::move(file), allowBadCert, std::move(token));
+        result = co_await probe;
     } catch (...) {
         logFormFailure("check");
     }
@@ -946,67 +926,36 @@ QString replacementPath(const QString &old, const QString &support, const QStrin
                : storedM3uFolder(support) + u'/' + uid + QStringLiteral(".m3u");
 }
 
-// What a save that answered leaves: the duplicate it found, or the
-// staged copy moved onto the stored file.
-SaveAnswer storedAnswer(const SavePlaylistResult &result, const PlaylistDraft &draft, StagedM3uCopy &staged,
-                        const std::optional<QString> &replaceFrom)
-{
-    using Kind = SaveAnswer::Kind;
-    if (result.outcome == SavePlaylistResult::Case::duplicate)
-        return {.kind = Kind::duplicate, .existingName = result.existing ? result.existing->name : QString()};
-    if (replaceFrom) {
-        std::optional<QString> failed;
-        try {
-            renameSynced(*replaceFrom, draft.m3uFilePath.value_or(QString()));
-        } catch (const FileReplaceError &e) {
-            failed = QString::fromStdString(e.what());
-        }
-        if (failed) {
-            logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") + *failed);
-            QFile::remove(*replaceFrom);
-            staged.path.reset();
-            return {.kind = Kind::fileFailed};
-        }
-    }
-    staged.saved = true;
-    staged.path.reset();
-    return {.kind = Kind::saved, .id = result.id, .created = result.created};
-}
-
-// The save itself, and the staged copy moved onto the stored file once it
+// The save itself, the staged copy moved onto the stored file once it
 // succeeded; the copy's state is kept even when the form went meanwhile.
 QCoro::Task<std::optional<SaveAnswer>>
 storeFlow(std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft, std::optional<PlaylistProbeResult>,
                                                         std::optional<qint64>, QString)>
               savePlaylist,
           PlaylistDraft draft, std::optional<PlaylistProbeResult> ok, std::optional<qint64> editedId, QString uid,
-          std::shared_ptr<StagedM3uCopy> staged, std::optional<QString> replaceFrom)
+          std::shared_ptr<StagedM3u> staged, std::optional<M3uReplacement> replacement)
 {
     using Kind = SaveAnswer::Kind;
-    std::optional<SavePlaylistResult> result;
     std::optional<SaveAnswer> answer;
     try {
-        QCoro::Task<SavePlaylistResult> save = savePlaylist(draft, ok, editedId, uid);
-        const SavePlaylistResult saved = co_await save;
-        result = saved;
+        QCoro::Task<SavePlaylistResult> save = saveStagedPlaylist(
+            [=] { return savePlaylist(draft, ok, editedId, uid); }, std::move(staged), std::move(replacement));
+        const SavePlaylistResult result = co_await save;
+        if (result.outcome == SavePlaylistResult::Case::duplicate)
+            answer = SaveAnswer{.kind = Kind::duplicate,
+                                .existingName = result.existing ? result.existing->name : QString()};
+        else
+            answer = SaveAnswer{.kind = Kind::saved, .id = result.id, .created = result.created};
     } catch (const StateError &) {
         answer = SaveAnswer{.kind = Kind::gone};
+    } catch (const StagedM3uNotReplaced &e) {
+        logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") +
+                QString::fromStdString(e.what()));
+        answer = SaveAnswer{.kind = Kind::fileFailed};
     } catch (...) {
         logFormFailure("step");
     }
-    if (result)
-        answer = storedAnswer(*result, draft, *staged, replaceFrom);
     co_return answer;
-}
-
-// A save ended: a copy that no playlist took goes when the form went too.
-void endSave(StagedM3uCopy &staged, bool formOpen)
-{
-    staged.saving = false;
-    if (!formOpen && staged.path && !staged.saved) {
-        QFile::remove(*staged.path); // the page went while saving
-        staged.path.reset();
-    }
 }
 
 } // namespace playlist_form_flows
@@ -1109,17 +1058,13 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
             file = editing() ? params_.playlist->m3uFilePath : std::nullopt;
         } else if (!file) {
             const QString name = editing() ? formUid() + QStringLiteral(".new") : formUid();
+            const std::shared_ptr<StagedM3u> staged = staged_;
             QCoro::Task<std::optional<QString>> stage =
-                playlist_form_flows::stageFileFlow(s_.appSupportFolder, *pickedFile_, name);
+                playlist_form_flows::stageFileFlow(s_.appSupportFolder, *pickedFile_, name, staged);
             file = co_await stage;
             if (!alive.alive()) {
-                if (file)
-                    QFile::remove(*file);
+                staged->discard();
                 co_return;
-            }
-            if (file) {
-                staged_->path = file;
-                staged_->saved = false;
             }
         }
     }
@@ -1280,13 +1225,7 @@ void PlaylistFormModel::runBannerAction()
     }
 }
 
-void PlaylistFormModel::discardStagedFile()
-{
-    if (staged_->path && !staged_->saved) {
-        QFile::remove(*staged_->path);
-        staged_->path.reset();
-    }
-}
+void PlaylistFormModel::discardStagedFile() { staged_->discard(); }
 
 QCoro::Task<void> PlaylistFormModel::pickFile()
 {
@@ -1327,7 +1266,7 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
         co_return;
     saving_ = true;
     const ScreenScope::Token alive = scope_.token();
-    const std::shared_ptr<StagedM3uCopy> staged = staged_;
+    const std::shared_ptr<StagedM3u> staged = staged_;
     staged->saving = true;
 
     // 1. Guide links: the source's own links are followed, not copied.
@@ -1340,7 +1279,7 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
     // edited playlist's replacement is moved onto the old file only once
     // the save has succeeded.
     std::optional<QString> path;
-    std::optional<QString> replaceFrom;
+    std::optional<M3uReplacement> replacement;
     if (mode_ == PlaylistFormMode::m3uFile) {
         path = staged->path ? staged->path : (editing() ? params_.playlist->m3uFilePath : std::nullopt);
         if (editing() && staged->path && !staged->saved) {
@@ -1348,14 +1287,14 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
             const std::optional<QString> support = co_await asking;
             const bool open = alive.alive();
             if (!open || !support) {
-                playlist_form_flows::endSave(*staged, open);
+                staged->endSave();
                 if (open)
                     saving_ = false;
                 co_return;
             }
             path = playlist_form_flows::replacementPath(params_.playlist->m3uFilePath.value_or(QString()), *support,
                                                         formUid());
-            replaceFrom = staged->path;
+            replacement = M3uReplacement{.from = *staged->path, .onto = *path};
         }
     }
 
@@ -1363,14 +1302,12 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
     const PlaylistDraft draft = buildDraft({.password = checked.password,
                                             .epgUrls = epgUrls,
                                             .m3uFilePath = path,
-                                            .fileReplaced = replaceFrom.has_value()});
+                                            .fileReplaced = replacement.has_value()});
     const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
     QCoro::Task<std::optional<playlist_form_flows::SaveAnswer>> store =
-        playlist_form_flows::storeFlow(s_.savePlaylist, draft, ok, editedId, formUid(), staged, replaceFrom);
+        playlist_form_flows::storeFlow(s_.savePlaylist, draft, ok, editedId, formUid(), staged, replacement);
     const std::optional<playlist_form_flows::SaveAnswer> answer = co_await store;
-    const bool open = alive.alive();
-    playlist_form_flows::endSave(*staged, open);
-    if (!open)
+    if (!alive.alive())
         co_return;
     saving_ = false;
     if (answer)

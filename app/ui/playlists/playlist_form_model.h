@@ -19,6 +19,7 @@
 #include "sources/m3u_store.h"
 #include "sources/playlist.h"
 #include "sources/playlist_draft.h"
+#include "sources/playlist_intake.h"
 #include "sources/playlist_probe.h"
 #include "sources/playlist_service.h"
 #include "ui/playlists/playlist_form_parts.h"
@@ -146,14 +147,6 @@ struct DraftOverrides {
     std::optional<QStringList> epgUrls;
     std::optional<QString> m3uFilePath;
     bool fileReplaced = false;
-};
-
-// The copy of the picked file made for the check; shared with a running
-// save, which may outlive the form.
-struct StagedM3uCopy {
-    std::optional<QString> path;
-    bool saved = false;  // it belongs to a saved playlist now
-    bool saving = false; // a save may still store it
 };
 
 // The answers of the form's flows (playlist_form_model.cpp).
@@ -400,7 +393,7 @@ private:
     PlaylistFormServices s_;
     const AppLocalizations &l10n_;
     ScreenScope scope_;
-    std::shared_ptr<StagedM3uCopy> staged_;
+    std::shared_ptr<StagedM3u> staged_; // the picked file's copy for the check
 
     PlaylistFormMode mode_ = PlaylistFormMode::xtream;
     QString server_, username_, password_, name_, m3uUrl_, customUa_;

@@ -18,15 +18,6 @@
 
 namespace torvel {
 
-namespace {
-
-const AppLocalizations &languageOf(const QPointer<L10nTexts> &texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
-} // namespace
-
 PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n)
 {
     const auto t = [&l10n](PlaylistsText text) { return catalogueText(l10n, text); };
@@ -127,49 +118,23 @@ PlaylistFormChoices playlistFormChoices(const AppLocalizations &l10n, bool canPi
 
 // ---- the form pages ----
 
-PlaylistFormPage::PlaylistFormPage(QObject *parent) : QObject(parent) {}
+PlaylistFormPage::PlaylistFormPage(QObject *parent) : ScreenPage(parent) {}
 
 PlaylistFormPage::~PlaylistFormPage()
 {
     // Late frames see the page gone; the form goes first: its staged copy is
     // deleted while the page knows it.
-    scope_.dispose();
+    dispose();
     delete form_;
 }
 
-void PlaylistFormPage::componentComplete()
+void PlaylistFormPage::languageChanged()
 {
-    complete_ = true;
-    start();
-}
-
-void PlaylistFormPage::setPageLocation(const QString &location)
-{
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    emit pageChanged();
-    start();
-}
-
-void PlaylistFormPage::setPageId(const QVariant &id)
-{
-    pageId_ = id;
-    emit pageChanged();
-}
-
-void PlaylistFormPage::setTexts(L10nTexts *texts)
-{
-    if (texts == texts_)
-        return;
-    texts_ = texts;
     emit pageChanged();
     emit changed();
     emit guideNoteChanged();
-    start();
+    tryStart();
 }
-
-const AppLocalizations &PlaylistFormPage::l10n() const { return languageOf(texts_); }
 
 PlaylistFormLabels PlaylistFormPage::labels() const
 {
@@ -209,17 +174,9 @@ QString PlaylistFormPage::guideNote() const
 
 void PlaylistFormPage::start()
 {
-    // The page sets its location and language once the component is complete.
-    if (started_ || !complete_ || pageLocation_.isEmpty() || !texts_)
-        return;
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the playlist form has no container"));
-        return;
-    }
-    started_ = true;
+    ProviderContainer *container = this->container();
     router_ = container->read(appRouterProvider());
-    const RouteMatch match = resolveLocation(pageLocation_);
+    const RouteMatch match = resolveLocation(pageLocation());
     switch (match.id) {
     case RouteId::playlistsAddXtream: makeForm(addXtreamFormParams(l10n(), match.args.url)); break;
     case RouteId::playlistsAddM3u: makeForm(addM3uFormParams(l10n(), match.args.source)); break;
@@ -234,17 +191,14 @@ void PlaylistFormPage::start()
         emit changed();
         break;
     }
-    default: logLine(QStringLiteral("ui: the playlist form cannot open ") + pageLocation_); break;
+    default: logLine(QStringLiteral("ui: the playlist form cannot open ") + pageLocation()); break;
     }
 }
 
 void PlaylistFormPage::makeForm(PlaylistFormParams params)
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container)
-        return;
-    PlaylistFormServices services = playlistFormServicesFrom(*container);
-    services.afterFrame = [this, alive = scope_.token()](std::function<void()> callback) {
+    PlaylistFormServices services = playlistFormServicesFrom(*container());
+    services.afterFrame = [this, alive = scope().token()](std::function<void()> callback) {
         if (alive.alive())
             afterFrame(std::move(callback));
     };
@@ -253,7 +207,7 @@ void PlaylistFormPage::makeForm(PlaylistFormParams params)
     connect(form_->modePart(), &PlaylistFormPart::changed, this, &PlaylistFormPage::guideNoteChanged);
     // The screen's items may be rebuilt by the same change: focus after the frame.
     connect(form_, &PlaylistFormModel::focusRequested, this, [this](const QString &key) {
-        afterFrame([this, key, alive = scope_.token()] {
+        afterFrame([this, key, alive = scope().token()] {
             if (alive.alive())
                 emit focusRequested(key);
         });
@@ -308,31 +262,21 @@ void PlaylistFormPage::retry()
 
 // ---- the welcome and add pages ----
 
-AddPlaylistPageModel::AddPlaylistPageModel(QObject *parent) : QObject(parent) {}
+AddPlaylistPageModel::AddPlaylistPageModel(QObject *parent) : ScreenPage(parent) {}
 
-void AddPlaylistPageModel::componentComplete()
+void AddPlaylistPageModel::start()
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the add page has no container"));
-        return;
-    }
-    router_ = container->read(appRouterProvider());
-    canPickFiles_ = *container->read(filePickerAvailableProvider());
+    router_ = container()->read(appRouterProvider());
+    canPickFiles_ = *container()->read(filePickerAvailableProvider());
     emit changed();
     emit columnsChanged();
 }
 
-void AddPlaylistPageModel::setTexts(L10nTexts *texts)
+void AddPlaylistPageModel::languageChanged()
 {
-    if (texts == texts_)
-        return;
-    texts_ = texts;
     emit changed();
     emit columnsChanged();
 }
-
-const AppLocalizations &AddPlaylistPageModel::l10n() const { return languageOf(texts_); }
 
 void AddPlaylistPageModel::setWidth(double width)
 {

@@ -7,14 +7,13 @@
 // id), refuses Back while a check runs, and runs the form's focus requests
 // after the frame that shows them. The form's labels come from here too.
 
-#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/screen_page.h"
 #include "ui/playlists/playlist_form_model.h"
 #include "ui/playlists/playlist_loader.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -183,14 +182,12 @@ PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n);
 // picked.
 PlaylistFormChoices playlistFormChoices(const AppLocalizations &l10n, bool canPickFiles);
 
-class PlaylistFormPage : public QObject, public QQmlParserStatus {
+// The form pages ("/playlists/add/xtream", "/playlists/add/m3u",
+// "/playlists/:id/edit"); the form is made in the language of the page's
+// texts once they are set.
+class PlaylistFormPage : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageChanged)
-    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY pageChanged)
-    // The language the form is made in.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
     // What the page shows: the skeleton while its playlist loads, the form,
     // the gone state or the load error.
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -206,16 +203,6 @@ class PlaylistFormPage : public QObject, public QQmlParserStatus {
 public:
     explicit PlaylistFormPage(QObject *parent = nullptr);
     ~PlaylistFormPage() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    QVariant pageId() const { return pageId_; }
-    void setPageId(const QVariant &id);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
 
     enum class View { loading, form, missing, failed };
     View view() const;
@@ -239,37 +226,31 @@ public:
     Q_INVOKABLE void retry();
 
 signals:
-    void pageChanged();
     void changed();
     void guideNoteChanged();
     // The form asked for the focus of an element key, after a frame.
     void focusRequested(const QString &key);
 
+protected:
+    bool canStart() const override { return !pageLocation().isEmpty() && texts(); }
+    void start() override;
+    void languageChanged() override;
+
 private:
-    void start();
     void makeForm(PlaylistFormParams params);
     void onSaved(qint64 playlistId, bool firstSync);
     void afterFrame(std::function<void()> callback);
-    const AppLocalizations &l10n() const;
 
-    QString pageLocation_;
-    QVariant pageId_;
-    QPointer<L10nTexts> texts_;
-    bool complete_ = false;
-    bool started_ = false;
     std::weak_ptr<AppRouter> router_;
     PlaylistLoaderModel *loader_ = nullptr;
     PlaylistFormModel *form_ = nullptr;
-    ScreenScope scope_;
 };
 
 // The welcome and add pages: the ways to add a playlist with their card
 // rows for the width they have, the welcome features and the page texts.
-class AddPlaylistPageModel : public QObject, public QQmlParserStatus {
+class AddPlaylistPageModel : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     // The width the cards share; a change of it that keeps the columns
     // changes nothing else.
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY columnsChanged)
@@ -287,11 +268,6 @@ class AddPlaylistPageModel : public QObject, public QQmlParserStatus {
 public:
     explicit AddPlaylistPageModel(QObject *parent = nullptr);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
     double width() const { return width_; }
     void setWidth(double width);
     int columns() const;
@@ -307,9 +283,11 @@ signals:
     void changed();
     void columnsChanged();
 
+protected:
+    void start() override;
+    void languageChanged() override;
+
 private:
-    const AppLocalizations &l10n() const;
-    QPointer<L10nTexts> texts_;
     double width_ = 0;
     bool canPickFiles_ = false;
     std::weak_ptr<AppRouter> router_;

@@ -146,9 +146,9 @@ void PlaylistFormOptions::refresh()
                        .allowBadCert = form_.allowBadCert(),
                        .refreshHours = form_.refreshHoursValue(),
                        .catchupStyleName = form_.catchupStyleName(),
-                       .correctionText = form_.correctionText(),
-                       .canStepDown = form_.canStepCorrectionDown(),
-                       .canStepUp = form_.canStepCorrectionUp()});
+                       .correction = {.text = form_.correctionText(),
+                                      .canStepDown = form_.canStepCorrectionDown(),
+                                      .canStepUp = form_.canStepCorrectionUp()}});
 }
 
 void PlaylistFormOptions::setCustomUserAgentText(const QString &text) { form_.setCustomUserAgentText(text); }

@@ -50,6 +50,22 @@ public:
     bool operator==(const PlaylistBannerView &) const = default;
 };
 
+// The catch-up correction's stepper: its value and whether it can step
+// down or up (it stays inside -12..12 hours).
+class PlaylistCorrectionView {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistCorrection)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(bool canStepDown MEMBER canStepDown CONSTANT)
+    Q_PROPERTY(bool canStepUp MEMBER canStepUp CONSTANT)
+
+public:
+    QString text;
+    bool canStepDown = false;
+    bool canStepUp = false;
+    bool operator==(const PlaylistCorrectionView &) const = default;
+};
+
 // What every part shares: the form it shows, its one notify signal, and the
 // refresh that takes a new view and signals only when it differs.
 class PlaylistFormPart : public QObject {
@@ -268,9 +284,7 @@ class PlaylistFormOptions : public PlaylistFormPart {
     // 0 is the application's default.
     Q_PROPERTY(int refreshHours READ refreshHours NOTIFY changed)
     Q_PROPERTY(QString catchupStyleName READ catchupStyleName NOTIFY changed)
-    Q_PROPERTY(QString correctionText READ correctionText NOTIFY changed)
-    Q_PROPERTY(bool canStepCorrectionDown READ canStepCorrectionDown NOTIFY changed)
-    Q_PROPERTY(bool canStepCorrectionUp READ canStepCorrectionUp NOTIFY changed)
+    Q_PROPERTY(torvel::PlaylistCorrectionView correction READ correction NOTIFY changed)
 public:
     struct State {
         QString userAgentName, customUserAgent, userAgentMessage, encodingName;
@@ -279,9 +293,8 @@ public:
         QString liveFormatName;
         bool allowBadCert = false;
         int refreshHours = 0;
-        QString catchupStyleName, correctionText;
-        bool canStepDown = false;
-        bool canStepUp = false;
+        QString catchupStyleName;
+        PlaylistCorrectionView correction;
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
@@ -298,9 +311,10 @@ public:
     bool allowBadCert() const { return state_.allowBadCert; }
     int refreshHours() const { return state_.refreshHours; }
     QString catchupStyleName() const { return state_.catchupStyleName; }
-    QString correctionText() const { return state_.correctionText; }
-    bool canStepCorrectionDown() const { return state_.canStepDown; }
-    bool canStepCorrectionUp() const { return state_.canStepUp; }
+    PlaylistCorrectionView correction() const { return state_.correction; }
+    QString correctionText() const { return state_.correction.text; }
+    bool canStepCorrectionDown() const { return state_.correction.canStepDown; }
+    bool canStepCorrectionUp() const { return state_.correction.canStepUp; }
     void setCustomUserAgentText(const QString &text);
     void setAllowBadCert(bool allow);
 

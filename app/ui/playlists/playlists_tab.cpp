@@ -165,43 +165,35 @@ void PlaylistCardsModel::resetTo(std::vector<PlaylistCardView> next)
 
 // --- the tab ----------------------------------------------------------------
 
-PlaylistsTab::PlaylistsTab(QObject *parent) : QObject(parent), cards_(new PlaylistCardsModel([this] { retry(); }, this))
+PlaylistsTab::PlaylistsTab(QObject *parent)
+    : ScreenPage(parent), cards_(new PlaylistCardsModel([this] { retry(); }, this))
 {}
 
-PlaylistsTab::~PlaylistsTab()
+PlaylistsTab::~PlaylistsTab() { dispose(); }
+
+void PlaylistsTab::disposing()
 {
-    scope_.dispose();
     playlists_.release();
     for (auto &[id, follow] : follows_)
         dropFollow(follow);
 }
 
-void PlaylistsTab::componentComplete()
+void PlaylistsTab::start()
 {
-    if (ProviderContainer *container = UiServices::containerOf(this))
-        start(*container);
-    else
-        logLine(QStringLiteral("ui: the playlists tab has no container"));
-}
-
-void PlaylistsTab::start(ProviderContainer &container)
-{
-    if (container_ || scope_.disposed())
-        return;
-    container_ = &container;
+    ProviderContainer &container = *this->container();
     router_ = container.read(appRouterProvider());
     clock_ = container.read(appClockProvider());
     notices_ = container.read(syncNoticeStoreProvider());
     cardAction_ = container.read(playlistCardActionProvider());
 
     active_ = container.read(activePlaylistIdProvider());
-    scope_.own(connect(active_.get(), &ActivePlaylistId::idChanged, this, &PlaylistsTab::rebuild));
-    scope_.own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, &PlaylistsTab::rebuild));
+    scope().own(connect(active_.get(), &ActivePlaylistId::idChanged, this, &PlaylistsTab::rebuild));
+    scope().own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, &PlaylistsTab::rebuild));
 
     auto db = container.read(catalogDatabaseProvider());
     followInScope(db->watch<std::map<qint64, LiveSectionFacts>>(
                       TableSet{TableId::playlistSections}, [](SqlConnection &c) { return readLiveSectionFacts(c); }),
-                  scope_.token(), [this](const std::map<qint64, LiveSectionFacts> &live) {
+                  scope().token(), [this](const std::map<qint64, LiveSectionFacts> &live) {
                       live_ = live;
                       rebuild();
                   });
@@ -210,9 +202,9 @@ void PlaylistsTab::start(ProviderContainer &container)
 
 void PlaylistsTab::retry()
 {
-    if (!container_ || scope_.disposed())
+    if (!started() || disposed())
         return;
-    playlists_.retry(*container_, this, [this] { rebuild(); });
+    playlists_.retry(*container(), this, [this] { rebuild(); });
 }
 
 void PlaylistsTab::followListed(const QList<Playlist> &playlists)
@@ -234,7 +226,7 @@ void PlaylistsTab::followListed(const QList<Playlist> &playlists)
             continue;
         Follow &follow = follows_[p.id];
         try {
-            follow.feed = container_->read(syncProgressProvider(p.id));
+            follow.feed = container()->read(syncProgressProvider(p.id));
         } catch (const std::exception &e) {
             logLine(
                 QStringLiteral("ui: no sync progress for playlist %1: %2").arg(p.id).arg(QString::fromUtf8(e.what())));
@@ -255,22 +247,20 @@ void PlaylistsTab::dropFollow(Follow &follow)
 
 void PlaylistsTab::rebuild()
 {
-    if (!container_ || scope_.disposed())
+    if (!started() || disposed())
         return;
     const QList<Playlist> &playlists = playlists_.playlists();
-    QString view;
+    View view = View::Loading;
     switch (playlists_.state()) {
-    case AllPlaylists::State::loading: view = QStringLiteral("loading"); break;
-    case AllPlaylists::State::failed: view = QStringLiteral("failed"); break;
-    case AllPlaylists::State::ready:
-        view = playlists.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
-        break;
+    case AllPlaylists::State::loading: view = View::Loading; break;
+    case AllPlaylists::State::failed: view = View::Failed; break;
+    case AllPlaylists::State::ready: view = playlists.isEmpty() ? View::Empty : View::List; break;
     }
 
     followListed(playlists);
     std::vector<PlaylistCardView> rows;
-    if (texts_) {
-        const AppLocalizations &l10n = texts_->localizations();
+    if (texts()) {
+        const AppLocalizations &l10n = texts()->localizations();
         const std::optional<qint64> activeId = active_ && active_->known() ? active_->value() : std::optional<qint64>();
         std::optional<UtcMicros> now;
         rows.reserve(size_t(playlists.size()));
@@ -309,26 +299,15 @@ void PlaylistsTab::rebuild()
     }
 }
 
-void PlaylistsTab::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit textsChanged();
-    rebuild();
-}
-
-QString PlaylistsTab::view() const { return view_; }
-
 int PlaylistsTab::count() const { return count_; }
 
 QString PlaylistsTab::countText() const { return isolateLtr(formatThousands(count_)); }
 
 PlaylistsTabLabels PlaylistsTab::labels() const
 {
-    if (!texts_)
+    if (!texts())
         return {};
-    const AppLocalizations &l10n = texts_->localizations();
+    const AppLocalizations &l10n = texts()->localizations();
     return {catalogueText(l10n, PlaylistsText::tabTitle), catalogueText(l10n, PlaylistsText::tabSubtitle),
             catalogueText(l10n, PlaylistsText::tabAddPlaylist), catalogueText(l10n, PlaylistsText::tabEmptyTitle),
             catalogueText(l10n, PlaylistsText::tabEmptyMessage)};
@@ -336,7 +315,7 @@ PlaylistsTabLabels PlaylistsTab::labels() const
 
 void PlaylistsTab::addPlaylist()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     if (auto router = router_.lock())
         router->pushLocation(QStringLiteral("/playlists/add"));
@@ -345,7 +324,7 @@ void PlaylistsTab::addPlaylist()
 void PlaylistsTab::activate(int row)
 {
     const auto &rows = cards_->rows();
-    if (scope_.disposed() || row < 0 || row >= int(rows.size()))
+    if (scope().disposed() || row < 0 || row >= int(rows.size()))
         return;
     const PlaylistCardView card = rows[size_t(row)];
     if (card.notice) {
@@ -368,7 +347,7 @@ void PlaylistsTab::activate(int row)
             continue;
         if (cardAction_ && cardAction_->run)
             cardAction_->run(p, card.active);
-        else if (container_)
+        else if (started())
             runCardAction(p, card.active, cardIndex); // runs on by itself
         return;
     }
@@ -376,10 +355,10 @@ void PlaylistsTab::activate(int row)
 
 QCoro::Task<void> PlaylistsTab::runCardAction(Playlist playlist, bool isActive, int cardIndex)
 {
-    ProviderContainer &container = *container_;
-    const ScreenScope::Token token = scope_.token();
+    ProviderContainer &container = *this->container();
+    const ScreenScope::Token token = scope().token();
     PlaylistFlowScreen screen{.token = token,
-                              .l10n = texts_ ? &texts_->localizations() : nullptr,
+                              .l10n = texts() ? &texts()->localizations() : nullptr,
                               .focusCard =
                                   [this, token](qint64 id) {
                                       if (token.alive())

@@ -14,12 +14,12 @@
 #include "frame/provider_container.h"
 #include "sources/all_playlists.h"
 #include "ui/focus/watch_list_model.h"
+#include "ui/kit/screen_page.h"
 #include "ui/playlists/playlists_tab_rules.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -93,14 +93,10 @@ public:
     bool operator==(const PlaylistsTabLabels &) const = default;
 };
 
-class PlaylistsTab : public QObject, public QQmlParserStatus {
+class PlaylistsTab : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // The language of every text.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
-    // "loading", "failed", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(torvel::WatchListModelBase *cards READ cards CONSTANT)
     // The number of playlists, and it with thousands separators in a
     // left-to-right isolate.
@@ -111,18 +107,15 @@ class PlaylistsTab : public QObject, public QQmlParserStatus {
 public:
     enum LineLayout { PlainLine, WideLine, StackedLine };
     Q_ENUM(LineLayout)
+    // What the tab shows: the skeleton, the load error, the empty state or
+    // the cards.
+    enum class View { Loading, Failed, Empty, List };
+    Q_ENUM(View)
 
     explicit PlaylistsTab(QObject *parent = nullptr);
     ~PlaylistsTab() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-    // Begins following the container's watches (once).
-    void start(ProviderContainer &container);
-
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-    QString view() const;
+    View view() const { return view_; }
     WatchListModelBase *cards() const { return cards_; }
     int count() const;
     QString countText() const;
@@ -142,11 +135,16 @@ public:
     Q_INVOKABLE static int lineLayout(bool syncing, bool hasPercent, qreal width);
 
 signals:
-    void textsChanged();
     void viewChanged();
     void countChanged();
     // The list should focus this row (the card of a dismissed notice).
     void focusRowRequested(int row);
+
+protected:
+    // Begins following the container's watches.
+    void start() override;
+    void languageChanged() override { rebuild(); }
+    void disposing() override;
 
 private:
     struct Built {
@@ -170,8 +168,6 @@ private:
     // among the cards, else the last one.
     void focusAfterRemoval();
 
-    QPointer<L10nTexts> texts_;
-    ProviderContainer *container_ = nullptr;
     PlaylistCardsModel *cards_ = nullptr;
     AllPlaylistsHold playlists_;
     std::shared_ptr<ActivePlaylistId> active_;
@@ -182,12 +178,11 @@ private:
     std::map<qint64, LiveSectionFacts> live_;
     std::map<qint64, Follow> follows_;
     std::map<qint64, Built> built_;
-    QString view_ = QStringLiteral("loading");
+    View view_ = View::Loading;
     int count_ = 0;
     bool actionRunning_ = false;
     // The removed card and its place among the cards, until refocused.
     std::optional<std::pair<qint64, int>> removedFocus_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel
