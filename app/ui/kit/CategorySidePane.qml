@@ -51,19 +51,19 @@ Rectangle {
         pane.focusTaken = true;
         rows.focusListItem(rows.collection.initialListIndex());
     }
-    readonly property bool rowsShown: paneModel.status === "ready" && rows.collection.itemCount > 0
+    readonly property bool rowsShown: paneModel.status === CategoryPaneModel.Ready && rows.collection.itemCount > 0
     onRowsShownChanged: pane.takeFirstFocus()
 
     PaneSkeleton {
         objectName: "category-pane-skeleton"
         anchors.fill: parent
-        visible: paneModel.status === "loading"
+        visible: paneModel.status === CategoryPaneModel.Loading
     }
 
     ErrorState {
         objectName: "category-pane-error"
         anchors.fill: parent
-        visible: paneModel.status === "error"
+        visible: paneModel.status === CategoryPaneModel.Error
         compact: true
         retry: () => paneModel.retry()
     }
@@ -73,16 +73,16 @@ Rectangle {
         objectName: "category-pane-content"
         anchors.fill: parent
         anchors.margins: 12
-        visible: paneModel.status === "ready"
+        visible: paneModel.status === CategoryPaneModel.Ready
 
-        readonly property bool panelShown: paneModel.empty !== "none"
+        readonly property bool panelShown: paneModel.empty !== CategoryPaneModel.None
         readonly property real listSpace: height - heading.height - filter.height - 2 * 12 - footer.height
 
         KitText {
             id: heading
             objectName: "category-pane-heading"
             width: parent.width
-            content: paneModel.headingText
+            content: paneModel.labels.heading
             style: Theme.titleStyle
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
@@ -95,8 +95,8 @@ Rectangle {
             anchors.topMargin: 12
             width: parent.width
             text: paneModel.filterText
-            hint: paneModel.filterHintText
-            clearLabel: paneModel.clearFilterText
+            hint: paneModel.labels.filterHint
+            clearLabel: paneModel.labels.clearFilter
             onEdited: value => paneModel.filterText = value
             onCleared: paneModel.clearFilter()
         }
@@ -121,8 +121,8 @@ Rectangle {
             activate: index => paneModel.activate(index)
             longPress: index => paneModel.longPress(index)
             delegate: CategoryPaneTile {
-                hiddenText: paneModel.hiddenText
-                lockedText: paneModel.lockedText
+                hiddenText: paneModel.labels.hidden
+                lockedText: paneModel.labels.locked
             }
         }
 
@@ -133,7 +133,7 @@ Rectangle {
             height: content.listSpace - rows.height
             visible: content.panelShown
             compact: true
-            icon: paneModel.empty === "noCategories" ? "folderOpen" : "searchOff"
+            icon: paneModel.empty === CategoryPaneModel.NoCategories ? "folderOpen" : "searchOff"
             title: paneModel.emptyTitle
             message: paneModel.emptyMessage
         }
@@ -153,7 +153,7 @@ Rectangle {
             ShowHiddenToggle {
                 objectName: "category-pane-show-hidden"
                 width: parent.width
-                label: paneModel.showHiddenText
+                label: paneModel.labels.showHidden
                 countText: paneModel.hiddenCountText
                 checked: paneModel.showHiddenInForce
                 flip: () => paneModel.toggleShowHidden()

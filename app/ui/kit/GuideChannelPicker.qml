@@ -42,19 +42,19 @@ Item {
         FocusScope {
             id: content
             property GuideChannelPickerModel model: null
-            readonly property string state: content.model ? content.model.body : "loading"
+            readonly property int body: content.model ? content.model.body : GuideChannelPickerModel.Loading
             readonly property var rows: content.model ? content.model.rows : []
             readonly property bool listReady: content.model ? content.model.listReady : false
             readonly property bool tv: content.model ? content.model.tv : false
             // 86 % of the window, less the frame's padding.
             readonly property real room: content.Window.height * 0.86 - 48
             width: parent ? parent.width : 0
-            implicitHeight: content.state === "content" ? column.implicitHeight : 240
+            implicitHeight: content.body === GuideChannelPickerModel.Content ? column.implicitHeight : 240
             focus: true
 
             Column {
                 id: column
-                visible: content.state === "content"
+                visible: content.body === GuideChannelPickerModel.Content
                 width: parent.width
                 spacing: 12
 
@@ -224,7 +224,7 @@ Item {
                 }
             }
             Item {
-                visible: content.state === "loading"
+                visible: content.body === GuideChannelPickerModel.Loading
                 width: parent.width
                 height: 240
                 SkeletonBox {
@@ -237,7 +237,7 @@ Item {
             }
             ErrorState {
                 objectName: "epg-picker-error"
-                visible: content.state === "error"
+                visible: content.body === GuideChannelPickerModel.Error
                 width: parent.width
                 height: visible ? 240 : 0
                 compact: true
@@ -247,7 +247,7 @@ Item {
             }
             EmptyState {
                 objectName: "epg-picker-no-guide"
-                visible: content.state === "nothing"
+                visible: content.body === GuideChannelPickerModel.Nothing
                 width: parent.width
                 height: visible ? 240 : 0
                 compact: true

@@ -197,11 +197,21 @@ void CategoryPaneModel::setShown(bool shown)
         rebuild();
 }
 
-QString CategoryPaneModel::status() const
+CategoryPaneModel::Status CategoryPaneModel::status() const
 {
     if (error_)
-        return QStringLiteral("error");
-    return data_ ? QStringLiteral("ready") : QStringLiteral("loading");
+        return Status::Error;
+    return data_ ? Status::Ready : Status::Loading;
+}
+
+CategoryPaneModel::Empty CategoryPaneModel::empty() const
+{
+    switch (content_.empty) {
+    case CategoryPaneEmpty::noCategories: return Empty::NoCategories;
+    case CategoryPaneEmpty::noMatch: return Empty::NoMatch;
+    case CategoryPaneEmpty::none: break;
+    }
+    return Empty::None;
 }
 
 QString CategoryPaneModel::hiddenCountText() const { return l10n().hiddenCategoriesText(content_.hiddenCount); }
@@ -212,6 +222,16 @@ QString CategoryPaneModel::clearFilterText() const { return kitText(l10n(), KitT
 QString CategoryPaneModel::showHiddenText() const { return kitText(l10n(), KitText::paneShowHidden); }
 QString CategoryPaneModel::hiddenText() const { return kitText(l10n(), KitText::paneHidden); }
 QString CategoryPaneModel::lockedText() const { return kitText(l10n(), KitText::paneLocked); }
+
+CategoryPaneTexts CategoryPaneModel::labels() const
+{
+    return {.heading = headingText(),
+            .filterHint = filterHintText(),
+            .clearFilter = clearFilterText(),
+            .showHidden = showHiddenText(),
+            .hidden = hiddenText(),
+            .locked = lockedText()};
+}
 
 QString CategoryPaneModel::emptyTitle() const
 {

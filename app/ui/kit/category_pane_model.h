@@ -38,6 +38,26 @@ struct CategoryPaneServices {
     ProviderContainer *container = nullptr;
 };
 
+// The pane's fixed texts in one language.
+class CategoryPaneTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(categoryPaneTexts)
+    Q_PROPERTY(QString heading MEMBER heading CONSTANT)
+    Q_PROPERTY(QString filterHint MEMBER filterHint CONSTANT)
+    Q_PROPERTY(QString clearFilter MEMBER clearFilter CONSTANT)
+    Q_PROPERTY(QString showHidden MEMBER showHidden CONSTANT)
+    Q_PROPERTY(QString hidden MEMBER hidden CONSTANT)
+    Q_PROPERTY(QString locked MEMBER locked CONSTANT)
+public:
+    QString heading;
+    QString filterHint;
+    QString clearFilter;
+    QString showHidden;
+    QString hidden;
+    QString locked;
+    bool operator==(const CategoryPaneTexts &) const = default;
+};
+
 class CategoryPaneModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -54,28 +74,27 @@ class CategoryPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY contentChanged)
     // Whether the pane is on screen; true unless told otherwise.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-    // "loading", "ready" or "error".
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(torvel::WatchListModelBase *rows READ rows CONSTANT)
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY contentChanged)
     Q_PROPERTY(QString hiddenCountText READ hiddenCountText NOTIFY contentChanged)
     Q_PROPERTY(bool showHiddenInForce READ showHiddenInForce NOTIFY contentChanged)
-    // "none", "noCategories" or "noMatch".
-    Q_PROPERTY(QString empty READ emptyText NOTIFY contentChanged)
+    Q_PROPERTY(Empty empty READ empty NOTIFY contentChanged)
     // The pane's fixed texts in the language of `texts`; the empty state's
-    // title and message are those of "noCategories", else of "noMatch".
-    Q_PROPERTY(QString headingText READ headingText NOTIFY contentChanged)
-    Q_PROPERTY(QString filterHintText READ filterHintText NOTIFY contentChanged)
-    Q_PROPERTY(QString clearFilterText READ clearFilterText NOTIFY contentChanged)
+    // title and message are those of NoCategories, else of NoMatch.
+    Q_PROPERTY(torvel::CategoryPaneTexts labels READ labels NOTIFY contentChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY contentChanged)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY contentChanged)
-    Q_PROPERTY(QString showHiddenText READ showHiddenText NOTIFY contentChanged)
-    Q_PROPERTY(QString hiddenText READ hiddenText NOTIFY contentChanged)
-    Q_PROPERTY(QString lockedText READ lockedText NOTIFY contentChanged)
     // Subscriptions started so far.
     Q_PROPERTY(int subscriptions READ subscriptions NOTIFY statusChanged)
 
 public:
+    enum class Status { Loading, Ready, Error };
+    Q_ENUM(Status)
+    // No empty state, no category at all, or none matching the filter.
+    enum class Empty { None, NoCategories, NoMatch };
+    Q_ENUM(Empty)
+
     enum Role {
         WireRole = Qt::UserRole + 1,
         LabelRole,
@@ -119,7 +138,7 @@ public:
     // Whether a change waits for the pane to be shown.
     bool stale() const { return stale_; }
 
-    QString status() const;
+    Status status() const;
     WatchListModelBase *rows() const { return rows_; }
     const std::vector<CategoryPaneEntry> &entries() const { return content_.rows; }
     const CategoryPaneContent &content() const { return content_; }
@@ -129,6 +148,7 @@ public:
     QString hiddenCountText() const;
     bool showHiddenInForce() const { return content_.showHiddenInForce; }
     QString emptyText() const { return enumText(content_.empty); }
+    Empty empty() const;
     int subscriptions() const { return int(counter_); }
 
     QString headingText() const;
@@ -139,6 +159,7 @@ public:
     QString showHiddenText() const;
     QString hiddenText() const;
     QString lockedText() const;
+    CategoryPaneTexts labels() const;
     // Subscribes again (the error state's Retry).
     Q_INVOKABLE void retry();
     Q_INVOKABLE void toggleShowHidden() { setShowHidden(!showHidden_); }

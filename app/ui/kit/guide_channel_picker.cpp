@@ -140,19 +140,19 @@ void GuideChannelPickerModel::search()
     });
 }
 
-QString GuideChannelPickerModel::body() const
+GuideChannelPickerModel::Body GuideChannelPickerModel::body() const
 {
     if (!services_.source)
-        return QStringLiteral("error");
+        return Body::Error;
     if (!parentalKnown())
-        return services_.excluded->failed() ? QStringLiteral("error") : QStringLiteral("loading");
+        return services_.excluded->failed() ? Body::Error : Body::Loading;
     switch (services_.source->state()) {
-    case EpgMappingSource::State::loading: return QStringLiteral("loading");
-    case EpgMappingSource::State::error: return QStringLiteral("error");
-    case EpgMappingSource::State::nothing: return QStringLiteral("nothing");
-    case EpgMappingSource::State::value: return QStringLiteral("content");
+    case EpgMappingSource::State::loading: return Body::Loading;
+    case EpgMappingSource::State::error: return Body::Error;
+    case EpgMappingSource::State::nothing: return Body::Nothing;
+    case EpgMappingSource::State::value: return Body::Content;
     }
-    return {};
+    return Body::Loading;
 }
 
 QString GuideChannelPickerModel::header() const

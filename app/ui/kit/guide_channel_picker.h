@@ -65,8 +65,7 @@ class GuideChannelPickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showGuideChannelPicker")
-    // "loading", "error", "nothing" or "content".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(QString header READ header NOTIFY changed)
     Q_PROPERTY(QString currentLink READ currentLink NOTIFY changed)
     Q_PROPERTY(QString listLabel READ listLabel NOTIFY changed)
@@ -84,6 +83,10 @@ class GuideChannelPickerModel : public QObject {
     Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
 
 public:
+    // The snapshot loads or failed, the playlist has no guide, or the list.
+    enum class Body { Loading, Error, Nothing, Content };
+    Q_ENUM(Body)
+
     struct Services {
         std::shared_ptr<EpgMappingSource> source;
         std::shared_ptr<CatalogDatabase> db;
@@ -96,7 +99,7 @@ public:
                             const AppLocalizations &l10n, QObject *parent = nullptr);
     ~GuideChannelPickerModel() override;
 
-    QString body() const;
+    Body body() const;
     QString header() const;
     QString currentLink() const;
     QString listLabel() const;

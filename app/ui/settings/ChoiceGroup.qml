@@ -60,7 +60,7 @@ Item {
                 model: group.options
                 delegate: FocusSurface {
                     id: chip
-                    required property var modelData
+                    required property settingsChoice modelData
                     required property int index
                     readonly property bool selected: chip.index === group.selectedIndex
                     objectName: group.objectName + "-chip-" + chip.index

@@ -34,7 +34,7 @@ FocusScope {
 
             SkeletonBox {
                 objectName: "epg-mapping-loading"
-                visible: mapping.body === "loading"
+                visible: mapping.body === EpgMappingState.Loading
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 48
                 width: 240
@@ -43,7 +43,7 @@ FocusScope {
             }
             EmptyState {
                 objectName: "epg-mapping-no-playlist"
-                visible: mapping.body === "noPlaylist"
+                visible: mapping.body === EpgMappingState.NoPlaylist
                 anchors.fill: parent
                 icon: "playlistAdd"
                 title: screen.labels.noPlaylistTitle
@@ -51,7 +51,7 @@ FocusScope {
             }
             ErrorState {
                 objectName: "epg-mapping-error"
-                visible: mapping.body === "error"
+                visible: mapping.body === EpgMappingState.Error
                 anchors.fill: parent
                 retry: () => mapping.retry()
                 retryAutofocus: mapping.tv
@@ -59,7 +59,7 @@ FocusScope {
             }
             EmptyState {
                 objectName: "epg-mapping-no-guide"
-                visible: mapping.body === "noGuide"
+                visible: mapping.body === EpgMappingState.NoGuide
                 anchors.fill: parent
                 icon: "eventBusy"
                 title: screen.labels.noGuideTitle
@@ -67,7 +67,7 @@ FocusScope {
             }
             EmptyState {
                 objectName: "epg-mapping-no-channels"
-                visible: mapping.body === "noChannels"
+                visible: mapping.body === EpgMappingState.NoChannels
                 anchors.fill: parent
                 icon: "tvOff"
                 title: screen.labels.noChannelsTitle
@@ -75,7 +75,7 @@ FocusScope {
 
             FocusScope {
                 id: content
-                visible: mapping.body === "content"
+                visible: mapping.body === EpgMappingState.Content
                 anchors.fill: parent
                 focus: visible
 

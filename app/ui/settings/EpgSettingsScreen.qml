@@ -50,7 +50,7 @@ FocusScope {
                 focus: true
 
                 Repeater {
-                    model: guide.sources === "list" ? guide.sourceCount : 0
+                    model: guide.sources === GuideSettingsState.List ? guide.sourceCount : 0
                     delegate: StepperRow {
                         id: sourceRow
                         required property int index
@@ -70,7 +70,7 @@ FocusScope {
                 }
                 EmptyState {
                     objectName: "settings-epg-sources-empty"
-                    visible: guide.sources === "empty"
+                    visible: guide.sources === GuideSettingsState.Empty
                     width: sourcesSection.width
                     height: visible ? 300 : 0
                     compact: true
@@ -85,7 +85,7 @@ FocusScope {
                 }
                 ErrorState {
                     objectName: "settings-epg-sources-error"
-                    visible: guide.sources === "error"
+                    visible: guide.sources === GuideSettingsState.Error
                     width: sourcesSection.width
                     height: visible ? 300 : 0
                     compact: true
@@ -95,7 +95,7 @@ FocusScope {
                 }
                 Column {
                     objectName: "settings-epg-sources-loading"
-                    visible: guide.sources === "loading"
+                    visible: guide.sources === GuideSettingsState.Loading
                     width: sourcesSection.width
                     padding: 16
                     spacing: 12

@@ -121,26 +121,10 @@ FocusScope {
                     width: body.wide ? implicitWidth : bar.width
                     spacing: 4
                     Repeater {
-                        model: [
-                            {
-                                "name": "live",
-                                "icon": "liveTv",
-                                "label": screen.labels.liveTv
-                            },
-                            {
-                                "name": "movie",
-                                "icon": "movie",
-                                "label": screen.labels.movies
-                            },
-                            {
-                                "name": "series",
-                                "icon": "series",
-                                "label": screen.labels.series
-                            }
-                        ]
+                        model: cats.sectionTabs(L10n.texts)
                         FocusSurface {
                             id: segment
-                            required property var modelData
+                            required property categorySectionTab modelData
                             readonly property bool current: cats.section === segment.modelData.name
                             objectName: "categories-section-" + segment.modelData.name
                             width: body.wide ? segmentRow.implicitWidth + 40 : (bar.width - 8) / 3
@@ -184,7 +168,7 @@ FocusScope {
 
                 ErrorState {
                     objectName: "categories-error"
-                    visible: cats.body === "error"
+                    visible: cats.body === ManageCategoriesState.Error
                     anchors.fill: parent
                     retry: () => cats.retry()
                     retryAutofocus: visible
@@ -192,7 +176,7 @@ FocusScope {
                 }
                 Column {
                     objectName: "categories-placeholder"
-                    visible: cats.body === "loading" || cats.body === "categoriesLoading"
+                    visible: cats.body === ManageCategoriesState.Loading || cats.body === ManageCategoriesState.CategoriesLoading
                     width: parent.width
                     spacing: 12
                     Repeater {
@@ -206,7 +190,7 @@ FocusScope {
                 }
                 EmptyState {
                     objectName: "categories-no-playlist"
-                    visible: cats.body === "noPlaylist"
+                    visible: cats.body === ManageCategoriesState.NoPlaylist
                     anchors.fill: parent
                     icon: "playlistAdd"
                     title: screen.labels.addFirstTitle
@@ -219,7 +203,7 @@ FocusScope {
                 }
                 ErrorState {
                     objectName: "categories-load-error"
-                    visible: cats.body === "categoriesError"
+                    visible: cats.body === ManageCategoriesState.CategoriesError
                     anchors.fill: parent
                     retry: () => cats.retryCategories()
                     retryAutofocus: visible
@@ -227,7 +211,7 @@ FocusScope {
                 }
                 EmptyState {
                     objectName: "categories-empty"
-                    visible: cats.body === "empty"
+                    visible: cats.body === ManageCategoriesState.Empty
                     anchors.fill: parent
                     icon: "category"
                     title: screen.labels.noneTitle
@@ -240,7 +224,7 @@ FocusScope {
                 FocusList {
                     id: list
                     objectName: "categories-list"
-                    visible: cats.body === "list"
+                    visible: cats.body === ManageCategoriesState.List
                     anchors.left: parent.left
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
@@ -271,7 +255,7 @@ FocusScope {
                 }
                 ManageCategoriesPanel {
                     objectName: "categories-panel"
-                    visible: cats.body === "list" && body.wide && screen.panelView.shown
+                    visible: cats.body === ManageCategoriesState.List && body.wide && screen.panelView.shown
                     anchors.right: parent.right
                     anchors.top: parent.top
                     width: 320

@@ -44,16 +44,16 @@ FocusScope {
             }
             FocusScope {
                 id: body
-                objectName: "parental-body-" + parental.body
+                objectName: "parental-body-" + parental.bodyName
                 width: parent.width
-                height: parental.body === "error" ? errorScope.height : parental.body === "loading" ? skeletonScope.height : parental.body === "setup" ? setupScope.height : onScope.height
+                height: parental.body === ParentalSettingsState.Error ? errorScope.height : parental.body === ParentalSettingsState.Loading ? skeletonScope.height : parental.body === ParentalSettingsState.Setup ? setupScope.height : onScope.height
                 focus: true
                 FocusScope {
                     id: errorScope
                     width: parent.width
                     height: errorState.height
-                    visible: parental.body === "error"
-                    focus: parental.body === "error"
+                    visible: parental.body === ParentalSettingsState.Error
+                    focus: parental.body === ParentalSettingsState.Error
                     ErrorState {
                         id: errorState
                         objectName: "parental-error"
@@ -66,8 +66,8 @@ FocusScope {
                     id: skeletonScope
                     width: parent.width
                     height: skeletonColumn.height
-                    visible: parental.body === "loading"
-                    focus: parental.body === "loading"
+                    visible: parental.body === ParentalSettingsState.Loading
+                    focus: parental.body === ParentalSettingsState.Loading
                     Column {
                         id: skeletonColumn
                         objectName: "parental-skeleton"
@@ -101,8 +101,8 @@ FocusScope {
                     id: setupScope
                     width: parent.width
                     height: setupCard.height
-                    visible: parental.body === "setup"
-                    focus: parental.body === "setup"
+                    visible: parental.body === ParentalSettingsState.Setup
+                    focus: parental.body === ParentalSettingsState.Setup
                     SettingsCard {
                         id: setupCard
                         objectName: "parental-setup-card"
@@ -161,8 +161,8 @@ FocusScope {
                     id: onScope
                     width: parent.width
                     height: onColumn.height
-                    visible: parental.body === "on"
-                    focus: parental.body === "on"
+                    visible: parental.body === ParentalSettingsState.On
+                    focus: parental.body === ParentalSettingsState.On
                     Column {
                         id: onColumn
                         objectName: "parental-on"

@@ -3,8 +3,9 @@ import Torvel
 
 // The parental PIN prompt: the code-entry panel with the lock badge, the
 // purpose's title and message, the dots, the notice and the keypad. The
-// dialog decides everything; the page closes with true when the PIN was
-// accepted (or none is set) and with false when the user gives up.
+// dialog decides everything (its entry holds the typed digits); the page
+// closes with true when the PIN was accepted (or none is set) and with
+// false when the user gives up.
 FocusScope {
     id: screenRoot
     objectName: "pin-screen"
@@ -36,8 +37,8 @@ FocusScope {
         message: dialog.message
         dots: CodeDots {
             objectName: "pin-dots"
-            count: dialog.digitCount
-            errorGeneration: dialog.errorGeneration
+            count: dialog.entry.digitCount
+            errorGeneration: dialog.entry.errorGeneration
         }
         notice: NoticeLine {
             objectName: "pin-notice"
@@ -48,10 +49,10 @@ FocusScope {
         keypad: NumericKeypad {
             id: keypad
             objectName: "pin-keypad"
-            digitsEnabled: dialog.digitsEnabled
+            digitsEnabled: dialog.entry.digitsEnabled
             busy: dialog.checking
-            append: digit => dialog.typeDigit(digit)
-            remove: () => dialog.removeDigit()
+            append: digit => dialog.entry.typeDigit(digit)
+            remove: () => dialog.entry.removeDigit()
             cancel: () => dialog.cancel()
         }
     }

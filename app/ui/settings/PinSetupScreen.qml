@@ -3,9 +3,10 @@ import Torvel
 
 // The new-PIN page: the code-entry panel with the step's badge, title and
 // message, the dots, the notice (with "Choose another" and "Keep it" under
-// the easy-PIN warning) and the keypad. PinSetupState decides everything;
-// the page closes with true once a PIN was saved and with false when the
-// user leaves.
+// the easy-PIN warning) and the keypad. PinSetupState decides everything
+// (its step holds the step's texts, its entry the typed digits); the page
+// closes with true once a PIN was saved and with false when the user
+// leaves.
 FocusScope {
     id: screenRoot
     objectName: "pin-setup-screen"
@@ -33,13 +34,13 @@ FocusScope {
         id: panel
         objectName: "pin-setup-panel"
         anchors.fill: parent
-        icon: setup.icon
-        title: setup.title
-        message: setup.message
+        icon: setup.step.icon
+        title: setup.step.title
+        message: setup.step.message
         dots: CodeDots {
             objectName: "pin-setup-dots"
-            count: setup.digitCount
-            errorGeneration: setup.errorGeneration
+            count: setup.entry.digitCount
+            errorGeneration: setup.entry.errorGeneration
         }
         notice: FocusScope {
             id: noticeBlock
@@ -80,10 +81,10 @@ FocusScope {
         keypad: NumericKeypad {
             id: keypad
             objectName: "pin-setup-keypad"
-            digitsEnabled: setup.digitsEnabled
+            digitsEnabled: setup.entry.digitsEnabled
             busy: setup.saving
-            append: digit => setup.typeDigit(digit)
-            remove: () => setup.removeDigit()
+            append: digit => setup.entry.typeDigit(digit)
+            remove: () => setup.entry.removeDigit()
             cancel: () => setup.cancel()
         }
     }

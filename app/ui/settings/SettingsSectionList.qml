@@ -45,7 +45,7 @@ Column {
                     readonly property bool first: list.sections.autofocusAt(section.sectionIndex, slot.index, list.opensFocused)
                     width: section.width
                     focus: slot.first
-                    sourceComponent: slot.row.kind === "toggle" ? toggleRow : slot.row.kind === "chips" ? chipsRow : choiceRow
+                    sourceComponent: slot.row.kind === SettingsSectionsModel.Toggle ? toggleRow : slot.row.kind === SettingsSectionsModel.Chips ? chipsRow : choiceRow
 
                     Component {
                         id: choiceRow

@@ -101,7 +101,7 @@ QCoro::Task<void> resyncAfterMapping(std::shared_ptr<SettingsStore> settings, st
 
 } // namespace
 
-EpgMappingState::EpgMappingState(QObject *parent) : QObject(parent), feed_(std::make_shared<EpgMappingRowsFeed>())
+EpgMappingState::EpgMappingState(QObject *parent) : ScreenPage(parent), feed_(std::make_shared<EpgMappingRowsFeed>())
 {
     std::shared_ptr<EpgMappingRowsFeed> feed = feed_;
     model_ = new WatchListModel<EpgMappingRow>({.source = [feed](int) { return mappingRowsStream(feed); },
@@ -125,20 +125,17 @@ EpgMappingState::EpgMappingState(QObject *parent) : QObject(parent), feed_(std::
 
 EpgMappingState::~EpgMappingState()
 {
-    scope_.dispose();
+    dispose();
     QObject::disconnect(sourceConnection_);
     QObject::disconnect(excludedConnection_);
     if (pendingSettings_ && pendingScheduler_)
         resyncAfterMapping(std::move(pendingSettings_), std::move(pendingScheduler_));
 }
 
-void EpgMappingState::componentComplete()
+void EpgMappingState::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_)
-        return;
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
-    active_ = followActivePlaylist(this, scope_, "guide mapping", [this](std::optional<qint64> id) { follow(id); });
+    tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
+    active_ = followActivePlaylist(this, scope(), "guide mapping", [this](std::optional<qint64> id) { follow(id); });
     emit changed();
 }
 
@@ -155,8 +152,8 @@ void EpgMappingState::follow(std::optional<qint64> playlistId)
     data_.reset();
     if (playlistId_) {
         try {
-            excluded_ = container_->read(excludedCategoryIdsProvider(*playlistId_));
-            source_ = container_->read(epgMappingDataProvider(*playlistId_));
+            excluded_ = container()->read(excludedCategoryIdsProvider(*playlistId_));
+            source_ = container()->read(epgMappingDataProvider(*playlistId_));
         } catch (const std::exception &e) {
             logLine(QStringLiteral("settings: no guide mapping: %1").arg(QString::fromUtf8(e.what())));
         }
@@ -176,7 +173,7 @@ void EpgMappingState::follow(std::optional<qint64> playlistId)
 
 void EpgMappingState::followSource()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     if (source_) {
         switch (source_->state()) {
@@ -190,29 +187,29 @@ void EpgMappingState::followSource()
     refilter();
 }
 
-QString EpgMappingState::body() const
+EpgMappingState::Body EpgMappingState::body() const
 {
     if (!playlistKnown_)
-        return QStringLiteral("loading");
+        return Body::Loading;
     if (!playlistId_)
-        return QStringLiteral("noPlaylist");
+        return Body::NoPlaylist;
     if (!source_ || !excluded_)
-        return QStringLiteral("error");
+        return Body::Error;
     // Nothing is listed before parental control says what it leaves out.
     if (!excluded_->hasValue())
-        return excluded_->failed() ? QStringLiteral("error") : QStringLiteral("loading");
+        return excluded_->failed() ? Body::Error : Body::Loading;
     if (!data_) {
         switch (source_->state()) {
-        case EpgMappingSource::State::nothing: return QStringLiteral("noPlaylist");
-        case EpgMappingSource::State::error: return QStringLiteral("error");
-        default: return QStringLiteral("loading");
+        case EpgMappingSource::State::nothing: return Body::NoPlaylist;
+        case EpgMappingSource::State::error: return Body::Error;
+        default: return Body::Loading;
         }
     }
     if (!data_->hasGuideChannels())
-        return QStringLiteral("noGuide");
+        return Body::NoGuide;
     if (data_->channels().isEmpty())
-        return QStringLiteral("noChannels");
-    return QStringLiteral("content");
+        return Body::NoChannels;
+    return Body::Content;
 }
 
 void EpgMappingState::setFilter(const QString &text)
@@ -226,7 +223,7 @@ void EpgMappingState::setFilter(const QString &text)
 void EpgMappingState::refilter()
 {
     // A pending filtering is stale from here on.
-    scope_.advance(1);
+    scope().advance(1);
     if (!data_ || !excluded_ || !excluded_->hasValue()) {
         applyRows({});
         return;
@@ -240,7 +237,7 @@ void EpgMappingState::refilter()
     std::function<EpgMappingRows()> work = [data = data_, filter = filter_, excluded = std::move(excluded)] {
         return epgMappingRowsFor(*data, filter, excluded);
     };
-    scope_.run(1, runOnPool(std::move(work)), [this](EpgMappingRows rows) { applyRows(std::move(rows)); });
+    scope().run(1, runOnPool(std::move(work)), [this](EpgMappingRows rows) { applyRows(std::move(rows)); });
 }
 
 void EpgMappingState::applyRows(EpgMappingRows rows)
@@ -252,7 +249,7 @@ void EpgMappingState::applyRows(EpgMappingRows rows)
     if (!focusAfterReload_.isEmpty() && source_ && source_->state() == EpgMappingSource::State::value) {
         const QString key = std::exchange(focusAfterReload_, QString());
         // The model takes the list at its next turn of the event loop.
-        scope_.singleShot(std::chrono::milliseconds(0), [this, key] { requestFocus(key); });
+        scope().singleShot(std::chrono::milliseconds(0), [this, key] { requestFocus(key); });
     }
 }
 
@@ -290,7 +287,7 @@ QString EpgMappingState::summary(L10nTexts *texts, int unmatched, int matched) c
 
 void EpgMappingState::open(int row)
 {
-    if (!container_ || !data_ || scope_.disposed() || row < 0 || row >= model_->count())
+    if (!container() || !data_ || scope().disposed() || row < 0 || row >= model_->count())
         return;
     const QString key = model_->rows()[size_t(row)].key;
     const std::optional<ItemKey> parsed = tryParseItemKey(key);
@@ -315,7 +312,7 @@ void EpgMappingState::open(int row)
         const bool saved = co_await shown;
         if (alive.alive())
             self->afterPicker(key, saved);
-    }(this, scope_.token(), container_, std::move(channel), found->name, data_->playlistId(),
+    }(this, scope().token(), container(), std::move(channel), found->name, data_->playlistId(),
                                                                       &AppLocalizations::of(this));
 }
 
@@ -339,8 +336,8 @@ void EpgMappingState::afterPicker(const QString &key, bool saved)
     focusAfterReload_ = key;
     if (!pendingSettings_) {
         try {
-            std::shared_ptr<SettingsStore> settings = container_->read(settingsStoreProvider());
-            std::shared_ptr<SyncScheduler> scheduler = container_->read(syncSchedulerProvider());
+            std::shared_ptr<SettingsStore> settings = container()->read(settingsStoreProvider());
+            std::shared_ptr<SyncScheduler> scheduler = container()->read(syncSchedulerProvider());
             if (settings && scheduler) {
                 pendingSettings_ = std::move(settings);
                 pendingScheduler_ = std::move(scheduler);

@@ -6,13 +6,12 @@
 // change it keeps the settings store and the sync scheduler, and when the
 // screen goes it marks the guide stale and runs one scheduler pass.
 
-#include "frame/async/screen_scope.h"
 #include "guide/epg_mapping.h"
 #include "ui/focus/watch_list_model.h"
+#include "ui/kit/screen_page.h"
 
 #include <QColor>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -101,12 +100,10 @@ public:
 // The lists the screen hands its row model.
 struct EpgMappingRowsFeed;
 
-class EpgMappingState : public QObject, public QQmlParserStatus {
+class EpgMappingState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // "loading", "noPlaylist", "error", "noGuide", "noChannels" or "content".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QString filter READ filter NOTIFY rowsChanged)
     Q_PROPERTY(int unmatchedCount READ unmatchedCount NOTIFY rowsChanged)
@@ -114,16 +111,16 @@ class EpgMappingState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::WatchListModelBase *rows READ rows CONSTANT)
 
 public:
+    enum class Body { Loading, NoPlaylist, Error, NoGuide, NoChannels, Content };
+    Q_ENUM(Body)
+
     // From this many channels the filter runs on the pool.
     static constexpr int kPoolFilterFrom = 2000;
 
     explicit EpgMappingState(QObject *parent = nullptr);
     ~EpgMappingState() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString body() const;
+    Body body() const;
     bool tv() const { return tv_; }
     QString filter() const { return filter_; }
     int unmatchedCount() const { return unmatched_; }
@@ -150,6 +147,9 @@ signals:
     // again after the reload of a saved change).
     void focusRowRequested(int row);
 
+protected:
+    void start() override;
+
 private:
     void follow(std::optional<qint64> playlistId);
     void followSource();
@@ -158,7 +158,6 @@ private:
     void afterPicker(const QString &key, bool saved);
     void requestFocus(const QString &key);
 
-    ProviderContainer *container_ = nullptr;
     std::shared_ptr<ActivePlaylistId> active_;
     bool playlistKnown_ = false;
     std::optional<qint64> playlistId_;
@@ -178,7 +177,6 @@ private:
     bool tv_ = false;
     std::shared_ptr<SettingsStore> pendingSettings_;
     std::shared_ptr<SyncScheduler> pendingScheduler_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

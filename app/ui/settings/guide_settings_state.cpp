@@ -76,45 +76,42 @@ QCoro::Task<bool> shiftFlow(std::shared_ptr<CatalogDatabase> db, EpgSourceState 
 
 } // namespace
 
-GuideSettingsState::GuideSettingsState(QObject *parent) : QObject(parent) {}
+GuideSettingsState::GuideSettingsState(QObject *parent) : ScreenPage(parent) {}
 
-GuideSettingsState::~GuideSettingsState() { scope_.dispose(); }
+GuideSettingsState::~GuideSettingsState() { dispose(); }
 
-void GuideSettingsState::componentComplete()
+void GuideSettingsState::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_)
-        return;
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     try {
-        active_ = container_->read(activePlaylistIdProvider());
+        active_ = container()->read(activePlaylistIdProvider());
     } catch (const std::exception &) {}
     load();
 }
 
-QString GuideSettingsState::sources() const
+GuideSettingsState::Sources GuideSettingsState::sources() const
 {
     switch (state_) {
-    case Load::loading: return QStringLiteral("loading");
-    case Load::error: return QStringLiteral("error");
-    case Load::ready: return list_.empty() ? QStringLiteral("empty") : QStringLiteral("list");
+    case Load::loading: return Sources::Loading;
+    case Load::error: return Sources::Error;
+    case Load::ready: return list_.empty() ? Sources::Empty : Sources::List;
     }
-    return {};
+    return Sources::Loading;
 }
 
 void GuideSettingsState::load()
 {
-    if (!container_ || scope_.disposed())
+    if (!container() || scope().disposed())
         return;
     std::shared_ptr<GuideSourcesQuery> query;
     try {
-        query = container_->read(guideSourcesProvider());
+        query = container()->read(guideSourcesProvider());
     } catch (const std::exception &) {
         applyList(std::nullopt);
         return;
     }
-    scope_.run(0, guideSourcesFlow(std::move(query)),
-               [this](std::optional<std::vector<EpgSourceState>> list) { applyList(std::move(list)); });
+    scope().run(0, guideSourcesFlow(std::move(query)),
+                [this](std::optional<std::vector<EpgSourceState>> list) { applyList(std::move(list)); });
 }
 
 void GuideSettingsState::applyList(std::optional<std::vector<EpgSourceState>> list)
@@ -161,13 +158,13 @@ GuideSourceRowView GuideSettingsState::source(int index, L10nTexts *texts, int) 
 
 void GuideSettingsState::shift(int index, int direction)
 {
-    if (!container_ || scope_.disposed() || index < 0 || index >= int(list_.size()) || direction == 0)
+    if (!container() || scope().disposed() || index < 0 || index >= int(list_.size()) || direction == 0)
         return;
     std::shared_ptr<CatalogDatabase> db;
     std::shared_ptr<SnackbarService> snackbar;
     try {
-        db = container_->read(catalogDatabaseProvider());
-        snackbar = container_->read(snackbarServiceProvider());
+        db = container()->read(catalogDatabaseProvider());
+        snackbar = container()->read(snackbarServiceProvider());
     } catch (const std::exception &) {}
     const QString failed = settingsText(AppLocalizations::of(this), T::couldNotSave);
     [](GuideSettingsState *self, ScreenScope::Token alive, std::shared_ptr<CatalogDatabase> db,
@@ -184,7 +181,7 @@ void GuideSettingsState::shift(int index, int direction)
             self->load();
         else if (snackbar)
             snackbar->replace(failed);
-    }(this, scope_.token(), std::move(db), std::move(snackbar), list_[size_t(index)],
+    }(this, scope().token(), std::move(db), std::move(snackbar), list_[size_t(index)],
                        direction > 0 ? kShiftStep : -kShiftStep, failed);
 }
 
@@ -211,9 +208,9 @@ void GuideSettingsState::openMapping() { push(QStringLiteral("/settings/epg/mapp
 
 void GuideSettingsState::push(const QString &location)
 {
-    if (!container_ || scope_.disposed())
+    if (!container() || scope().disposed())
         return;
-    if (std::shared_ptr<AppRouter> router = container_->read(appRouterProvider()))
+    if (std::shared_ptr<AppRouter> router = container()->read(appRouterProvider()))
         router->pushLocation(location);
 }
 

@@ -6,10 +6,9 @@
 // "epg" (SettingsSectionsModel).
 
 #include "data/epg_dao.h"
-#include "frame/async/screen_scope.h"
+#include "ui/kit/screen_page.h"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -73,28 +72,27 @@ public:
     bool operator==(const GuideSettingsLabels &) const = default;
 };
 
-class GuideSettingsState : public QObject, public QQmlParserStatus {
+class GuideSettingsState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString sources READ sources NOTIFY sourcesChanged)
+    Q_PROPERTY(Sources sources READ sources NOTIFY sourcesChanged)
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY sourcesChanged)
     Q_PROPERTY(bool tv READ tv NOTIFY sourcesChanged)
     // Bumped by every list read, so the rows read again and keep their items.
     Q_PROPERTY(int revision READ revision NOTIFY sourcesChanged)
 
 public:
+    // What the sources' section shows.
+    enum class Sources { Loading, Error, Empty, List };
+    Q_ENUM(Sources)
+
     static constexpr qint64 kShiftLimit = 1440;
     static constexpr qint64 kShiftStep = 30;
 
     explicit GuideSettingsState(QObject *parent = nullptr);
     ~GuideSettingsState() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString sources() const;
+    Sources sources() const;
     int sourceCount() const { return int(list_.size()); }
     bool tv() const { return tv_; }
     int revision() const { return revision_; }
@@ -116,19 +114,20 @@ public:
 signals:
     void sourcesChanged();
 
+protected:
+    void start() override;
+
 private:
     enum class Load { loading, error, ready };
     void load();
     void applyList(std::optional<std::vector<EpgSourceState>> list);
     void push(const QString &location);
 
-    ProviderContainer *container_ = nullptr;
     std::shared_ptr<ActivePlaylistId> active_;
     Load state_ = Load::loading;
     std::vector<EpgSourceState> list_;
     bool tv_ = false;
     int revision_ = 0;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace torvel {
@@ -167,47 +168,42 @@ void showCategoriesNotice(ProviderContainer *container, const QString &text)
 
 } // namespace
 
-ManageCategoriesState::ManageCategoriesState(QObject *parent) : QObject(parent), model_(new CategoryListModel(this)) {}
+ManageCategoriesState::ManageCategoriesState(QObject *parent) : ScreenPage(parent), model_(new CategoryListModel(this))
+{}
 
 ManageCategoriesState::~ManageCategoriesState()
 {
-    scope_.dispose();
+    dispose();
     if (movingId_ && dirty_ && prefs_ && followedPlaylist_)
         saveOrderAfterClose(prefs_, *followedPlaylist_, sectionOfNumber(section_), model_->ids());
 }
 
-void ManageCategoriesState::setPageLocation(const QString &location)
+void ManageCategoriesState::pageLocationChanged()
 {
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     if (match.id == RouteId::categories) {
         routePlaylistId_ = match.args.playlistId;
         section_ = int(match.args.section);
     }
-    if (container_)
+    if (started())
         refollowCategories();
     emit changed();
 }
 
-void ManageCategoriesState::componentComplete()
+void ManageCategoriesState::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_)
-        return;
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     try {
-        db_ = container_->read(catalogDatabaseProvider());
-        prefs_ = container_->read(categoryPrefsProvider());
-        parental_ = container_->read(parentalControllerProvider());
+        db_ = container()->read(catalogDatabaseProvider());
+        prefs_ = container()->read(categoryPrefsProvider());
+        parental_ = container()->read(parentalControllerProvider());
     } catch (const std::exception &e) {
         logLine(QStringLiteral("categories: %1").arg(QString::fromUtf8(e.what())));
     }
     if (parental_)
-        scope_.own(QObject::connect(parental_.get(), &ParentalController::changed, this, [this] { rebuildRows(); }));
+        scope().own(QObject::connect(parental_.get(), &ParentalController::changed, this, [this] { rebuildRows(); }));
     watchPlaylists();
-    active_ = followActivePlaylist(this, scope_, "categories screen", [this](std::optional<qint64> id) {
+    active_ = followActivePlaylist(this, scope(), "categories screen", [this](std::optional<qint64> id) {
         activeKnown_ = true;
         activeId_ = id;
         refollowCategories();
@@ -219,12 +215,12 @@ void ManageCategoriesState::watchPlaylists()
     playlists_.reset();
     playlistsUnreadable_ = false;
     try {
-        playlists_ = container_->read(allPlaylistsProvider());
+        playlists_ = container()->read(allPlaylistsProvider());
     } catch (const std::exception &) {
         playlistsUnreadable_ = true;
     }
     if (playlists_)
-        scope_.own(QObject::connect(playlists_.get(), &AllPlaylists::changed, this, [this] { refollowCategories(); }));
+        scope().own(QObject::connect(playlists_.get(), &AllPlaylists::changed, this, [this] { refollowCategories(); }));
     refollowCategories();
 }
 
@@ -261,20 +257,20 @@ QString ManageCategoriesState::playlistName() const
 
 QString ManageCategoriesState::sectionName() const { return enumText(sectionOfNumber(section_)); }
 
-QString ManageCategoriesState::body() const
+ManageCategoriesState::Body ManageCategoriesState::body() const
 {
     if (playlistsUnreadable_ || (playlists_ && playlists_->state() == AllPlaylists::State::failed))
-        return QStringLiteral("error");
+        return Body::Error;
     if (!playlists_ || playlists_->state() == AllPlaylists::State::loading || !activeKnown_)
-        return QStringLiteral("loading");
+        return Body::Loading;
     if (playlists_->playlists().isEmpty())
-        return QStringLiteral("noPlaylist");
+        return Body::NoPlaylist;
     switch (categoriesLoad_) {
-    case Load::failed: return QStringLiteral("categoriesError");
-    case Load::loading: return QStringLiteral("categoriesLoading");
+    case Load::failed: return Body::CategoriesError;
+    case Load::loading: return Body::CategoriesLoading;
     case Load::ready: break;
     }
-    return model_->count() == 0 ? QStringLiteral("empty") : QStringLiteral("list");
+    return model_->count() == 0 ? Body::Empty : Body::List;
 }
 
 void ManageCategoriesState::touch()
@@ -286,7 +282,7 @@ void ManageCategoriesState::touch()
 
 void ManageCategoriesState::refollowCategories()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     const std::optional<qint64> playlist = activeKnown_ ? selectedPlaylistId() : std::nullopt;
     if (playlist == followedPlaylist_ && section_ == followedSection_) {
@@ -302,7 +298,7 @@ void ManageCategoriesState::refollowCategories()
     stored_.clear();
     categoriesLoad_ = Load::loading;
     model_->setRows({});
-    const unsigned long long generation = scope_.start(kCategoriesSlot);
+    const unsigned long long generation = scope().start(kCategoriesSlot);
     if (playlist && db_) {
         std::function<void(std::vector<Category>)> apply = [this](std::vector<Category> list) {
             std::vector<ManagedCategory> out;
@@ -314,12 +310,12 @@ void ManageCategoriesState::refollowCategories()
             takeCategories(std::move(out));
         };
         followCategoriesSlot<std::vector<Category>>(watchSectionCategories(*db_, *playlist, sectionOfNumber(section_)),
-                                                    scope_.token(), &scope_, generation, kCategoriesSlot,
+                                                    scope().token(), &scope(), generation, kCategoriesSlot,
                                                     std::move(apply), [this] { categoriesFailed(); });
     }
     if (playlistChanged) {
         locked_.clear();
-        const unsigned long long locksGeneration = scope_.start(kLocksSlot);
+        const unsigned long long locksGeneration = scope().start(kLocksSlot);
         if (playlist && db_) {
             std::function<void(LockedExtIdsBySection)> apply = [this](LockedExtIdsBySection locks) {
                 std::map<int, QStringList> bySection;
@@ -327,8 +323,8 @@ void ManageCategoriesState::refollowCategories()
                     bySection[int(section)] = std::move(ids);
                 takeLocks(std::move(bySection));
             };
-            followCategoriesSlot<LockedExtIdsBySection>(watchLockedExtIdsBySection(*db_, *playlist), scope_.token(),
-                                                        &scope_, locksGeneration, kLocksSlot, std::move(apply), {});
+            followCategoriesSlot<LockedExtIdsBySection>(watchLockedExtIdsBySection(*db_, *playlist), scope().token(),
+                                                        &scope(), locksGeneration, kLocksSlot, std::move(apply), {});
         }
     }
     touch();
@@ -376,7 +372,7 @@ int ManageCategoriesState::lockStateOf(const ManagedCategory &c) const
 
 void ManageCategoriesState::rebuildRows()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     QList<qint64> storedIds;
     storedIds.reserve(qsizetype(stored_.size()));
@@ -416,7 +412,7 @@ void ManageCategoriesState::rebuildRows()
 
 void ManageCategoriesState::revealSoon(qint64 id)
 {
-    scope_.singleShot(std::chrono::milliseconds(0), [this, id] {
+    scope().singleShot(std::chrono::milliseconds(0), [this, id] {
         const int index = model_->indexOf(id);
         if (index >= 0 && (focusedId_ == id || movingId_ == id))
             emit focusRowRequested(index);
@@ -435,6 +431,18 @@ ManageCategoriesLabels ManageCategoriesState::labels(L10nTexts *texts)
             t(T::catAddPlaylist),    t(T::catNoneTitle),     t(T::catNoneMessage),
             t(T::catBack),           t(T::catMoveUp),        t(T::catMoveDown),
             t(T::catMoreActions)};
+}
+
+QVariantList ManageCategoriesState::sectionTabs(L10nTexts *texts)
+{
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    QVariantList tabs;
+    for (const auto &[name, icon, label] :
+         {std::tuple{"live", "liveTv", T::catLiveTv}, std::tuple{"movie", "movie", T::catMovies},
+          std::tuple{"series", "series", T::catSeries}})
+        tabs.append(QVariant::fromValue(
+            CategorySectionTab{QString::fromLatin1(name), QString::fromLatin1(icon), settingsText(l10n, label)}));
+    return tabs;
 }
 
 CategoryRowLook ManageCategoriesState::rowLook(int index, L10nTexts *texts, int) const
@@ -508,7 +516,7 @@ QString ManageCategoriesState::pillLabel(L10nTexts *texts, int) const
 
 void ManageCategoriesState::choosePlaylist()
 {
-    if (!container_ || scope_.disposed() || playlistCount() < 2)
+    if (!container() || scope().disposed() || playlistCount() < 2)
         return;
     PlaylistChooserView view =
         playlistChooserView(AppLocalizations::of(this), playlists_->playlists(), selectedPlaylistId());
@@ -521,13 +529,13 @@ void ManageCategoriesState::choosePlaylist()
             self->chosenPlaylistId_ = chosen;
             self->refollowCategories();
         }
-    }(this, scope_.token(), container_, std::move(view));
+    }(this, scope().token(), container(), std::move(view));
 }
 
 void ManageCategoriesState::setSection(const QString &name)
 {
     const std::optional<Section> parsed = parseEnum<Section>(name);
-    if (!parsed || scope_.disposed())
+    if (!parsed || scope().disposed())
         return;
     place();
     focusedId_.reset();
@@ -587,14 +595,14 @@ void ManageCategoriesState::saveShownOrder()
         const bool saved = co_await write;
         if (alive.alive())
             self->afterSave(saved, ids);
-    }(this, scope_.token(), prefs_, *followedPlaylist_, sectionOfNumber(section_), model_->ids());
+    }(this, scope().token(), prefs_, *followedPlaylist_, sectionOfNumber(section_), model_->ids());
 }
 
 void ManageCategoriesState::afterSave(bool saved, const QList<qint64> &ids)
 {
     --savesRunning_;
     if (!saved) {
-        showCategoriesNotice(container_, settingsText(AppLocalizations::of(this), T::catSaveFailed));
+        showCategoriesNotice(container(), settingsText(AppLocalizations::of(this), T::catSaveFailed));
     } else {
         // The watch may not have brought the saved order yet: it stays shown until it does.
         QList<qint64> storedIds;
@@ -632,7 +640,7 @@ void ManageCategoriesState::moveRow(int index, bool up)
 
 void ManageCategoriesState::moveOnce(qint64 id, int move)
 {
-    if (!prefs_ || !followedPlaylist_ || scope_.disposed())
+    if (!prefs_ || !followedPlaylist_ || scope().disposed())
         return;
     place();
     [](ManageCategoriesState *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
@@ -642,17 +650,17 @@ void ManageCategoriesState::moveOnce(qint64 id, int move)
         if (!alive.alive())
             co_return;
         if (!result) {
-            showCategoriesNotice(self->container_, settingsText(AppLocalizations::of(self), T::catSaveFailed));
+            showCategoriesNotice(self->container(), settingsText(AppLocalizations::of(self), T::catSaveFailed));
             co_return;
         }
         self->revealAfterDelivery_ = id;
         self->revealSoon(id);
-    }(this, scope_.token(), prefs_, *followedPlaylist_, sectionOfNumber(section_), id, CategoryMove(move));
+    }(this, scope().token(), prefs_, *followedPlaylist_, sectionOfNumber(section_), id, CategoryMove(move));
 }
 
 void ManageCategoriesState::openActions(int index)
 {
-    if (!container_ || scope_.disposed() || index < 0 || index >= model_->count())
+    if (!container() || scope().disposed() || index < 0 || index >= model_->count())
         return;
     const CategoryListEntry &r = model_->rows()[size_t(index)];
     const AppLocalizations &l10n = AppLocalizations::of(this);
@@ -679,7 +687,7 @@ void ManageCategoriesState::openActions(int index)
             self->applyAction(id, int(*chosen));
         if (!chosen || (*chosen != CategoryAction::lock && *chosen != CategoryAction::unlock))
             self->revealSoon(id);
-    }(this, scope_.token(), container_, r.id, categoryActionsView(l10n, input));
+    }(this, scope().token(), container(), r.id, categoryActionsView(l10n, input));
 }
 
 void ManageCategoriesState::applyAction(qint64 id, int action)
@@ -700,8 +708,8 @@ void ManageCategoriesState::applyAction(qint64 id, int action)
             auto write = setCategoryHiddenFlow(std::move(prefs), std::move(category), hidden);
             const bool saved = co_await write;
             if (alive.alive() && !saved)
-                showCategoriesNotice(self->container_, settingsText(AppLocalizations::of(self), T::catSaveFailed));
-        }(this, scope_.token(), prefs_, c->category, CategoryAction(action) == CategoryAction::hide);
+                showCategoriesNotice(self->container(), settingsText(AppLocalizations::of(self), T::catSaveFailed));
+        }(this, scope().token(), prefs_, c->category, CategoryAction(action) == CategoryAction::hide);
         return;
     }
     case CategoryAction::lock:
@@ -717,11 +725,11 @@ void ManageCategoriesState::applyAction(qint64 id, int action)
                 self->focusedId_ = id;
                 self->revealAfterDelivery_ = id;
                 self->revealSoon(id);
-            }(this, scope_.token(), parental_, c->lockable, CategoryAction(action) == CategoryAction::lock, id);
+            }(this, scope().token(), parental_, c->lockable, CategoryAction(action) == CategoryAction::lock, id);
         }
         return;
     case CategoryAction::parentalSettings:
-        if (std::shared_ptr<AppRouter> router = container_->read(appRouterProvider()))
+        if (std::shared_ptr<AppRouter> router = container()->read(appRouterProvider()))
             router->pushLocation(QStringLiteral("/settings/parental"));
         return;
     }
@@ -742,7 +750,7 @@ void ManageCategoriesState::rowFocused(int index)
 
 void ManageCategoriesState::resetOrder()
 {
-    if (!container_ || scope_.disposed() || !prefs_)
+    if (!container() || scope().disposed() || !prefs_)
         return;
     const std::optional<qint64> playlist = selectedPlaylistId();
     if (!playlist)
@@ -765,20 +773,20 @@ void ManageCategoriesState::resetOrder()
         if (alive.alive() && done)
             showCategoriesNotice(container,
                                  settingsText(AppLocalizations::of(self), *done ? T::catResetDone : T::catSaveFailed));
-    }(this, scope_.token(), container_, prefs_, std::move(question), *playlist, sectionOfNumber(section_));
+    }(this, scope().token(), container(), prefs_, std::move(question), *playlist, sectionOfNumber(section_));
 }
 
 void ManageCategoriesState::retry()
 {
-    if (!container_ || scope_.disposed())
+    if (!container() || scope().disposed())
         return;
-    container_->invalidate(allPlaylistsProvider());
+    container()->invalidate(allPlaylistsProvider());
     watchPlaylists();
 }
 
 void ManageCategoriesState::retryCategories()
 {
-    if (scope_.disposed())
+    if (scope().disposed())
         return;
     followedPlaylist_.reset();
     followedSection_ = -1;
@@ -787,15 +795,15 @@ void ManageCategoriesState::retryCategories()
 
 void ManageCategoriesState::addPlaylist()
 {
-    if (container_)
-        if (std::shared_ptr<AppRouter> router = container_->read(appRouterProvider()))
+    if (container())
+        if (std::shared_ptr<AppRouter> router = container()->read(appRouterProvider()))
             router->pushLocation(QStringLiteral("/playlists/add"));
 }
 
 void ManageCategoriesState::closePage()
 {
-    if (container_)
-        if (std::shared_ptr<AppRouter> router = container_->read(appRouterProvider()); router && router->canPop())
+    if (container())
+        if (std::shared_ptr<AppRouter> router = container()->read(appRouterProvider()); router && router->canPop())
             router->pop();
 }
 

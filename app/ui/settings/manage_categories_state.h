@@ -6,12 +6,11 @@
 // focused category. A move made in move mode changes only the shown order;
 // placing the category writes that order once.
 
-#include "frame/async/screen_scope.h"
+#include "ui/kit/screen_page.h"
 #include "ui/settings/category_list_model.h"
 
 #include <QColor>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -87,6 +86,20 @@ public:
     bool operator==(const CategoryChip &) const = default;
 };
 
+// A tab of the section bar: the section's name, its icon and label.
+class CategorySectionTab {
+    Q_GADGET
+    QML_VALUE_TYPE(categorySectionTab)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+public:
+    QString name; // "live", "movie" or "series"
+    QString icon;
+    QString label;
+    bool operator==(const CategorySectionTab &) const = default;
+};
+
 // What a row (and the side panel) shows of a category.
 class CategoryRowLook {
     Q_GADGET
@@ -131,13 +144,10 @@ public:
     bool operator==(const CategoryPanelView &) const = default;
 };
 
-class ManageCategoriesState : public QObject, public QQmlParserStatus {
+class ManageCategoriesState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY changed)
-    // "error", "loading", "noPlaylist", "categoriesError", "categoriesLoading", "empty" or "list".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QString section READ sectionName NOTIFY changed)
     Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY changed)
@@ -149,15 +159,15 @@ class ManageCategoriesState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::CategoryListModel *rows READ rows CONSTANT)
 
 public:
+    // The playlists could not be read, are loading or are none; the
+    // categories could not be read or are loading; none or some to show.
+    enum class Body { Error, Loading, NoPlaylist, CategoriesError, CategoriesLoading, Empty, List };
+    Q_ENUM(Body)
+
     explicit ManageCategoriesState(QObject *parent = nullptr);
     ~ManageCategoriesState() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    QString body() const;
+    Body body() const;
     bool tv() const { return tv_; }
     QString sectionName() const;
     bool hasPlaylist() const { return selectedPlaylistId().has_value(); }
@@ -171,6 +181,8 @@ public:
     std::optional<qint64> focusedId() const { return focusedId_; }
 
     Q_INVOKABLE static torvel::ManageCategoriesLabels labels(torvel::L10nTexts *texts);
+    // The section bar's tabs (categorySectionTab values), in order.
+    Q_INVOKABLE static QVariantList sectionTabs(torvel::L10nTexts *texts);
     Q_INVOKABLE torvel::CategoryRowLook rowLook(int index, torvel::L10nTexts *texts, int revision) const;
     Q_INVOKABLE torvel::CategoryPanelView panel(torvel::L10nTexts *texts, int revision) const;
     Q_INVOKABLE QString pillLabel(torvel::L10nTexts *texts, int revision) const;
@@ -204,6 +216,10 @@ signals:
     // The row to focus and bring into view (after a move or a watch).
     void focusRowRequested(int row);
 
+protected:
+    void start() override;
+    void pageLocationChanged() override;
+
 private:
     void watchPlaylists();
     void refollowCategories();
@@ -221,8 +237,6 @@ private:
     int lockStateOf(const ManagedCategory &category) const;
     void saveShownOrder();
 
-    ProviderContainer *container_ = nullptr;
-    QString pageLocation_;
     std::optional<qint64> routePlaylistId_;
     std::optional<qint64> chosenPlaylistId_;
     int section_ = 0; // Section
@@ -251,7 +265,6 @@ private:
     std::optional<qint64> revealAfterDelivery_;
     int revision_ = 0;
     CategoryListModel *model_ = nullptr;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

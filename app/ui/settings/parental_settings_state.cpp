@@ -16,52 +16,35 @@
 
 namespace torvel {
 
-ParentalSettingsState::ParentalSettingsState(QObject *parent) : QObject(parent) {}
+ParentalSettingsState::ParentalSettingsState(QObject *parent) : ScreenPage(parent) {}
 
-ParentalSettingsState::~ParentalSettingsState()
+ParentalSettingsState::~ParentalSettingsState() { dispose(); }
+
+void ParentalSettingsState::disposing()
 {
     if (ticker_)
         ticker_->stop();
-    scope_.dispose();
 }
 
-void ParentalSettingsState::setPageId(const QVariant &id)
+void ParentalSettingsState::start()
 {
-    pageId_ = id.isValid() && !id.isNull() ? std::optional<quint64>(id.toULongLong()) : std::nullopt;
-    emit changed();
+    ProviderContainer *services = container();
+    std::weak_ptr<AppRouter> router = services->read(appRouterProvider());
+    ParentalSettingsServices given;
+    given.parental = services->read(parentalControllerProvider());
+    given.clock = services->read(pinPromptClockProvider());
+    given.container = services;
+    given.onScreen = [this, router] { return isParentalPageShown(router, pageNumber()); };
+    begin(std::move(given));
 }
 
-void ParentalSettingsState::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit changed();
-}
-
-void ParentalSettingsState::componentComplete()
-{
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the parental settings have no container"));
-        return;
-    }
-    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
-    ParentalSettingsServices services;
-    services.parental = container->read(parentalControllerProvider());
-    services.clock = container->read(pinPromptClockProvider());
-    services.container = container;
-    services.onScreen = [this, router] { return isParentalPageShown(router, pageId_); };
-    start(std::move(services));
-}
-
-void ParentalSettingsState::start(ParentalSettingsServices services)
+void ParentalSettingsState::begin(ParentalSettingsServices services)
 {
     services_ = std::move(services);
     if (!services_.clock)
         services_.clock = systemTimerClock();
     if (services_.parental)
-        scope_.own(
+        scope().own(
             connect(services_.parental.get(), &ParentalController::changed, this, &ParentalSettingsState::refresh));
     ticker_ = services_.clock->createTimer(true);
     connect(ticker_.get(), &ClockTimer::timeout, this, &ParentalSettingsState::tick);
@@ -90,27 +73,38 @@ void ParentalSettingsState::tick()
 
 bool ParentalSettingsState::shown() const { return !services_.onScreen || services_.onScreen(); }
 
-QString ParentalSettingsState::body() const
+ParentalSettingsState::Body ParentalSettingsState::body() const
 {
     const ParentalController *p = services_.parental.get();
     if (!p)
-        return QStringLiteral("loading");
+        return Body::Loading;
     if (retrying_)
-        return QStringLiteral("loading");
+        return Body::Loading;
     if (p->loadFailed())
-        return QStringLiteral("error");
+        return Body::Error;
     if (!p->isLoaded())
-        return QStringLiteral("loading");
-    return p->hasPin() ? QStringLiteral("on") : QStringLiteral("setup");
+        return Body::Loading;
+    return p->hasPin() ? Body::On : Body::Setup;
+}
+
+QString ParentalSettingsState::bodyName() const
+{
+    switch (body()) {
+    case Body::Error: return QStringLiteral("error");
+    case Body::Loading: return QStringLiteral("loading");
+    case Body::Setup: return QStringLiteral("setup");
+    case Body::On: break;
+    }
+    return QStringLiteral("on");
 }
 
 bool ParentalSettingsState::autoLockAdult() const { return services_.parental && services_.parental->autoLockAdult(); }
 
 QString ParentalSettingsState::lockoutText() const
 {
-    if (!texts_ || remaining_ <= Millis(0))
+    if (remaining_ <= Millis(0))
         return {};
-    return pinNoticeFor(texts_->localizations(), {.lockedOut = true, .remaining = remaining_}).text;
+    return pinNoticeFor(l10n(), {.lockedOut = true, .remaining = remaining_}).text;
 }
 
 ParentalSettingsLabels ParentalSettingsState::labels(L10nTexts *texts)
@@ -143,7 +137,7 @@ void ParentalSettingsState::runAction(std::function<QCoro::Task<void>()> action)
 
 QCoro::Task<void> ParentalSettingsState::runGuarded(std::function<QCoro::Task<void>()> action)
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     busy_ = true;
     emit changed();
     try {
@@ -162,10 +156,9 @@ QCoro::Task<void> ParentalSettingsState::runGuarded(std::function<QCoro::Task<vo
 
 void ParentalSettingsState::saveFailed()
 {
-    if (!texts_ || !services_.container)
+    if (!services_.container)
         return;
-    services_.container->read(snackbarServiceProvider())
-        ->replace(settingsText(texts_->localizations(), SettingsText::couldNotSave));
+    services_.container->read(snackbarServiceProvider())->replace(settingsText(l10n(), SettingsText::couldNotSave));
 }
 
 void ParentalSettingsState::setUp()
@@ -195,7 +188,7 @@ void ParentalSettingsState::retry()
 QCoro::Task<void> ParentalSettingsState::retryFlow()
 {
     // The skeleton shows while the load runs again; a failure shows the error again.
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;
     retrying_ = true;
     emit changed();
@@ -219,7 +212,7 @@ QCoro::Task<void> ParentalSettingsState::setUpFlow()
 
 QCoro::Task<void> ParentalSettingsState::changePinFlow()
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;
     auto asked = parental->confirmPinIfActive(PinPurpose::parentalSettings);
     const bool confirmed = co_await std::move(asked);
@@ -231,7 +224,7 @@ QCoro::Task<void> ParentalSettingsState::changePinFlow()
 
 QCoro::Task<void> ParentalSettingsState::toggleFlow()
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;
     const bool next = !parental->autoLockAdult();
     if (!next) {
@@ -246,13 +239,13 @@ QCoro::Task<void> ParentalSettingsState::toggleFlow()
 
 QCoro::Task<void> ParentalSettingsState::turnOffFlow()
 {
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;
     auto asked = parental->confirmPinIfActive(PinPurpose::disableParental);
     const bool confirmed = co_await std::move(asked);
-    if (!confirmed || !alive.alive() || !shown() || !texts_)
+    if (!confirmed || !alive.alive() || !shown())
         co_return;
-    const AppLocalizations &l10n = texts_->localizations();
+    const AppLocalizations &l10n = this->l10n();
     PlaylistConfirm confirm{.confirmIcon = QStringLiteral("lockOpen"),
                             .confirmLabel = parentalText(l10n, ParentalText::turnOffConfirm),
                             .destructive = true,

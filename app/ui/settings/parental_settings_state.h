@@ -5,17 +5,14 @@
 // actions, each asking for the PIN where parental control needs it. It
 // follows every change of the parental service.
 
-#include "frame/async/screen_scope.h"
 #include "frame/clock.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
 #include "parental/pin_lockout.h"
+#include "ui/kit/screen_page.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -69,34 +66,28 @@ struct ParentalSettingsServices {
     std::function<bool()> onScreen;
 };
 
-class ParentalSettingsState : public QObject, public QQmlParserStatus {
+class ParentalSettingsState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY changed)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
-    // "error", "loading", "setup" or "on".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
+    // The body's name ("error", "loading", "setup" or "on"), for its key.
+    Q_PROPERTY(QString bodyName READ bodyName NOTIFY changed)
     Q_PROPERTY(bool autoLockAdult READ autoLockAdult NOTIFY changed)
     // The countdown of a running lockout; empty without one.
     Q_PROPERTY(QString lockoutText READ lockoutText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
 public:
+    enum class Body { Error, Loading, Setup, On };
+    Q_ENUM(Body)
+
     static constexpr Millis kTick{1000};
 
     explicit ParentalSettingsState(QObject *parent = nullptr);
     ~ParentalSettingsState() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QVariant pageId() const { return pageId_ ? QVariant(*pageId_) : QVariant(); }
-    void setPageId(const QVariant &id);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-
-    QString body() const;
+    Body body() const;
+    QString bodyName() const;
     bool autoLockAdult() const;
     QString lockoutText() const;
     bool busy() const { return busy_; }
@@ -113,8 +104,13 @@ public:
 signals:
     void changed();
 
+protected:
+    void start() override;
+    void languageChanged() override { emit changed(); }
+    void disposing() override;
+
 private:
-    void start(ParentalSettingsServices services);
+    void begin(ParentalSettingsServices services);
     void refresh();
     void tick();
     bool shown() const;
@@ -128,14 +124,11 @@ private:
     QCoro::Task<void> retryFlow();
     void saveFailed();
 
-    std::optional<quint64> pageId_;
-    QPointer<L10nTexts> texts_;
     ParentalSettingsServices services_;
     std::unique_ptr<ClockTimer> ticker_;
     Millis remaining_{0};
     bool busy_ = false;
     bool retrying_ = false;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -18,8 +18,6 @@ namespace torvel {
 
 namespace {
 
-constexpr Millis kTick{1000};
-
 // One check of four digits; none when the check itself failed (the service
 // could not load, or could not keep the counters).
 QCoro::Task<std::optional<PinCheckResult>> checkPinFlow(std::shared_ptr<ParentalController> parental, QString digits,
@@ -98,26 +96,30 @@ const Provider<TimerClock> &pinPromptClockProvider()
     return p;
 }
 
-PinDialog::PinDialog(QObject *parent) : QObject(parent) {}
+PinDialog::PinDialog(QObject *parent)
+    : ScreenPage(parent), entry_(new PinCodeEntry(this)), lockout_(new PinLockout(this))
+{
+    connect(entry_, &PinCodeEntry::completed, this, [this](const QString &digits) { submit(digits); });
+    connect(lockout_, &PinLockout::changed, this, &PinDialog::changed);
+    connect(lockout_, &PinLockout::ended, this, [this] {
+        showEnabledDigits();
+        emit focusKeyRequested(KeypadFocus::kFive);
+    });
+}
 
 PinDialog::PinDialog(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services, QObject *parent)
-    : QObject(parent), purpose_(purpose), categoryId_(categoryId)
+    : PinDialog(parent)
 {
-    start(std::move(services));
+    purpose_ = purpose;
+    categoryId_ = categoryId;
+    begin(std::move(services));
 }
 
-PinDialog::~PinDialog()
-{
-    stopTicker();
-    scope_.dispose();
-}
+PinDialog::~PinDialog() { dispose(); }
 
-void PinDialog::setPageLocation(const QString &location)
+void PinDialog::pageLocationChanged()
 {
-    if (pageLocation_ == location)
-        return;
-    pageLocation_ = location;
-    const RouteMatch match = resolveLocation(location);
+    const RouteMatch match = resolveLocation(pageLocation());
     if (match.id == RouteId::parentalUnlock) {
         purpose_ = match.args.purpose;
         categoryId_ = match.args.categoryId;
@@ -125,45 +127,29 @@ void PinDialog::setPageLocation(const QString &location)
     emit changed();
 }
 
-void PinDialog::setPageId(const QVariant &id)
+void PinDialog::start()
 {
-    pageId_ = id.isValid() && !id.isNull() ? std::optional<quint64>(id.toULongLong()) : std::nullopt;
-    emit changed();
-}
-
-void PinDialog::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit changed();
-}
-
-void PinDialog::componentComplete()
-{
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the PIN prompt has no container"));
-        return;
-    }
-    std::weak_ptr<AppRouter> weakRouter = container->read(appRouterProvider());
-    PinDialogServices services;
-    services.parental = container->read(parentalControllerProvider());
-    services.clock = container->read(pinPromptClockProvider());
-    services.close = [this, weakRouter](bool accepted) { closeParentalPage(weakRouter, pageId_, accepted); };
-    services.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageId_); };
-    services.afterFrame = [this](std::function<void()> callback) {
+    ProviderContainer *services = container();
+    std::weak_ptr<AppRouter> weakRouter = services->read(appRouterProvider());
+    PinDialogServices given;
+    given.parental = services->read(parentalControllerProvider());
+    given.clock = services->read(pinPromptClockProvider());
+    given.close = [this, weakRouter](bool accepted) { closeParentalPage(weakRouter, pageNumber(), accepted); };
+    given.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageNumber()); };
+    given.afterFrame = [this](std::function<void()> callback) {
         afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
     };
-    start(std::move(services));
+    begin(std::move(given));
 }
 
-void PinDialog::start(PinDialogServices services)
+void PinDialog::begin(PinDialogServices services)
 {
     services_ = std::move(services);
     if (!services_.clock)
         services_.clock = systemTimerClock();
-    started_ = true;
+    lockout_->follow(
+        services_.clock, [this] { return services_.parental ? services_.parental->remainingLockout() : Millis(0); },
+        [this] { return !closed_ && (!services_.onScreen || services_.onScreen()); });
     followParental();
     scheduleStartupCheck();
     emit changed();
@@ -173,7 +159,7 @@ void PinDialog::followParental()
 {
     if (!services_.parental)
         return;
-    scope_.own(connect(services_.parental.get(), &ParentalController::changed, this, [this] {
+    scope().own(connect(services_.parental.get(), &ParentalController::changed, this, [this] {
         scheduleStartupCheck();
         emit changed();
     }));
@@ -184,7 +170,7 @@ void PinDialog::scheduleStartupCheck()
     if (startupScheduled_ || !services_.parental || !services_.parental->isLoaded())
         return;
     startupScheduled_ = true;
-    auto run = [this, alive = scope_.token()] {
+    auto run = [this, alive = scope().token()] {
         if (alive.alive())
             startupCheck();
     };
@@ -210,54 +196,23 @@ QString PinDialog::purposeName() const { return enumText(purpose_); }
 
 QString PinDialog::title() const
 {
-    if (!texts_)
-        return {};
     const QString name =
         services_.parental && categoryId_ ? services_.parental->rememberedName(*categoryId_) : QString();
-    return pinPromptTitle(texts_->localizations(), purpose_, name);
+    return pinPromptTitle(l10n(), purpose_, name);
 }
 
-QString PinDialog::message() const { return texts_ ? pinPromptMessage(texts_->localizations(), purpose_) : QString(); }
+QString PinDialog::message() const { return pinPromptMessage(l10n(), purpose_); }
 
 PinNotice PinDialog::notice() const
 {
-    if (!texts_)
-        return {};
-    return pinNoticeFor(texts_->localizations(), {.checking = checking_,
-                                                  .lockedOut = lockedOut_,
-                                                  .remaining = remaining_,
-                                                  .triesLeft = triesLeft_,
-                                                  .checkFailed = checkFailed_});
+    return pinNoticeFor(l10n(), {.checking = checking_,
+                                 .lockedOut = lockout_->lockedOut(),
+                                 .remaining = lockout_->remaining(),
+                                 .triesLeft = triesLeft_,
+                                 .checkFailed = checkFailed_});
 }
 
-void PinDialog::setDigits(const QString &text)
-{
-    if (closed_)
-        return;
-    QString next = text.left(kDigits);
-    const bool changedText = next != digits_;
-    digits_ = std::move(next);
-    if (changedText)
-        emit changed();
-    if (digits_.size() == kDigits && !checking_ && !lockedOut_)
-        submit();
-}
-
-void PinDialog::typeDigit(const QString &digit)
-{
-    if (closed_ || !digitsEnabled())
-        return;
-    if (const std::optional<QString> next = withTypedPinDigit(digits_, digit))
-        setDigits(*next);
-}
-
-void PinDialog::removeDigit()
-{
-    if (closed_ || !digitsEnabled() || digits_.isEmpty())
-        return;
-    digits_.chop(1);
-    emit changed();
-}
+void PinDialog::showEnabledDigits() { entry_->setDigitsEnabled(!checking_ && !lockout_->lockedOut()); }
 
 bool PinDialog::handleKey(int key, int modifiers, bool repeat)
 {
@@ -266,17 +221,7 @@ bool PinDialog::handleKey(int key, int modifiers, bool repeat)
         close(false);
         return true;
     }
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (const std::optional<QChar> digit = pinDigitOfKey(key)) {
-        typeDigit(QString(*digit));
-        return true;
-    }
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-        removeDigit();
-        return true;
-    }
-    return false;
+    return entry_->handleKey(key, modifiers);
 }
 
 bool PinDialog::handleBack()
@@ -285,23 +230,25 @@ bool PinDialog::handleBack()
     return true;
 }
 
-QCoro::Task<void> PinDialog::submit()
+QCoro::Task<void> PinDialog::submit(QString digits)
 {
     if (!services_.parental)
         co_return;
     checking_ = true;
     triesLeft_.reset();
     checkFailed_ = false;
+    showEnabledDigits();
     emit changed();
-    const ScreenScope::Token alive = scope_.token();
-    auto flow = checkPinFlow(services_.parental, digits_, categoryId_, purpose_);
+    const ScreenScope::Token alive = scope().token();
+    auto flow = checkPinFlow(services_.parental, std::move(digits), categoryId_, purpose_);
     const std::optional<PinCheckResult> result = co_await std::move(flow);
     if (!alive.alive() || closed_)
         co_return;
     checking_ = false;
     if (!result) {
         checkFailed_ = true;
-        digits_.clear();
+        entry_->clear();
+        showEnabledDigits();
         emit changed();
         co_return;
     }
@@ -311,8 +258,8 @@ QCoro::Task<void> PinDialog::submit()
     }
     if (const auto *wrong = std::get_if<PinWrong>(&*result)) {
         triesLeft_ = wrong->triesLeft;
-        ++errorGeneration_;
-        digits_.clear();
+        entry_->markWrong();
+        showEnabledDigits();
         emit changed();
         co_return;
     }
@@ -320,48 +267,18 @@ QCoro::Task<void> PinDialog::submit()
         startLockout(locked->remaining);
         co_return;
     }
-    digits_.clear();
+    entry_->clear();
+    showEnabledDigits();
     emit changed();
 }
 
 void PinDialog::startLockout(Millis remaining)
 {
-    stopTicker();
-    lockedOut_ = true;
-    remaining_ = remaining;
-    digits_.clear();
+    entry_->clear();
+    lockout_->start(remaining);
+    showEnabledDigits();
     emit changed();
     emit focusKeyRequested(KeypadFocus::kCancel);
-    ticker_ = services_.clock->createTimer(true);
-    connect(ticker_.get(), &ClockTimer::timeout, this, &PinDialog::tick);
-    ticker_->start(kTick);
-}
-
-void PinDialog::tick()
-{
-    if (closed_ || (services_.onScreen && !services_.onScreen()))
-        return;
-    const Millis left = services_.parental->remainingLockout();
-    if (left > Millis(0)) {
-        remaining_ = left;
-        emit changed();
-        return;
-    }
-    // The ticker is the sender of this call: it goes once the call is over.
-    ticker_->stop();
-    ticker_.release()->deleteLater();
-    lockedOut_ = false;
-    remaining_ = Millis(0);
-    emit changed();
-    emit focusKeyRequested(KeypadFocus::kFive);
-}
-
-void PinDialog::stopTicker()
-{
-    if (!ticker_)
-        return;
-    ticker_->stop();
-    ticker_.reset();
 }
 
 void PinDialog::close(bool accepted)
@@ -369,9 +286,10 @@ void PinDialog::close(bool accepted)
     if (closed_)
         return;
     closed_ = true;
-    stopTicker();
-    digits_.clear();
+    lockout_->stop();
+    entry_->end();
     checking_ = false;
+    showEnabledDigits();
     emit changed();
     if (services_.close)
         services_.close(accepted);

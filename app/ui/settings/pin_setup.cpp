@@ -128,63 +128,40 @@ ProviderOverride pinSetupOnTheRouter()
     });
 }
 
-PinSetupState::PinSetupState(QObject *parent) : QObject(parent) {}
-
-PinSetupState::PinSetupState(PinSetupServices services, QObject *parent) : QObject(parent)
+PinSetupState::PinSetupState(QObject *parent)
+    : ScreenPage(parent), entry_(new PinCodeEntry(this)), step_(new PinSetupStep(this))
 {
-    start(std::move(services));
+    connect(entry_, &PinCodeEntry::completed, this, &PinSetupState::completeStep);
 }
 
-PinSetupState::~PinSetupState() { scope_.dispose(); }
-
-void PinSetupState::setPageLocation(const QString &location)
+PinSetupState::PinSetupState(PinSetupServices services, QObject *parent) : PinSetupState(parent)
 {
-    if (pageLocation_ == location)
-        return;
-    pageLocation_ = location;
-    emit changed();
+    begin(std::move(services));
 }
 
-void PinSetupState::setPageId(const QVariant &id)
-{
-    pageId_ = id.isValid() && !id.isNull() ? std::optional<quint64>(id.toULongLong()) : std::nullopt;
-    emit changed();
-}
+PinSetupState::~PinSetupState() { dispose(); }
 
-void PinSetupState::setTexts(L10nTexts *texts)
+void PinSetupState::start()
 {
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit changed();
-}
-
-void PinSetupState::componentComplete()
-{
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the PIN setup has no container"));
-        return;
-    }
     // The page hands over its location and id once it is made: the ticket
     // is looked at on the next turn.
-    QTimer::singleShot(0, this, [this, container] {
-        std::weak_ptr<AppRouter> weakRouter = container->read(appRouterProvider());
-        PinSetupServices services;
-        const RouteMatch match = resolveLocation(pageLocation_);
+    QTimer::singleShot(0, this, [this] {
+        ProviderContainer *services = container();
+        std::weak_ptr<AppRouter> weakRouter = services->read(appRouterProvider());
+        PinSetupServices given;
+        const RouteMatch match = resolveLocation(pageLocation());
         if (match.id == RouteId::parentalSetup && match.args.ticket)
-            if (auto save = container->read(pinSetupTicketsProvider())->claim(quint64(*match.args.ticket)))
-                services.save = std::move(*save);
-        services.close = [this, weakRouter](bool saved) { closeParentalPage(weakRouter, pageId_, saved); };
-        services.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageId_); };
-        start(std::move(services));
+            if (auto save = services->read(pinSetupTicketsProvider())->claim(quint64(*match.args.ticket)))
+                given.save = std::move(*save);
+        given.close = [this, weakRouter](bool saved) { closeParentalPage(weakRouter, pageNumber(), saved); };
+        given.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageNumber()); };
+        begin(std::move(given));
     });
 }
 
-void PinSetupState::start(PinSetupServices services)
+void PinSetupState::begin(PinSetupServices services)
 {
     services_ = std::move(services);
-    started_ = true;
     emit changed();
     if (!services_.save) {
         logLine(QStringLiteral("ui: the PIN setup was opened without its opener"));
@@ -192,109 +169,55 @@ void PinSetupState::start(PinSetupServices services)
     }
 }
 
-QString PinSetupState::icon() const { return step_ == 1 ? QStringLiteral("lock") : QStringLiteral("lockReset"); }
-
-QString PinSetupState::title() const
-{
-    if (!texts_)
-        return {};
-    return parentalText(texts_->localizations(),
-                        step_ == 1 ? ParentalText::setupChooseTitle : ParentalText::setupConfirmTitle);
-}
-
-QString PinSetupState::message() const
-{
-    return texts_ ? parentalText(texts_->localizations(), ParentalText::setupMessage) : QString();
-}
-
 QString PinSetupState::noticeText() const
 {
-    if (!texts_)
-        return {};
-    const AppLocalizations &l10n = texts_->localizations();
+    const AppLocalizations &texts = l10n();
     if (saving_)
-        return parentalText(l10n, ParentalText::checking);
+        return parentalText(texts, ParentalText::checking);
     if (saveFailed_)
-        return kitText(l10n, KitText::errorMessage);
-    if (mismatch_)
-        return parentalText(l10n, ParentalText::setupMismatch);
+        return kitText(texts, KitText::errorMessage);
+    if (step_->mismatch())
+        return parentalText(texts, ParentalText::setupMismatch);
     if (weakWarning_)
-        return parentalText(l10n, ParentalText::setupWeak);
+        return parentalText(texts, ParentalText::setupWeak);
     return {};
 }
 
 QString PinSetupState::noticeIcon() const
 {
-    return !saving_ && (saveFailed_ || mismatch_ || weakWarning_) ? QStringLiteral("error") : QString();
+    return !saving_ && (saveFailed_ || step_->mismatch() || weakWarning_) ? QStringLiteral("error") : QString();
 }
 
-QString PinSetupState::chooseAnotherLabel() const
-{
-    return texts_ ? parentalText(texts_->localizations(), ParentalText::setupChooseAnother) : QString();
-}
+QString PinSetupState::chooseAnotherLabel() const { return parentalText(l10n(), ParentalText::setupChooseAnother); }
 
-QString PinSetupState::keepItLabel() const
-{
-    return texts_ ? parentalText(texts_->localizations(), ParentalText::setupKeepIt) : QString();
-}
+QString PinSetupState::keepItLabel() const { return parentalText(l10n(), ParentalText::setupKeepIt); }
 
-void PinSetupState::setDigits(const QString &text)
-{
-    if (closed_)
-        return;
-    QString next = text.left(kDigits);
-    if (next == digits_)
-        return;
-    digits_ = std::move(next);
-    emit changed();
-    if (digits_.size() == kDigits && !saving_)
-        completeStep();
-}
+void PinSetupState::showEnabledDigits() { entry_->setDigitsEnabled(!saving_ && !weakWarning_); }
 
-void PinSetupState::typeDigit(const QString &digit)
+void PinSetupState::completeStep(const QString &typed)
 {
-    if (closed_ || !digitsEnabled())
-        return;
-    if (const std::optional<QString> next = withTypedPinDigit(digits_, digit))
-        setDigits(*next);
-}
-
-void PinSetupState::removeDigit()
-{
-    if (closed_ || !digitsEnabled() || digits_.isEmpty())
-        return;
-    setDigits(digits_.chopped(1));
-}
-
-void PinSetupState::completeStep()
-{
-    const QString typed = digits_;
-    if (step_ == 1) {
-        firstPin_ = typed;
-        step_ = 2;
-        mismatch_ = false;
-        digits_.clear();
+    switch (step_->enter(typed)) {
+    case PinSetupStep::Entered::confirmNext:
+        entry_->clear();
         emit changed();
         return;
-    }
-    if (firstPin_ && typed == *firstPin_) {
+    case PinSetupStep::Entered::same:
         if (isWeakPin(typed)) {
             pendingPin_ = typed;
             weakWarning_ = true;
-            digits_.clear();
+            entry_->clear();
+            showEnabledDigits();
             emit changed();
             emit focusChooseAnotherRequested();
             return;
         }
         save(typed);
         return;
+    case PinSetupStep::Entered::different:
+        entry_->markWrong();
+        emit changed();
+        return;
     }
-    mismatch_ = true;
-    ++errorGeneration_;
-    step_ = 1;
-    firstPin_.reset();
-    digits_.clear();
-    emit changed();
 }
 
 void PinSetupState::chooseAnother()
@@ -303,8 +226,8 @@ void PinSetupState::chooseAnother()
         return;
     weakWarning_ = false;
     pendingPin_.reset();
-    firstPin_.reset();
-    step_ = 1;
+    step_->restart();
+    showEnabledDigits();
     emit changed();
     emit focusKeyRequested(KeypadFocus::kFive);
 }
@@ -323,8 +246,9 @@ QCoro::Task<void> PinSetupState::save(QString pin)
     saving_ = true;
     saveFailed_ = false;
     weakWarning_ = false;
+    showEnabledDigits();
     emit changed();
-    const ScreenScope::Token alive = scope_.token();
+    const ScreenScope::Token alive = scope().token();
     bool saved = false;
     // The action's own copy: a coroutine lambda keeps its captures in the
     // lambda, which must outlive the save even if the page goes first.
@@ -344,6 +268,7 @@ QCoro::Task<void> PinSetupState::save(QString pin)
     }
     saving_ = false;
     saveFailed_ = true;
+    showEnabledDigits();
     emit changed();
 }
 
@@ -354,20 +279,7 @@ bool PinSetupState::handleKey(int key, int modifiers, bool repeat)
         close(false);
         return true;
     }
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const bool isDigit = pinDigitOfKey(key).has_value();
-    const bool isRemoval = key == Qt::Key_Backspace || key == Qt::Key_Delete;
-    if (!isDigit && !isRemoval)
-        return false;
-    // Taken also while they do nothing, so that they reach nothing else.
-    if (!digitsEnabled())
-        return true;
-    if (isDigit)
-        typeDigit(QString(*pinDigitOfKey(key)));
-    else
-        removeDigit();
-    return true;
+    return entry_->handleKey(key, modifiers);
 }
 
 bool PinSetupState::handleBack()
@@ -381,8 +293,8 @@ void PinSetupState::close(bool saved)
     if (closed_)
         return;
     closed_ = true;
-    digits_.clear();
-    firstPin_.reset();
+    entry_->end();
+    step_->forget();
     pendingPin_.reset();
     emit changed();
     if (services_.close)

@@ -7,14 +7,13 @@
 // link, a restored location) closes with false at once, so no link can
 // reach a save action.
 
-#include "frame/async/screen_scope.h"
-#include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
+#include "ui/kit/screen_page.h"
+#include "ui/settings/pin_code_entry.h"
+#include "ui/settings/pin_setup_step.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -80,58 +79,34 @@ struct PinSetupServices {
     std::function<bool()> onScreen;
 };
 
-class PinSetupState : public QObject, public QQmlParserStatus {
+class PinSetupState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY changed)
-    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY changed)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
-    Q_PROPERTY(int step READ step NOTIFY changed)
-    Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(int digitCount READ digitCount NOTIFY changed)
-    Q_PROPERTY(int errorGeneration READ errorGeneration NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool weakWarning READ weakWarning NOTIFY changed)
-    Q_PROPERTY(bool digitsEnabled READ digitsEnabled NOTIFY changed)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
     Q_PROPERTY(QString noticeIcon READ noticeIcon NOTIFY changed)
     Q_PROPERTY(bool noticeBusy READ noticeBusy NOTIFY changed)
     Q_PROPERTY(QString chooseAnotherLabel READ chooseAnotherLabel NOTIFY changed)
     Q_PROPERTY(QString keepItLabel READ keepItLabel NOTIFY changed)
     Q_PROPERTY(bool closed READ closed NOTIFY changed)
+    Q_PROPERTY(torvel::PinCodeEntry *entry READ entry CONSTANT)
+    Q_PROPERTY(torvel::PinSetupStep *step READ step CONSTANT)
 
 public:
-    static constexpr int kDigits = 4;
-
     explicit PinSetupState(QObject *parent = nullptr);
     // A page over given services, started at once (tests).
     explicit PinSetupState(PinSetupServices services, QObject *parent = nullptr);
     ~PinSetupState() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
+    // The typed digits: four complete the step; none while saving or
+    // warning.
+    PinCodeEntry *entry() const { return entry_; }
+    PinSetupStep *step() const { return step_; }
 
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    QVariant pageId() const { return pageId_ ? QVariant(*pageId_) : QVariant(); }
-    void setPageId(const QVariant &id);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-
-    int step() const { return step_; }
-    QString icon() const;
-    QString title() const;
-    QString message() const;
-    int digitCount() const { return int(digits_.size()); }
-    int errorGeneration() const { return errorGeneration_; }
     bool saving() const { return saving_; }
     bool weakWarning() const { return weakWarning_; }
-    bool mismatch() const { return mismatch_; }
     bool saveFailed() const { return saveFailed_; }
-    bool digitsEnabled() const { return !saving_ && !weakWarning_; }
     QString noticeText() const;
     QString noticeIcon() const;
     bool noticeBusy() const { return saving_; }
@@ -139,10 +114,6 @@ public:
     QString keepItLabel() const;
     bool closed() const { return closed_; }
 
-    // The text holder: four digits complete the step.
-    void setDigits(const QString &text);
-    Q_INVOKABLE void typeDigit(const QString &digit);
-    Q_INVOKABLE void removeDigit();
     Q_INVOKABLE void chooseAnother();
     Q_INVOKABLE void keepIt();
     Q_INVOKABLE void cancel() { close(false); }
@@ -157,29 +128,26 @@ signals:
     // The warning's "Choose another" takes the focus.
     void focusChooseAnotherRequested();
 
+protected:
+    void start() override;
+    void languageChanged() override { emit changed(); }
+
 private:
-    void start(PinSetupServices services);
-    void completeStep();
+    void begin(PinSetupServices services);
+    void completeStep(const QString &typed);
     QCoro::Task<void> save(QString pin);
+    void showEnabledDigits();
     void close(bool saved);
 
-    QString pageLocation_;
-    std::optional<quint64> pageId_;
-    QPointer<L10nTexts> texts_;
     PinSetupServices services_;
-    bool started_ = false;
+    PinCodeEntry *entry_;
+    PinSetupStep *step_;
 
-    int step_ = 1;
-    QString digits_;
-    std::optional<QString> firstPin_;
     std::optional<QString> pendingPin_;
     bool saving_ = false;
-    bool mismatch_ = false;
     bool weakWarning_ = false;
     bool saveFailed_ = false;
-    int errorGeneration_ = 0;
     bool closed_ = false;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

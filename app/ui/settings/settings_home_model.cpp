@@ -103,7 +103,7 @@ QCoro::Task<std::optional<qint64>> countGuideSourcesFlow(std::shared_ptr<GuideSo
 
 } // namespace
 
-SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent), optionRows_(new PlaylistOptionsRows(this))
+SettingsHomeModel::SettingsHomeModel(QObject *parent) : ScreenPage(parent), optionRows_(new PlaylistOptionsRows(this))
 {
     optionRows_->setRetry([this] { retryPlaylists(); });
     connect(this, &SettingsHomeModel::playlistsChanged, this, &SettingsHomeModel::handPlaylistsOver);
@@ -112,40 +112,37 @@ SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent), optionR
 SettingsHomeModel::~SettingsHomeModel()
 {
     playlists_.release();
-    scope_.dispose();
+    dispose();
 }
 
 int SettingsHomeModel::sectionCount() const { return int(homeSections().size()); }
 
-void SettingsHomeModel::componentComplete()
+void SettingsHomeModel::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_)
-        return;
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
-    router_ = container_->read(appRouterProvider());
+    tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
+    router_ = container()->read(appRouterProvider());
     optionRows_->setRouter(router_);
     for (const SettingDescriptor *descriptor :
          {&settings::locale.descriptor(), &settings::startScreen.descriptor(), &settings::decoderMode.descriptor()}) {
         try {
-            std::shared_ptr<SettingWatch> watch = container_->read(settingStreamProvider(*descriptor));
-            scope_.own(QObject::connect(watch.get(), &SettingWatch::valueChanged, this, [this] { bump(); }));
+            std::shared_ptr<SettingWatch> watch = container()->read(settingStreamProvider(*descriptor));
+            scope().own(QObject::connect(watch.get(), &SettingWatch::valueChanged, this, [this] { bump(); }));
             watches_.push_back(std::move(watch));
         } catch (const std::exception &) {}
     }
     try {
-        storageUsage_ = container_->read(storageUsageProvider());
-        scope_.own(QObject::connect(storageUsage_.get(), &SharedFigureBase::changed, this, [this] { bump(); }));
+        storageUsage_ = container()->read(storageUsageProvider());
+        scope().own(QObject::connect(storageUsage_.get(), &SharedFigureBase::changed, this, [this] { bump(); }));
         storageUsage_->ensureLoaded();
     } catch (const std::exception &) {}
     emit readyChanged();
     bump();
     watchPlaylists();
     try {
-        guideSourcesQuery_ = container_->read(guideSourcesProvider());
+        guideSourcesQuery_ = container()->read(guideSourcesProvider());
         // A source added or pruned is counted again.
-        if (std::shared_ptr<CatalogDatabase> db = container_->read(catalogDatabaseProvider()))
-            scope_.own(QObject::connect(db.get(), &CatalogDatabase::tablesUpdated, this, [this](TableSet tables) {
+        if (std::shared_ptr<CatalogDatabase> db = container()->read(catalogDatabaseProvider()))
+            scope().own(QObject::connect(db.get(), &CatalogDatabase::tablesUpdated, this, [this](TableSet tables) {
                 if (tables.contains(TableId::epgSources))
                     countGuideSources();
             }));
@@ -158,10 +155,10 @@ void SettingsHomeModel::componentComplete()
 
 void SettingsHomeModel::countGuideSources()
 {
-    if (!guideSourcesQuery_ || scope_.disposed())
+    if (!guideSourcesQuery_ || scope().disposed())
         return;
     // The latest count wins.
-    scope_.run(1, countGuideSourcesFlow(guideSourcesQuery_), [this](std::optional<qint64> count) {
+    scope().run(1, countGuideSourcesFlow(guideSourcesQuery_), [this](std::optional<qint64> count) {
         if (count && count != guideSources_) {
             guideSources_ = count;
             bump();
@@ -203,8 +200,8 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
         return {};
     const AppLocalizations &l10n = settingsLanguageOf(texts);
     const auto value = [&](const SettingDescriptor &descriptor) {
-        return container_ ? settingValueFor(*container_, descriptor, settingStreamProvider(descriptor))
-                          : descriptor.defaultValue;
+        return container() ? settingValueFor(*container(), descriptor, settingStreamProvider(descriptor))
+                           : descriptor.defaultValue;
     };
     QString subtitle;
     switch (r->summary) {
@@ -264,7 +261,7 @@ bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState, bool open
 void SettingsHomeModel::open(int section, int row)
 {
     const HomeRow *r = homeRowAt(section, row);
-    if (!r || scope_.disposed())
+    if (!r || scope().disposed())
         return;
     if (auto router = router_.lock())
         router->pushLocation(QString::fromLatin1(r->location));
@@ -272,7 +269,7 @@ void SettingsHomeModel::open(int section, int row)
 
 void SettingsHomeModel::watchPlaylists()
 {
-    playlists_.watch(*container_, this, [this] { emit playlistsChanged(); });
+    playlists_.watch(*container(), this, [this] { emit playlistsChanged(); });
 }
 
 SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
@@ -306,9 +303,9 @@ PlaylistOptionsRows *SettingsHomeModel::playlistOptions(L10nTexts *texts)
 
 void SettingsHomeModel::retryPlaylists()
 {
-    if (!container_ || scope_.disposed())
+    if (!container() || scope().disposed())
         return;
-    playlists_.retry(*container_, this, [this] { emit playlistsChanged(); });
+    playlists_.retry(*container(), this, [this] { emit playlistsChanged(); });
 }
 
 bool SettingsHomeModel::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }

@@ -9,15 +9,14 @@
 // section is handed its state and list, and its Retry loads it again.
 
 #include "data/database_providers.h"
-#include "frame/async/screen_scope.h"
 #include "sources/all_playlists.h"
 #include "sources/playlist.h"
+#include "ui/kit/screen_page.h"
 #include "ui/settings/storage_usage.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -71,9 +70,8 @@ public:
     bool operator==(const SettingsHomeSectionView &) const = default;
 };
 
-class SettingsHomeModel : public QObject, public QQmlParserStatus {
+class SettingsHomeModel : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int sectionCount READ sectionCount CONSTANT)
     Q_PROPERTY(bool tv READ tv NOTIFY readyChanged)
@@ -88,9 +86,6 @@ public:
 
     explicit SettingsHomeModel(QObject *parent = nullptr);
     ~SettingsHomeModel() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     int sectionCount() const;
     bool tv() const { return tv_; }
@@ -133,13 +128,15 @@ signals:
     void revisionChanged();
     void playlistsChanged();
 
+protected:
+    void start() override;
+
 private:
     void bump();
     void watchPlaylists();
     void handPlaylistsOver();
     void countGuideSources();
 
-    ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
     std::vector<std::shared_ptr<SettingWatch>> watches_;
     AllPlaylistsHold playlists_;
@@ -149,7 +146,6 @@ private:
     std::shared_ptr<StorageUsageFigure> storageUsage_;
     bool tv_ = false;
     int revision_ = 0;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -212,14 +212,14 @@ SettingsScreenSpec storageScreen()
     };
 }
 
-QString kindName(SettingsRowKind kind)
+SettingsSectionsModel::RowKind rowKindOf(SettingsRowKind kind)
 {
     switch (kind) {
-    case SettingsRowKind::choice: return QStringLiteral("choice");
-    case SettingsRowKind::toggle: return QStringLiteral("toggle");
-    case SettingsRowKind::chips: return QStringLiteral("chips");
+    case SettingsRowKind::choice: return SettingsSectionsModel::RowKind::Choice;
+    case SettingsRowKind::toggle: return SettingsSectionsModel::RowKind::Toggle;
+    case SettingsRowKind::chips: return SettingsSectionsModel::RowKind::Chips;
     }
-    return {};
+    return SettingsSectionsModel::RowKind::Choice;
 }
 
 QString optionLabel(const AppLocalizations &l10n, const SettingsOptionSpec &option)
@@ -273,9 +273,9 @@ QVariant settingValueForQml(const SettingValue &value)
         value);
 }
 
-SettingsSectionsModel::SettingsSectionsModel(QObject *parent) : QObject(parent) {}
+SettingsSectionsModel::SettingsSectionsModel(QObject *parent) : ScreenPage(parent) {}
 
-SettingsSectionsModel::~SettingsSectionsModel() { scope_.dispose(); }
+SettingsSectionsModel::~SettingsSectionsModel() { dispose(); }
 
 void SettingsSectionsModel::setScreen(const QString &screen)
 {
@@ -288,12 +288,11 @@ void SettingsSectionsModel::setScreen(const QString &screen)
 
 int SettingsSectionsModel::sectionCount() const { return spec_ ? int(spec_->sections.size()) : 0; }
 
-void SettingsSectionsModel::componentComplete()
+void SettingsSectionsModel::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_ || !spec_)
+    if (!spec_)
         return;
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     if (tv_)
         emit structureChanged();
     for (const SettingsSectionSpec &section : spec_->sections) {
@@ -304,11 +303,11 @@ void SettingsSectionsModel::componentComplete()
                 continue;
             std::shared_ptr<SettingWatch> watch;
             try {
-                watch = container_->read(settingStreamProvider(*descriptor));
+                watch = container()->read(settingStreamProvider(*descriptor));
             } catch (const std::exception &) {
                 continue;
             }
-            scope_.own(QObject::connect(watch.get(), &SettingWatch::valueChanged, this, [this] {
+            scope().own(QObject::connect(watch.get(), &SettingWatch::valueChanged, this, [this] {
                 ++revision_;
                 emit revisionChanged();
             }));
@@ -336,7 +335,7 @@ SettingValue SettingsSectionsModel::valueOf(int section, int row) const
         if (descriptor == spec->descriptor)
             return watch->value();
     }
-    return container_ ? settingValueFor(*container_, *spec->descriptor) : spec->descriptor->defaultValue;
+    return container() ? settingValueFor(*container(), *spec->descriptor) : spec->descriptor->defaultValue;
 }
 
 SettingsPageView SettingsSectionsModel::page(const QString &screen, L10nTexts *texts)
@@ -362,7 +361,7 @@ SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *text
     if (!spec)
         return {};
     const AppLocalizations &l10n = settingsLanguageOf(texts);
-    SettingsRowView view{.kind = kindName(spec->kind),
+    SettingsRowView view{.kind = rowKindOf(spec->kind),
                          .key = spec->key,
                          .title = settingsText(l10n, spec->title),
                          .subtitle = spec->subtitle ? settingsText(l10n, *spec->subtitle) : QString(),
@@ -402,9 +401,9 @@ void SettingsSectionsModel::toggle(int section, int row, bool value)
 
 void SettingsSectionsModel::write(const SettingsRowSpec &row, SettingValue value)
 {
-    if (!container_ || !row.descriptor || scope_.disposed())
+    if (!container() || !row.descriptor || scope().disposed())
         return;
-    saveSetting(*container_, *row.descriptor, std::move(value), scope_.token(), AppLocalizations::of(this));
+    saveSetting(*container(), *row.descriptor, std::move(value), scope().token(), AppLocalizations::of(this));
 }
 
 } // namespace torvel

@@ -5,14 +5,13 @@
 // bumps `revision`, so the rows' bindings read again and every row keeps its
 // item and its focus. Choices and switches write through saveSetting.
 
-#include "frame/async/screen_scope.h"
 #include "frame/settings/setting_descriptors.h"
+#include "ui/kit/screen_page.h"
 #include "ui/settings/settings_texts.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -105,30 +104,10 @@ public:
     bool operator==(const SettingsSectionView &) const = default;
 };
 
-class SettingsRowView {
-    Q_GADGET
-    QML_VALUE_TYPE(settingsRowView)
-    // "choice", "toggle" or "chips".
-    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
-    Q_PROPERTY(QString key MEMBER key CONSTANT)
-    Q_PROPERTY(QString title MEMBER title CONSTANT)
-    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
-    // settingsChoice values.
-    Q_PROPERTY(QVariantList options MEMBER options CONSTANT)
-    Q_PROPERTY(QVariant value MEMBER value CONSTANT)
-public:
-    QString kind;
-    QString key;
-    QString title;
-    QString subtitle;
-    QVariantList options;
-    QVariant value;
-    bool operator==(const SettingsRowView &) const = default;
-};
+class SettingsRowView;
 
-class SettingsSectionsModel : public QObject, public QQmlParserStatus {
+class SettingsSectionsModel : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // "general" or "playback", set once.
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY structureChanged)
@@ -139,11 +118,12 @@ class SettingsSectionsModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
+    // How a row shows: a choice of options, a switch or chips.
+    enum class RowKind { Choice, Toggle, Chips };
+    Q_ENUM(RowKind)
+
     explicit SettingsSectionsModel(QObject *parent = nullptr);
     ~SettingsSectionsModel() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     QString screen() const { return screen_; }
     void setScreen(const QString &screen);
@@ -172,18 +152,39 @@ signals:
     void structureChanged();
     void revisionChanged();
 
+protected:
+    void start() override;
+
 private:
     const SettingsRowSpec *rowSpec(int section, int row) const;
     void write(const SettingsRowSpec &row, SettingValue value);
 
     QString screen_;
     const SettingsScreenSpec *spec_ = nullptr;
-    ProviderContainer *container_ = nullptr;
     bool tv_ = false;
     // Per descriptor in the rows: its watch, once made.
     std::vector<std::pair<const SettingDescriptor *, std::shared_ptr<SettingWatch>>> watches_;
     int revision_ = 0;
-    ScreenScope scope_;
+};
+
+class SettingsRowView {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsRowView)
+    Q_PROPERTY(torvel::SettingsSectionsModel::RowKind kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    // settingsChoice values.
+    Q_PROPERTY(QVariantList options MEMBER options CONSTANT)
+    Q_PROPERTY(QVariant value MEMBER value CONSTANT)
+public:
+    SettingsSectionsModel::RowKind kind = SettingsSectionsModel::RowKind::Choice;
+    QString key;
+    QString title;
+    QString subtitle;
+    QVariantList options;
+    QVariant value;
+    bool operator==(const SettingsRowView &) const = default;
 };
 
 } // namespace torvel

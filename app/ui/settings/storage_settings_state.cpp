@@ -96,18 +96,15 @@ QCoro::Task<bool> clearHistoryFlow(ProviderContainer *container)
 
 } // namespace
 
-StorageSettingsState::StorageSettingsState(QObject *parent) : QObject(parent) {}
+StorageSettingsState::StorageSettingsState(QObject *parent) : ScreenPage(parent) {}
 
-StorageSettingsState::~StorageSettingsState() { scope_.dispose(); }
+StorageSettingsState::~StorageSettingsState() { dispose(); }
 
-void StorageSettingsState::componentComplete()
+void StorageSettingsState::start()
 {
-    container_ = UiServices::containerOf(this);
-    if (!container_)
-        return;
-    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     try {
-        usage_ = container_->read(storageUsageProvider());
+        usage_ = container()->read(storageUsageProvider());
         follow(usage_.get());
         // Measured afresh on every visit too: the files grow between them.
         usage_->reload();
@@ -115,7 +112,7 @@ void StorageSettingsState::componentComplete()
         logLine(QStringLiteral("storage: the usage cannot be measured: %1").arg(QString::fromUtf8(e.what())));
     }
     try {
-        free_ = container_->read(freeSpaceProvider());
+        free_ = container()->read(freeSpaceProvider());
         follow(free_.get());
         // The free space is measured afresh on every visit.
         free_->reload();
@@ -123,19 +120,19 @@ void StorageSettingsState::componentComplete()
         logLine(QStringLiteral("storage: the free space cannot be measured: %1").arg(QString::fromUtf8(e.what())));
     }
     try {
-        playlists_ = container_->read(allPlaylistsProvider());
-        scope_.own(QObject::connect(playlists_.get(), &AllPlaylists::changed, this, [this] { bump(); }));
+        playlists_ = container()->read(allPlaylistsProvider());
+        scope().own(QObject::connect(playlists_.get(), &AllPlaylists::changed, this, [this] { bump(); }));
     } catch (const std::exception &) {}
     try {
-        active_ = container_->read(activePlaylistIdProvider());
-        scope_.own(QObject::connect(active_.get(), &ActivePlaylistId::idChanged, this, [this] { bump(); }));
+        active_ = container()->read(activePlaylistIdProvider());
+        scope().own(QObject::connect(active_.get(), &ActivePlaylistId::idChanged, this, [this] { bump(); }));
     } catch (const std::exception &) {}
     bump();
 }
 
 void StorageSettingsState::follow(SharedFigureBase *figure)
 {
-    scope_.own(QObject::connect(figure, &SharedFigureBase::changed, this, [this] { bump(); }));
+    scope().own(QObject::connect(figure, &SharedFigureBase::changed, this, [this] { bump(); }));
 }
 
 void StorageSettingsState::bump()
@@ -191,10 +188,10 @@ void StorageSettingsState::reloadFigures()
 
 void StorageSettingsState::notify(const QString &text)
 {
-    if (!container_ || scope_.disposed())
+    if (!container() || scope().disposed())
         return;
     try {
-        if (std::shared_ptr<SnackbarService> snackbar = container_->read(snackbarServiceProvider()))
+        if (std::shared_ptr<SnackbarService> snackbar = container()->read(snackbarServiceProvider()))
             snackbar->replace(text);
     } catch (const std::exception &) {}
 }
@@ -224,7 +221,7 @@ void StorageSettingsState::clearHistory()
 
 void StorageSettingsState::confirmThenClear(DialogRequest request, ClearFlow clear, QString cleared, QString failed)
 {
-    if (!container_ || scope_.disposed())
+    if (!container() || scope().disposed())
         return;
     [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
        ClearFlow clear, QString cleared, QString failed) -> QCoro::Task<void> {
@@ -238,12 +235,12 @@ void StorageSettingsState::confirmThenClear(DialogRequest request, ClearFlow cle
             co_return;
         self->reloadFigures();
         self->notify(ok ? cleared : failed);
-    }(this, scope_.token(), container_, std::move(request), clear, std::move(cleared), std::move(failed));
+    }(this, scope().token(), container(), std::move(request), clear, std::move(cleared), std::move(failed));
 }
 
 void StorageSettingsState::refreshCatalog()
 {
-    if (!container_ || scope_.disposed() || refreshing_ || !refreshTarget())
+    if (!container() || scope().disposed() || refreshing_ || !refreshTarget())
         return;
     const AppLocalizations &l10n = AppLocalizations::of(this);
     [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
@@ -275,7 +272,7 @@ void StorageSettingsState::refreshCatalog()
             co_return;
         self->reloadFigures();
         self->setRefreshing(false);
-    }(this, scope_.token(), container_,
+    }(this, scope().token(), container(),
                                         storageConfirmation(l10n, T::refreshCatalogTitle, T::refreshCatalogMessage,
                                                             T::refreshCatalogConfirm, false),
                                         settingsText(l10n, T::refreshStarted),

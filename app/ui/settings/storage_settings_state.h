@@ -6,13 +6,12 @@
 // each confirmed first and reported in a notice, and the default catalog
 // refresh interval (the settings table "storage").
 
-#include "frame/async/screen_scope.h"
 #include "sources/playlist.h"
+#include "ui/kit/screen_page.h"
 #include "ui/settings/storage_usage.h"
 
 #include <QList>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -89,9 +88,8 @@ public:
     bool operator==(const StorageSettingsView &) const = default;
 };
 
-class StorageSettingsState : public QObject, public QQmlParserStatus {
+class StorageSettingsState : public torvel::ScreenPage {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     // True from a confirmed refresh until its job has ended or the request
@@ -103,9 +101,6 @@ class StorageSettingsState : public QObject, public QQmlParserStatus {
 public:
     explicit StorageSettingsState(QObject *parent = nullptr);
     ~StorageSettingsState() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     bool tv() const { return tv_; }
     bool refreshing() const { return refreshing_; }
@@ -123,6 +118,9 @@ public:
 signals:
     void changed();
 
+protected:
+    void start() override;
+
 private:
     // An action that clears: true when it succeeded.
     using ClearFlow = QCoro::Task<bool> (*)(ProviderContainer *container);
@@ -135,7 +133,6 @@ private:
     void notify(const QString &text);
     void setRefreshing(bool refreshing);
 
-    ProviderContainer *container_ = nullptr;
     std::shared_ptr<StorageUsageFigure> usage_;
     std::shared_ptr<FreeSpaceFigure> free_;
     std::shared_ptr<AllPlaylists> playlists_;
@@ -143,7 +140,6 @@ private:
     bool tv_ = false;
     bool refreshing_ = false;
     int revision_ = 0;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

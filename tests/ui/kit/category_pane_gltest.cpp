@@ -135,7 +135,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
         ASSERT_TRUE(sample);
         auto *model = sample->findChild<CategoryPaneModel *>(QStringLiteral("category-pane-model"));
         ASSERT_TRUE(model);
-        ASSERT_TRUE(test::waitUntil([&] { return model->status() == QStringLiteral("ready"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return model->status() == CategoryPaneModel::Status::Ready; }));
         ASSERT_TRUE(test::waitUntil([&] { return model->rows()->count() == 7; }));
         ui.settle();
 
@@ -278,7 +278,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
 
         // Another playlist without categories: the filter and the switch reset, the panel shows.
         sample->setProperty("playlistId", 42);
-        ASSERT_TRUE(test::waitUntil([&] { return model->status() == QStringLiteral("ready"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return model->status() == CategoryPaneModel::Status::Ready; }));
         ASSERT_TRUE(test::waitUntil([&] { return model->rows()->count() == 2; }));
         ui.settle();
         {
@@ -294,7 +294,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
 
         // A failing source: the compact error state; Retry subscribes again.
         model->setServices({.source = std::make_shared<FailingSource>()});
-        ASSERT_TRUE(test::waitUntil([&] { return model->status() == QStringLiteral("error"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return model->status() == CategoryPaneModel::Status::Error; }));
         ui.settle();
         {
             UiProbe probe(ui.window());

@@ -193,8 +193,8 @@ protected:
         pane->setPlaylistId(playlistId);
         pane->setSection(section);
         pane->componentComplete();
-        ASSERT_TRUE(waitUntil([&] { return pane->status() != QStringLiteral("loading"); }));
-        ASSERT_EQ(pane->status(), QStringLiteral("ready"));
+        ASSERT_TRUE(waitUntil([&] { return pane->status() != CategoryPaneModel::Status::Loading; }));
+        ASSERT_EQ(pane->status(), CategoryPaneModel::Status::Ready);
         settleRows();
     }
     // Waits until the row model shows what the pane computed.
@@ -397,8 +397,8 @@ TEST_F(CategoryPane, ChangingPlaylistOrSectionClearsTheFilterAndTheSwitch)
         EXPECT_EQ(pane->filterText(), QString());
         EXPECT_FALSE(pane->showHidden());
         EXPECT_EQ(pane->subscriptions(), before + 1);
-        EXPECT_EQ(pane->status(), QStringLiteral("loading"));
-        ASSERT_TRUE(waitUntil([&] { return pane->status() == QStringLiteral("ready"); }));
+        EXPECT_EQ(pane->status(), CategoryPaneModel::Status::Loading);
+        ASSERT_TRUE(waitUntil([&] { return pane->status() == CategoryPaneModel::Status::Ready; }));
     }
     settleRows();
     EXPECT_EQ(labels(), (QStringList{"All", "Recently added"}));
@@ -418,10 +418,10 @@ TEST(CategoryPaneSubscription, LateEventsOfAReplacedSubscriptionAndFailuresChang
     first->categories.push_back({category(1, "News", 3)});
     first->poke();
     ASSERT_TRUE(waitUntil([&] { return first->handed == 1; }));
-    EXPECT_EQ(pane.status(), QStringLiteral("loading"));
+    EXPECT_EQ(pane.status(), CategoryPaneModel::Status::Loading);
     first->favorites.push_back(0);
     first->poke();
-    ASSERT_TRUE(waitUntil([&] { return pane.status() == QStringLiteral("ready"); }));
+    ASSERT_TRUE(waitUntil([&] { return pane.status() == CategoryPaneModel::Status::Ready; }));
     ASSERT_TRUE(waitUntil([&] { return pane.rows()->count() == 3; }));
     QSignalSpy content(&pane, &CategoryPaneModel::contentChanged);
     // An equal value delivers nothing.
@@ -441,20 +441,20 @@ TEST(CategoryPaneSubscription, LateEventsOfAReplacedSubscriptionAndFailuresChang
     // Once the first subscription's streams are gone (they took what came,
     // or were dropped), nothing more can reach the pane from them.
     ASSERT_TRUE(waitUntil([&] { return first.use_count() == 2; }));
-    EXPECT_EQ(pane.status(), QStringLiteral("loading"));
+    EXPECT_EQ(pane.status(), CategoryPaneModel::Status::Loading);
     EXPECT_FALSE(pane.data().has_value());
 
     // The second one fails: the error state; Retry subscribes again.
     fed->feeds[1]->fail = true;
     fed->feeds[1]->poke();
-    ASSERT_TRUE(waitUntil([&] { return pane.status() == QStringLiteral("error"); }));
+    ASSERT_TRUE(waitUntil([&] { return pane.status() == CategoryPaneModel::Status::Error; }));
     pane.retry();
     ASSERT_EQ(fed->feeds.size(), 3u);
-    EXPECT_EQ(pane.status(), QStringLiteral("loading"));
+    EXPECT_EQ(pane.status(), CategoryPaneModel::Status::Loading);
     fed->feeds[2]->categories.push_back({category(2, "Sport", 1)});
     fed->feeds[2]->favorites.push_back(2);
     fed->feeds[2]->poke();
-    ASSERT_TRUE(waitUntil([&] { return pane.status() == QStringLiteral("ready"); }));
+    ASSERT_TRUE(waitUntil([&] { return pane.status() == CategoryPaneModel::Status::Ready; }));
     EXPECT_EQ(pane.entries().size(), 4u);
     EXPECT_EQ(pane.entries()[2].count, 2);
     EXPECT_EQ(pane.subscriptions(), 3);

@@ -80,7 +80,7 @@ struct PickerFixture : ::testing::Test {
 TEST_F(PickerFixture, SuggestionsThenTheLatestSearch)
 {
     auto model = picker(true);
-    EXPECT_EQ(model->body(), "content");
+    EXPECT_EQ(model->body(), GuideChannelPickerModel::Body::Content);
     EXPECT_EQ(model->listLabel(), "Suggestions");
     EXPECT_EQ(model->currentLink(), QStringLiteral("Now: \u2068Sport\u2069"));
     EXPECT_TRUE(model->useAutomaticShown()) << "a manual link";

@@ -177,7 +177,9 @@ void openCategories(UiHarness &ui, const QString &location, const QString &waitF
     ui.settle();
     ui.router().pushLocation(location);
     ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, waitFor); }))
-        << waitFor.toStdString() << " " << (stateOf(ui) ? stateOf(ui)->body().toStdString() : "no screen");
+        << waitFor.toStdString() << " "
+        << (stateOf(ui) ? QMetaEnum::fromType<ManageCategoriesState::Body>().valueToKey(int(stateOf(ui)->body()))
+                        : "no screen");
     ui.settle();
 }
 

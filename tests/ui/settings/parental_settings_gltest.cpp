@@ -251,7 +251,7 @@ struct ParentalWindow {
     {
         QQuickItem *screen = item("parental-settings");
         auto *state = screen ? screen->findChild<ParentalSettingsState *>() : nullptr;
-        return state ? state->body() : QString();
+        return state ? state->bodyName() : QString();
     }
     // A PIN typed on the prompt, and the prompt gone.
     void answerPrompt(const char *digits)

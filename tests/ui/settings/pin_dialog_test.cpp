@@ -162,7 +162,7 @@ protected:
     void type(const char *digits)
     {
         for (const char *c = digits; *c; ++c)
-            dialog->typeDigit(QString(QChar(*c)));
+            dialog->entry()->typeDigit(QString(QChar(*c)));
         ASSERT_TRUE(waitUntil([&] { return !dialog->checking(); }));
     }
     // Both clocks move on together, the ticker a second at a time.
@@ -185,25 +185,25 @@ TEST_F(PinDialogTest, WrongPinsCountDownThenTheLockoutCountsDownToTheKeys)
                                                   : QStringLiteral("Wrong PIN. ") + ltr(QString::number(left)) +
                                                         " tries left before a short wait.");
         EXPECT_EQ(dialog->triesLeft(), left);
-        EXPECT_EQ(dialog->errorGeneration(), 5 - left);
-        EXPECT_EQ(dialog->digitCount(), 0);
-        EXPECT_FALSE(dialog->lockedOut());
+        EXPECT_EQ(dialog->entry()->errorGeneration(), 5 - left);
+        EXPECT_EQ(dialog->entry()->digitCount(), 0);
+        EXPECT_FALSE(dialog->lockout()->lockedOut());
     }
     type("9999");
-    EXPECT_TRUE(dialog->lockedOut());
+    EXPECT_TRUE(dialog->lockout()->lockedOut());
     EXPECT_EQ(dialog->noticeText(), QStringLiteral("Too many tries. Try again in ") + ltr("0:30"));
-    EXPECT_FALSE(dialog->digitsEnabled());
-    EXPECT_EQ(dialog->remaining(), 30s);
+    EXPECT_FALSE(dialog->entry()->digitsEnabled());
+    EXPECT_EQ(dialog->lockout()->remaining(), 30s);
     EXPECT_EQ(focusRequests, std::vector<int>{11});
-    dialog->typeDigit(QStringLiteral("1"));
-    EXPECT_EQ(dialog->digitCount(), 0) << "no digits while locked out";
+    dialog->entry()->typeDigit(QStringLiteral("1"));
+    EXPECT_EQ(dialog->entry()->digitCount(), 0) << "no digits while locked out";
 
     wait(12s);
-    EXPECT_EQ(dialog->remaining(), 18s);
+    EXPECT_EQ(dialog->lockout()->remaining(), 18s);
     EXPECT_EQ(dialog->noticeText(), QStringLiteral("Too many tries. Try again in ") + ltr("0:18"));
     wait(18s);
-    EXPECT_FALSE(dialog->lockedOut());
-    EXPECT_EQ(dialog->remaining(), 0s);
+    EXPECT_FALSE(dialog->lockout()->lockedOut());
+    EXPECT_EQ(dialog->lockout()->remaining(), 0s);
     EXPECT_EQ(focusRequests, (std::vector<int>{11, 4}));
     EXPECT_EQ(ticker->activeTimers(), 0) << "the ticker runs only while locked out";
 
@@ -218,8 +218,8 @@ TEST_F(PinDialogTest, OpenedDuringALockoutShowsTheCountdownAtOnce)
         runTask(parental->verifyPinQueued(QStringLiteral("0000"), std::nullopt, PinPurpose::parentalSettings));
     nowMs += 10'000;
     open(PinPurpose::openCategory, 7);
-    EXPECT_TRUE(dialog->lockedOut());
-    EXPECT_EQ(dialog->remaining(), 20s);
+    EXPECT_TRUE(dialog->lockout()->lockedOut());
+    EXPECT_EQ(dialog->lockout()->remaining(), 20s);
     EXPECT_EQ(focusRequests, std::vector<int>{11});
     EXPECT_EQ(dialog->title(), QStringLiteral("Unlock this category")) << "no name was remembered for 7";
     EXPECT_EQ(dialog->noticeIcon(), QStringLiteral("timer"));
@@ -238,19 +238,19 @@ TEST_F(PinDialogTest, TheHolderKeepsFourDigitsAndAFifthIsIgnored)
     startServiceWithPin(store);
     open();
     type("12");
-    dialog->removeDigit();
-    EXPECT_EQ(dialog->digitCount(), 1);
-    dialog->removeDigit();
-    dialog->removeDigit();
-    EXPECT_EQ(dialog->digitCount(), 0) << "Delete on an empty holder does nothing";
-    dialog->typeDigit(QStringLiteral("x"));
-    EXPECT_EQ(dialog->digitCount(), 0);
+    dialog->entry()->removeDigit();
+    EXPECT_EQ(dialog->entry()->digitCount(), 1);
+    dialog->entry()->removeDigit();
+    dialog->entry()->removeDigit();
+    EXPECT_EQ(dialog->entry()->digitCount(), 0) << "Delete on an empty holder does nothing";
+    dialog->entry()->typeDigit(QStringLiteral("x"));
+    EXPECT_EQ(dialog->entry()->digitCount(), 0);
     // A longer text is cut to its first four characters, which are checked.
-    dialog->setDigits(QStringLiteral("123456"));
+    dialog->entry()->setDigits(QStringLiteral("123456"));
     EXPECT_TRUE(dialog->checking());
-    EXPECT_EQ(dialog->digitCount(), 4);
-    dialog->typeDigit(QStringLiteral("7"));
-    EXPECT_EQ(dialog->digitCount(), 4) << "a fifth digit is ignored";
+    EXPECT_EQ(dialog->entry()->digitCount(), 4);
+    dialog->entry()->typeDigit(QStringLiteral("7"));
+    EXPECT_EQ(dialog->entry()->digitCount(), 4) << "a fifth digit is ignored";
     ASSERT_TRUE(waitUntil([&] { return !closes.empty(); }));
     EXPECT_EQ(closes, std::vector<bool>{true});
 }
@@ -260,11 +260,11 @@ TEST_F(PinDialogTest, EscapeWhileCheckingClosesWithFalseAndTheLateAnswerChangesN
     startServiceWithPin(store);
     open();
     for (const char *d : {"1", "2", "3", "4"})
-        dialog->typeDigit(QString::fromLatin1(d));
+        dialog->entry()->typeDigit(QString::fromLatin1(d));
     ASSERT_TRUE(dialog->checking());
     EXPECT_TRUE(dialog->handleKey(Qt::Key_Escape, 0, false));
     EXPECT_TRUE(dialog->handleKey(Qt::Key_5, 0, false));
-    EXPECT_EQ(dialog->digitCount(), 0);
+    EXPECT_EQ(dialog->entry()->digitCount(), 0);
     // Let the check end: it accepted the PIN, yet the page already answered.
     runTask(parental->verifyPinQueued(QStringLiteral("0000"), std::nullopt, PinPurpose::changeLocks));
     EXPECT_EQ(closes, std::vector<bool>{false});
@@ -295,7 +295,7 @@ TEST_F(PinDialogTest, TheDigitKeysOfBothSetsAndTheRemovalKeysAreTaken)
     };
     for (const auto &row : rows) {
         EXPECT_EQ(dialog->handleKey(row.key, row.modifiers, false), row.taken) << row.key;
-        EXPECT_EQ(dialog->digitCount(), row.count) << row.key;
+        EXPECT_EQ(dialog->entry()->digitCount(), row.count) << row.key;
     }
     EXPECT_TRUE(dialog->handleKey(Qt::Key_3, 0, true)) << "a repeat types too";
     EXPECT_TRUE(dialog->handleKey(Qt::Key_4, 0, false));
@@ -313,8 +313,8 @@ TEST_F(PinDialogTest, AFailingCheckShowsTheLoadErrorAndTheNextTryWorks)
     table->failWrites = true;
     type("9999");
     EXPECT_FALSE(dialog->checking());
-    EXPECT_EQ(dialog->digitCount(), 0);
-    EXPECT_TRUE(dialog->digitsEnabled());
+    EXPECT_EQ(dialog->entry()->digitCount(), 0);
+    EXPECT_TRUE(dialog->entry()->digitsEnabled());
     EXPECT_TRUE(closes.empty());
     EXPECT_EQ(dialog->noticeText(), QStringLiteral("We could not load this. Check your connection and try again."));
     EXPECT_EQ(dialog->noticeIcon(), QStringLiteral("error"));

@@ -85,7 +85,7 @@ struct SetupFixture {
     void type(const char *digits)
     {
         for (const char *c = digits; *c; ++c)
-            state->typeDigit(QString(QChar::fromLatin1(*c)));
+            state->entry()->typeDigit(QString(QChar::fromLatin1(*c)));
     }
 };
 
@@ -108,16 +108,16 @@ TEST(PinSetupSteps, TheSecondEntryDecidesBetweenSaveWarningAndMismatch)
         SCOPED_TRACE(std::string(row.first) + " " + row.second);
         SetupFixture f;
         f.type(row.first);
-        EXPECT_EQ(f.state->step(), 2);
-        EXPECT_EQ(f.state->digitCount(), 0);
+        EXPECT_EQ(f.state->step()->number(), 2);
+        EXPECT_EQ(f.state->entry()->digitCount(), 0);
         f.type(row.second);
         ASSERT_TRUE(waitUntil([&] { return !f.state->saving() || f.state->closed(); }));
         EXPECT_EQ(f.save.pins, row.saved);
         EXPECT_EQ(f.state->weakWarning(), row.weak);
-        EXPECT_EQ(f.state->mismatch(), row.mismatch);
-        EXPECT_EQ(f.state->errorGeneration(), row.mismatch ? 1 : 0);
+        EXPECT_EQ(f.state->step()->mismatch(), row.mismatch);
+        EXPECT_EQ(f.state->entry()->errorGeneration(), row.mismatch ? 1 : 0);
         if (row.saved.isEmpty()) {
-            EXPECT_EQ(f.state->step(), row.step);
+            EXPECT_EQ(f.state->step()->number(), row.step);
             EXPECT_FALSE(f.closedWith);
         } else {
             EXPECT_EQ(f.closedWith, true);
@@ -130,10 +130,10 @@ TEST(PinSetupSteps, TheWarningBlocksTheDigitsUntilAChoice)
     SetupFixture keep;
     keep.type("78907890");
     ASSERT_TRUE(keep.state->weakWarning());
-    EXPECT_FALSE(keep.state->digitsEnabled());
+    EXPECT_FALSE(keep.state->entry()->digitsEnabled());
     keep.type("1");
     EXPECT_TRUE(keep.state->handleKey(Qt::Key_2, 0, false)) << "taken, and nothing typed";
-    EXPECT_EQ(keep.state->digitCount(), 0);
+    EXPECT_EQ(keep.state->entry()->digitCount(), 0);
     keep.state->keepIt();
     ASSERT_TRUE(waitUntil([&] { return keep.closedWith.has_value(); }));
     EXPECT_EQ(keep.save.pins, QStringList{QStringLiteral("7890")});
@@ -143,9 +143,9 @@ TEST(PinSetupSteps, TheWarningBlocksTheDigitsUntilAChoice)
     other.type("55555555");
     other.state->chooseAnother();
     EXPECT_FALSE(other.state->weakWarning());
-    EXPECT_EQ(other.state->step(), 1);
+    EXPECT_EQ(other.state->step()->number(), 1);
     other.type("2580");
-    EXPECT_EQ(other.state->step(), 2) << "the first PIN was forgotten";
+    EXPECT_EQ(other.state->step()->number(), 2) << "the first PIN was forgotten";
     other.type("2580");
     ASSERT_TRUE(waitUntil([&] { return other.closedWith.has_value(); }));
     EXPECT_EQ(other.save.pins, QStringList{QStringLiteral("2580")});
@@ -158,13 +158,13 @@ TEST(PinSetupSteps, AFailedSaveKeepsTheDigitsAndRetypingRetries)
     f.type("13571357");
     ASSERT_TRUE(waitUntil([&] { return f.state->saveFailed(); }));
     EXPECT_FALSE(f.state->saving());
-    EXPECT_EQ(f.state->digitCount(), 4);
+    EXPECT_EQ(f.state->entry()->digitCount(), 4);
     EXPECT_FALSE(f.closedWith);
     f.save.fail = false;
     EXPECT_TRUE(f.state->handleKey(Qt::Key_Backspace, 0, false));
-    EXPECT_EQ(f.state->digitCount(), 3);
+    EXPECT_EQ(f.state->entry()->digitCount(), 3);
     // An Arabic-Indic seven reaches the save action as an ASCII one.
-    f.state->typeDigit(QString(QChar(0x0667)));
+    f.state->entry()->typeDigit(QString(QChar(0x0667)));
     ASSERT_TRUE(waitUntil([&] { return f.closedWith.has_value(); }));
     EXPECT_EQ(f.save.pins, (QStringList{QStringLiteral("1357"), QStringLiteral("1357")}));
     EXPECT_TRUE(*f.closedWith);
