@@ -2,8 +2,8 @@
 // Xtream and template channels, the media handed to the player, the seek
 // rebuild on a clock moved by hand and the pieces the player page shows.
 
+#include "guide/replay_pieces.h"
 #include "guide/replay_session.h"
-#include "guide/replay_views.h"
 
 #include "frame/support/qt_printers.h"
 #include "support/run_task.h"

@@ -16,7 +16,7 @@
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/library/episode_launcher.h"
-#include "ui/library/episode_views.h"
+#include "ui/library/episode_pieces.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"

@@ -12,7 +12,7 @@ Rectangle {
     // The notice can hold the focus itself (the result of an action whose
     // control is gone), drawn by its outline.
     property bool focusable: false
-    readonly property color toneColor: notice.view.tone === "danger" ? Theme.error : Theme.secondary
+    readonly property color toneColor: notice.view.danger ? Theme.error : Theme.secondary
 
     visible: notice.view.shown
     width: parent ? parent.width : 0

@@ -442,7 +442,7 @@ BackupNoticeView BackupExportPart::exportNotice() const
     if (exportFailure_) {
         BackupNoticeView n;
         n.shown = true;
-        n.tone = QStringLiteral("danger");
+        n.danger = true;
         n.icon = QStringLiteral("error");
         const bool save = *exportFailure_ == ExportFailure::save;
         n.title = backupText(t, save ? BackupText::saveFailedTitle : BackupText::shareFailedTitle);
@@ -453,7 +453,6 @@ BackupNoticeView BackupExportPart::exportNotice() const
         return {};
     BackupNoticeView n;
     n.shown = true;
-    n.tone = QStringLiteral("success");
     n.icon = QStringLiteral("check");
     n.title = backupText(t, BackupText::backupReady);
     n.pillText = backupText(t, exportResult_->encrypted ? BackupText::pillProtected : BackupText::pillNotProtected);
@@ -475,7 +474,7 @@ BackupNoticeView BackupExportPart::plainNotice() const
         return {};
     BackupNoticeView n;
     n.shown = true;
-    n.tone = QStringLiteral("danger");
+    n.danger = true;
     n.icon = QStringLiteral("keyOff");
     n.title = backupText(page_.l10n(), BackupText::plainTitle);
     n.lines.append(backupText(page_.l10n(), BackupText::plainLine));
@@ -706,7 +705,6 @@ BackupNoticeView BackupRestorePart::passwordNotice() const
         return {};
     BackupNoticeView n;
     n.shown = true;
-    n.tone = QStringLiteral("info");
     n.icon = QStringLiteral("lock");
     n.title = backupText(page_.l10n(), BackupText::protectedTitle);
     if (fileName_)
@@ -740,7 +738,7 @@ BackupNoticeView BackupRestorePart::importNotice() const
         return {};
     BackupNoticeView n;
     n.shown = true;
-    n.tone = QStringLiteral("danger");
+    n.danger = true;
     n.icon = QStringLiteral("error");
     QString explanation;
     if (readFailure_) {

@@ -17,7 +17,7 @@
 #include "frame/timer_clock.h"
 #include "parental/pin_purpose.h"
 #include "ui/backup/backup_rules.h"
-#include "ui/backup/backup_views.h"
+#include "ui/backup/backup_values.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/screen_page.h"
 

@@ -1,6 +1,7 @@
 #include "ui/kit/screen_page.h"
 
 #include "frame/l10n/l10n_bridge.h"
+#include "frame/log.h"
 #include "ui/kit/ui_services.h"
 
 namespace torvel {
@@ -49,6 +50,8 @@ void ScreenPage::setTexts(L10nTexts *texts)
     emit textsChanged();
 }
 
+L10nTexts *ScreenPage::texts() const { return texts_; }
+
 const AppLocalizations &ScreenPage::l10n() const
 {
     return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
@@ -68,7 +71,13 @@ void ScreenPage::tryStart()
         return;
     if (!container_)
         container_ = UiServices::containerOf(this);
-    if (!container_ || !canStart())
+    if (!container_) {
+        if (!missingContainerLogged_)
+            logLine(QStringLiteral("ui: %1 has no container").arg(QString::fromLatin1(metaObject()->className())));
+        missingContainerLogged_ = true;
+        return;
+    }
+    if (!canStart())
         return;
     started_ = true;
     start();

@@ -56,7 +56,7 @@ public:
     QVariant pageId() const { return pageId_ ? QVariant(*pageId_) : QVariant(); }
     std::optional<quint64> pageNumber() const { return pageId_; }
     void setPageId(const QVariant &id);
-    L10nTexts *texts() const { return texts_; }
+    L10nTexts *texts() const;
     void setTexts(L10nTexts *texts);
     const AppLocalizations &l10n() const;
 
@@ -113,6 +113,7 @@ private:
     ProviderContainer *container_ = nullptr;
     bool complete_ = false;
     bool started_ = false;
+    bool missingContainerLogged_ = false;
     ScreenScope scope_;
 };
 

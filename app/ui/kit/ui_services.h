@@ -53,6 +53,8 @@ class UiServices : public QObject {
     Q_PROPERTY(int visitedBranches READ visitedBranches NOTIFY navigationChanged)
     Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
     Q_PROPERTY(bool tv READ isTv CONSTANT)
+    Q_PROPERTY(bool phone READ isPhone CONSTANT)
+    Q_PROPERTY(bool desktop READ isDesktop CONSTANT)
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
     Q_PROPERTY(qreal safeLeft READ safeLeft NOTIFY safeAreaChanged)
     Q_PROPERTY(qreal safeTop READ safeTop NOTIFY safeAreaChanged)
@@ -90,6 +92,8 @@ public:
     FormFactor formFactor() const { return formFactor_; }
     QString formFactorName() const;
     bool isTv() const { return formFactor_ == FormFactor::tv; }
+    bool isPhone() const { return formFactor_ == FormFactor::phone; }
+    bool isDesktop() const { return formFactor_ == FormFactor::desktop; }
     // 1.25 on a television, else 1.
     // The platform's text factor, times 1.25 on a television.
     qreal textScale() const { return textScale_; }

@@ -254,7 +254,7 @@ BackupNoticeView LanImportReviewPart::pinNotice() const
 {
     BackupNoticeView view;
     view.shown = pinNeeded();
-    view.tone = QStringLiteral("danger");
+    view.danger = true;
     view.icon = QStringLiteral("lock");
     view.title = lanText(link_.page->l10n(), LanText::reviewPinNeeded);
     return view;

@@ -15,7 +15,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "lan/lan_backup_session.h"
 #include "parental/pin_purpose.h"
-#include "ui/backup/backup_views.h"
+#include "ui/backup/backup_values.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/screen_page.h"
 #include "ui/lan/lan_backup_rules.h"

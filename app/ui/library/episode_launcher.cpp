@@ -6,8 +6,8 @@
 #include "sources/details_repository.h"
 #include "sources/xtream_client_pool.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/library/episode_pieces.h"
 #include "ui/library/episode_texts.h"
-#include "ui/library/episode_views.h"
 
 #include <stdexcept>
 

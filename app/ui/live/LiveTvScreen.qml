@@ -12,7 +12,7 @@ FocusScope {
     property alias categoryWire: screenState.categoryWire
     property alias channelKey: screenState.channelKey
     property alias play: screenState.play
-    property bool phone: UiServices.formFactor === "phone"
+    property bool phone: UiServices.phone
     readonly property alias screen: screenState
     readonly property int body: screenState.bodyFor(bodyArea.width, liveScreen.phone)
     readonly property bool wide: liveScreen.body === LiveTvScreenState.Wide

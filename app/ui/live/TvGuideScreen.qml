@@ -15,7 +15,7 @@ FocusScope {
     property string pageLocation
     property var pageId
     readonly property alias state: guideState
-    readonly property bool phone: UiServices.formFactor === "phone"
+    readonly property bool phone: UiServices.phone
     readonly property bool narrow: GuidePage.narrowFor(guidePage.width)
     readonly property tvGuideTexts texts: guideState.labels(L10n.texts)
     readonly property var dayChips: {

@@ -112,7 +112,7 @@ FocusScope {
                 hint: screen.revision >= 0 ? screen.hint(L10n.texts) : ""
                 clearLabel: page.labels.clearSearch
                 textDirection: screen.revision >= 0 ? screen.fieldDirection() : ""
-                autofocus: UiServices.formFactor !== "phone"
+                autofocus: !UiServices.phone
                 onEdited: text => screen.edit(text)
                 onSubmitted: text => screen.submit(text)
                 onCleared: screen.clearSearch()

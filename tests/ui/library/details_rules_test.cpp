@@ -4,8 +4,8 @@
 // width and the two backdrop variants.
 
 #include "ui/kit/detail_art.h"
+#include "ui/library/details_kit.h"
 #include "ui/library/details_rules.h"
-#include "ui/library/details_views.h"
 
 #include <gtest/gtest.h>
 

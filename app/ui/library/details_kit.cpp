@@ -1,4 +1,4 @@
-#include "ui/library/details_views.h"
+#include "ui/library/details_kit.h"
 
 #include "frame/l10n/l10n.h"
 #include "ui/library/details_rules.h"

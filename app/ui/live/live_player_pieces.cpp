@@ -1,4 +1,4 @@
-#include "ui/live/live_player_views.h"
+#include "ui/live/live_player_pieces.h"
 
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_views.h"
+#include "ui/backup/backup_values.h"
 
 #include "frame/l10n/l10n.h"
 #include "ui/backup/backup_rules.h"
@@ -64,7 +64,6 @@ BackupNoticeView restoreSummaryNotice(const AppLocalizations &l10n, const QStrin
     using enum BackupText;
     BackupNoticeView n;
     n.shown = true;
-    n.tone = QStringLiteral("success");
     n.icon = QStringLiteral("check");
     n.title = title;
     n.lines.append(backupText(l10n, summaryPlaylistsAdded, backupCountText(summary.playlistsAdded)));
@@ -97,7 +96,7 @@ BackupNoticeView backupErrorNotice(const AppLocalizations &l10n, BackupError kin
     const BackupErrorTexts texts = backupErrorTexts(l10n, kind);
     BackupNoticeView n;
     n.shown = true;
-    n.tone = QStringLiteral("danger");
+    n.danger = true;
     n.icon = QStringLiteral("error");
     n.title = texts.title;
     n.lines.append(texts.explanation);

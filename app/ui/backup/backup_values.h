@@ -21,8 +21,8 @@ class BackupNoticeView {
     Q_GADGET
     QML_VALUE_TYPE(backupNoticeView)
     Q_PROPERTY(bool shown MEMBER shown CONSTANT)
-    // "success", "danger" or "info" (the notice's BackupTone).
-    Q_PROPERTY(QString tone MEMBER tone CONSTANT)
+    // A failure's notice, drawn in the error colour (else the secondary one).
+    Q_PROPERTY(bool danger MEMBER danger CONSTANT)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QStringList lines MEMBER lines CONSTANT)
@@ -36,7 +36,7 @@ class BackupNoticeView {
     Q_PROPERTY(bool actionPrimary MEMBER actionPrimary CONSTANT)
 public:
     bool shown = false;
-    QString tone;
+    bool danger = false;
     QString icon;
     QString title;
     QStringList lines;

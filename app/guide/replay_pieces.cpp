@@ -1,4 +1,4 @@
-#include "guide/replay_views.h"
+#include "guide/replay_pieces.h"
 
 #include "frame/l10n/l10n.h"
 
