@@ -10,7 +10,7 @@ import Torvel
 FocusScope {
     id: body
     property int playlistId: 0
-    property string section: "movie"
+    property int section: CatalogSection.Movie
     property string initialWire: "all"
     property string prefix: "movies"
     property bool sheetOpen: false
@@ -175,7 +175,7 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 width: body.layout.paneWidth
                 playlistId: body.playlistId
-                section: body.section
+                section: ctl.sectionName
                 selected: ctl.selectorWire
                 select: wire => body.pick(wire)
                 autofocus: body.layout.wide
@@ -214,8 +214,9 @@ FocusScope {
                     objectName: body.prefix + "-empty"
                     anchors.fill: parent
                     visible: body.content === BrowseController.Empty || body.content === BrowseController.NoFavorites
-                    icon: body.content === BrowseController.NoFavorites ? "heartOutline" : body.section === "series" ? "series"
-                                                                                                     : "movie"
+                    icon: body.content === BrowseController.NoFavorites ? "heartOutline"
+                                                                        : body.section === CatalogSection.Series ? "series"
+                                                                                                                 : "movie"
                     title: body.content === BrowseController.NoFavorites ? body.texts.noFavoritesTitle : body.texts.emptyTitle
                     message: body.content === BrowseController.NoFavorites ? body.texts.noFavoritesMessage : body.texts.emptyMessage
                     actionLabel: body.content === BrowseController.Empty && ctl.emptyHasAction ? body.texts.showEverything : ""
@@ -304,7 +305,7 @@ FocusScope {
             implicitHeight: 460
             focus: true
             playlistId: body.playlistId
-            section: body.section
+            section: ctl.sectionName
             selected: ctl.selectorWire
             select: wire => {
                 body.sheetOpen = false;

@@ -13,7 +13,7 @@ FocusScope {
     property var pageId
     property var currentBody: null
 
-    readonly property string prefix: page.section === "series" ? "series" : "movies"
+    readonly property string prefix: page.section === CatalogSection.Series ? "series" : "movies"
     readonly property var texts: BrowseRules.texts(L10n.texts, page.section)
 
     objectName: browsePage.prefix + "-page"
@@ -39,7 +39,7 @@ FocusScope {
         objectName: browsePage.prefix + "-no-playlist"
         anchors.fill: parent
         visible: page.view === BrowsePageState.None
-        icon: page.section === "series" ? "series" : "movie"
+        icon: page.section === CatalogSection.Series ? "series" : "movie"
         title: browsePage.texts.noPlaylistTitle
         message: browsePage.texts.noPlaylistMessage
         actionLabel: browsePage.texts.addPlaylist

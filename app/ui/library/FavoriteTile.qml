@@ -7,7 +7,7 @@ import Torvel
 // activates the tile: it only shows `shownFocus` and has no actions.
 FocusScope {
     id: favTile
-    property string kind: "live"
+    property int section: CatalogSection.Live
     property string title
     property string imageUrl: ""
     property var number: undefined
@@ -21,7 +21,7 @@ FocusScope {
     property var openAction: null
     property var optionsAction: null
     property var removeAction: null
-    readonly property bool channel: favTile.kind === "live"
+    readonly property bool channel: favTile.section === CatalogSection.Live
     readonly property bool removable: typeof favTile.removeAction === "function"
 
     MediaTile {

@@ -3,21 +3,22 @@ import QtQuick
 import Torvel
 
 // The favorites of one tab. On a television a FocusGrid (cells
-// "favorites-<kind>-<index>") whose select opens and whose hold gives the
+// "favorites-<key>-<index>") whose select opens and whose hold gives the
 // options; elsewhere a plain grid of tiles "favorite-<id>" with their own
 // open, options and remove actions. A 24 px fade to the page's background
 // covers the foot.
 Item {
     id: list
-    property string kind: "live"
+    // The tab's section and the name its keys and calls use.
+    property catalogSectionRow tab
     property var model: null
     property bool tv: false
     property int playlistId: 0
     property FavoritesController controller: null
     property var texts: null
 
-    readonly property bool channels: list.kind === "live"
-    readonly property int columns: FavoritesRules.columnsFor(UiServices.formFactor, list.kind, list.width)
+    readonly property bool channels: list.tab.section === CatalogSection.Live
+    readonly property int columns: FavoritesRules.columnsFor(UiServices.formFactor, list.tab.key, list.width)
     readonly property real tileWidth: Kit.tileWidthForColumns(list.width, list.columns)
     readonly property real tileHeight: list.channels ? Kit.searchStripBaseHeight(Theme.captionStyle,
                                                                                   Theme.titleSmallStyle)
@@ -52,9 +53,9 @@ Item {
         mainAxisSpacing: 16
         crossAxisSpacing: 16
         padding: 24
-        positionKey: "favorites-" + list.kind
-        activate: index => list.controller.openFavorite(list.kind, index)
-        longPress: index => list.controller.showFavoriteOptions(list.kind, index)
+        positionKey: "favorites-" + list.tab.key
+        activate: index => list.controller.openFavorite(list.tab.key, index)
+        longPress: index => list.controller.showFavoriteOptions(list.tab.key, index)
         Component.onCompleted: {
             tvGrid.view.topMargin = 8;
             tvGrid.view.bottomMargin = 32;
@@ -67,12 +68,12 @@ Item {
             required property var rating
             required property bool orphan
             required property int days
-            objectName: "favorites-" + list.kind + "-" + cell.index
+            objectName: "favorites-" + list.tab.key + "-" + cell.index
             fill: "transparent"
             drawsFocus: false
             FavoriteTile {
                 anchors.fill: parent
-                kind: list.kind
+                section: list.tab.section
                 title: cell.title
                 imageUrl: cell.imageUrl
                 number: cell.number
@@ -123,7 +124,7 @@ Item {
                 objectName: "favorite-" + slot.favoriteId
                 width: list.tileWidth
                 height: list.tileHeight
-                kind: list.kind
+                section: list.tab.section
                 title: slot.title
                 imageUrl: slot.imageUrl
                 number: slot.number
@@ -133,9 +134,9 @@ Item {
                 subtitle: list.subtitleOf(slot.orphan, slot.days)
                 orphanBadge: list.texts ? list.texts.orphanBadge : ""
                 removeLabel: list.texts ? list.texts.removeFromFavorites : ""
-                openAction: () => list.controller.openFavorite(list.kind, slot.index)
-                optionsAction: () => list.controller.showFavoriteOptions(list.kind, slot.index)
-                removeAction: () => list.controller.confirmRemoveFavorite(list.kind, slot.index)
+                openAction: () => list.controller.openFavorite(list.tab.key, slot.index)
+                optionsAction: () => list.controller.showFavoriteOptions(list.tab.key, slot.index)
+                removeAction: () => list.controller.confirmRemoveFavorite(list.tab.key, slot.index)
             }
         }
     }

@@ -16,7 +16,6 @@ FocusScope {
     readonly property var texts: FavoritesRules.texts(L10n.texts, UiServices.formFactor)
     readonly property int content: ctl.content
     readonly property alias controller: ctl
-    readonly property var sections: ["live", "movie", "series"]
 
     objectName: "favorites-page"
 
@@ -36,16 +35,21 @@ FocusScope {
         return true;
     }
     function focusCurrentChip() {
-        const chip = chips.itemAt(favPage.sections.indexOf(ctl.tab));
+        // The chips stand in the order of the sections' values.
+        const chip = chips.itemAt(ctl.tab);
         if (chip)
             chip.forceActiveFocus();
     }
     function titleOf(section) {
-        return section === "live" ? favPage.texts.tabLive : section === "movie" ? favPage.texts.tabMovies
-                                                                                : favPage.texts.tabSeries;
+        return section === CatalogSection.Live ? favPage.texts.tabLive : section === CatalogSection.Movie
+                                                 ? favPage.texts.tabMovies : favPage.texts.tabSeries;
     }
     function modelOf(section) {
-        return section === "live" ? ctl.liveModel : section === "movie" ? ctl.movieModel : ctl.seriesModel;
+        return section === CatalogSection.Live ? ctl.liveModel : section === CatalogSection.Movie ? ctl.movieModel
+                                                                                                   : ctl.seriesModel;
+    }
+    function iconOf(section) {
+        return section === CatalogSection.Live ? "liveTv" : section === CatalogSection.Movie ? "movie" : "series";
     }
 
     EmptyState {
@@ -67,7 +71,7 @@ FocusScope {
         anchors.topMargin: 16
         visible: ctl.view === FavoritesController.Loading
         tv: favPage.tv
-        live: ctl.tab === "live"
+        live: ctl.tab === CatalogSection.Live
     }
 
     Item {
@@ -152,19 +156,20 @@ FocusScope {
                 spacing: 8
                 Repeater {
                     id: chips
-                    model: favPage.sections
+                    model: ctl.tabs
                     CountChip {
                         id: chip
-                        required property string modelData
-                        objectName: "favorites-tab-" + chip.modelData
-                        Nav.label: "fav-tab-" + chip.modelData
-                        label: favPage.titleOf(chip.modelData)
-                        icon: chip.modelData === "live" ? "liveTv" : chip.modelData === "movie" ? "movie" : "series"
+                        required property catalogSectionRow modelData
+                        objectName: "favorites-tab-" + chip.modelData.key
+                        Nav.label: "fav-tab-" + chip.modelData.key
+                        label: favPage.titleOf(chip.modelData.section)
+                        icon: favPage.iconOf(chip.modelData.section)
                         compact: !favPage.tv
-                        count: ctl.revision >= 0 ? ctl.countOf(chip.modelData) : undefined
-                        selected: ctl.tab === chip.modelData
-                        autofocus: favPage.tv && ctl.view === FavoritesController.Screen && ctl.tab === chip.modelData
-                        action: () => ctl.selectTab(chip.modelData)
+                        count: ctl.revision >= 0 ? ctl.countOf(chip.modelData.key) : undefined
+                        selected: ctl.tab === chip.modelData.section
+                        autofocus: favPage.tv && ctl.view === FavoritesController.Screen
+                                   && ctl.tab === chip.modelData.section
+                        action: () => ctl.selectTab(chip.modelData.key)
                     }
                 }
             }
@@ -183,7 +188,7 @@ FocusScope {
                 objectName: "favorites-error"
                 anchors.fill: parent
                 visible: favPage.content === FavoritesController.Error
-                retry: () => ctl.retryTab(ctl.tab)
+                retry: () => ctl.retryTab(ctl.tabKey)
                 retryAutofocus: false
             }
 
@@ -191,15 +196,18 @@ FocusScope {
                 objectName: "favorites-empty"
                 anchors.fill: parent
                 visible: favPage.content === FavoritesController.Empty
-                icon: ctl.tab === "live" ? "liveTv" : ctl.tab === "movie" ? "movie" : "series"
-                title: ctl.tab === "live" ? favPage.texts.emptyLiveTitle : ctl.tab === "movie"
-                                            ? favPage.texts.emptyMoviesTitle : favPage.texts.emptySeriesTitle
-                message: ctl.tab === "live" ? favPage.texts.emptyLiveMessage : ctl.tab === "movie"
-                                              ? favPage.texts.emptyMoviesMessage : favPage.texts.emptySeriesMessage
-                actionLabel: ctl.tab === "live" ? favPage.texts.emptyLiveAction : ctl.tab === "movie"
-                                                  ? favPage.texts.emptyMoviesAction : favPage.texts.emptySeriesAction
-                actionIcon: ctl.tab === "live" ? "liveTv" : ctl.tab === "movie" ? "movie" : "series"
-                action: () => ctl.browseSection(ctl.tab)
+                icon: favPage.iconOf(ctl.tab)
+                title: ctl.tab === CatalogSection.Live ? favPage.texts.emptyLiveTitle : ctl.tab === CatalogSection.Movie
+                                                         ? favPage.texts.emptyMoviesTitle : favPage.texts.emptySeriesTitle
+                message: ctl.tab === CatalogSection.Live ? favPage.texts.emptyLiveMessage
+                                                         : ctl.tab === CatalogSection.Movie ? favPage.texts.emptyMoviesMessage
+                                                                                            : favPage.texts.emptySeriesMessage
+                actionLabel: ctl.tab === CatalogSection.Live ? favPage.texts.emptyLiveAction
+                                                             : ctl.tab === CatalogSection.Movie
+                                                               ? favPage.texts.emptyMoviesAction
+                                                               : favPage.texts.emptySeriesAction
+                actionIcon: favPage.iconOf(ctl.tab)
+                action: () => ctl.browseSection(ctl.tabKey)
             }
 
             FavoritesPlaceholder {
@@ -207,19 +215,19 @@ FocusScope {
                 anchors.fill: parent
                 visible: favPage.content === FavoritesController.Placeholder
                 tv: favPage.tv
-                live: ctl.tab === "live"
+                live: ctl.tab === CatalogSection.Live
             }
 
             Repeater {
-                model: favPage.sections
+                model: ctl.tabs
                 FavoritesList {
                     id: tabList
-                    required property string modelData
-                    objectName: "favorites-grid-" + tabList.modelData
+                    required property catalogSectionRow modelData
+                    objectName: "favorites-grid-" + tabList.modelData.key
                     anchors.fill: parent
-                    visible: ctl.tab === tabList.modelData && favPage.content === FavoritesController.Grid
-                    kind: tabList.modelData
-                    model: tabList.visible ? favPage.modelOf(tabList.modelData) : null
+                    visible: ctl.tab === tabList.modelData.section && favPage.content === FavoritesController.Grid
+                    tab: tabList.modelData
+                    model: tabList.visible ? favPage.modelOf(tabList.modelData.section) : null
                     tv: favPage.tv
                     playlistId: ctl.playlistId
                     controller: ctl

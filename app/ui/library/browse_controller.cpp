@@ -164,9 +164,9 @@ void BrowseController::setPlaylistId(int id)
     startFromContainer();
 }
 
-void BrowseController::setSectionText(const QString &section)
+void BrowseController::setSectionKind(CatalogSection::Kind section)
 {
-    const Section s = parseEnum<Section>(section).value_or(Section::movie);
+    const Section s = CatalogSection::sectionOf(section);
     if (started_ || s == section_)
         return;
     section_ = s;
@@ -561,10 +561,10 @@ int BrowseRules::columnsFor(const QString &formFactor, double width)
     return browseGridColumns(browseFormFactor(formFactor), width);
 }
 
-BrowseTexts BrowseRules::texts(L10nTexts *texts, const QString &section)
+BrowseTexts BrowseRules::texts(L10nTexts *texts, CatalogSection::Kind section)
 {
     return BrowseTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en),
-                           parseEnum<Section>(section).value_or(Section::movie));
+                           CatalogSection::sectionOf(section));
 }
 
 bool BrowseRules::isBackKey(int key) { return key == Qt::Key_Escape || key == Qt::Key_Back; }

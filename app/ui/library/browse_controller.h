@@ -17,6 +17,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/screen_page.h"
 #include "ui/library/browse_rules.h"
+#include "ui/library/catalog_section.h"
 #include "ui/library/library_texts.h"
 
 #include <QObject>
@@ -71,8 +72,8 @@ public:
     {
         return posterTileExtent(columns, width, titleLine, captionLine);
     }
-    // The fixed texts of a section ("movie" or "series") in the language of `texts`.
-    Q_INVOKABLE static torvel::BrowseTexts texts(torvel::L10nTexts *texts, const QString &section);
+    // The fixed texts of a section (Movie or Series) in the language of `texts`.
+    Q_INVOKABLE static torvel::BrowseTexts texts(torvel::L10nTexts *texts, torvel::CatalogSection::Kind section);
     // Escape and Back: the keys that take the focus from the grid to the pane.
     Q_INVOKABLE static bool isBackKey(int key);
 };
@@ -83,8 +84,8 @@ public:
 class BrowsePageState : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    // "movie" or "series", from the location's path.
-    Q_PROPERTY(QString section READ sectionText NOTIFY pageChanged)
+    // Movie or Series, from the location's path.
+    Q_PROPERTY(torvel::CatalogSection::Kind section READ sectionKind NOTIFY pageChanged)
     // The route's category as a wire text ("all" without a valid one).
     Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY pageChanged)
     // Loading until the active playlist and the page's location are known
@@ -101,6 +102,7 @@ public:
 
     Section section() const { return section_; }
     QString sectionText() const { return enumText(section_); }
+    CatalogSection::Kind sectionKind() const { return CatalogSection::of(section_); }
     QString categoryWire() const { return selector_.wire(); }
     View view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
@@ -141,7 +143,9 @@ class BrowseController : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
     Q_PROPERTY(int playlistId READ playlistId WRITE setPlaylistId NOTIFY inputsChanged)
-    Q_PROPERTY(QString section READ sectionText WRITE setSectionText NOTIFY inputsChanged)
+    Q_PROPERTY(torvel::CatalogSection::Kind section READ sectionKind WRITE setSectionKind NOTIFY inputsChanged)
+    // The section's name as the category pane reads it ("movie", "series").
+    Q_PROPERTY(QString sectionName READ sectionText NOTIFY inputsChanged)
     // The route's category; read once, when the controller starts.
     Q_PROPERTY(QString initialWire READ initialWire WRITE setInitialWire NOTIFY inputsChanged)
     // "tv", "phone" or "desktop", as UiServices.formFactor names it.
@@ -181,7 +185,8 @@ public:
     void setPlaylistId(int id);
     Section section() const { return section_; }
     QString sectionText() const { return enumText(section_); }
-    void setSectionText(const QString &section);
+    CatalogSection::Kind sectionKind() const { return CatalogSection::of(section_); }
+    void setSectionKind(CatalogSection::Kind section);
     QString initialWire() const { return initialWire_; }
     void setInitialWire(const QString &wire);
     bool tv() const { return formFactor_ == FormFactor::tv; }

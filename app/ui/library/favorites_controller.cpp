@@ -294,6 +294,14 @@ FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor
                               parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
 }
 
+QVariantList FavoritesController::tabs()
+{
+    QVariantList rows;
+    for (const Section s : kAllSections)
+        rows.push_back(QVariant::fromValue(CatalogSectionRow{CatalogSection::of(s), favoritesSectionName(s)}));
+    return rows;
+}
+
 QVariant FavoritesController::countOf(const QString &section) const
 {
     const auto s = favoritesSectionNamed(section);

@@ -14,6 +14,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/screen_page.h"
+#include "ui/library/catalog_section.h"
 #include "ui/library/favorites_texts.h"
 
 #include <QObject>
@@ -83,8 +84,11 @@ class FavoritesController : public torvel::ScreenPage {
     // Loading until the active playlist is known, then None or Screen.
     Q_PROPERTY(torvel::FavoritesController::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
-    // "live", "movie" or "series".
-    Q_PROPERTY(QString tab READ tabText NOTIFY changed)
+    Q_PROPERTY(torvel::CatalogSection::Kind tab READ tabKind NOTIFY changed)
+    // The tab's name in keys and calls: "live", "movie" or "series".
+    Q_PROPERTY(QString tabKey READ tabText NOTIFY changed)
+    // The tab strip: one catalogSectionRow per section, in order.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     // The current tab's body.
     Q_PROPERTY(torvel::FavoritesController::Content content READ content NOTIFY changed)
     // Rows with the roles favoriteId, itemKey, title, imageUrl, number,
@@ -115,6 +119,8 @@ public:
     int playlistId() const { return int(activeId_.value_or(0)); }
     Section tab() const { return tab_; }
     QString tabText() const { return enumText(tab_); }
+    CatalogSection::Kind tabKind() const { return CatalogSection::of(tab_); }
+    static QVariantList tabs();
     Content content() const { return contentOf(tab_); }
     Content contentOf(Section section) const;
     WatchListModelBase *liveModel() const { return modelBase(Section::live); }
