@@ -246,9 +246,9 @@ FocusScope {
             anchors.rightMargin: 24
             anchors.bottomMargin: 16
             topPadding: 8
-            mode: favPage.tv ? Theme.Remote : UiServices.formFactor === "phone" ? Theme.Touch : Theme.Mouse
+            mode: favPage.tv ? Theme.Remote : UiServices.phone ? Theme.Touch : Theme.Mouse
             showOptions: true
-            optionsLabel: UiServices.formFactor === "desktop" ? undefined : favPage.texts.options
+            optionsLabel: UiServices.desktop ? undefined : favPage.texts.options
         }
     }
 }
