@@ -61,7 +61,7 @@ FocusScope {
                         model: dialog.rows
                         delegate: FocusSurface {
                             id: tile
-                            required property var modelData
+                            required property dialogChoiceRow modelData
                             required property int index
                             readonly property bool checked: tile.modelData.checked
                             objectName: "choice-dialog-option-" + tile.index

@@ -35,7 +35,7 @@ Item {
             return;
         // The shape that is not needed closes before the new request counts
         // as shown, so its closing answers nothing.
-        const asSheet = host.dialogs.kind === "sheet";
+        const asSheet = host.dialogs.kind === DialogService.Sheet;
         if (asSheet)
             popup.close();
         else
@@ -50,7 +50,7 @@ Item {
         }
         body.sourceComponent = null;
         const kind = host.dialogs.kind;
-        body.sourceComponent = host.dialogs.hasBody ? screenBody : kind === "textEntry" ? entryBody : kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
+        body.sourceComponent = host.dialogs.hasBody ? screenBody : kind === DialogService.TextEntry ? entryBody : kind !== DialogService.Choice ? confirmBody : host.dialogs.look.settingsPicker ? pickerBody : choiceBody;
         popup.open();
         body.forceActiveFocus();
     }
@@ -59,7 +59,7 @@ Item {
         id: sheet
         objectName: "options-sheet-frame"
         dismiss: () => {
-            if (host.dialogs.open && host.dialogs.kind === "sheet" && host.shownSerial === host.dialogs.serial) {
+            if (host.dialogs.open && host.dialogs.kind === DialogService.Sheet && host.shownSerial === host.dialogs.serial) {
                 host.shownSerial = 0;
                 host.dialogs.dismiss();
             }
@@ -83,13 +83,13 @@ Item {
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        readonly property bool choice: host.dialogs.kind === "choice"
+        readonly property bool choice: host.dialogs.kind === DialogService.Choice
         // A setting's picker draws its own card on a transparent surface.
-        readonly property bool picker: popup.choice && host.dialogs.settingsPicker
+        readonly property bool picker: popup.choice && host.dialogs.look.settingsPicker
         // DialogFrame's geometry: content at most 468 wide, 16 from the edges.
-        readonly property bool framed: host.dialogs.badgeIcon !== ""
+        readonly property bool framed: host.dialogs.look.badgeIcon !== ""
         readonly property real edge: popup.framed ? 32 : 48
-        readonly property real maxWidth: popup.framed ? 468 + 48 : host.dialogs.maxWidth > 0 ? host.dialogs.maxWidth : (choice ? 420 : 520)
+        readonly property real maxWidth: popup.framed ? 468 + 48 : host.dialogs.look.maxWidth > 0 ? host.dialogs.look.maxWidth : (choice ? 420 : 520)
         width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - popup.edge)
         height: Math.min(popup.choice && !popup.picker ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - popup.edge)
         x: parent ? (parent.width - width) / 2 : 0
@@ -151,25 +151,25 @@ Item {
         id: confirmBody
         FocusScope {
             id: confirmScope
-            readonly property string key: UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "confirm-dialog"
+            readonly property string key: UiServices.dialogs.look.key !== "" ? UiServices.dialogs.look.key : "confirm-dialog"
             objectName: key
             implicitHeight: column.implicitHeight
             focus: true
             Component {
                 id: primaryConfirm
                 PrimaryPillButton {
-                    objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
-                    label: UiServices.dialogs.confirmLabel
-                    icon: UiServices.dialogs.confirmIcon
+                    objectName: UiServices.dialogs.look.confirmKey !== "" ? UiServices.dialogs.look.confirmKey : "confirm-dialog-confirm"
+                    label: UiServices.dialogs.texts.confirmLabel
+                    icon: UiServices.dialogs.look.confirmIcon
                     action: () => UiServices.dialogs.answer(true)
                 }
             }
             Component {
                 id: dangerConfirm
                 DangerButton {
-                    objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
-                    label: UiServices.dialogs.confirmLabel
-                    icon: UiServices.dialogs.confirmIcon
+                    objectName: UiServices.dialogs.look.confirmKey !== "" ? UiServices.dialogs.look.confirmKey : "confirm-dialog-confirm"
+                    label: UiServices.dialogs.texts.confirmLabel
+                    icon: UiServices.dialogs.look.confirmIcon
                     action: () => UiServices.dialogs.answer(true)
                 }
             }
@@ -177,16 +177,16 @@ Item {
                 id: column
                 width: parent.width
                 spacing: column.framed ? 0 : 12
-                readonly property bool alert: UiServices.dialogs.icon !== "" && !column.framed
-                readonly property bool framed: UiServices.dialogs.badgeIcon !== ""
+                readonly property bool alert: UiServices.dialogs.look.icon !== "" && !column.framed
+                readonly property bool framed: UiServices.dialogs.look.badgeIcon !== ""
                 // A framed dialog: its badge at the start, 16 above the title.
                 IconBadge {
                     objectName: confirmScope.key + "-badge"
                     visible: column.framed
                     anchors.left: parent.left
                     size: 48
-                    icon: column.framed ? UiServices.dialogs.badgeIcon : "close"
-                    tone: UiServices.dialogs.badgeTone
+                    icon: column.framed ? UiServices.dialogs.look.badgeIcon : "close"
+                    tone: UiServices.dialogs.look.badgeTone
                 }
                 Item {
                     visible: column.framed
@@ -206,7 +206,7 @@ Item {
                         anchors.centerIn: parent
                         width: 32
                         height: 32
-                        name: column.alert ? UiServices.dialogs.icon : "close"
+                        name: column.alert ? UiServices.dialogs.look.icon : "close"
                         color: Theme.secondary
                         mirrored: parent.LayoutMirroring.enabled
                     }
@@ -215,8 +215,8 @@ Item {
                 KitIcon {
                     objectName: confirmScope.key + "-leading-icon"
                     anchors.left: parent.left
-                    visible: !column.alert && !column.framed && UiServices.dialogs.leadingIcon !== ""
-                    name: UiServices.dialogs.leadingIcon !== "" ? UiServices.dialogs.leadingIcon : "close"
+                    visible: !column.alert && !column.framed && UiServices.dialogs.look.leadingIcon !== ""
+                    name: UiServices.dialogs.look.leadingIcon !== "" ? UiServices.dialogs.look.leadingIcon : "close"
                     color: Theme.primary
                     width: 32
                     height: 32
@@ -224,9 +224,9 @@ Item {
                 KitText {
                     objectName: confirmScope.key + "-title"
                     width: parent.width
-                    content: UiServices.dialogs.title
+                    content: UiServices.dialogs.texts.title
                     style: Theme.titleLargeStyle
-                    maximumLineCount: UiServices.dialogs.titleLines
+                    maximumLineCount: UiServices.dialogs.look.titleLines
                     elide: Text.ElideRight
                     horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
                 }
@@ -238,8 +238,8 @@ Item {
                 KitText {
                     objectName: confirmScope.key + "-message"
                     width: parent.width
-                    visible: UiServices.dialogs.message !== ""
-                    content: UiServices.dialogs.message
+                    visible: UiServices.dialogs.texts.message !== ""
+                    content: UiServices.dialogs.texts.message
                     style: Theme.mutedBodyStyle
                     maximumLineCount: 8
                     horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
@@ -252,16 +252,16 @@ Item {
                     visible: column.framed
                     width: parent.width
                     SecondaryPillButton {
-                        objectName: !column.framed ? "" : UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
+                        objectName: !column.framed ? "" : UiServices.dialogs.look.cancelKey !== "" ? UiServices.dialogs.look.cancelKey : "confirm-dialog-cancel"
                         visible: column.framed
-                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
+                        label: UiServices.dialogs.texts.cancelLabel !== "" ? UiServices.dialogs.texts.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
                         autofocus: column.framed
                         action: () => UiServices.dialogs.answer(false)
                     }
                     Loader {
                         visible: column.framed
                         active: column.framed
-                        sourceComponent: UiServices.dialogs.danger ? dangerConfirm : primaryConfirm
+                        sourceComponent: UiServices.dialogs.look.danger ? dangerConfirm : primaryConfirm
                     }
                 }
                 Row {
@@ -270,15 +270,15 @@ Item {
                     anchors.horizontalCenter: column.alert ? parent.horizontalCenter : undefined
                     spacing: 12
                     SecondaryPillButton {
-                        objectName: column.framed ? "" : UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
+                        objectName: column.framed ? "" : UiServices.dialogs.look.cancelKey !== "" ? UiServices.dialogs.look.cancelKey : "confirm-dialog-cancel"
                         visible: !column.framed
-                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
+                        label: UiServices.dialogs.texts.cancelLabel !== "" ? UiServices.dialogs.texts.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
                         autofocus: !column.framed
                         action: () => UiServices.dialogs.answer(false)
                     }
                     Loader {
                         active: !column.framed
-                        sourceComponent: UiServices.dialogs.danger ? dangerConfirm : primaryConfirm
+                        sourceComponent: UiServices.dialogs.look.danger ? dangerConfirm : primaryConfirm
                     }
                 }
             }
@@ -303,7 +303,7 @@ Item {
     Component {
         id: pickerBody
         ChoiceDialog {
-            title: UiServices.dialogs.title
+            title: UiServices.dialogs.texts.title
             rows: UiServices.dialogs.choices
             initialIndex: UiServices.dialogs.initialIndex
             choose: index => UiServices.dialogs.choose(index)
@@ -323,7 +323,7 @@ Item {
         id: entryBody
         FocusScope {
             id: entryScope
-            readonly property string key: UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "entry-dialog"
+            readonly property string key: UiServices.dialogs.look.key !== "" ? UiServices.dialogs.look.key : "entry-dialog"
             objectName: key
             implicitHeight: entryColumn.implicitHeight
             focus: true
@@ -335,11 +335,11 @@ Item {
                 width: parent.width
                 IconBadge {
                     objectName: entryScope.key + "-badge"
-                    visible: UiServices.dialogs.badgeIcon !== ""
+                    visible: UiServices.dialogs.look.badgeIcon !== ""
                     anchors.left: parent.left
                     size: 48
-                    icon: UiServices.dialogs.badgeIcon !== "" ? UiServices.dialogs.badgeIcon : "close"
-                    tone: UiServices.dialogs.badgeTone
+                    icon: UiServices.dialogs.look.badgeIcon !== "" ? UiServices.dialogs.look.badgeIcon : "close"
+                    tone: UiServices.dialogs.look.badgeTone
                 }
                 Item {
                     width: 1
@@ -348,7 +348,7 @@ Item {
                 KitText {
                     objectName: entryScope.key + "-title"
                     width: parent.width
-                    content: UiServices.dialogs.title
+                    content: UiServices.dialogs.texts.title
                     style: Theme.titleLargeStyle
                     maximumLineCount: 3
                     elide: Text.ElideRight
@@ -366,7 +366,7 @@ Item {
                     spacing: 4
                     KitText {
                         width: parent.width
-                        content: UiServices.dialogs.entryLabel
+                        content: UiServices.dialogs.entry.label
                         style: Theme.labelStyle
                     }
                     Rectangle {
@@ -380,19 +380,19 @@ Item {
                         border.color: UiServices.dialogs.entryError !== "" ? Theme.error : entryInput.field.activeFocus ? Theme.blue : Theme.outline
                         TvTextField {
                             id: entryInput
-                            objectName: UiServices.dialogs.entryKey
+                            objectName: UiServices.dialogs.entry.key
                             anchors.fill: parent
                             anchors.margins: 2
                             autofocus: true
-                            semanticLabel: UiServices.dialogs.entryLabel
+                            semanticLabel: UiServices.dialogs.entry.label
                             textDirection: Kit.nameDirection(entryInput.text) === Qt.RightToLeft ? "rtl" : "ltr"
-                            Component.onCompleted: entryInput.text = UiServices.dialogs.entryText
+                            Component.onCompleted: entryInput.text = UiServices.dialogs.entry.text
                             onEdited: UiServices.dialogs.clearEntryError()
                             onSubmitted: entryScope.submit()
                         }
                     }
                     KitText {
-                        objectName: UiServices.dialogs.entryKey + "-message"
+                        objectName: UiServices.dialogs.entry.key + "-message"
                         visible: UiServices.dialogs.entryError !== ""
                         x: 12
                         width: parent.width - 24
@@ -409,14 +409,14 @@ Item {
                 DialogActions {
                     width: parent.width
                     SecondaryPillButton {
-                        objectName: UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "entry-dialog-cancel"
-                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
+                        objectName: UiServices.dialogs.look.cancelKey !== "" ? UiServices.dialogs.look.cancelKey : "entry-dialog-cancel"
+                        label: UiServices.dialogs.texts.cancelLabel !== "" ? UiServices.dialogs.texts.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
                         action: () => UiServices.dialogs.answer(false)
                     }
                     PrimaryPillButton {
-                        objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "entry-dialog-confirm"
-                        label: UiServices.dialogs.confirmLabel
-                        icon: UiServices.dialogs.confirmIcon
+                        objectName: UiServices.dialogs.look.confirmKey !== "" ? UiServices.dialogs.look.confirmKey : "entry-dialog-confirm"
+                        label: UiServices.dialogs.texts.confirmLabel
+                        icon: UiServices.dialogs.look.confirmIcon
                         action: () => entryScope.submit()
                     }
                 }
@@ -428,7 +428,7 @@ Item {
         id: sheetRows
         FocusScope {
             id: sheetScope
-            readonly property string key: UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet"
+            readonly property string key: UiServices.dialogs.look.key !== "" ? UiServices.dialogs.look.key : "options-sheet"
             objectName: key
             width: parent ? parent.width : 0
             implicitHeight: sheetColumn.implicitHeight
@@ -443,20 +443,20 @@ Item {
                 spacing: 8
                 KitText {
                     objectName: sheetScope.key + "-title"
-                    visible: UiServices.dialogs.title !== ""
+                    visible: UiServices.dialogs.texts.title !== ""
                     width: parent.width
-                    content: UiServices.dialogs.title
+                    content: UiServices.dialogs.texts.title
                     style: sheetScope.toned ? Theme.titleLargeStyle : Theme.titleStyle
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
-                    LayoutMirroring.enabled: Kit.nameDirection(UiServices.dialogs.title) === Qt.RightToLeft
+                    LayoutMirroring.enabled: Kit.nameDirection(UiServices.dialogs.texts.title) === Qt.RightToLeft
                 }
                 KitText {
                     objectName: sheetScope.key + "-message"
-                    visible: UiServices.dialogs.message !== ""
+                    visible: UiServices.dialogs.texts.message !== ""
                     width: parent.width
-                    content: UiServices.dialogs.message
+                    content: UiServices.dialogs.texts.message
                     style: Theme.captionStyle
                     maximumLineCount: 2
                     horizontalAlignment: Text.AlignLeft
@@ -479,10 +479,10 @@ Item {
                     activate: index => UiServices.dialogs.choose(index)
                     delegate: FocusCell {
                         id: sheetRow
-                        required property var modelData
+                        required property sheetRow modelData
                         readonly property color ink: sheetRow.modelData.danger ? Theme.error : Theme.onSurface
                         readonly property bool toned: sheetRow.modelData.tone >= 0
-                        objectName: sheetRow.modelData.key !== "" ? sheetRow.modelData.key : (UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet") + "-row-" + index
+                        objectName: sheetRow.modelData.key !== "" ? sheetRow.modelData.key : (UiServices.dialogs.look.key !== "" ? UiServices.dialogs.look.key : "options-sheet") + "-row-" + index
                         radius: sheetRow.toned ? 16 : 12
                         fill: sheetRow.toned ? Theme.surfaceContainerLow : "transparent"
                         Accessible.role: sheetRow.toned ? Accessible.Button : Accessible.MenuItem

@@ -3,7 +3,7 @@ import QtQuick
 import Torvel
 
 // The rows of a choice dialog (the sort menu, a setting's picker): a
-// vertical FocusList of [{label, checked}], the checked row marked by a
+// vertical FocusList of dialogChoiceRow values, the checked row marked by a
 // filled radio in the primary colour; the row at `initialIndex` takes the
 // focus. Activating a row calls `choose(index)`.
 FocusScope {
@@ -31,7 +31,7 @@ FocusScope {
         }
         delegate: FocusCell {
             id: row
-            required property var modelData
+            required property dialogChoiceRow modelData
             objectName: "sort-menu-row-" + index
             radius: 12
             fill: "transparent"

@@ -39,19 +39,51 @@ const DialogRequest &DialogService::current() const
     return queue_.empty() ? none : queue_.front().request;
 }
 
-QString DialogService::kindName() const
+DialogService::Kind DialogService::kind() const
 {
     if (queue_.empty())
-        return {};
+        return Kind::None;
     switch (current().kind) {
-    case DialogKind::confirm: return QStringLiteral("confirm");
-    case DialogKind::choice: return QStringLiteral("choice");
-    case DialogKind::sheet: return QStringLiteral("sheet");
-    case DialogKind::categoryActions: return QStringLiteral("categoryActions");
-    case DialogKind::playlistChooser: return QStringLiteral("playlistChooser");
-    case DialogKind::textEntry: return QStringLiteral("textEntry");
+    case DialogKind::confirm: return Kind::Confirm;
+    case DialogKind::choice: return Kind::Choice;
+    case DialogKind::sheet: return Kind::Sheet;
+    case DialogKind::categoryActions: return Kind::CategoryActions;
+    case DialogKind::playlistChooser: return Kind::PlaylistChooser;
+    case DialogKind::textEntry: return Kind::TextEntry;
     }
-    return {};
+    return Kind::None;
+}
+
+DialogTexts DialogService::texts() const
+{
+    const DialogRequest &request = current();
+    return {.title = request.title,
+            .message = request.message,
+            .confirmLabel = request.confirmLabel,
+            .cancelLabel = request.cancelLabel};
+}
+
+DialogLook DialogService::look() const
+{
+    const DialogRequest &request = current();
+    return {.key = request.key,
+            .cancelKey = request.cancelKey,
+            .confirmKey = request.confirmKey,
+            .icon = request.icon,
+            .leadingIcon = request.leadingIcon,
+            .confirmIcon = request.confirmIcon,
+            .badgeIcon = request.badgeIcon,
+            .badgeTone = request.badgeTone,
+            .danger = request.danger,
+            .titleLines = request.titleLines,
+            .maxWidth = request.maxWidth,
+            .settingsPicker = request.settingsPicker};
+}
+
+DialogEntry DialogService::entry() const
+{
+    const DialogRequest &request = current();
+    return {.text = request.entryText, .label = request.entryLabel, .key = request.entryKey};
 }
 
 QVariantList DialogService::choiceRows() const

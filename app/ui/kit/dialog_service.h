@@ -141,6 +141,71 @@ struct DialogRequest {
 // The value a dialog closed with; none when it was dismissed.
 using DialogAnswer = std::optional<QVariant>;
 
+// The texts of the shown request: its title, the line below it and its two
+// buttons' labels (the cancelling one empty for the host's "Cancel").
+class DialogTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(dialogTexts)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    Q_PROPERTY(QString confirmLabel MEMBER confirmLabel CONSTANT)
+    Q_PROPERTY(QString cancelLabel MEMBER cancelLabel CONSTANT)
+public:
+    QString title;
+    QString message;
+    QString confirmLabel;
+    QString cancelLabel;
+    bool operator==(const DialogTexts &) const = default;
+};
+
+// How the shown request is drawn: its own keys (empty for the host's), its
+// icons and badge, the danger colours, the most lines of its title, the most
+// width (0: the host's own) and a choice's settings picker look.
+class DialogLook {
+    Q_GADGET
+    QML_VALUE_TYPE(dialogLook)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString cancelKey MEMBER cancelKey CONSTANT)
+    Q_PROPERTY(QString confirmKey MEMBER confirmKey CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString leadingIcon MEMBER leadingIcon CONSTANT)
+    Q_PROPERTY(QString confirmIcon MEMBER confirmIcon CONSTANT)
+    Q_PROPERTY(QString badgeIcon MEMBER badgeIcon CONSTANT)
+    Q_PROPERTY(int badgeTone MEMBER badgeTone CONSTANT)
+    Q_PROPERTY(bool danger MEMBER danger CONSTANT)
+    Q_PROPERTY(int titleLines MEMBER titleLines CONSTANT)
+    Q_PROPERTY(int maxWidth MEMBER maxWidth CONSTANT)
+    Q_PROPERTY(bool settingsPicker MEMBER settingsPicker CONSTANT)
+public:
+    QString key;
+    QString cancelKey;
+    QString confirmKey;
+    QString icon;
+    QString leadingIcon;
+    QString confirmIcon;
+    QString badgeIcon;
+    int badgeTone = 0;
+    bool danger = false;
+    int titleLines = 3;
+    int maxWidth = 0;
+    bool settingsPicker = false;
+    bool operator==(const DialogLook &) const = default;
+};
+
+// A text entry's field: its text at first, its label and its key.
+class DialogEntry {
+    Q_GADGET
+    QML_VALUE_TYPE(dialogEntry)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+public:
+    QString text;
+    QString label;
+    QString key;
+    bool operator==(const DialogEntry &) const = default;
+};
+
 class DialogService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -148,41 +213,27 @@ class DialogService : public QObject {
     Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
     // Increases with every request shown.
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
-    // "confirm", "choice", "sheet", "categoryActions", "playlistChooser" or
-    // "textEntry".
-    Q_PROPERTY(QString kind READ kindName NOTIFY currentChanged)
-    Q_PROPERTY(QString title READ title NOTIFY currentChanged)
-    Q_PROPERTY(QString message READ message NOTIFY currentChanged)
-    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY currentChanged)
-    Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY currentChanged)
-    Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
+    // None while nothing is open.
+    Q_PROPERTY(torvel::DialogService::Kind kind READ kind NOTIFY currentChanged)
+    Q_PROPERTY(torvel::DialogTexts texts READ texts NOTIFY currentChanged)
+    Q_PROPERTY(torvel::DialogLook look READ look NOTIFY currentChanged)
+    Q_PROPERTY(torvel::DialogEntry entry READ entry NOTIFY currentChanged)
     // The rows of a choice (DialogChoiceRow values) and of a sheet
     // (SheetRow values).
     Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
     Q_PROPERTY(QVariantList sheetRows READ sheetRows NOTIFY currentChanged)
-    Q_PROPERTY(bool danger READ danger NOTIFY currentChanged)
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY currentChanged)
-    Q_PROPERTY(QString key READ key NOTIFY currentChanged)
-    Q_PROPERTY(QString cancelKey READ cancelKey NOTIFY currentChanged)
-    Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY currentChanged)
-    Q_PROPERTY(QString leadingIcon READ leadingIcon NOTIFY currentChanged)
-    Q_PROPERTY(int titleLines READ titleLines NOTIFY currentChanged)
-    Q_PROPERTY(QString confirmIcon READ confirmIcon NOTIFY currentChanged)
-    Q_PROPERTY(int maxWidth READ maxWidth NOTIFY currentChanged)
-    Q_PROPERTY(bool settingsPicker READ settingsPicker NOTIFY currentChanged)
     Q_PROPERTY(QUrl body READ body NOTIFY currentChanged)
     Q_PROPERTY(bool hasBody READ hasBody NOTIFY currentChanged)
     Q_PROPERTY(QVariant view READ view NOTIFY currentChanged)
-    Q_PROPERTY(QString badgeIcon READ badgeIcon NOTIFY currentChanged)
-    Q_PROPERTY(int badgeTone READ badgeTone NOTIFY currentChanged)
-    Q_PROPERTY(QString entryText READ entryText NOTIFY currentChanged)
-    Q_PROPERTY(QString entryLabel READ entryLabel NOTIFY currentChanged)
-    Q_PROPERTY(QString entryKey READ entryKey NOTIFY currentChanged)
     // The message under a text entry's field after a refused submission;
     // empty again at the next edit.
     Q_PROPERTY(QString entryError READ entryError NOTIFY entryErrorChanged)
 
 public:
+    enum class Kind { None, Confirm, Choice, Sheet, CategoryActions, PlaylistChooser, TextEntry };
+    Q_ENUM(Kind)
+
     explicit DialogService(QObject *parent = nullptr);
     ~DialogService() override;
 
@@ -193,32 +244,16 @@ public:
 
     bool isOpen() const { return !queue_.empty(); }
     int serial() const { return serial_; }
-    QString kindName() const;
-    QString title() const { return current().title; }
-    QString message() const { return current().message; }
-    QString confirmLabel() const { return current().confirmLabel; }
-    QString cancelLabel() const { return current().cancelLabel; }
-    QString icon() const { return current().icon; }
+    Kind kind() const;
+    DialogTexts texts() const;
+    DialogLook look() const;
+    DialogEntry entry() const;
     QVariantList choiceRows() const;
     QVariantList sheetRows() const;
-    bool danger() const { return current().danger; }
     int initialIndex() const { return current().initialIndex; }
-    QString key() const { return current().key; }
-    QString cancelKey() const { return current().cancelKey; }
-    QString confirmKey() const { return current().confirmKey; }
-    QString leadingIcon() const { return current().leadingIcon; }
-    int titleLines() const { return current().titleLines; }
-    QString confirmIcon() const { return current().confirmIcon; }
-    int maxWidth() const { return current().maxWidth; }
-    bool settingsPicker() const { return current().settingsPicker; }
     QUrl body() const { return current().body; }
     bool hasBody() const { return !current().body.isEmpty(); }
     QVariant view() const { return current().view; }
-    QString badgeIcon() const { return current().badgeIcon; }
-    int badgeTone() const { return current().badgeTone; }
-    QString entryText() const { return current().entryText; }
-    QString entryLabel() const { return current().entryLabel; }
-    QString entryKey() const { return current().entryKey; }
     QString entryError() const { return entryError_; }
 
     // The host's answers to the current dialog: closed with a value, with the

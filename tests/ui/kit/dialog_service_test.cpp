@@ -80,14 +80,14 @@ TEST(DialogService, RequestsWaitTheirTurnAndADismissalAnswersNone)
     auto a = ask(first, QStringLiteral("First?"));
     auto b = ask(second, QStringLiteral("Second?"));
     ASSERT_TRUE(dialogs->isOpen());
-    EXPECT_EQ(dialogs->title(), QStringLiteral("First?"));
-    EXPECT_EQ(dialogs->kindName(), QStringLiteral("confirm"));
+    EXPECT_EQ(dialogs->texts().title, QStringLiteral("First?"));
+    EXPECT_EQ(dialogs->kind(), DialogService::Kind::Confirm);
     const int serial = dialogs->serial();
 
     dialogs->answer(true);
     EXPECT_TRUE(test::waitUntil([&] { return first.has_value(); }));
     EXPECT_EQ(first, true);
-    EXPECT_EQ(dialogs->title(), QStringLiteral("Second?"));
+    EXPECT_EQ(dialogs->texts().title, QStringLiteral("Second?"));
     EXPECT_EQ(dialogs->serial(), serial + 1);
 
     dialogs->dismiss();
@@ -127,7 +127,7 @@ TEST(DialogService, TheChoicePickerHandsOverTheValueChosenOnly)
         QStringLiteral("Refresh"), {{QStringLiteral("Daily"), 24}, {QStringLiteral("Weekly"), 168}}, QVariant(168)};
     auto pick = openChoicePicker(container, picker, onChanged);
     ASSERT_TRUE(dialogs->isOpen());
-    EXPECT_EQ(dialogs->kindName(), QStringLiteral("choice"));
+    EXPECT_EQ(dialogs->kind(), DialogService::Kind::Choice);
     EXPECT_EQ(dialogs->initialIndex(), 1);
     const QVariantList rows = dialogs->choiceRows();
     ASSERT_EQ(rows.size(), 2);
@@ -173,7 +173,7 @@ TEST(DialogService, TheChoicePickerChecksAndFocusesTheFirstMatchOnly)
                                   c.current};
         auto pick = openChoicePicker(container, picker, {});
         ASSERT_TRUE(dialogs->isOpen());
-        EXPECT_TRUE(dialogs->settingsPicker());
+        EXPECT_TRUE(dialogs->look().settingsPicker);
         EXPECT_EQ(dialogs->initialIndex(), c.expected);
         const QVariantList rows = dialogs->choiceRows();
         ASSERT_EQ(rows.size(), 4);
@@ -358,8 +358,8 @@ TEST(DialogService, TheOptionsSheetAnswersItsRowOrNone)
     };
     auto first = ask();
     ASSERT_TRUE(dialogs->isOpen());
-    EXPECT_EQ(dialogs->kindName(), QStringLiteral("sheet"));
-    EXPECT_EQ(dialogs->title(), QStringLiteral("Film"));
+    EXPECT_EQ(dialogs->kind(), DialogService::Kind::Sheet);
+    EXPECT_EQ(dialogs->texts().title, QStringLiteral("Film"));
     EXPECT_EQ(dialogs->initialIndex(), 1);
     const QVariantList rows = dialogs->sheetRows();
     ASSERT_EQ(rows.size(), 2);

@@ -126,9 +126,9 @@ TEST(TextEntryDialog, ARefusedSubmissionStaysOpenWithItsMessageUntilTheNextEdit)
     };
     flow(container, closed);
     ASSERT_TRUE(dialogs.isOpen());
-    EXPECT_EQ(dialogs.kindName(), QStringLiteral("textEntry"));
-    EXPECT_EQ(dialogs.entryText(), QStringLiteral("Old"));
-    EXPECT_EQ(dialogs.entryKey(), QStringLiteral("manage-dialog-rename-field"));
+    EXPECT_EQ(dialogs.kind(), DialogService::Kind::TextEntry);
+    EXPECT_EQ(dialogs.entry().text, QStringLiteral("Old"));
+    EXPECT_EQ(dialogs.entry().key, QStringLiteral("manage-dialog-rename-field"));
 
     dialogs.submitText(QStringLiteral(" \u200F "));
     EXPECT_TRUE(dialogs.isOpen());
