@@ -3,7 +3,7 @@
 #include "frame/json.h"
 #include "frame/settings/settings_store.h"
 #include "guide/catchup_url.h"
-#include "guide/replay_pieces.h"
+#include "guide/replay_hooks.h"
 #include "sources/xtream_login.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // Xtream and template channels, the media handed to the player, the seek
 // rebuild on a clock moved by hand and the pieces the player page shows.
 
-#include "guide/replay_pieces.h"
+#include "guide/replay_hooks.h"
 #include "guide/replay_session.h"
 
 #include "frame/support/qt_printers.h"

@@ -15,8 +15,8 @@
 #include "player/support/test_media.h"
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/library/episode_hooks.h"
 #include "ui/library/episode_launcher.h"
-#include "ui/library/episode_pieces.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"

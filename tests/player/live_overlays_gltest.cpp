@@ -13,7 +13,7 @@
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "start/app_providers.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 #include "ui/player/player_screen.h"
 #include "ui/routes/app_router.h"
 

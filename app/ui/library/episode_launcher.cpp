@@ -6,7 +6,7 @@
 #include "sources/details_repository.h"
 #include "sources/xtream_client_pool.h"
 #include "ui/kit/dialog_service.h"
-#include "ui/library/episode_pieces.h"
+#include "ui/library/episode_hooks.h"
 #include "ui/library/episode_texts.h"
 
 #include <stdexcept>

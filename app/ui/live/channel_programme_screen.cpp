@@ -20,7 +20,7 @@
 #include "ui/live/guide_grid_model.h"
 #include "ui/live/guide_grid_rules.h"
 #include "ui/live/guide_texts.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 #include "ui/live/live_providers.h"
 #include "ui/live/minute_clock.h"
 #include "ui/live/slot_watch.h"

@@ -15,7 +15,7 @@
 #include "ui/focus/large_list_compare.h"
 #include "ui/kit/ui_services.h"
 #include "ui/live/guide_texts.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 #include "ui/live/minute_clock.h"
 
 #include <QDateTime>

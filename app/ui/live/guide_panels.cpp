@@ -3,7 +3,7 @@
 #include "frame/l10n/l10n.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/live/guide_texts.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -5,7 +5,7 @@
 #include "frame/redact.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/live/live_channel_model.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 #include "ui/live/slot_watch.h"
 #include "ui/live/zapping.h"
 #include "ui/routes/route_table.h"

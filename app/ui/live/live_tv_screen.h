@@ -9,7 +9,7 @@
 #include "frame/async/async_completer.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/screen_page.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 #include "ui/live/live_texts.h"
 #include "ui/live/live_tv_controller.h"
 #include "ui/live/live_values.h"

@@ -8,7 +8,7 @@
 
 #include "data/catalog_reads.h"
 #include "data/repo_unavailable.h"
-#include "ui/library/episode_pieces.h"
+#include "ui/library/episode_hooks.h"
 
 #include "data/support/db_support.h"
 

@@ -4,7 +4,7 @@
 // typed number, the renewal of the player's hooks after a favorite
 // toggle, and pieces kept after the controller ended.
 
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 
 #include "frame/l10n/app_localizations.h"
 #include "ui/live/live_channel_model.h"

@@ -7,7 +7,7 @@
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 #include "ui/live/live_tv_screen.h"
 
 #include "ui/support/live_fakes.h"

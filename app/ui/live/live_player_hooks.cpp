@@ -1,4 +1,4 @@
-#include "ui/live/live_player_pieces.h"
+#include "ui/live/live_player_hooks.h"
 
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
@@ -50,8 +50,8 @@ double programmeProgress(const Programme &programme, UtcTime now)
 
 namespace {
 
-// Runs a step of a piece that nobody waits for; a failure is logged.
-QCoro::Task<void> runPieceStep(QCoro::Task<void> task, QString what)
+// Runs a step of a hooked view that nobody waits for; a failure is logged.
+QCoro::Task<void> runHookStep(QCoro::Task<void> task, QString what)
 {
     try {
         co_await std::move(task);
@@ -133,7 +133,7 @@ void PlayerChannelsPanelModel::activate(int row)
     if (!controller_ || row < 0 || row >= int(controller_->channels().size()))
         return;
     restart(handle_);
-    runPieceStep(playThenClose(controller_, controller_->channels()[row], handle_), QStringLiteral("playInPlayer"));
+    runHookStep(playThenClose(controller_, controller_->channels()[row], handle_), QStringLiteral("playInPlayer"));
 }
 
 void PlayerChannelsPanelModel::toggleFavorite(int row)
@@ -141,7 +141,7 @@ void PlayerChannelsPanelModel::toggleFavorite(int row)
     if (!controller_ || row < 0 || row >= int(controller_->channels().size()))
         return;
     restart(handle_);
-    runPieceStep(controller_->toggleFavorite(controller_->channels()[row]), QStringLiteral("toggleFavorite"));
+    runHookStep(controller_->toggleFavorite(controller_->channels()[row]), QStringLiteral("toggleFavorite"));
 }
 
 // ---- the now/next line ---------------------------------------------------------------
@@ -275,7 +275,7 @@ void PlayerLiveActionsModel::toggleFavorite()
     if (!c)
         return;
     restart(handle_);
-    runPieceStep(controller_->toggleFavorite(*c), QStringLiteral("toggleFavorite"));
+    runHookStep(controller_->toggleFavorite(*c), QStringLiteral("toggleFavorite"));
 }
 
 void PlayerLiveActionsModel::lastChannel()
@@ -283,7 +283,7 @@ void PlayerLiveActionsModel::lastChannel()
     if (!canSwap())
         return;
     restart(handle_);
-    runPieceStep(controller_->playLastChannel(), QStringLiteral("playLastChannel"));
+    runHookStep(controller_->playLastChannel(), QStringLiteral("playLastChannel"));
 }
 
 void PlayerLiveActionsModel::openGuide()
@@ -293,8 +293,8 @@ void PlayerLiveActionsModel::openGuide()
     const std::optional<QString> key = controller_->playingItemKey();
     if (!key)
         return;
-    runPieceStep(controller_->openChannelGuideFromPlayer(parseItemKey(*key)),
-                 QStringLiteral("openChannelGuideFromPlayer"));
+    runHookStep(controller_->openChannelGuideFromPlayer(parseItemKey(*key)),
+                QStringLiteral("openChannelGuideFromPlayer"));
 }
 
 // ---- the layer over the page ---------------------------------------------------------------
@@ -330,7 +330,7 @@ QString LivePlayerOverlayModel::typedText() const
 
 namespace {
 
-QUrl pieceView(QStringView file) { return QUrl(QStringLiteral("qrc:/Torvel/ui/live/") + file.toString()); }
+QUrl hookView(QStringView file) { return QUrl(QStringLiteral("qrc:/Torvel/ui/live/") + file.toString()); }
 
 } // namespace
 
@@ -339,7 +339,7 @@ HookViewBuilder liveNowNextBuilder(LiveTvController *controller)
     return [c = LiveControllerRef(controller)](const PlayerScreenHandle &) -> HookView {
         if (!c)
             return {};
-        return {pieceView(u"PlayerNowNextOverlay.qml"), std::make_unique<PlayerNowNextModel>(c.get())};
+        return {hookView(u"PlayerNowNextOverlay.qml"), std::make_unique<PlayerNowNextModel>(c.get())};
     };
 }
 
@@ -348,7 +348,7 @@ HookViewBuilder liveActionsBuilder(LiveTvController *controller)
     return [c = LiveControllerRef(controller)](const PlayerScreenHandle &handle) -> HookView {
         if (!c)
             return {};
-        return {pieceView(u"PlayerLiveActions.qml"), std::make_unique<PlayerLiveActionsModel>(c.get(), handle)};
+        return {hookView(u"PlayerLiveActions.qml"), std::make_unique<PlayerLiveActionsModel>(c.get(), handle)};
     };
 }
 
@@ -357,7 +357,7 @@ HookViewBuilder liveChannelsPanelBuilder(LiveTvController *controller)
     return [c = LiveControllerRef(controller)](const PlayerScreenHandle &handle) -> HookView {
         if (!c)
             return {};
-        return {pieceView(u"PlayerChannelsPanel.qml"), std::make_unique<PlayerChannelsPanelModel>(c.get(), handle)};
+        return {hookView(u"PlayerChannelsPanel.qml"), std::make_unique<PlayerChannelsPanelModel>(c.get(), handle)};
     };
 }
 
@@ -366,7 +366,7 @@ HookViewBuilder liveOverlayBuilder(LiveTvController *controller)
     return [c = LiveControllerRef(controller)](const PlayerScreenHandle &) -> HookView {
         if (!c)
             return {};
-        return {pieceView(u"LivePlayerOverlay.qml"), std::make_unique<LivePlayerOverlayModel>(c.get())};
+        return {hookView(u"LivePlayerOverlay.qml"), std::make_unique<LivePlayerOverlayModel>(c.get())};
     };
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The two pieces a replay adds to the player page: the caption under the
+// The two views a replay hooks into the player page: the caption under the
 // title ("Replay · " with the programme's local start and stop, and the
 // channel's name) and the "Back to replay list" button at the end of the
 // action row. Their files (ReplayBadge.qml, BackToReplayListButton.qml)
@@ -53,7 +53,7 @@ private:
     HookAction back_;
 };
 
-// The pieces' files in the module.
+// The views' files in the module.
 QUrl replayCaptionView();
 QUrl replayBackView();
 

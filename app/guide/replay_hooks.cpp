@@ -1,4 +1,4 @@
-#include "guide/replay_pieces.h"
+#include "guide/replay_hooks.h"
 
 #include "frame/l10n/l10n.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The two pieces episode playback adds to the player page through its
+// The two views episode playback hooks into the player page through its
 // hooks: the caption under the title (the episode label, then the title)
 // and the episodes side panel (a strip of seasons and the episodes of the
 // selected season, with the playing one, watched marks and progress bars).
@@ -146,7 +146,7 @@ private:
     ScreenScope scope_;
 };
 
-// The pieces' files in the module.
+// The views' files in the module.
 QUrl episodeCaptionView();
 QUrl episodesPanelView();
 

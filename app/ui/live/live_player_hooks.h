@@ -1,5 +1,5 @@
 #pragma once
-// The pieces live TV adds to the player page through its playback hooks:
+// The views live TV adds to the player page through its playback hooks:
 // the now/next line under the title (number pill, now and next lines, the
 // programme's bar), the buttons at the end of the action row (favorite
 // heart, last channel, the channel's programme list), the channels side
@@ -171,7 +171,7 @@ private:
     LiveControllerRef controller_;
 };
 
-// The pieces' builders for the controller, and their files.
+// The views' builders for the controller, and their files.
 HookViewBuilder liveNowNextBuilder(LiveTvController *controller);
 HookViewBuilder liveActionsBuilder(LiveTvController *controller);
 HookViewBuilder liveChannelsPanelBuilder(LiveTvController *controller);

@@ -1,4 +1,4 @@
-#include "ui/library/episode_pieces.h"
+#include "ui/library/episode_hooks.h"
 
 #include "frame/l10n/l10n.h"
 #include "ui/library/episode_launcher.h"
