@@ -57,6 +57,12 @@ private:
     const TimeSource *now_;
 };
 
+// The localizations of `texts`; the English ones when there are none.
+inline const AppLocalizations &localizationsOf(const L10nTexts *texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+
 // The text of the language of `texts`; the English one when there are none.
 QString pickText(const L10nTexts *texts, QStringView fr, QStringView en, QStringView ar);
 

@@ -112,7 +112,7 @@ void LicensesPage::setReading(bool reading)
 
 LicensesLabels LicensesPage::labels(L10nTexts *texts)
 {
-    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &l10n = localizationsOf(texts);
     LicensesLabels labels;
     labels.title = helpText(l10n, HelpText::openSourceLicences);
     labels.appName = QStringLiteral("Torvel Player");

@@ -77,10 +77,7 @@ QCoro::Task<void> heroPlayMovie(HeroPlayInputs in, ScreenScope::Token alive, Pro
     co_await notice;
 }
 
-const AppLocalizations &heroLanguageOf(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &heroLanguageOf(const L10nTexts *texts) { return localizationsOf(texts); }
 
 } // namespace
 

@@ -43,10 +43,7 @@ namespace torvel {
 
 namespace {
 
-const AppLocalizations &homeLanguageOf(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &homeLanguageOf(const L10nTexts *texts) { return localizationsOf(texts); }
 
 enum HomeTileRole {
     homeTitleRole = Qt::UserRole + 1,

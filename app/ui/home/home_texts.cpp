@@ -43,7 +43,7 @@ TORVEL_TEXT_CATALOGUE(
 
 HomeRowTexts HomeRowTexts::of(const L10nTexts *texts)
 {
-    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &l10n = localizationsOf(texts);
     HomeRowTexts t;
     t.seeAll = homeText(l10n, HomeText::seeAll);
     t.previousPage = homeText(l10n, HomeText::previousPage);

@@ -52,10 +52,7 @@ void ScreenPage::setTexts(L10nTexts *texts)
 
 L10nTexts *ScreenPage::texts() const { return texts_; }
 
-const AppLocalizations &ScreenPage::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &ScreenPage::l10n() const { return localizationsOf(texts_); }
 
 void ScreenPage::dispose()
 {

@@ -93,8 +93,7 @@ QString VideoSlotReporter::failureText(L10nTexts *texts) const
         maxConnections = engine->snapshot().maxConnections;
     if (!registry_ || registry_->isDisposed())
         return {};
-    return registry_->failureWording(controller_->snapshot().failure, maxConnections,
-                                     texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en));
+    return registry_->failureWording(controller_->snapshot().failure, maxConnections, localizationsOf(texts));
 }
 
 void VideoSlotReporter::itemChange(ItemChange change, const ItemChangeData &data)

@@ -449,10 +449,7 @@ QString BrowseController::subtitleIn(const AppLocalizations &l10n) const
     return browseSubtitle(l10n, section_, selector, categories_, count);
 }
 
-QString BrowseController::subtitle(L10nTexts *texts) const
-{
-    return subtitleIn(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en));
-}
+QString BrowseController::subtitle(L10nTexts *texts) const { return subtitleIn(localizationsOf(texts)); }
 
 void BrowseController::selectEntry(const QString &wire)
 {
@@ -563,8 +560,7 @@ int BrowseRules::columnsFor(const QString &formFactor, double width)
 
 BrowseTexts BrowseRules::texts(L10nTexts *texts, CatalogSection::Kind section)
 {
-    return BrowseTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en),
-                           CatalogSection::sectionOf(section));
+    return BrowseTexts::of(localizationsOf(texts), CatalogSection::sectionOf(section));
 }
 
 bool BrowseRules::isBackKey(int key) { return key == Qt::Key_Escape || key == Qt::Key_Back; }

@@ -55,10 +55,7 @@ ContinueWatchingLabels ContinueWatchingLabels::of(const AppLocalizations &l10n)
 
 namespace {
 
-const AppLocalizations &continueLanguageOf(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &continueLanguageOf(const L10nTexts *texts) { return localizationsOf(texts); }
 
 enum ContinueRole { continueTileRole = Qt::UserRole + 1, continueKeyRole, continueKindRole };
 

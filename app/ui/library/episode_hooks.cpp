@@ -12,10 +12,7 @@ namespace torvel {
 
 namespace {
 
-const AppLocalizations &episodeLocalizations(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &episodeLocalizations(const L10nTexts *texts) { return localizationsOf(texts); }
 
 QCoro::Task<void> followEpisodeProgress(QCoro::AsyncGenerator<EpisodeProgressMap> stream, ScreenScope::Token alive,
                                         EpisodesPanelRows *rows)

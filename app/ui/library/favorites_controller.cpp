@@ -290,8 +290,7 @@ FavoritesController::Content FavoritesController::contentOfTab(const QString &se
 
 FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor)
 {
-    return FavoritesTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en),
-                              parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
+    return FavoritesTexts::of(localizationsOf(texts), parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
 }
 
 QVariantList FavoritesController::tabs()

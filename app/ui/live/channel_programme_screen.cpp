@@ -436,7 +436,7 @@ QVariantList ChannelProgrammeScreenState::dayChips(L10nTexts *texts) const
     if (!channel_)
         return out;
     const QDateTime today = localNow([this] { return clockNow(); }, services_.zone);
-    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &l10n = localizationsOf(texts);
     for (const GuideChipView &chip : guideDayChips(l10n, firstDay(), 7, dayOffset_, today))
         out.append(QVariant::fromValue(chip));
     return out;

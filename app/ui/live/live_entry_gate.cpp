@@ -42,10 +42,7 @@ std::array<qint64, 3> readGenerations(SqlConnection &c, qint64 playlistId)
 }
 
 // The text in the language of `texts`, English without them.
-QString gateText(const L10nTexts *texts, LiveText id)
-{
-    return liveText(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en), id);
-}
+QString gateText(const L10nTexts *texts, LiveText id) { return liveText(localizationsOf(texts), id); }
 
 } // namespace
 

@@ -297,7 +297,7 @@ QVariantList TvGuideScreenState::dayChips(L10nTexts *texts) const
     const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
     const QDateTime today =
         QDateTime::fromMSecsSinceEpoch(floorMillisSinceEpoch(now), Qt::UTC).toTimeZone(services_.grid.zone);
-    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &l10n = localizationsOf(texts);
     QVariantList out;
     for (const GuideChipView &chip : guideDayChips(l10n, -1, 7, selectedDay(), today))
         out.append(QVariant::fromValue(chip));
@@ -306,7 +306,7 @@ QVariantList TvGuideScreenState::dayChips(L10nTexts *texts) const
 
 QVariantList TvGuideScreenState::categoryChips(L10nTexts *texts) const
 {
-    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &l10n = localizationsOf(texts);
     QVariantList out;
     for (const GuideChipView &chip : guideCategoryChips(l10n, categories_, selector_, !favoriteKeys_.isEmpty()))
         out.append(QVariant::fromValue(chip));

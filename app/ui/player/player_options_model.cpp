@@ -46,10 +46,7 @@ PlayerOptionsModel::~PlayerOptionsModel()
         disconnect(c);
 }
 
-const AppLocalizations &PlayerOptionsModel::localizations() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &PlayerOptionsModel::localizations() const { return localizationsOf(texts_); }
 
 void PlayerOptionsModel::setTexts(L10nTexts *texts)
 {

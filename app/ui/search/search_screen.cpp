@@ -81,10 +81,7 @@ QVariantList searchTilesOf(const std::vector<SearchResultItem> &items)
     return tiles;
 }
 
-const AppLocalizations &searchL10nOf(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &searchL10nOf(const L10nTexts *texts) { return localizationsOf(texts); }
 
 } // namespace
 

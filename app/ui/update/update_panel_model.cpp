@@ -100,10 +100,7 @@ void UpdatePanelModel::setClosable(bool closable)
     rebuild();
 }
 
-const AppLocalizations &UpdatePanelModel::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
-}
+const AppLocalizations &UpdatePanelModel::l10n() const { return localizationsOf(texts_); }
 
 void UpdatePanelModel::rebuild()
 {
