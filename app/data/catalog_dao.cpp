@@ -158,6 +158,13 @@ QString textMapJson(const TextMap &map) { return QString::fromStdString(value::j
 
 TextMap textMapFromJson(const QString &text)
 {
+    // The rows of one list mostly carry the same headers (a playlist's user
+    // agent): a text equal to the last one read on this thread gives that
+    // map again, shared, rather than a copy per row.
+    thread_local QString lastText;
+    thread_local TextMap lastMap;
+    if (!text.isEmpty() && text == lastText)
+        return lastMap;
     TextMap out;
     const std::optional<Json> value = tryJsonDecode(text);
     if (!value)
@@ -165,6 +172,8 @@ TextMap textMapFromJson(const QString &text)
     for (const auto &[k, v] : jsonMap(*value))
         if (auto s = jsonString(v))
             out.insert(QString::fromStdString(k), *s);
+    lastText = text;
+    lastMap = out;
     return out;
 }
 

@@ -311,6 +311,21 @@ TEST(StoredMaps, LenientReading)
     EXPECT_EQ(textMapJson({}).toStdString(), "{}");
 }
 
+// A long list mostly repeats one headers text: equal texts read one after
+// the other give one shared map, and a text that differs is read afresh.
+TEST(StoredMaps, EqualTextsInARowShareOneMap)
+{
+    const QString ua = QStringLiteral(R"({"User-Agent":"ua"})");
+    const TextMap first = textMapFromJson(QString(ua).append(QString()));
+    const TextMap second = textMapFromJson(QString::fromUtf8(ua.toUtf8()));
+    EXPECT_EQ(first, (TextMap{{"User-Agent", "ua"}}));
+    EXPECT_TRUE(second.isSharedWith(first));
+    EXPECT_EQ(textMapFromJson(QStringLiteral(R"({"Referer":"r"})")), (TextMap{{"Referer", "r"}}));
+    TextMap changed = textMapFromJson(ua);
+    changed.insert("n", "1");
+    EXPECT_EQ(textMapFromJson(ua), first) << "a map changed by its reader is its own copy";
+}
+
 TEST(StoredAddresses, LoginIsRemoved)
 {
     const StreamLogin login{"joe", "s3cr+t"};
