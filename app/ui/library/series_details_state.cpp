@@ -8,7 +8,6 @@
 #include "player/player_providers.h"
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
-#include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/kit.h"
 #include "ui/kit/ui_services.h"
@@ -18,7 +17,6 @@
 #include "ui/library/series_details_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
-#include "ui/routes/router_provider.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -48,61 +46,17 @@ QCoro::Task<SeriesDetailsAnswer> seriesDetailsFlow(std::shared_ptr<DetailsReposi
     }
 }
 
-QCoro::Task<void> toggleSeriesFavoriteFlow(std::shared_ptr<FavoritesRepository> favorites, std::optional<QString> cover,
-                                           QString key, QString name, qint64 playlistId)
-{
-    try {
-        auto task = favorites->toggle(std::move(cover), std::move(key), std::move(name), playlistId, Section::series);
-        co_await task;
-    } catch (...) {
-        // The button follows the favorite watch; a failed write changes nothing.
-    }
-}
-
 } // namespace
 
 // ---- rows -------------------------------------------------------------------------------------
 
-void SeriesEpisodeRows::reset(QList<Episode> episodes, std::optional<Series> series, EpisodeProgressMap progress)
+QVariant SeriesEpisodeRows::ownData(const Episode &e, int role) const
 {
-    beginResetModel();
-    episodes_ = std::move(episodes);
-    series_ = std::move(series);
-    progress_ = std::move(progress);
-    endResetModel();
-}
-
-void SeriesEpisodeRows::setProgress(EpisodeProgressMap progress)
-{
-    if (progress == progress_)
-        return;
-    progress_ = std::move(progress);
-    if (!episodes_.isEmpty())
-        emit dataChanged(index(0), index(int(episodes_.size()) - 1), {WatchedRole, FractionRole, PlotLinesRole});
-}
-
-int SeriesEpisodeRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(episodes_.size());
-}
-
-std::optional<EpisodeProgress> SeriesEpisodeRows::progressOf(const Episode &episode) const
-{
-    const auto it = progress_.constFind(episode->key.toString());
-    return it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-}
-
-QVariant SeriesEpisodeRows::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= episodes_.size())
-        return {};
-    const Episode &e = episodes_[index.row()];
     const AppLocalizations &l10n = l10n_ ? *l10n_ : appLocalizationsFor(AppLanguage::en);
     const auto durationText = [&] {
-        return formatEpisodeDuration(l10n, shownEpisodeSeconds(e, series_)).value_or(QString());
+        return formatEpisodeDuration(l10n, shownEpisodeSeconds(e, series())).value_or(QString());
     };
     switch (role) {
-    case KeyRole: return e->key.toString();
     case NumberRole:
         return e->episode >= 1
                    ? isolateLtr(seriesDetailsText(l10n, SeriesDetailsText::episodeNumber, QString::number(e->episode)))
@@ -112,18 +66,6 @@ QVariant SeriesEpisodeRows::data(const QModelIndex &index, int role) const
         return title.isEmpty() ? episodeLabel(e->season, e->episode) : title;
     }
     case DurationRole: return durationText();
-    case WatchedRole: return isEpisodeWatched(progressOf(e), e->durationSec);
-    case FractionRole: return episodeProgressFraction(progressOf(e), e->durationSec).value_or(-1.0);
-    case ImageRole: {
-        const QString image = e->image.value_or(QString()).trimmed();
-        if (!image.isEmpty())
-            return image;
-        return series_ ? (*series_)->cover.value_or(QString()).trimmed() : QString();
-    }
-    case PlaceholderRole: {
-        const QString name = series_ ? (*series_)->name.trimmed() : QString();
-        return name.isEmpty() ? episodeLabel(e->season, e->episode) : name;
-    }
     case PlotRole: return e->plot.value_or(QString()).trimmed();
     case PlotLinesRole:
         return episodePlotLines(!durationText().isEmpty(), isEpisodeWatched(progressOf(e), e->durationSec));
@@ -131,18 +73,19 @@ QVariant SeriesEpisodeRows::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> SeriesEpisodeRows::roleNames() const
+QHash<int, QByteArray> SeriesEpisodeRows::ownRoleNames() const
 {
-    return {
-        {KeyRole, "key"},         {NumberRole, "number"},      {TitleRole, "title"}, {DurationRole, "duration"},
-        {WatchedRole, "watched"}, {FractionRole, "fraction"},  {ImageRole, "image"}, {PlaceholderRole, "placeholder"},
-        {PlotRole, "plot"},       {PlotLinesRole, "plotLines"}};
+    return {{NumberRole, "number"},
+            {TitleRole, "title"},
+            {DurationRole, "duration"},
+            {PlotRole, "plot"},
+            {PlotLinesRole, "plotLines"}};
 }
 
 // ---- the page ---------------------------------------------------------------------------------
 
 SeriesDetailsState::SeriesDetailsState(QObject *parent)
-    : ScreenPage(parent), facts_(*this), text_(*this), favorite_(*this, scope(), favoriteSlot),
+    : DetailsPage("series details", Section::series, parent), facts_(*this), text_(*this),
       episodes_(*this, scope(), progressSlot)
 {
     connect(&episodes_, &SeriesEpisodesPart::changed, &facts_, &SeriesFactsPart::changed);
@@ -150,69 +93,43 @@ SeriesDetailsState::SeriesDetailsState(QObject *parent)
 
 SeriesDetailsState::~SeriesDetailsState() { dispose(); }
 
-void SeriesDetailsState::pageLocationChanged()
+void SeriesDetailsState::readRoute(const RouteArgs &args)
 {
-    // The page's parameters never change: the router gives each location its page.
-    if (key_)
-        return;
-    const RouteArgs args = resolveLocation(pageLocation()).args;
-    key_ = args.key;
     if (args.season)
         routeSeason_ = qint64(*args.season);
 }
 
 void SeriesDetailsState::languageChanged()
 {
+    DetailsPage::languageChanged();
     emit labelsChanged();
     episodes_.retell();
     emit facts_.changed();
-    emit favorite_.changed();
     emit changed();
 }
 
-void SeriesDetailsState::start()
+void SeriesDetailsState::stopSources()
 {
-    active_ = followActivePlaylist(this, scope(), "series details",
-                                   [this](std::optional<qint64> id) { setActivePlaylistId(id); });
-}
-
-void SeriesDetailsState::setActivePlaylistId(std::optional<qint64> id)
-{
-    const bool wasKnown = activeKnown_;
-    activeKnown_ = true;
-    if (!id) {
-        if (!wasKnown || playlistId_) {
-            playlistId_.reset();
-            scope().advance(rowSlot);
-            scope().advance(detailsSlot);
-            favorite_.stop();
-            episodes_.stop();
-            emit changed();
-        }
-        return;
-    }
-    watchSeriesSources(*id);
+    scope().advance(detailsSlot);
+    episodes_.stop();
+    emit changed();
 }
 
 // ---- the sources ------------------------------------------------------------------------------
 
-void SeriesDetailsState::watchSeriesSources(qint64 playlistId)
+void SeriesDetailsState::followPlaylist(qint64 playlistId)
 {
-    if (playlistId_ == playlistId)
-        return;
-    playlistId_ = playlistId;
     series_.reset();
     seriesLoaded_ = false;
     details_.reset();
     detailsError_.reset();
-    favorite_.forget();
     episodes_.forget();
     showSources();
 
     const unsigned long long rowGeneration = scope().start(rowSlot);
     auto repo = container()->read(detailsRepositoryProvider());
     followDetailSource<std::optional<Series>>(
-        scope(), scope().token(), rowSlot, rowGeneration, repo->watchCurrentSeries(playlistId, *key_),
+        scope(), scope().token(), rowSlot, rowGeneration, repo->watchCurrentSeries(playlistId, *key()),
         [this](const std::optional<Series> &series) {
             if (seriesLoaded_ && series == series_)
                 return;
@@ -228,13 +145,13 @@ void SeriesDetailsState::watchSeriesSources(qint64 playlistId)
         });
 
     loadSeriesDetails(playlistId, false);
-    favorite_.watch(playlistId);
+    favorite()->watch(playlistId);
     episodes_.watch(playlistId);
 }
 
 void SeriesDetailsState::retry()
 {
-    const std::optional<qint64> active = active_ ? active_->value() : std::nullopt;
+    const std::optional<qint64> active = activePlaylist();
     if (scope().disposed() || !active)
         return;
     loadSeriesDetails(*active, true);
@@ -247,7 +164,7 @@ void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
     emit changed();
     emit episodes_.changed();
     scope().run(detailsSlot,
-                seriesDetailsFlow(container()->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
+                seriesDetailsFlow(container()->read(detailsRepositoryProvider()), playlistId, *key(), refresh),
                 [this](SeriesDetailsAnswer answer) {
                     detailsLoading_ = false;
                     if (answer.details) {
@@ -269,18 +186,6 @@ void SeriesDetailsState::showSources()
     emit episodes_.changed();
 }
 
-void SeriesDetailsState::goBack()
-{
-    if (container())
-        container()->read(appRouterProvider())->maybePop();
-}
-
-void SeriesDetailsState::showNotice(const QString &text)
-{
-    if (container())
-        container()->read(snackbarServiceProvider())->replace(text);
-}
-
 const std::optional<Series> &SeriesDetailsState::shownSeries() const
 {
     if (series_ || !details_)
@@ -291,8 +196,8 @@ const std::optional<Series> &SeriesDetailsState::shownSeries() const
 SeriesDetailsState::View SeriesDetailsState::view() const
 {
     SeriesPageInputs in;
-    in.activeKnown = activeKnown_;
-    in.hasPlaylist = playlistId_.has_value();
+    in.activeKnown = activeKnown();
+    in.hasPlaylist = shownPlaylist().has_value();
     in.seriesLoaded = seriesLoaded_;
     in.hasSeries = shownSeries().has_value();
     in.detailsLoading = detailsLoading_;
@@ -418,10 +323,7 @@ void SeriesEpisodesPart::playRow(int row)
     if (row < 0 || row >= episodes.size())
         return;
     const Episode episode = episodes[row];
-    const auto it = progress_.constFind(episode->key.toString());
-    const std::optional<EpisodeProgress> progress =
-        it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-    playSeriesEpisode(episode, episodeResumePosition(progress, episode->durationSec));
+    playSeriesEpisode(episode, rows_.resumePositionOf(episode));
 }
 
 void SeriesEpisodesPart::playSeriesEpisode(const Episode &episode, Micros position)
@@ -499,51 +401,14 @@ QString SeriesEpisodesPart::episodesKey() const
 
 QString SeriesEpisodesPart::targetTitle() const { return target_ ? target_->episode->title.trimmed() : QString(); }
 
-// ---- the favorite -----------------------------------------------------------------------------
-
-SeriesFavoritePart::SeriesFavoritePart(SeriesDetailsState &page, ScreenScope &scope, int slot)
-    : QObject(&page), page_(page), scope_(scope), slot_(slot)
-{}
-
-void SeriesFavoritePart::forget()
+std::optional<DetailsFavoriteEntry> SeriesDetailsState::favoriteEntry() const
 {
-    isFavorite_ = false;
-    emit changed();
-}
-
-void SeriesFavoritePart::watch(qint64 playlistId)
-{
-    const unsigned long long generation = scope_.start(slot_);
-    auto favorites = page_.container()->read(favoritesRepositoryProvider());
-    followDetailSource<bool>(
-        scope_, scope_.token(), slot_, generation,
-        favorites->watchIsFavorite(playlistId, Section::series, page_.key()->text()),
-        [this](bool value) {
-            if (value == isFavorite_)
-                return;
-            isFavorite_ = value;
-            emit changed();
-        },
-        [] {});
-}
-
-QString SeriesFavoritePart::label() const
-{
-    return seriesDetailsText(page_.l10n(),
-                             isFavorite_ ? SeriesDetailsText::removeFavorite : SeriesDetailsText::addFavorite);
-}
-
-void SeriesFavoritePart::toggle()
-{
-    const std::optional<qint64> playlist = page_.shownPlaylist();
-    if (scope_.disposed() || !playlist || !page_.container())
-        return;
-    const std::optional<SeriesDetails> &details = page_.details();
-    const std::optional<Series> &row = page_.seriesRow();
-    const std::optional<Series> &series = row ? row : (details ? details->series : row);
-    toggleSeriesFavoriteFlow(page_.container()->read(favoritesRepositoryProvider()),
-                             series ? (*series)->cover : std::nullopt, page_.key()->text(),
-                             series ? (*series)->name : QString(), *playlist);
+    const std::optional<qint64> playlist = shownPlaylist();
+    if (!playlist)
+        return std::nullopt;
+    const std::optional<Series> &series = shownSeries();
+    return DetailsFavoriteEntry{series ? (*series)->cover : std::nullopt, series ? (*series)->name : QString(),
+                                *playlist};
 }
 
 // ---- what the row and the details say --------------------------------------------------------
