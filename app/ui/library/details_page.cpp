@@ -5,6 +5,7 @@
 #include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/detail_source_follow.h"
+#include "ui/library/details_rules.h"
 #include "ui/library/details_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
@@ -92,6 +93,16 @@ void DetailsPage::showNotice(const QString &text)
         container()->read(snackbarServiceProvider())->replace(text);
 }
 
+// ---- the facts ---------------------------------------------------------------
+
+bool DetailsFactsPart::ratingShown() const { return showsRating(facts().rating); }
+
+double DetailsFactsPart::rating() const
+{
+    const std::optional<double> rating = facts().rating;
+    return showsRating(rating) ? *rating : 0;
+}
+
 // ---- the favorite -------------------------------------------------------------
 
 DetailsFavoritePart::DetailsFavoritePart(DetailsPage &page, ScreenScope &scope, Section section, int slot)
@@ -103,11 +114,9 @@ void DetailsFavoritePart::watch(qint64 playlistId)
     if (watched_)
         return;
     watched_ = true;
-    const unsigned long long generation = scope_.start(slot_);
     auto favorites = page_.container()->read(favoritesRepositoryProvider());
-    followDetailSource<bool>(
-        scope_, scope_.token(), slot_, generation,
-        favorites->watchIsFavorite(playlistId, section_, page_.key()->text()),
+    followInSlot<bool>(
+        scope_, slot_, favorites->watchIsFavorite(playlistId, section_, page_.key()->text()),
         [this](bool value) {
             if (known_ && value == isFavorite_)
                 return;

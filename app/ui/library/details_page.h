@@ -30,6 +30,80 @@ struct DetailsFavoriteEntry {
     qint64 playlistId = 0;
 };
 
+// What the row and the details say of the item, as the page shows them.
+struct DetailsFacts {
+    QString title;
+    QString posterUrl;
+    QString backdropUrl;
+    // Shown only when it is a rating the chip takes.
+    std::optional<double> rating;
+    QString yearText;
+    QString runtimeText;
+    QString genreText;
+};
+
+// The item's name, pictures, rating, year, runtime and genre; each page's
+// part adds what only it shows.
+class DetailsFactsPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY changed)
+    Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
+    Q_PROPERTY(bool ratingShown READ ratingShown NOTIFY changed)
+    // The rating shown; 0 without one.
+    Q_PROPERTY(double rating READ rating NOTIFY changed)
+    // The year in a left-to-right isolate; empty without one.
+    Q_PROPERTY(QString yearText READ yearText NOTIFY changed)
+    Q_PROPERTY(QString runtimeText READ runtimeText NOTIFY changed)
+    Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
+public:
+    QString title() const { return facts().title; }
+    QString posterUrl() const { return facts().posterUrl; }
+    QString backdropUrl() const { return facts().backdropUrl; }
+    bool ratingShown() const;
+    double rating() const;
+    QString yearText() const { return facts().yearText; }
+    QString runtimeText() const { return facts().runtimeText; }
+    QString genreText() const { return facts().genreText; }
+
+signals:
+    void changed();
+
+protected:
+    using QObject::QObject;
+    virtual DetailsFacts facts() const = 0;
+};
+
+// The story, cast and director of the item as its text sections show them:
+// trimmed, empty without one.
+class DetailsTextPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString plot READ plot NOTIFY changed)
+    Q_PROPERTY(QString cast READ cast NOTIFY changed)
+    Q_PROPERTY(QString director READ director NOTIFY changed)
+public:
+    QString plot() const { return trimmed(sections().plot); }
+    QString cast() const { return trimmed(sections().cast); }
+    QString director() const { return trimmed(sections().director); }
+
+signals:
+    void changed();
+
+protected:
+    struct Sections {
+        std::optional<QString> plot;
+        std::optional<QString> cast;
+        std::optional<QString> director;
+    };
+    using QObject::QObject;
+    virtual Sections sections() const = 0;
+
+private:
+    static QString trimmed(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
+};
+
 // The favorite button: the item's favorite flag (watched once per playlist)
 // and its toggle.
 class DetailsFavoritePart : public QObject {

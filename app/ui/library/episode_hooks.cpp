@@ -99,14 +99,7 @@ QVariantList EpisodesPanelModel::seasons() const
     return out;
 }
 
-int EpisodesPanelModel::seasonsInitialRow() const
-{
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].number == current_->season)
-            return int(i);
-    }
-    return 0;
-}
+int EpisodesPanelModel::seasonsInitialRow() const { return seasonRowOf(entries_, current_->season); }
 
 QString EpisodesPanelModel::episodesKey() const
 {

@@ -136,10 +136,9 @@ void MovieDetailsState::followPlaylist(qint64 playlistId)
     playback_.forget();
     emit changed();
     emit movieChanged();
-    const unsigned long long generation = scope().start(rowSlot);
     auto repo = container()->read(detailsRepositoryProvider());
-    followDetailSource<std::optional<Movie>>(
-        scope(), scope().token(), rowSlot, generation, repo->watchCurrentMovie(playlistId, *key()),
+    followInSlot<std::optional<Movie>>(
+        scope(), rowSlot, repo->watchCurrentMovie(playlistId, *key()),
         [this, playlistId](const std::optional<Movie> &movie) { applyRow(playlistId, movie); },
         [this] {
             // A row that cannot be read is gone; nothing else is asked.
@@ -184,8 +183,15 @@ std::optional<DetailsFavoriteEntry> MovieDetailsState::favoriteEntry() const
 // ---- the text block -----------------------------------------------------------
 
 MovieTextPart::MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot)
-    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+    : DetailsTextPart(&page), page_(page), scope_(scope), slot_(slot)
 {}
+
+DetailsTextPart::Sections MovieTextPart::sections() const
+{
+    if (!info_)
+        return {};
+    return {info_->plot, info_->cast, info_->director};
+}
 
 void MovieTextPart::loadOnce(qint64 playlistId)
 {
@@ -269,10 +275,9 @@ void MoviePlaybackPart::watch(qint64 playlistId)
     if (watched_)
         return;
     watched_ = true;
-    const unsigned long long generation = scope_.start(slot_);
     auto history = page_.container()->read(historyRepositoryProvider());
-    followDetailSource<std::optional<HistoryEntry>>(
-        scope_, scope_.token(), slot_, generation, history->watchMovieProgress(playlistId, page_.key()->text()),
+    followInSlot<std::optional<HistoryEntry>>(
+        scope_, slot_, history->watchMovieProgress(playlistId, page_.key()->text()),
         [this](const std::optional<HistoryEntry> &entry) {
             if (entry == history_)
                 return;
@@ -396,52 +401,28 @@ void MoviePlaybackPart::playMovie(Micros start)
 
 // ---- the facts ----------------------------------------------------------------
 
-MovieFactsPart::MovieFactsPart(MovieDetailsState &page) : QObject(&page), page_(page) {}
+MovieFactsPart::MovieFactsPart(MovieDetailsState &page) : DetailsFactsPart(&page), page_(page) {}
 
-QString MovieFactsPart::title() const { return page_.movie() ? (*page_.movie())->name : QString(); }
-
-QString MovieFactsPart::posterUrl() const
-{
-    return page_.movie() ? (*page_.movie())->poster.value_or(QString()) : QString();
-}
-
-QString MovieFactsPart::backdropUrl() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    return info && !info->backdrops.isEmpty() ? info->backdrops.first() : QString();
-}
-
-std::optional<double> MovieFactsPart::shownRating() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    std::optional<double> value = info && info->rating ? info->rating : std::nullopt;
-    if (!value && page_.movie())
-        value = (*page_.movie())->rating;
-    return showsRating(value) ? value : std::nullopt;
-}
-
-QString MovieFactsPart::yearText() const
+DetailsFacts MovieFactsPart::facts() const
 {
     const std::optional<Movie> &movie = page_.movie();
-    if (movie && (*movie)->year)
-        return isolateLtr(QString::number(*(*movie)->year));
     const std::optional<MovieInfo> &info = page_.textPart().info();
-    const std::optional<int> released = info ? releaseYearOf(info->releaseDate) : std::nullopt;
-    return released ? isolateLtr(QString::number(*released)) : QString();
-}
-
-QString MovieFactsPart::runtimeText() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    if (!info || !info->durationSec || *info->durationSec < 1)
-        return {};
-    return formatRuntime(page_.l10n(), *info->durationSec);
-}
-
-QString MovieFactsPart::genreText() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    return info && info->genre ? info->genre->trimmed() : QString();
+    DetailsFacts facts;
+    if (movie) {
+        facts.title = (*movie)->name;
+        facts.posterUrl = (*movie)->poster.value_or(QString());
+    }
+    if (info && !info->backdrops.isEmpty())
+        facts.backdropUrl = info->backdrops.first();
+    facts.rating = info && info->rating ? info->rating : std::nullopt;
+    if (!facts.rating && movie)
+        facts.rating = (*movie)->rating;
+    facts.yearText = yearTextOf(movie ? (*movie)->year : std::nullopt, info ? info->releaseDate : std::nullopt);
+    if (info && info->durationSec && *info->durationSec >= 1)
+        facts.runtimeText = formatRuntime(page_.l10n(), *info->durationSec);
+    if (info && info->genre)
+        facts.genreText = info->genre->trimmed();
+    return facts;
 }
 
 bool MovieFactsPart::savedShown() const { return page_.textPart().stale(); }

@@ -65,56 +65,34 @@ public:
     double target = 0;
 };
 
-// What the row and the details say of the movie: its name, pictures,
-// rating, year, runtime and genre, and the saved-details and low-quality
-// chips.
-class MovieFactsPart : public QObject {
+// What the row and the details say of the movie, with the saved-details and
+// low-quality chips.
+class MovieFactsPart : public torvel::DetailsFactsPart {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY changed)
-    Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
-    Q_PROPERTY(bool ratingShown READ ratingShown NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    // The year in a left-to-right isolate; empty without one.
-    Q_PROPERTY(QString yearText READ yearText NOTIFY changed)
-    Q_PROPERTY(QString runtimeText READ runtimeText NOTIFY changed)
-    Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
     Q_PROPERTY(bool savedShown READ savedShown NOTIFY changed)
     Q_PROPERTY(bool lowQuality READ lowQuality NOTIFY changed)
 public:
     explicit MovieFactsPart(MovieDetailsState &page);
 
-    QString title() const;
-    QString posterUrl() const;
-    QString backdropUrl() const;
-    bool ratingShown() const { return shownRating().has_value(); }
-    double rating() const { return shownRating().value_or(0); }
-    QString yearText() const;
-    QString runtimeText() const;
-    QString genreText() const;
     bool savedShown() const;
     bool lowQuality() const;
 
-signals:
-    void changed();
+protected:
+    DetailsFacts facts() const override;
 
 private:
-    std::optional<double> shownRating() const;
     const MovieDetailsState &page_;
 };
 
 // The text block and the details it comes from: read once per playlist and
 // movie (again on Retry), the block's view and sections, the failure banner
 // and the block's scrolling rules.
-class MovieTextPart : public QObject {
+class MovieTextPart : public torvel::DetailsTextPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by MovieDetailsState")
     Q_PROPERTY(torvel::MovieTextPart::View view READ view NOTIFY changed)
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString director READ director NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
 public:
     enum class View { Skeleton, None, Sections };
@@ -123,9 +101,6 @@ public:
     MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot);
 
     View view() const;
-    QString plot() const { return trimmedField(info_ ? info_->plot : std::nullopt); }
-    QString cast() const { return trimmedField(info_ ? info_->cast : std::nullopt); }
-    QString director() const { return trimmedField(info_ ? info_->director : std::nullopt); }
     bool failed() const { return failed_; }
     const std::optional<MovieInfo> &info() const { return info_; }
     bool stale() const { return stale_; }
@@ -147,12 +122,13 @@ public:
     Q_INVOKABLE void scrollView(QObject *view, double target, bool jump);
 
 signals:
-    void changed();
     // A read ended, with details or without.
     void answered();
 
+protected:
+    Sections sections() const override;
+
 private:
-    static QString trimmedField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
     void read(qint64 playlistId, bool refresh);
 
     MovieDetailsState &page_;

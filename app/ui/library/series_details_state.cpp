@@ -126,10 +126,9 @@ void SeriesDetailsState::followPlaylist(qint64 playlistId)
     episodes_.forget();
     showSources();
 
-    const unsigned long long rowGeneration = scope().start(rowSlot);
     auto repo = container()->read(detailsRepositoryProvider());
-    followDetailSource<std::optional<Series>>(
-        scope(), scope().token(), rowSlot, rowGeneration, repo->watchCurrentSeries(playlistId, *key()),
+    followInSlot<std::optional<Series>>(
+        scope(), rowSlot, repo->watchCurrentSeries(playlistId, *key()),
         [this](const std::optional<Series> &series) {
             if (seriesLoaded_ && series == series_)
                 return;
@@ -244,10 +243,9 @@ SeriesEpisodesPart::SeriesEpisodesPart(SeriesDetailsState &page, ScreenScope &sc
 
 void SeriesEpisodesPart::watch(qint64 playlistId)
 {
-    const unsigned long long generation = scope_.start(slot_);
     auto history = page_.container()->read(historyRepositoryProvider());
-    followDetailSource<EpisodeProgressMap>(
-        scope_, scope_.token(), slot_, generation, history->watchEpisodeProgress(playlistId, page_.key()->text()),
+    followInSlot<EpisodeProgressMap>(
+        scope_, slot_, history->watchEpisodeProgress(playlistId, page_.key()->text()),
         [this](const EpisodeProgressMap &progress) {
             if (progress == progress_)
                 return;
@@ -385,14 +383,7 @@ QVariantList SeriesEpisodesPart::seasons() const
     return rows;
 }
 
-int SeriesEpisodesPart::seasonsInitialRow() const
-{
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (selectedSeason_ && entries_[i].number == *selectedSeason_)
-            return int(i);
-    }
-    return 0;
-}
+int SeriesEpisodesPart::seasonsInitialRow() const { return seasonRowOf(entries_, selectedSeason_); }
 
 QString SeriesEpisodesPart::episodesKey() const
 {
@@ -413,47 +404,23 @@ std::optional<DetailsFavoriteEntry> SeriesDetailsState::favoriteEntry() const
 
 // ---- what the row and the details say --------------------------------------------------------
 
-namespace {
+SeriesFactsPart::SeriesFactsPart(SeriesDetailsState &page) : DetailsFactsPart(&page), page_(page) {}
 
-QString trimmedSeriesField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
-
-} // namespace
-
-SeriesFactsPart::SeriesFactsPart(SeriesDetailsState &page) : QObject(&page), page_(page) {}
-
-QString SeriesFactsPart::title() const
+DetailsFacts SeriesFactsPart::facts() const
 {
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->name : QString();
-}
-
-QString SeriesFactsPart::coverUrl() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->cover.value_or(QString()) : QString();
-}
-
-QString SeriesFactsPart::backdropUrl() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->backdrop.value_or(QString()) : QString();
-}
-
-std::optional<double> SeriesFactsPart::shownRating() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->rating : std::nullopt;
-}
-
-QString SeriesFactsPart::yearText() const
-{
-    const auto &series = page_.shownSeries();
+    const std::optional<Series> &series = page_.shownSeries();
+    DetailsFacts facts;
     if (!series)
-        return {};
-    if ((*series)->year)
-        return isolateLtr(QString::number(*(*series)->year));
-    const std::optional<int> released = releaseYearOf((*series)->releaseDate);
-    return released ? isolateLtr(QString::number(*released)) : QString();
+        return facts;
+    facts.title = (*series)->name;
+    facts.posterUrl = (*series)->cover.value_or(QString());
+    facts.backdropUrl = (*series)->backdrop.value_or(QString());
+    facts.rating = (*series)->rating;
+    facts.yearText = yearTextOf((*series)->year, (*series)->releaseDate);
+    if ((*series)->episodeRunTimeMin)
+        facts.runtimeText = formatEpisodeDuration(page_.l10n(), *(*series)->episodeRunTimeMin * 60).value_or(QString());
+    facts.genreText = (*series)->genre.value_or(QString()).trimmed();
+    return facts;
 }
 
 QString SeriesFactsPart::seasonsText() const
@@ -462,20 +429,6 @@ QString SeriesFactsPart::seasonsText() const
     const auto regular =
         std::count_if(entries.begin(), entries.end(), [](const SeasonEntry &e) { return e.number > 0; });
     return regular > 0 ? page_.l10n().seasonCountText(regular) : QString();
-}
-
-QString SeriesFactsPart::runtimeText() const
-{
-    const auto &series = page_.shownSeries();
-    if (!series || !(*series)->episodeRunTimeMin)
-        return {};
-    return formatEpisodeDuration(page_.l10n(), *(*series)->episodeRunTimeMin * 60).value_or(QString());
-}
-
-QString SeriesFactsPart::genreText() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->genre) : QString();
 }
 
 bool SeriesFactsPart::stale() const { return page_.details() && page_.details()->stale; }
@@ -488,24 +441,14 @@ QVariant SeriesFactsPart::fetchedAt() const
     return QDateTime::fromMSecsSinceEpoch(storedMicros(*details->fetchedAt) / 1000, Qt::UTC);
 }
 
-SeriesTextPart::SeriesTextPart(SeriesDetailsState &page) : QObject(&page), page_(page) {}
+SeriesTextPart::SeriesTextPart(SeriesDetailsState &page) : DetailsTextPart(&page), page_(page) {}
 
-QString SeriesTextPart::plot() const
+DetailsTextPart::Sections SeriesTextPart::sections() const
 {
     const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->plot) : QString();
-}
-
-QString SeriesTextPart::cast() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->cast) : QString();
-}
-
-QString SeriesTextPart::director() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->director) : QString();
+    if (!series)
+        return {};
+    return {(*series)->plot, (*series)->cast, (*series)->director};
 }
 
 void openSeriesDetails(AppRouter &router, const ItemKey &key)

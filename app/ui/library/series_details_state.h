@@ -82,63 +82,39 @@ public:
     bool operator==(const SeriesSeasonRow &) const = default;
 };
 
-// What the row and the details say of the series: its name, pictures,
-// rating, year, seasons, runtime and genre, and the stale banner.
-class SeriesFactsPart : public QObject {
+// What the row and the details say of the series, with its seasons and the
+// stale banner.
+class SeriesFactsPart : public torvel::DetailsFactsPart {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
-    Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
-    Q_PROPERTY(bool ratingShown READ ratingShown NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    Q_PROPERTY(QString yearText READ yearText NOTIFY changed)
     // The regular seasons' count; empty with none.
     Q_PROPERTY(QString seasonsText READ seasonsText NOTIFY changed)
-    Q_PROPERTY(QString runtimeText READ runtimeText NOTIFY changed)
-    Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
     Q_PROPERTY(bool stale READ stale NOTIFY changed)
     // When the stored details were fetched; null without a time.
     Q_PROPERTY(QVariant fetchedAt READ fetchedAt NOTIFY changed)
 public:
     explicit SeriesFactsPart(SeriesDetailsState &page);
 
-    QString title() const;
-    QString coverUrl() const;
-    QString backdropUrl() const;
-    bool ratingShown() const { return showsRating(shownRating()); }
-    double rating() const { return shownRating().value_or(0); }
-    QString yearText() const;
     QString seasonsText() const;
-    QString runtimeText() const;
-    QString genreText() const;
     bool stale() const;
     QVariant fetchedAt() const;
 
-signals:
-    void changed();
+protected:
+    DetailsFacts facts() const override;
 
 private:
-    std::optional<double> shownRating() const;
     const SeriesDetailsState &page_;
 };
 
 // The story, cast and director of the series.
-class SeriesTextPart : public QObject {
+class SeriesTextPart : public torvel::DetailsTextPart {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString director READ director NOTIFY changed)
 public:
     explicit SeriesTextPart(SeriesDetailsState &page);
 
-    QString plot() const;
-    QString cast() const;
-    QString director() const;
-
-signals:
-    void changed();
+protected:
+    Sections sections() const override;
 
 private:
     const SeriesDetailsState &page_;
