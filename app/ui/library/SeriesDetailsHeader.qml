@@ -25,7 +25,7 @@ Column {
             anchors.bottom: parent.bottom
             width: 124
             title: header.details.facts.title
-            posterUrl: header.details.facts.coverUrl
+            posterUrl: header.details.facts.posterUrl
             playlistId: header.details.playlistId
         }
         KitText {

@@ -53,7 +53,7 @@ FocusScope {
                 variant: "series"
                 title: page.series.facts.title
                 backdropUrl: page.series.facts.backdropUrl
-                posterUrl: page.series.facts.coverUrl
+                posterUrl: page.series.facts.posterUrl
                 playlistId: page.series.playlistId
                 reduceMotion: Theme.reduceMotion
             }
@@ -72,7 +72,7 @@ FocusScope {
                 y: 180 + 56 - height
                 width: 116
                 title: page.series.facts.title
-                posterUrl: page.series.facts.coverUrl
+                posterUrl: page.series.facts.posterUrl
                 playlistId: page.series.playlistId
             }
             SeriesDetailsHeader {

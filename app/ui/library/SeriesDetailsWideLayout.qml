@@ -35,7 +35,7 @@ FocusScope {
         variant: "series"
         title: page.series.facts.title
         backdropUrl: page.series.facts.backdropUrl
-        posterUrl: page.series.facts.coverUrl
+        posterUrl: page.series.facts.posterUrl
         playlistId: page.series.playlistId
         reduceMotion: Theme.reduceMotion
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Follows a watch for a details page: each value goes to `apply` while the
 // page is alive and the watch's request is still the newest of its slot; a
-// failing watch reports to `failed` under the same check.
+// failing watch reports to `failed` under the same check. followInSlot()
+// makes the watch the newest request of its slot first.
 
 #include "frame/async/screen_scope.h"
 
@@ -27,6 +28,14 @@ QCoro::Task<void> followDetailSource(ScreenScope &scope, ScreenScope::Token aliv
         if (alive.alive() && scope.isCurrent(generation, slot))
             failed();
     }
+}
+
+template <typename T, typename Apply, typename Failed>
+void followInSlot(ScreenScope &scope, int slot, QCoro::AsyncGenerator<T> stream, Apply apply, Failed failed)
+{
+    const unsigned long long generation = scope.start(slot);
+    followDetailSource<T>(scope, scope.token(), slot, generation, std::move(stream), std::move(apply),
+                          std::move(failed));
 }
 
 } // namespace torvel

@@ -1,5 +1,6 @@
 #include "ui/library/details_rules.h"
 
+#include "frame/l10n/l10n.h"
 #include "ui/library/details_texts.h"
 
 #include <algorithm>
@@ -109,6 +110,14 @@ MovieDetailsLayout movieDetailsLayout(double width, bool tv)
     layout.sideMargin = layout.wide ? 48 : 24;
     layout.contentWidth = std::max(0.0, std::min(w - 2 * layout.sideMargin, layout.wide ? 1200.0 : w));
     return layout;
+}
+
+QString yearTextOf(const std::optional<qint64> &year, const std::optional<QString> &releaseDate)
+{
+    if (year)
+        return isolateLtr(QString::number(*year));
+    const std::optional<int> released = releaseYearOf(releaseDate);
+    return released ? isolateLtr(QString::number(*released)) : QString();
 }
 
 } // namespace torvel

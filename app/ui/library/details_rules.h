@@ -34,6 +34,9 @@ bool showsRating(const std::optional<double> &rating);
 // The year of a release date: the first 4 characters of the trimmed text as
 // an integer in 1900..2100; none for anything else.
 std::optional<int> releaseYearOf(const std::optional<QString> &text);
+// The year, else the release date's, in a left-to-right isolate; empty
+// without either.
+QString yearTextOf(const std::optional<qint64> &year, const std::optional<QString> &releaseDate);
 
 // "1 h 30 min" ("1 س 30 د"): whole minutes rounded (halves up), at least 1.
 QString formatRuntime(const AppLocalizations &l10n, qint64 seconds);

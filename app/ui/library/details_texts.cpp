@@ -31,21 +31,29 @@ TORVEL_TEXT_CATALOGUE(
         {runtimeHoursMinutes, u"%1 h %2 min", u"%1 h %2 min", u"%1 س %2 د"},
     });
 
+DetailsPageTexts DetailsPageTexts::make(const AppLocalizations &l10n, QString goneTitle, QString goneMessage)
+{
+    DetailsPageTexts t;
+    t.story = detailsText(l10n, DetailsText::story);
+    t.cast = detailsText(l10n, DetailsText::cast);
+    t.director = detailsText(l10n, DetailsText::director);
+    t.retry = detailsText(l10n, DetailsText::retry);
+    t.goneTitle = std::move(goneTitle);
+    t.goneMessage = std::move(goneMessage);
+    t.back = detailsText(l10n, DetailsText::back);
+    return t;
+}
+
 MovieDetailsTexts MovieDetailsTexts::make(const AppLocalizations &l10n)
 {
     MovieDetailsTexts t;
+    static_cast<DetailsPageTexts &>(t) = DetailsPageTexts::make(l10n, detailsText(l10n, DetailsText::goneTitle),
+                                                                detailsText(l10n, DetailsText::goneMessage));
     t.play = detailsText(l10n, DetailsText::play);
     t.trailer = detailsText(l10n, DetailsText::trailer);
     t.saved = detailsText(l10n, DetailsText::savedDetails);
     t.lowQuality = catalogueText(l10n, LibraryText::lowQuality);
-    t.story = detailsText(l10n, DetailsText::story);
-    t.cast = detailsText(l10n, DetailsText::cast);
-    t.director = detailsText(l10n, DetailsText::director);
     t.failed = detailsText(l10n, DetailsText::detailsFailed);
-    t.retry = detailsText(l10n, DetailsText::retry);
-    t.goneTitle = detailsText(l10n, DetailsText::goneTitle);
-    t.goneMessage = detailsText(l10n, DetailsText::goneMessage);
-    t.back = detailsText(l10n, DetailsText::back);
     return t;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The texts of the movie details screen, its trailer and the details kit.
+// The texts of the details screens (the movie's, its trailer and what the
+// series details screen shares with it) and the details kit.
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n_bridge.h"
@@ -41,23 +42,41 @@ QString detailsText(const AppLocalizations &l10n, DetailsText text, const Values
     return catalogueText(l10n, text, values...);
 }
 
+// The texts both details screens show: the text sections, Retry, and the
+// gone state with its Back.
+class DetailsPageTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(detailsPageTexts)
+    Q_PROPERTY(QString story MEMBER story CONSTANT)
+    Q_PROPERTY(QString cast MEMBER cast CONSTANT)
+    Q_PROPERTY(QString director MEMBER director CONSTANT)
+    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
+    Q_PROPERTY(QString goneTitle MEMBER goneTitle CONSTANT)
+    Q_PROPERTY(QString goneMessage MEMBER goneMessage CONSTANT)
+    Q_PROPERTY(QString back MEMBER back CONSTANT)
+public:
+    // The shared texts in `l10n`'s language, with the screen's own gone state.
+    static DetailsPageTexts make(const AppLocalizations &l10n, QString goneTitle, QString goneMessage);
+
+    QString story;
+    QString cast;
+    QString director;
+    QString retry;
+    QString goneTitle;
+    QString goneMessage;
+    QString back;
+};
+
 // The movie details screen's fixed texts in one language, read by QML as
 // `details.labels.play`.
-class MovieDetailsTexts {
+class MovieDetailsTexts : public torvel::DetailsPageTexts {
     Q_GADGET
     QML_VALUE_TYPE(movieDetailsTexts)
     Q_PROPERTY(QString play MEMBER play CONSTANT)
     Q_PROPERTY(QString trailer MEMBER trailer CONSTANT)
     Q_PROPERTY(QString saved MEMBER saved CONSTANT)
     Q_PROPERTY(QString lowQuality MEMBER lowQuality CONSTANT)
-    Q_PROPERTY(QString story MEMBER story CONSTANT)
-    Q_PROPERTY(QString cast MEMBER cast CONSTANT)
-    Q_PROPERTY(QString director MEMBER director CONSTANT)
     Q_PROPERTY(QString failed MEMBER failed CONSTANT)
-    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
-    Q_PROPERTY(QString goneTitle MEMBER goneTitle CONSTANT)
-    Q_PROPERTY(QString goneMessage MEMBER goneMessage CONSTANT)
-    Q_PROPERTY(QString back MEMBER back CONSTANT)
 public:
     // The texts of `texts`' language (English without any); made once per
     // language.
@@ -68,14 +87,7 @@ public:
     QString trailer;
     QString saved;
     QString lowQuality;
-    QString story;
-    QString cast;
-    QString director;
     QString failed;
-    QString retry;
-    QString goneTitle;
-    QString goneMessage;
-    QString back;
 };
 
 } // namespace torvel

@@ -50,66 +50,26 @@ QString EpisodeCaptionModel::rest() const
 
 // ---- rows -------------------------------------------------------------------------------------
 
-void EpisodesPanelRows::reset(QList<Episode> episodes, QString currentKey, std::optional<Series> series)
+void EpisodesPanelRows::showSeason(QList<Episode> episodes, QString currentKey, std::optional<Series> series)
 {
-    beginResetModel();
-    episodes_ = std::move(episodes);
     currentKey_ = std::move(currentKey);
-    series_ = std::move(series);
-    endResetModel();
+    reset(std::move(episodes), std::move(series), progress());
 }
 
-void EpisodesPanelRows::setProgress(EpisodeProgressMap progress)
+QVariant EpisodesPanelRows::ownData(const Episode &e, int role) const
 {
-    if (progress == progress_)
-        return;
-    progress_ = std::move(progress);
-    if (!episodes_.isEmpty())
-        emit dataChanged(index(0), index(int(episodes_.size()) - 1), {WatchedRole, FractionRole});
-}
-
-int EpisodesPanelRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(episodes_.size());
-}
-
-QVariant EpisodesPanelRows::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= episodes_.size())
-        return {};
-    const Episode &e = episodes_[index.row()];
-    const auto progress = [&]() -> std::optional<EpisodeProgress> {
-        const auto it = progress_.constFind(e->key.toString());
-        return it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-    };
-    const auto trimmed = [](const std::optional<QString> &t) { return t ? t->trimmed() : QString(); };
     switch (role) {
-    case KeyRole: return e->key.toString();
     case LabelRole: return isolateLtr(episodeLabel(e->season, e->episode));
     case TitleRole: return e->title.trimmed();
-    case SecondsRole: return int(shownEpisodeSeconds(e, series_).value_or(-1));
+    case SecondsRole: return int(shownEpisodeSeconds(e, series()).value_or(-1));
     case CurrentRole: return e->key.toString() == currentKey_;
-    case WatchedRole: return isEpisodeWatched(progress(), e->durationSec);
-    case FractionRole: return episodeProgressFraction(progress(), e->durationSec).value_or(-1.0);
-    case ImageRole: {
-        const QString image = trimmed(e->image);
-        if (!image.isEmpty())
-            return image;
-        return series_ ? trimmed((*series_)->cover) : QString();
-    }
-    case PlaceholderRole: {
-        const QString name = series_ ? (*series_)->name.trimmed() : QString();
-        return name.isEmpty() ? episodeLabel(e->season, e->episode) : name;
-    }
     default: return {};
     }
 }
 
-QHash<int, QByteArray> EpisodesPanelRows::roleNames() const
+QHash<int, QByteArray> EpisodesPanelRows::ownRoleNames() const
 {
-    return {{KeyRole, "key"},           {LabelRole, "label"},       {TitleRole, "title"},
-            {SecondsRole, "seconds"},   {CurrentRole, "isCurrent"}, {WatchedRole, "watched"},
-            {FractionRole, "fraction"}, {ImageRole, "image"},       {PlaceholderRole, "placeholder"}};
+    return {{LabelRole, "label"}, {TitleRole, "title"}, {SecondsRole, "seconds"}, {CurrentRole, "isCurrent"}};
 }
 
 // ---- panel ------------------------------------------------------------------------------------
@@ -139,14 +99,7 @@ QVariantList EpisodesPanelModel::seasons() const
     return out;
 }
 
-int EpisodesPanelModel::seasonsInitialRow() const
-{
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].number == current_->season)
-            return int(i);
-    }
-    return 0;
-}
+int EpisodesPanelModel::seasonsInitialRow() const { return seasonRowOf(entries_, current_->season); }
 
 QString EpisodesPanelModel::episodesKey() const
 {
@@ -210,10 +163,7 @@ void EpisodesPanelModel::activate(int row)
     if (row < 0 || row >= rows_.episodes().size())
         return;
     const Episode episode = rows_.episodes()[row];
-    const auto it = rows_.progress().constFind(episode->key.toString());
-    const std::optional<EpisodeProgress> progress =
-        it == rows_.progress().constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-    const Micros resume = episodeResumePosition(progress, episode->durationSec);
+    const Micros resume = rows_.resumePositionOf(episode);
     // Closing lets this model go: the start holds only its own values.
     const std::shared_ptr<const EpisodeLauncher> launcher = launcher_;
     const PlayerScreenHandle handle = handle_;
@@ -225,8 +175,8 @@ void EpisodesPanelModel::activate(int row)
 
 void EpisodesPanelModel::listSeason()
 {
-    rows_.reset(episodesOfSeason(launcher_->episodes(), selectedSeason_), current_->key.toString(),
-                launcher_->series());
+    rows_.showSeason(episodesOfSeason(launcher_->episodes(), selectedSeason_), current_->key.toString(),
+                     launcher_->series());
 }
 
 QUrl episodeCaptionView() { return QUrl(QStringLiteral("qrc:/Torvel/ui/library/EpisodeCaption.qml")); }

@@ -10,6 +10,7 @@
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "player/play_request.h"
+#include "ui/library/episode_rows.h"
 #include "ui/library/episode_rules.h"
 
 #include <QAbstractListModel>
@@ -50,36 +51,26 @@ private:
 
 // The episodes of the selected season, one row each; the marks follow the
 // series' progress.
-class EpisodesPanelRows : public QAbstractListModel {
+class EpisodesPanelRows : public torvel::EpisodeRows {
     Q_OBJECT
     QML_ANONYMOUS
 public:
     enum Role {
-        KeyRole = Qt::UserRole + 1,
-        LabelRole,
+        LabelRole = FirstOwnRole,
         TitleRole,
         SecondsRole,
         CurrentRole,
-        WatchedRole,
-        FractionRole,
-        ImageRole,
-        PlaceholderRole,
     };
-    using QAbstractListModel::QAbstractListModel;
-    void reset(QList<Episode> episodes, QString currentKey, std::optional<Series> series);
-    void setProgress(EpisodeProgressMap progress);
-    const QList<Episode> &episodes() const { return episodes_; }
-    const EpisodeProgressMap &progress() const { return progress_; }
+    using EpisodeRows::EpisodeRows;
+    // The episodes of a season, `currentKey` the playing one's.
+    void showSeason(QList<Episode> episodes, QString currentKey, std::optional<Series> series);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+protected:
+    QVariant ownData(const Episode &episode, int role) const override;
+    QHash<int, QByteArray> ownRoleNames() const override;
 
 private:
-    QList<Episode> episodes_;
     QString currentKey_;
-    std::optional<Series> series_;
-    EpisodeProgressMap progress_;
 };
 
 class EpisodesPanelModel : public QObject {

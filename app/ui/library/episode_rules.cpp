@@ -128,6 +128,15 @@ QList<Episode> episodesOfSeason(const QList<Episode> &episodes, qint64 number)
     return listed;
 }
 
+int seasonRowOf(const QList<SeasonEntry> &entries, std::optional<qint64> number)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (number && entries[i].number == *number)
+            return int(i);
+    }
+    return 0;
+}
+
 std::optional<qint64> pickSelectedSeason(const QList<SeasonEntry> &entries, std::optional<qint64> chosen,
                                          std::optional<qint64> requested, const std::optional<WatchTarget> &target)
 {

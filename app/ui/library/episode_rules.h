@@ -67,6 +67,8 @@ QList<Episode> episodesOfSeason(const QList<Episode> &episodes, qint64 number);
 // the first entry; none without entries.
 std::optional<qint64> pickSelectedSeason(const QList<SeasonEntry> &entries, std::optional<qint64> chosen,
                                          std::optional<qint64> requested, const std::optional<WatchTarget> &target);
+// The row of season `number` in the strip of `entries`; the first without it.
+int seasonRowOf(const QList<SeasonEntry> &entries, std::optional<qint64> number);
 // What the main button plays, from episodes in the playable order.
 std::optional<WatchTarget> pickWatchTarget(const QList<Episode> &episodes, const EpisodeProgressMap &progress);
 

@@ -10,7 +10,6 @@
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "sources/xtream_client_pool.h"
-#include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/continue_watching.h"
@@ -20,8 +19,6 @@
 #include "ui/library/library_texts.h"
 #include "ui/library/trailer.h"
 #include "ui/routes/app_router.h"
-#include "ui/routes/route_table.h"
-#include "ui/routes/router_provider.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -102,22 +99,11 @@ QCoro::Task<std::optional<QString>> trailerCheckFlow(std::shared_ptr<TrailerLaun
     }
 }
 
-QCoro::Task<void> toggleMovieFavoriteFlow(std::shared_ptr<FavoritesRepository> favorites, Movie movie,
-                                          qint64 playlistId)
-{
-    try {
-        auto task = favorites->toggle(movie->poster, movie->key.text(), movie->name, playlistId, Section::movie);
-        co_await std::move(task);
-    } catch (...) {
-        // The button follows the favorite watch; a failed write changes nothing.
-    }
-}
-
 } // namespace
 
 MovieDetailsState::MovieDetailsState(QObject *parent)
-    : ScreenPage(parent), text_(*this, scope(), detailsSlot), facts_(*this), playback_(*this, scope(), historySlot),
-      favorite_(*this, scope(), favoriteSlot)
+    : DetailsPage("movie details", Section::movie, parent), text_(*this, scope(), detailsSlot), facts_(*this),
+      playback_(*this, scope(), historySlot)
 {
     connect(this, &MovieDetailsState::movieChanged, &facts_, &MovieFactsPart::changed);
     connect(&text_, &MovieTextPart::changed, &facts_, &MovieFactsPart::changed);
@@ -126,64 +112,33 @@ MovieDetailsState::MovieDetailsState(QObject *parent)
 
 MovieDetailsState::~MovieDetailsState() { dispose(); }
 
-void MovieDetailsState::pageLocationChanged()
-{
-    // The page's key never changes: the router gives each location its page.
-    if (!key_)
-        key_ = resolveLocation(pageLocation()).args.key;
-}
-
 void MovieDetailsState::languageChanged()
 {
+    DetailsPage::languageChanged();
     emit labelsChanged();
     emit facts_.changed();
     emit playback_.changed();
-    emit favorite_.changed();
 }
 
-void MovieDetailsState::start()
+void MovieDetailsState::stopSources()
 {
-    active_ = followActivePlaylist(this, scope(), "movie details",
-                                   [this](std::optional<qint64> id) { setActivePlaylistId(id); });
-}
-
-std::optional<qint64> MovieDetailsState::activePlaylist() const { return active_ ? active_->value() : std::nullopt; }
-
-void MovieDetailsState::setActivePlaylistId(std::optional<qint64> id)
-{
-    const bool wasKnown = activeKnown_;
-    activeKnown_ = true;
-    if (!id) {
-        if (!wasKnown || playlistId_) {
-            playlistId_.reset();
-            scope().advance(rowSlot);
-            playback_.stop();
-            favorite_.stop();
-            emit changed();
-        }
-        return;
-    }
-    watchMovieRow(*id);
+    playback_.stop();
+    emit changed();
 }
 
 // ---- the row ------------------------------------------------------------------
 
-void MovieDetailsState::watchMovieRow(qint64 playlistId)
+void MovieDetailsState::followPlaylist(qint64 playlistId)
 {
-    if (playlistId_ == playlistId)
-        return;
-    playlistId_ = playlistId;
     text_.forget();
     movie_.reset();
     rowLoaded_ = false;
     playback_.forget();
-    favorite_.forget();
     emit changed();
     emit movieChanged();
-    const unsigned long long generation = scope().start(rowSlot);
     auto repo = container()->read(detailsRepositoryProvider());
-    followDetailSource<std::optional<Movie>>(
-        scope(), scope().token(), rowSlot, generation, repo->watchCurrentMovie(playlistId, *key_),
+    followInSlot<std::optional<Movie>>(
+        scope(), rowSlot, repo->watchCurrentMovie(playlistId, *key()),
         [this, playlistId](const std::optional<Movie> &movie) { applyRow(playlistId, movie); },
         [this] {
             // A row that cannot be read is gone; nothing else is asked.
@@ -205,35 +160,38 @@ void MovieDetailsState::applyRow(qint64 playlistId, const std::optional<Movie> &
     }
     text_.loadOnce(playlistId);
     playback_.watch(playlistId);
-    favorite_.watch(playlistId);
+    favorite()->watch(playlistId);
 }
 
 MovieDetailsState::View MovieDetailsState::view() const
 {
-    if (!playlistId_)
-        return activeKnown_ ? View::Gone : View::Skeleton;
+    if (!shownPlaylist())
+        return activeKnown() ? View::Gone : View::Skeleton;
     if (!rowLoaded_)
         return View::Skeleton;
     return movie_ ? View::Page : View::Gone;
 }
 
-void MovieDetailsState::goBack()
+std::optional<DetailsFavoriteEntry> MovieDetailsState::favoriteEntry() const
 {
-    if (container())
-        container()->read(appRouterProvider())->maybePop();
-}
-
-void MovieDetailsState::showNotice(const QString &text)
-{
-    if (container())
-        container()->read(snackbarServiceProvider())->replace(text);
+    const std::optional<qint64> active = activePlaylist();
+    if (!movie_ || !active)
+        return std::nullopt;
+    return DetailsFavoriteEntry{(*movie_)->poster, (*movie_)->name, *active};
 }
 
 // ---- the text block -----------------------------------------------------------
 
 MovieTextPart::MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot)
-    : QObject(&page), page_(page), scope_(scope), slot_(slot)
+    : DetailsTextPart(&page), page_(page), scope_(scope), slot_(slot)
 {}
+
+DetailsTextPart::Sections MovieTextPart::sections() const
+{
+    if (!info_)
+        return {};
+    return {info_->plot, info_->cast, info_->director};
+}
 
 void MovieTextPart::loadOnce(qint64 playlistId)
 {
@@ -317,10 +275,9 @@ void MoviePlaybackPart::watch(qint64 playlistId)
     if (watched_)
         return;
     watched_ = true;
-    const unsigned long long generation = scope_.start(slot_);
     auto history = page_.container()->read(historyRepositoryProvider());
-    followDetailSource<std::optional<HistoryEntry>>(
-        scope_, scope_.token(), slot_, generation, history->watchMovieProgress(playlistId, page_.key()->text()),
+    followInSlot<std::optional<HistoryEntry>>(
+        scope_, slot_, history->watchMovieProgress(playlistId, page_.key()->text()),
         [this](const std::optional<HistoryEntry> &entry) {
             if (entry == history_)
                 return;
@@ -442,104 +399,30 @@ void MoviePlaybackPart::playMovie(Micros start)
     flow(&page_, &texts, scope_.token(), std::move(inputs));
 }
 
-// ---- the favorite -------------------------------------------------------------
-
-MovieFavoritePart::MovieFavoritePart(MovieDetailsState &page, ScreenScope &scope, int slot)
-    : QObject(&page), page_(page), scope_(scope), slot_(slot)
-{}
-
-void MovieFavoritePart::watch(qint64 playlistId)
-{
-    if (watched_)
-        return;
-    watched_ = true;
-    const unsigned long long generation = scope_.start(slot_);
-    auto favorites = page_.container()->read(favoritesRepositoryProvider());
-    followDetailSource<bool>(
-        scope_, scope_.token(), slot_, generation,
-        favorites->watchIsFavorite(playlistId, Section::movie, page_.key()->text()),
-        [this](bool value) {
-            if (known_ && value == isFavorite_)
-                return;
-            isFavorite_ = value;
-            known_ = true;
-            emit changed();
-        },
-        [] {});
-}
-
-void MovieFavoritePart::forget()
-{
-    watched_ = false;
-    scope_.advance(slot_);
-    isFavorite_ = false;
-    known_ = false;
-    emit changed();
-}
-
-void MovieFavoritePart::stop() { scope_.advance(slot_); }
-
-QString MovieFavoritePart::label() const
-{
-    return detailsText(page_.l10n(), isFavorite() ? DetailsText::removeFavorite : DetailsText::addFavorite);
-}
-
-void MovieFavoritePart::toggle()
-{
-    const std::optional<qint64> active = page_.activePlaylist();
-    if (scope_.disposed() || !page_.movie() || !active)
-        return;
-    toggleMovieFavoriteFlow(page_.container()->read(favoritesRepositoryProvider()), *page_.movie(), *active);
-}
-
 // ---- the facts ----------------------------------------------------------------
 
-MovieFactsPart::MovieFactsPart(MovieDetailsState &page) : QObject(&page), page_(page) {}
+MovieFactsPart::MovieFactsPart(MovieDetailsState &page) : DetailsFactsPart(&page), page_(page) {}
 
-QString MovieFactsPart::title() const { return page_.movie() ? (*page_.movie())->name : QString(); }
-
-QString MovieFactsPart::posterUrl() const
-{
-    return page_.movie() ? (*page_.movie())->poster.value_or(QString()) : QString();
-}
-
-QString MovieFactsPart::backdropUrl() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    return info && !info->backdrops.isEmpty() ? info->backdrops.first() : QString();
-}
-
-std::optional<double> MovieFactsPart::shownRating() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    std::optional<double> value = info && info->rating ? info->rating : std::nullopt;
-    if (!value && page_.movie())
-        value = (*page_.movie())->rating;
-    return showsRating(value) ? value : std::nullopt;
-}
-
-QString MovieFactsPart::yearText() const
+DetailsFacts MovieFactsPart::facts() const
 {
     const std::optional<Movie> &movie = page_.movie();
-    if (movie && (*movie)->year)
-        return isolateLtr(QString::number(*(*movie)->year));
     const std::optional<MovieInfo> &info = page_.textPart().info();
-    const std::optional<int> released = info ? releaseYearOf(info->releaseDate) : std::nullopt;
-    return released ? isolateLtr(QString::number(*released)) : QString();
-}
-
-QString MovieFactsPart::runtimeText() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    if (!info || !info->durationSec || *info->durationSec < 1)
-        return {};
-    return formatRuntime(page_.l10n(), *info->durationSec);
-}
-
-QString MovieFactsPart::genreText() const
-{
-    const std::optional<MovieInfo> &info = page_.textPart().info();
-    return info && info->genre ? info->genre->trimmed() : QString();
+    DetailsFacts facts;
+    if (movie) {
+        facts.title = (*movie)->name;
+        facts.posterUrl = (*movie)->poster.value_or(QString());
+    }
+    if (info && !info->backdrops.isEmpty())
+        facts.backdropUrl = info->backdrops.first();
+    facts.rating = info && info->rating ? info->rating : std::nullopt;
+    if (!facts.rating && movie)
+        facts.rating = (*movie)->rating;
+    facts.yearText = yearTextOf(movie ? (*movie)->year : std::nullopt, info ? info->releaseDate : std::nullopt);
+    if (info && info->durationSec && *info->durationSec >= 1)
+        facts.runtimeText = formatRuntime(page_.l10n(), *info->durationSec);
+    if (info && info->genre)
+        facts.genreText = info->genre->trimmed();
+    return facts;
 }
 
 bool MovieFactsPart::savedShown() const { return page_.textPart().stale(); }

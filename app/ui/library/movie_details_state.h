@@ -17,7 +17,7 @@
 #include "data/movie_info.h"
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
-#include "ui/kit/screen_page.h"
+#include "ui/library/details_page.h"
 #include "ui/library/details_rules.h"
 #include "ui/library/details_texts.h"
 
@@ -32,7 +32,6 @@
 
 namespace torvel {
 
-class ActivePlaylistId;
 class MovieDetailsState;
 class ProviderContainer;
 
@@ -66,56 +65,34 @@ public:
     double target = 0;
 };
 
-// What the row and the details say of the movie: its name, pictures,
-// rating, year, runtime and genre, and the saved-details and low-quality
-// chips.
-class MovieFactsPart : public QObject {
+// What the row and the details say of the movie, with the saved-details and
+// low-quality chips.
+class MovieFactsPart : public torvel::DetailsFactsPart {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY changed)
-    Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
-    Q_PROPERTY(bool ratingShown READ ratingShown NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    // The year in a left-to-right isolate; empty without one.
-    Q_PROPERTY(QString yearText READ yearText NOTIFY changed)
-    Q_PROPERTY(QString runtimeText READ runtimeText NOTIFY changed)
-    Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
     Q_PROPERTY(bool savedShown READ savedShown NOTIFY changed)
     Q_PROPERTY(bool lowQuality READ lowQuality NOTIFY changed)
 public:
     explicit MovieFactsPart(MovieDetailsState &page);
 
-    QString title() const;
-    QString posterUrl() const;
-    QString backdropUrl() const;
-    bool ratingShown() const { return shownRating().has_value(); }
-    double rating() const { return shownRating().value_or(0); }
-    QString yearText() const;
-    QString runtimeText() const;
-    QString genreText() const;
     bool savedShown() const;
     bool lowQuality() const;
 
-signals:
-    void changed();
+protected:
+    DetailsFacts facts() const override;
 
 private:
-    std::optional<double> shownRating() const;
     const MovieDetailsState &page_;
 };
 
 // The text block and the details it comes from: read once per playlist and
 // movie (again on Retry), the block's view and sections, the failure banner
 // and the block's scrolling rules.
-class MovieTextPart : public QObject {
+class MovieTextPart : public torvel::DetailsTextPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by MovieDetailsState")
     Q_PROPERTY(torvel::MovieTextPart::View view READ view NOTIFY changed)
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString director READ director NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
 public:
     enum class View { Skeleton, None, Sections };
@@ -124,9 +101,6 @@ public:
     MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot);
 
     View view() const;
-    QString plot() const { return trimmedField(info_ ? info_->plot : std::nullopt); }
-    QString cast() const { return trimmedField(info_ ? info_->cast : std::nullopt); }
-    QString director() const { return trimmedField(info_ ? info_->director : std::nullopt); }
     bool failed() const { return failed_; }
     const std::optional<MovieInfo> &info() const { return info_; }
     bool stale() const { return stale_; }
@@ -148,12 +122,13 @@ public:
     Q_INVOKABLE void scrollView(QObject *view, double target, bool jump);
 
 signals:
-    void changed();
     // A read ended, with details or without.
     void answered();
 
+protected:
+    Sections sections() const override;
+
 private:
-    static QString trimmedField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
     void read(qint64 playlistId, bool refresh);
 
     MovieDetailsState &page_;
@@ -214,73 +189,36 @@ private:
     bool trailerCheckPending_ = false;
 };
 
-// The favorite button: the movie's favorite flag (watched) and its toggle.
-class MovieFavoritePart : public QObject {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
-    Q_PROPERTY(QString label READ label NOTIFY changed)
-public:
-    MovieFavoritePart(MovieDetailsState &page, ScreenScope &scope, int slot);
-
-    bool isFavorite() const { return known_ && isFavorite_; }
-    QString label() const;
-
-    // Follows the flag in `playlistId` (once per playlist).
-    void watch(qint64 playlistId);
-    void forget();
-    void stop();
-    Q_INVOKABLE void toggle();
-
-signals:
-    void changed();
-
-private:
-    MovieDetailsState &page_;
-    ScreenScope &scope_;
-    int slot_;
-    bool watched_ = false;
-    bool isFavorite_ = false;
-    bool known_ = false;
-};
-
-class MovieDetailsState : public torvel::ScreenPage {
+class MovieDetailsState : public torvel::DetailsPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvel::MovieDetailsState::View view READ view NOTIFY changed)
-    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // The fixed texts in the language of `texts`.
     Q_PROPERTY(torvel::MovieDetailsTexts labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(torvel::MovieFactsPart *facts READ facts CONSTANT)
     Q_PROPERTY(torvel::MovieTextPart *text READ text CONSTANT)
     Q_PROPERTY(torvel::MoviePlaybackPart *playback READ playback CONSTANT)
-    Q_PROPERTY(torvel::MovieFavoritePart *favorite READ favorite CONSTANT)
 
 public:
     enum class View { Skeleton, Gone, Page };
     Q_ENUM(View)
-    enum Slot { rowSlot, detailsSlot, historySlot, favoriteSlot };
+    enum Slot { detailsSlot = firstPageSlot, historySlot };
 
     explicit MovieDetailsState(QObject *parent = nullptr);
     ~MovieDetailsState() override;
 
     View view() const;
-    int playlistId() const { return int(playlistId_.value_or(0)); }
     const MovieDetailsTexts &labels() const { return MovieDetailsTexts::of(texts()); }
     MovieFactsPart *facts() { return &facts_; }
     MovieTextPart *text() { return &text_; }
     MoviePlaybackPart *playback() { return &playback_; }
-    MovieFavoritePart *favorite() { return &favorite_; }
 
-    // What the parts read: the page's movie, its row and the active playlist.
-    const std::optional<ItemKey> &key() const { return key_; }
+    // What the parts read: the movie's row and its details.
     const std::optional<Movie> &movie() const { return movie_; }
-    std::optional<qint64> activePlaylist() const;
     const MovieTextPart &textPart() const { return text_; }
+    std::optional<DetailsFavoriteEntry> favoriteEntry() const override;
 
     Q_INVOKABLE torvel::MovieDetailsLayoutView layoutFor(double width, bool tv) const;
-    Q_INVOKABLE void goBack();
-    void showNotice(const QString &text);
 
 signals:
     void changed();
@@ -289,27 +227,19 @@ signals:
     void movieChanged();
 
 protected:
-    bool canStart() const override { return key_.has_value(); }
-    void start() override;
-    void pageLocationChanged() override;
     void languageChanged() override;
+    void followPlaylist(qint64 playlistId) override;
+    void stopSources() override;
 
 private:
-    void setActivePlaylistId(std::optional<qint64> id);
-    void watchMovieRow(qint64 playlistId);
     void applyRow(qint64 playlistId, const std::optional<Movie> &movie);
 
-    std::optional<ItemKey> key_;
-    std::shared_ptr<ActivePlaylistId> active_;
-    bool activeKnown_ = false;
-    std::optional<qint64> playlistId_;
     std::optional<Movie> movie_;
     bool rowLoaded_ = false;
 
     MovieTextPart text_;
     MovieFactsPart facts_;
     MoviePlaybackPart playback_;
-    MovieFavoritePart favorite_;
 };
 
 } // namespace torvel

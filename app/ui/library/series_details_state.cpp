@@ -8,7 +8,6 @@
 #include "player/player_providers.h"
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
-#include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/kit.h"
 #include "ui/kit/ui_services.h"
@@ -18,7 +17,6 @@
 #include "ui/library/series_details_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
-#include "ui/routes/router_provider.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -48,61 +46,17 @@ QCoro::Task<SeriesDetailsAnswer> seriesDetailsFlow(std::shared_ptr<DetailsReposi
     }
 }
 
-QCoro::Task<void> toggleSeriesFavoriteFlow(std::shared_ptr<FavoritesRepository> favorites, std::optional<QString> cover,
-                                           QString key, QString name, qint64 playlistId)
-{
-    try {
-        auto task = favorites->toggle(std::move(cover), std::move(key), std::move(name), playlistId, Section::series);
-        co_await task;
-    } catch (...) {
-        // The button follows the favorite watch; a failed write changes nothing.
-    }
-}
-
 } // namespace
 
 // ---- rows -------------------------------------------------------------------------------------
 
-void SeriesEpisodeRows::reset(QList<Episode> episodes, std::optional<Series> series, EpisodeProgressMap progress)
+QVariant SeriesEpisodeRows::ownData(const Episode &e, int role) const
 {
-    beginResetModel();
-    episodes_ = std::move(episodes);
-    series_ = std::move(series);
-    progress_ = std::move(progress);
-    endResetModel();
-}
-
-void SeriesEpisodeRows::setProgress(EpisodeProgressMap progress)
-{
-    if (progress == progress_)
-        return;
-    progress_ = std::move(progress);
-    if (!episodes_.isEmpty())
-        emit dataChanged(index(0), index(int(episodes_.size()) - 1), {WatchedRole, FractionRole, PlotLinesRole});
-}
-
-int SeriesEpisodeRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(episodes_.size());
-}
-
-std::optional<EpisodeProgress> SeriesEpisodeRows::progressOf(const Episode &episode) const
-{
-    const auto it = progress_.constFind(episode->key.toString());
-    return it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-}
-
-QVariant SeriesEpisodeRows::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= episodes_.size())
-        return {};
-    const Episode &e = episodes_[index.row()];
     const AppLocalizations &l10n = l10n_ ? *l10n_ : appLocalizationsFor(AppLanguage::en);
     const auto durationText = [&] {
-        return formatEpisodeDuration(l10n, shownEpisodeSeconds(e, series_)).value_or(QString());
+        return formatEpisodeDuration(l10n, shownEpisodeSeconds(e, series())).value_or(QString());
     };
     switch (role) {
-    case KeyRole: return e->key.toString();
     case NumberRole:
         return e->episode >= 1
                    ? isolateLtr(seriesDetailsText(l10n, SeriesDetailsText::episodeNumber, QString::number(e->episode)))
@@ -112,18 +66,6 @@ QVariant SeriesEpisodeRows::data(const QModelIndex &index, int role) const
         return title.isEmpty() ? episodeLabel(e->season, e->episode) : title;
     }
     case DurationRole: return durationText();
-    case WatchedRole: return isEpisodeWatched(progressOf(e), e->durationSec);
-    case FractionRole: return episodeProgressFraction(progressOf(e), e->durationSec).value_or(-1.0);
-    case ImageRole: {
-        const QString image = e->image.value_or(QString()).trimmed();
-        if (!image.isEmpty())
-            return image;
-        return series_ ? (*series_)->cover.value_or(QString()).trimmed() : QString();
-    }
-    case PlaceholderRole: {
-        const QString name = series_ ? (*series_)->name.trimmed() : QString();
-        return name.isEmpty() ? episodeLabel(e->season, e->episode) : name;
-    }
     case PlotRole: return e->plot.value_or(QString()).trimmed();
     case PlotLinesRole:
         return episodePlotLines(!durationText().isEmpty(), isEpisodeWatched(progressOf(e), e->durationSec));
@@ -131,18 +73,19 @@ QVariant SeriesEpisodeRows::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> SeriesEpisodeRows::roleNames() const
+QHash<int, QByteArray> SeriesEpisodeRows::ownRoleNames() const
 {
-    return {
-        {KeyRole, "key"},         {NumberRole, "number"},      {TitleRole, "title"}, {DurationRole, "duration"},
-        {WatchedRole, "watched"}, {FractionRole, "fraction"},  {ImageRole, "image"}, {PlaceholderRole, "placeholder"},
-        {PlotRole, "plot"},       {PlotLinesRole, "plotLines"}};
+    return {{NumberRole, "number"},
+            {TitleRole, "title"},
+            {DurationRole, "duration"},
+            {PlotRole, "plot"},
+            {PlotLinesRole, "plotLines"}};
 }
 
 // ---- the page ---------------------------------------------------------------------------------
 
 SeriesDetailsState::SeriesDetailsState(QObject *parent)
-    : ScreenPage(parent), facts_(*this), text_(*this), favorite_(*this, scope(), favoriteSlot),
+    : DetailsPage("series details", Section::series, parent), facts_(*this), text_(*this),
       episodes_(*this, scope(), progressSlot)
 {
     connect(&episodes_, &SeriesEpisodesPart::changed, &facts_, &SeriesFactsPart::changed);
@@ -150,69 +93,42 @@ SeriesDetailsState::SeriesDetailsState(QObject *parent)
 
 SeriesDetailsState::~SeriesDetailsState() { dispose(); }
 
-void SeriesDetailsState::pageLocationChanged()
+void SeriesDetailsState::readRoute(const RouteArgs &args)
 {
-    // The page's parameters never change: the router gives each location its page.
-    if (key_)
-        return;
-    const RouteArgs args = resolveLocation(pageLocation()).args;
-    key_ = args.key;
     if (args.season)
         routeSeason_ = qint64(*args.season);
 }
 
 void SeriesDetailsState::languageChanged()
 {
+    DetailsPage::languageChanged();
     emit labelsChanged();
     episodes_.retell();
     emit facts_.changed();
-    emit favorite_.changed();
     emit changed();
 }
 
-void SeriesDetailsState::start()
+void SeriesDetailsState::stopSources()
 {
-    active_ = followActivePlaylist(this, scope(), "series details",
-                                   [this](std::optional<qint64> id) { setActivePlaylistId(id); });
-}
-
-void SeriesDetailsState::setActivePlaylistId(std::optional<qint64> id)
-{
-    const bool wasKnown = activeKnown_;
-    activeKnown_ = true;
-    if (!id) {
-        if (!wasKnown || playlistId_) {
-            playlistId_.reset();
-            scope().advance(rowSlot);
-            scope().advance(detailsSlot);
-            favorite_.stop();
-            episodes_.stop();
-            emit changed();
-        }
-        return;
-    }
-    watchSeriesSources(*id);
+    scope().advance(detailsSlot);
+    episodes_.stop();
+    emit changed();
 }
 
 // ---- the sources ------------------------------------------------------------------------------
 
-void SeriesDetailsState::watchSeriesSources(qint64 playlistId)
+void SeriesDetailsState::followPlaylist(qint64 playlistId)
 {
-    if (playlistId_ == playlistId)
-        return;
-    playlistId_ = playlistId;
     series_.reset();
     seriesLoaded_ = false;
     details_.reset();
     detailsError_.reset();
-    favorite_.forget();
     episodes_.forget();
     showSources();
 
-    const unsigned long long rowGeneration = scope().start(rowSlot);
     auto repo = container()->read(detailsRepositoryProvider());
-    followDetailSource<std::optional<Series>>(
-        scope(), scope().token(), rowSlot, rowGeneration, repo->watchCurrentSeries(playlistId, *key_),
+    followInSlot<std::optional<Series>>(
+        scope(), rowSlot, repo->watchCurrentSeries(playlistId, *key()),
         [this](const std::optional<Series> &series) {
             if (seriesLoaded_ && series == series_)
                 return;
@@ -228,13 +144,13 @@ void SeriesDetailsState::watchSeriesSources(qint64 playlistId)
         });
 
     loadSeriesDetails(playlistId, false);
-    favorite_.watch(playlistId);
+    favorite()->watch(playlistId);
     episodes_.watch(playlistId);
 }
 
 void SeriesDetailsState::retry()
 {
-    const std::optional<qint64> active = active_ ? active_->value() : std::nullopt;
+    const std::optional<qint64> active = activePlaylist();
     if (scope().disposed() || !active)
         return;
     loadSeriesDetails(*active, true);
@@ -247,7 +163,7 @@ void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
     emit changed();
     emit episodes_.changed();
     scope().run(detailsSlot,
-                seriesDetailsFlow(container()->read(detailsRepositoryProvider()), playlistId, *key_, refresh),
+                seriesDetailsFlow(container()->read(detailsRepositoryProvider()), playlistId, *key(), refresh),
                 [this](SeriesDetailsAnswer answer) {
                     detailsLoading_ = false;
                     if (answer.details) {
@@ -269,18 +185,6 @@ void SeriesDetailsState::showSources()
     emit episodes_.changed();
 }
 
-void SeriesDetailsState::goBack()
-{
-    if (container())
-        container()->read(appRouterProvider())->maybePop();
-}
-
-void SeriesDetailsState::showNotice(const QString &text)
-{
-    if (container())
-        container()->read(snackbarServiceProvider())->replace(text);
-}
-
 const std::optional<Series> &SeriesDetailsState::shownSeries() const
 {
     if (series_ || !details_)
@@ -291,8 +195,8 @@ const std::optional<Series> &SeriesDetailsState::shownSeries() const
 SeriesDetailsState::View SeriesDetailsState::view() const
 {
     SeriesPageInputs in;
-    in.activeKnown = activeKnown_;
-    in.hasPlaylist = playlistId_.has_value();
+    in.activeKnown = activeKnown();
+    in.hasPlaylist = shownPlaylist().has_value();
     in.seriesLoaded = seriesLoaded_;
     in.hasSeries = shownSeries().has_value();
     in.detailsLoading = detailsLoading_;
@@ -339,10 +243,9 @@ SeriesEpisodesPart::SeriesEpisodesPart(SeriesDetailsState &page, ScreenScope &sc
 
 void SeriesEpisodesPart::watch(qint64 playlistId)
 {
-    const unsigned long long generation = scope_.start(slot_);
     auto history = page_.container()->read(historyRepositoryProvider());
-    followDetailSource<EpisodeProgressMap>(
-        scope_, scope_.token(), slot_, generation, history->watchEpisodeProgress(playlistId, page_.key()->text()),
+    followInSlot<EpisodeProgressMap>(
+        scope_, slot_, history->watchEpisodeProgress(playlistId, page_.key()->text()),
         [this](const EpisodeProgressMap &progress) {
             if (progress == progress_)
                 return;
@@ -418,10 +321,7 @@ void SeriesEpisodesPart::playRow(int row)
     if (row < 0 || row >= episodes.size())
         return;
     const Episode episode = episodes[row];
-    const auto it = progress_.constFind(episode->key.toString());
-    const std::optional<EpisodeProgress> progress =
-        it == progress_.constEnd() ? std::nullopt : std::optional<EpisodeProgress>(*it);
-    playSeriesEpisode(episode, episodeResumePosition(progress, episode->durationSec));
+    playSeriesEpisode(episode, rows_.resumePositionOf(episode));
 }
 
 void SeriesEpisodesPart::playSeriesEpisode(const Episode &episode, Micros position)
@@ -483,14 +383,7 @@ QVariantList SeriesEpisodesPart::seasons() const
     return rows;
 }
 
-int SeriesEpisodesPart::seasonsInitialRow() const
-{
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (selectedSeason_ && entries_[i].number == *selectedSeason_)
-            return int(i);
-    }
-    return 0;
-}
+int SeriesEpisodesPart::seasonsInitialRow() const { return seasonRowOf(entries_, selectedSeason_); }
 
 QString SeriesEpisodesPart::episodesKey() const
 {
@@ -499,96 +392,35 @@ QString SeriesEpisodesPart::episodesKey() const
 
 QString SeriesEpisodesPart::targetTitle() const { return target_ ? target_->episode->title.trimmed() : QString(); }
 
-// ---- the favorite -----------------------------------------------------------------------------
-
-SeriesFavoritePart::SeriesFavoritePart(SeriesDetailsState &page, ScreenScope &scope, int slot)
-    : QObject(&page), page_(page), scope_(scope), slot_(slot)
-{}
-
-void SeriesFavoritePart::forget()
+std::optional<DetailsFavoriteEntry> SeriesDetailsState::favoriteEntry() const
 {
-    isFavorite_ = false;
-    emit changed();
-}
-
-void SeriesFavoritePart::watch(qint64 playlistId)
-{
-    const unsigned long long generation = scope_.start(slot_);
-    auto favorites = page_.container()->read(favoritesRepositoryProvider());
-    followDetailSource<bool>(
-        scope_, scope_.token(), slot_, generation,
-        favorites->watchIsFavorite(playlistId, Section::series, page_.key()->text()),
-        [this](bool value) {
-            if (value == isFavorite_)
-                return;
-            isFavorite_ = value;
-            emit changed();
-        },
-        [] {});
-}
-
-QString SeriesFavoritePart::label() const
-{
-    return seriesDetailsText(page_.l10n(),
-                             isFavorite_ ? SeriesDetailsText::removeFavorite : SeriesDetailsText::addFavorite);
-}
-
-void SeriesFavoritePart::toggle()
-{
-    const std::optional<qint64> playlist = page_.shownPlaylist();
-    if (scope_.disposed() || !playlist || !page_.container())
-        return;
-    const std::optional<SeriesDetails> &details = page_.details();
-    const std::optional<Series> &row = page_.seriesRow();
-    const std::optional<Series> &series = row ? row : (details ? details->series : row);
-    toggleSeriesFavoriteFlow(page_.container()->read(favoritesRepositoryProvider()),
-                             series ? (*series)->cover : std::nullopt, page_.key()->text(),
-                             series ? (*series)->name : QString(), *playlist);
+    const std::optional<qint64> playlist = shownPlaylist();
+    if (!playlist)
+        return std::nullopt;
+    const std::optional<Series> &series = shownSeries();
+    return DetailsFavoriteEntry{series ? (*series)->cover : std::nullopt, series ? (*series)->name : QString(),
+                                *playlist};
 }
 
 // ---- what the row and the details say --------------------------------------------------------
 
-namespace {
+SeriesFactsPart::SeriesFactsPart(SeriesDetailsState &page) : DetailsFactsPart(&page), page_(page) {}
 
-QString trimmedSeriesField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
-
-} // namespace
-
-SeriesFactsPart::SeriesFactsPart(SeriesDetailsState &page) : QObject(&page), page_(page) {}
-
-QString SeriesFactsPart::title() const
+DetailsFacts SeriesFactsPart::facts() const
 {
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->name : QString();
-}
-
-QString SeriesFactsPart::coverUrl() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->cover.value_or(QString()) : QString();
-}
-
-QString SeriesFactsPart::backdropUrl() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->backdrop.value_or(QString()) : QString();
-}
-
-std::optional<double> SeriesFactsPart::shownRating() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? (*series)->rating : std::nullopt;
-}
-
-QString SeriesFactsPart::yearText() const
-{
-    const auto &series = page_.shownSeries();
+    const std::optional<Series> &series = page_.shownSeries();
+    DetailsFacts facts;
     if (!series)
-        return {};
-    if ((*series)->year)
-        return isolateLtr(QString::number(*(*series)->year));
-    const std::optional<int> released = releaseYearOf((*series)->releaseDate);
-    return released ? isolateLtr(QString::number(*released)) : QString();
+        return facts;
+    facts.title = (*series)->name;
+    facts.posterUrl = (*series)->cover.value_or(QString());
+    facts.backdropUrl = (*series)->backdrop.value_or(QString());
+    facts.rating = (*series)->rating;
+    facts.yearText = yearTextOf((*series)->year, (*series)->releaseDate);
+    if ((*series)->episodeRunTimeMin)
+        facts.runtimeText = formatEpisodeDuration(page_.l10n(), *(*series)->episodeRunTimeMin * 60).value_or(QString());
+    facts.genreText = (*series)->genre.value_or(QString()).trimmed();
+    return facts;
 }
 
 QString SeriesFactsPart::seasonsText() const
@@ -597,20 +429,6 @@ QString SeriesFactsPart::seasonsText() const
     const auto regular =
         std::count_if(entries.begin(), entries.end(), [](const SeasonEntry &e) { return e.number > 0; });
     return regular > 0 ? page_.l10n().seasonCountText(regular) : QString();
-}
-
-QString SeriesFactsPart::runtimeText() const
-{
-    const auto &series = page_.shownSeries();
-    if (!series || !(*series)->episodeRunTimeMin)
-        return {};
-    return formatEpisodeDuration(page_.l10n(), *(*series)->episodeRunTimeMin * 60).value_or(QString());
-}
-
-QString SeriesFactsPart::genreText() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->genre) : QString();
 }
 
 bool SeriesFactsPart::stale() const { return page_.details() && page_.details()->stale; }
@@ -623,24 +441,14 @@ QVariant SeriesFactsPart::fetchedAt() const
     return QDateTime::fromMSecsSinceEpoch(storedMicros(*details->fetchedAt) / 1000, Qt::UTC);
 }
 
-SeriesTextPart::SeriesTextPart(SeriesDetailsState &page) : QObject(&page), page_(page) {}
+SeriesTextPart::SeriesTextPart(SeriesDetailsState &page) : DetailsTextPart(&page), page_(page) {}
 
-QString SeriesTextPart::plot() const
+DetailsTextPart::Sections SeriesTextPart::sections() const
 {
     const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->plot) : QString();
-}
-
-QString SeriesTextPart::cast() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->cast) : QString();
-}
-
-QString SeriesTextPart::director() const
-{
-    const auto &series = page_.shownSeries();
-    return series ? trimmedSeriesField((*series)->director) : QString();
+    if (!series)
+        return {};
+    return {(*series)->plot, (*series)->cast, (*series)->director};
 }
 
 void openSeriesDetails(AppRouter &router, const ItemKey &key)

@@ -18,9 +18,10 @@
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "sources/details_repository.h"
-#include "ui/kit/screen_page.h"
 #include "ui/kit/theme.h"
+#include "ui/library/details_page.h"
 #include "ui/library/details_rules.h"
+#include "ui/library/episode_rows.h"
 #include "ui/library/episode_rules.h"
 #include "ui/library/series_details_rules.h"
 #include "ui/library/series_details_texts.h"
@@ -37,47 +38,31 @@
 
 namespace torvel {
 
-class ActivePlaylistId;
 class AppRouter;
 class ProviderContainer;
 class SeriesDetailsState;
 
 // The episodes of the selected season, one card each; the marks follow the
 // progress in place.
-class SeriesEpisodeRows : public QAbstractListModel {
+class SeriesEpisodeRows : public torvel::EpisodeRows {
     Q_OBJECT
     QML_ANONYMOUS
 public:
     enum Role {
-        KeyRole = Qt::UserRole + 1,
-        NumberRole,
+        NumberRole = FirstOwnRole,
         TitleRole,
         DurationRole,
-        WatchedRole,
-        FractionRole,
-        ImageRole,
-        PlaceholderRole,
         PlotRole,
         PlotLinesRole,
     };
-    using QAbstractListModel::QAbstractListModel;
+    explicit SeriesEpisodeRows(QObject *parent = nullptr) : EpisodeRows({PlotLinesRole}, parent) {}
     void setTexts(const AppLocalizations *l10n) { l10n_ = l10n; }
-    // A new list (another season or new details): the rows are made again.
-    void reset(QList<Episode> episodes, std::optional<Series> series, EpisodeProgressMap progress);
-    // Only the marks change: the rows stay.
-    void setProgress(EpisodeProgressMap progress);
-    const QList<Episode> &episodes() const { return episodes_; }
-    const EpisodeProgressMap &progress() const { return progress_; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+protected:
+    QVariant ownData(const Episode &episode, int role) const override;
+    QHash<int, QByteArray> ownRoleNames() const override;
 
 private:
-    std::optional<EpisodeProgress> progressOf(const Episode &episode) const;
-    QList<Episode> episodes_;
-    std::optional<Series> series_;
-    EpisodeProgressMap progress_;
     const AppLocalizations *l10n_ = nullptr;
 };
 
@@ -97,95 +82,42 @@ public:
     bool operator==(const SeriesSeasonRow &) const = default;
 };
 
-// What the row and the details say of the series: its name, pictures,
-// rating, year, seasons, runtime and genre, and the stale banner.
-class SeriesFactsPart : public QObject {
+// What the row and the details say of the series, with its seasons and the
+// stale banner.
+class SeriesFactsPart : public torvel::DetailsFactsPart {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
-    Q_PROPERTY(QString backdropUrl READ backdropUrl NOTIFY changed)
-    Q_PROPERTY(bool ratingShown READ ratingShown NOTIFY changed)
-    Q_PROPERTY(double rating READ rating NOTIFY changed)
-    Q_PROPERTY(QString yearText READ yearText NOTIFY changed)
     // The regular seasons' count; empty with none.
     Q_PROPERTY(QString seasonsText READ seasonsText NOTIFY changed)
-    Q_PROPERTY(QString runtimeText READ runtimeText NOTIFY changed)
-    Q_PROPERTY(QString genreText READ genreText NOTIFY changed)
     Q_PROPERTY(bool stale READ stale NOTIFY changed)
     // When the stored details were fetched; null without a time.
     Q_PROPERTY(QVariant fetchedAt READ fetchedAt NOTIFY changed)
 public:
     explicit SeriesFactsPart(SeriesDetailsState &page);
 
-    QString title() const;
-    QString coverUrl() const;
-    QString backdropUrl() const;
-    bool ratingShown() const { return showsRating(shownRating()); }
-    double rating() const { return shownRating().value_or(0); }
-    QString yearText() const;
     QString seasonsText() const;
-    QString runtimeText() const;
-    QString genreText() const;
     bool stale() const;
     QVariant fetchedAt() const;
 
-signals:
-    void changed();
+protected:
+    DetailsFacts facts() const override;
 
 private:
-    std::optional<double> shownRating() const;
     const SeriesDetailsState &page_;
 };
 
 // The story, cast and director of the series.
-class SeriesTextPart : public QObject {
+class SeriesTextPart : public torvel::DetailsTextPart {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString plot READ plot NOTIFY changed)
-    Q_PROPERTY(QString cast READ cast NOTIFY changed)
-    Q_PROPERTY(QString director READ director NOTIFY changed)
 public:
     explicit SeriesTextPart(SeriesDetailsState &page);
 
-    QString plot() const;
-    QString cast() const;
-    QString director() const;
-
-signals:
-    void changed();
+protected:
+    Sections sections() const override;
 
 private:
     const SeriesDetailsState &page_;
-};
-
-// The favorite button: the series' favorite flag (watched) and its toggle.
-class SeriesFavoritePart : public QObject {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
-    Q_PROPERTY(QString label READ label NOTIFY changed)
-public:
-    SeriesFavoritePart(SeriesDetailsState &page, ScreenScope &scope, int slot);
-
-    bool isFavorite() const { return isFavorite_; }
-    QString label() const;
-
-    // Another playlist: the flag shown goes.
-    void forget();
-    // Follows the flag in `playlistId`.
-    void watch(qint64 playlistId);
-    void stop() { scope_.advance(slot_); }
-    Q_INVOKABLE void toggle();
-
-signals:
-    void changed();
-
-private:
-    SeriesDetailsState &page_;
-    ScreenScope &scope_;
-    int slot_;
-    bool isFavorite_ = false;
 };
 
 // The seasons and their episodes: the episode progress (watched), the play
@@ -273,16 +205,14 @@ private:
     SeriesEpisodeRows rows_;
 };
 
-class SeriesDetailsState : public torvel::ScreenPage {
+class SeriesDetailsState : public torvel::DetailsPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvel::SeriesDetailsState::View view READ view NOTIFY changed)
-    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // The fixed texts in the language of `texts`.
     Q_PROPERTY(torvel::SeriesDetailsTexts labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(torvel::SeriesFactsPart *facts READ facts CONSTANT)
     Q_PROPERTY(torvel::SeriesTextPart *text READ text CONSTANT)
-    Q_PROPERTY(torvel::SeriesFavoritePart *favorite READ favorite CONSTANT)
     Q_PROPERTY(torvel::SeriesEpisodesPart *episodes READ episodes CONSTANT)
 
 public:
@@ -291,23 +221,19 @@ public:
     // Where the page's Back goes.
     enum class BackAction { ToSeasons, ToWatch, Leave };
     Q_ENUM(BackAction)
-    enum Slot { rowSlot, detailsSlot, favoriteSlot, progressSlot };
+    enum Slot { detailsSlot = firstPageSlot, progressSlot };
 
     explicit SeriesDetailsState(QObject *parent = nullptr);
     ~SeriesDetailsState() override;
 
     View view() const;
-    int playlistId() const { return int(playlistId_.value_or(0)); }
     const SeriesDetailsTexts &labels() const { return SeriesDetailsTexts::of(texts()); }
     SeriesFactsPart *facts() { return &facts_; }
     SeriesTextPart *text() { return &text_; }
-    SeriesFavoritePart *favorite() { return &favorite_; }
     SeriesEpisodesPart *episodes() { return &episodes_; }
 
     // What the parts read.
-    const std::optional<ItemKey> &key() const { return key_; }
     std::optional<qint64> routeSeason() const { return routeSeason_; }
-    std::optional<qint64> shownPlaylist() const { return playlistId_; }
     // The row, else the details' series.
     const std::optional<Series> &shownSeries() const;
     const std::optional<Series> &seriesRow() const { return series_; }
@@ -315,6 +241,7 @@ public:
     bool detailsLoading() const { return detailsLoading_; }
     const std::optional<RepoErrorKind> &detailsError() const { return detailsError_; }
     const SeriesEpisodesPart &episodesPart() const { return episodes_; }
+    std::optional<DetailsFavoriteEntry> favoriteEntry() const override;
 
     Q_INVOKABLE static bool wideFor(double width) { return seriesPageWide(width); }
     // The wide lists' fixed extents from the theme's styles (already scaled
@@ -328,32 +255,24 @@ public:
                                                                          bool stripShown, bool watchFocusable);
 
     Q_INVOKABLE void retry();
-    Q_INVOKABLE void goBack();
-    void showNotice(const QString &text);
 
 signals:
     void changed();
     void labelsChanged();
 
 protected:
-    bool canStart() const override { return key_.has_value(); }
-    void start() override;
-    void pageLocationChanged() override;
+    void readRoute(const RouteArgs &args) override;
     void languageChanged() override;
+    void followPlaylist(qint64 playlistId) override;
+    void stopSources() override;
 
 private:
-    void setActivePlaylistId(std::optional<qint64> id);
-    void watchSeriesSources(qint64 playlistId);
     void loadSeriesDetails(qint64 playlistId, bool refresh);
     // The row or the details changed: the parts that show them follow.
     void showSources();
 
-    std::optional<ItemKey> key_;
     std::optional<qint64> routeSeason_;
-    std::shared_ptr<ActivePlaylistId> active_;
-    bool activeKnown_ = false;
 
-    std::optional<qint64> playlistId_;
     std::optional<Series> series_;
     bool seriesLoaded_ = false;
     bool detailsLoading_ = true;
@@ -362,7 +281,6 @@ private:
 
     SeriesFactsPart facts_;
     SeriesTextPart text_;
-    SeriesFavoritePart favorite_;
     SeriesEpisodesPart episodes_;
 };
 

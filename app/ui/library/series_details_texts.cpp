@@ -9,12 +9,10 @@ TORVEL_TEXT_CATALOGUE(
          u"هذا المسلسل لم يعد متاحًا"},
         {goneMessage, u"Elle a été retirée du catalogue de cette liste de lecture.",
          u"It was removed from this playlist's catalog.", u"تمت إزالته من كتالوج قائمة التشغيل هذه."},
-        {back, u"Retour", u"Back", u"رجوع"},
         {episodesTitle, u"Épisodes", u"Episodes", u"الحلقات"},
         {noEpisodesTitle, u"Pas encore d'épisodes", u"No episodes yet", u"لا توجد حلقات بعد"},
         {noEpisodesMessage, u"Le fournisseur n'a publié aucun épisode pour cette série.",
          u"The provider has not listed any episodes for this series.", u"لم يُدرج مزوّد الخدمة أي حلقات لهذا المسلسل."},
-        {retry, u"Réessayer", u"Retry", u"إعادة المحاولة"},
         {loadErrorTitle, u"Impossible de charger les épisodes", u"Could not load the episodes", u"تعذر تحميل الحلقات"},
         {loadErrorSignIn, u"Les identifiants doivent être vérifiés", u"Sign-in details need attention",
          u"بيانات تسجيل الدخول تحتاج إلى مراجعة"},
@@ -24,11 +22,6 @@ TORVEL_TEXT_CATALOGUE(
         {watchAgain, u"Regarder à nouveau", u"Watch again", u"المشاهدة من جديد"},
         {resume, u"Reprendre %1", u"Resume %1", u"متابعة %1"},
         {watch, u"Regarder %1", u"Watch %1", u"مشاهدة %1"},
-        {addFavorite, u"Ajouter aux favoris", u"Add to favorites", u"إضافة إلى المفضلة"},
-        {removeFavorite, u"Retirer des favoris", u"Remove from favorites", u"إزالة من المفضلة"},
-        {story, u"Histoire", u"Story", u"القصة"},
-        {cast, u"Distribution", u"Cast", u"طاقم التمثيل"},
-        {director, u"Réalisation", u"Director", u"الإخراج"},
         {episodeNumber, u"E%1", u"E%1", u"E%1"},
         {watched, u"Vu", u"Watched", u"تمت المشاهدة"},
     });
@@ -36,18 +29,14 @@ TORVEL_TEXT_CATALOGUE(
 SeriesDetailsTexts SeriesDetailsTexts::make(const AppLocalizations &l10n)
 {
     SeriesDetailsTexts t;
+    static_cast<DetailsPageTexts &>(t) =
+        DetailsPageTexts::make(l10n, seriesDetailsText(l10n, SeriesDetailsText::goneTitle),
+                               seriesDetailsText(l10n, SeriesDetailsText::goneMessage));
     t.episodesTitle = seriesDetailsText(l10n, SeriesDetailsText::episodesTitle);
     t.noEpisodesTitle = seriesDetailsText(l10n, SeriesDetailsText::noEpisodesTitle);
     t.noEpisodesMessage = seriesDetailsText(l10n, SeriesDetailsText::noEpisodesMessage);
-    t.retry = seriesDetailsText(l10n, SeriesDetailsText::retry);
     t.loadErrorTitle = seriesDetailsText(l10n, SeriesDetailsText::loadErrorTitle);
-    t.story = seriesDetailsText(l10n, SeriesDetailsText::story);
-    t.cast = seriesDetailsText(l10n, SeriesDetailsText::cast);
-    t.director = seriesDetailsText(l10n, SeriesDetailsText::director);
     t.watched = seriesDetailsText(l10n, SeriesDetailsText::watched);
-    t.goneTitle = seriesDetailsText(l10n, SeriesDetailsText::goneTitle);
-    t.goneMessage = seriesDetailsText(l10n, SeriesDetailsText::goneMessage);
-    t.back = seriesDetailsText(l10n, SeriesDetailsText::back);
     return t;
 }
 

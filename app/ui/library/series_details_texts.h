@@ -1,10 +1,12 @@
 #pragma once
 // The texts of the series details screen. Counted texts (seasons, episodes)
-// come from AppLocalizations; start failures from the episode texts.
+// come from AppLocalizations; start failures from the episode texts; what
+// both details screens show from the details texts.
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/l10n/text_catalogue.h"
+#include "ui/library/details_texts.h"
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -14,11 +16,9 @@ namespace torvel {
 enum class SeriesDetailsText {
     goneTitle,
     goneMessage,
-    back,
     episodesTitle,
     noEpisodesTitle,
     noEpisodesMessage,
-    retry,
     loadErrorTitle,
     loadErrorSignIn,
     loadErrorOther,
@@ -26,11 +26,6 @@ enum class SeriesDetailsText {
     watchAgain,
     resume,
     watch,
-    addFavorite,
-    removeFavorite,
-    story,
-    cast,
-    director,
     episodeNumber,
     watched,
 };
@@ -45,21 +40,14 @@ QString seriesDetailsText(const AppLocalizations &l10n, SeriesDetailsText text, 
 
 // The series details screen's fixed texts in one language, read by QML as
 // `series.labels.episodesTitle`.
-class SeriesDetailsTexts {
+class SeriesDetailsTexts : public torvel::DetailsPageTexts {
     Q_GADGET
     QML_VALUE_TYPE(seriesDetailsTexts)
     Q_PROPERTY(QString episodesTitle MEMBER episodesTitle CONSTANT)
     Q_PROPERTY(QString noEpisodesTitle MEMBER noEpisodesTitle CONSTANT)
     Q_PROPERTY(QString noEpisodesMessage MEMBER noEpisodesMessage CONSTANT)
-    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
     Q_PROPERTY(QString loadErrorTitle MEMBER loadErrorTitle CONSTANT)
-    Q_PROPERTY(QString story MEMBER story CONSTANT)
-    Q_PROPERTY(QString cast MEMBER cast CONSTANT)
-    Q_PROPERTY(QString director MEMBER director CONSTANT)
     Q_PROPERTY(QString watched MEMBER watched CONSTANT)
-    Q_PROPERTY(QString goneTitle MEMBER goneTitle CONSTANT)
-    Q_PROPERTY(QString goneMessage MEMBER goneMessage CONSTANT)
-    Q_PROPERTY(QString back MEMBER back CONSTANT)
 public:
     // The texts of `texts`' language (English without any); made once per
     // language.
@@ -69,15 +57,8 @@ public:
     QString episodesTitle;
     QString noEpisodesTitle;
     QString noEpisodesMessage;
-    QString retry;
     QString loadErrorTitle;
-    QString story;
-    QString cast;
-    QString director;
     QString watched;
-    QString goneTitle;
-    QString goneMessage;
-    QString back;
 };
 
 } // namespace torvel
