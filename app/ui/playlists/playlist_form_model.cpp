@@ -186,7 +186,7 @@ PlaylistFormModel::~PlaylistFormModel() { dispose(); }
 
 void PlaylistFormModel::showWay()
 {
-    parts_.mode->showWay(mode_, s_.canPickFiles);
+    parts_.mode->showWay(mode_, s_.canPickFiles, !parts_.m3u->fileName().isEmpty());
     parts_.xtream->setCounted(mode_ == PlaylistFormMode::xtream);
     parts_.m3u->setMode(mode_);
     parts_.options->setLoginMode(mode_ == PlaylistFormMode::xtream);

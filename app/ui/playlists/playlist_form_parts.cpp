@@ -133,7 +133,7 @@ bool LoginLinkReader::offer(const QString &text, bool whole) const
 
 // ---- the way in ----
 
-void PlaylistFormModePart::showWay(PlaylistFormMode mode, bool canPickFiles)
+void PlaylistFormModePart::showWay(PlaylistFormMode mode, bool canPickFiles, bool hasFile)
 {
     QString icon;
     QString first;
@@ -148,7 +148,9 @@ void PlaylistFormModePart::showWay(PlaylistFormMode mode, bool canPickFiles)
         break;
     case PlaylistFormMode::m3uFile:
         icon = canPickFiles ? QStringLiteral("folder") : QStringLiteral("folderOff");
-        first = QStringLiteral("playlists-server-field");
+        first = !canPickFiles ? QStringLiteral("playlists-no-picker-action")
+                : hasFile     ? QStringLiteral("playlists-m3u-file-change")
+                              : QStringLiteral("playlists-m3u-file-choose");
         break;
     }
     show(state_, State{.name = enumText(mode), .connectionIcon = icon, .firstFieldKey = first});

@@ -163,8 +163,8 @@ protected:
     }
 };
 
-// The way in: which of the three the form edits, and the connection
-// section's icon for it.
+// The way in: which of the three the form edits, the connection section's
+// icon for it, and the element a television's form starts in.
 class PlaylistFormModePart : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
@@ -176,7 +176,9 @@ class PlaylistFormModePart : public PlaylistFormPart {
     Q_PROPERTY(bool m3uFile READ m3uFile NOTIFY changed)
     // "server", "link", "folder", or "folderOff" for a file without a picker.
     Q_PROPERTY(QString connectionIcon READ connectionIcon NOTIFY changed)
-    // The field a television's form starts in.
+    // The first actionable element of the way in, where a television's
+    // form starts: its first field, the file's button, or the action of the
+    // notice that files cannot be picked here.
     Q_PROPERTY(QString firstFieldKey READ firstFieldKey NOTIFY changed)
 public:
     struct State {
@@ -186,7 +188,8 @@ public:
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
-    void showWay(PlaylistFormMode mode, bool canPickFiles);
+    // The way in; `hasFile`: the file way in shows a file's card.
+    void showWay(PlaylistFormMode mode, bool canPickFiles, bool hasFile);
 
     QString name() const { return state_.name; }
     bool xtream() const { return state_.name == QStringLiteral("xtream"); }
