@@ -159,7 +159,7 @@ void PlaylistFormModePart::showWay(PlaylistFormMode mode, bool canPickFiles, boo
 // ---- the Xtream login ----
 
 PlaylistXtreamFields::PlaylistXtreamFields(const AppLocalizations &l10n, bool editing, QObject *parent)
-    : PlaylistFormPart(parent), messages_(l10n), editing_(editing)
+    : PlaylistFieldsPart(l10n, parent), editing_(editing)
 {
     publish();
 }
@@ -225,12 +225,6 @@ void PlaylistXtreamFields::setCounted(bool counted)
     publish();
 }
 
-void PlaylistXtreamFields::showIssues()
-{
-    messages_.show();
-    publish();
-}
-
 void PlaylistXtreamFields::setStoredPasswordMissing(bool missing)
 {
     storedPasswordMissing_ = missing;
@@ -293,7 +287,7 @@ QString PlaylistXtreamFields::defaultName() const
 // ---- the M3U source ----
 
 PlaylistM3uFields::PlaylistM3uFields(const AppLocalizations &l10n, bool canPickFiles, QObject *parent)
-    : PlaylistFormPart(parent), messages_(l10n), canPickFiles_(canPickFiles)
+    : PlaylistFieldsPart(l10n, parent), canPickFiles_(canPickFiles)
 {
     publish();
 }
@@ -348,12 +342,6 @@ void PlaylistM3uFields::setMode(PlaylistFormMode mode)
     publish();
 }
 
-void PlaylistM3uFields::showIssues()
-{
-    messages_.show();
-    publish();
-}
-
 void PlaylistM3uFields::setPickedFile(M3uUpload file)
 {
     picked_ = std::move(file);
@@ -400,8 +388,7 @@ QString PlaylistM3uFields::defaultName() const
 
 // ---- the name ----
 
-PlaylistNameField::PlaylistNameField(const AppLocalizations &l10n, QObject *parent)
-    : PlaylistFormPart(parent), messages_(l10n)
+PlaylistNameField::PlaylistNameField(const AppLocalizations &l10n, QObject *parent) : PlaylistFieldsPart(l10n, parent)
 {}
 
 void PlaylistNameField::publish() { show(shown_, State{.text = text_, .message = messages_.of(issue())}); }
@@ -411,12 +398,6 @@ void PlaylistNameField::setText(const QString &text)
     text_ = text;
     publish();
     emit edited();
-}
-
-void PlaylistNameField::showIssues()
-{
-    messages_.show();
-    publish();
 }
 
 std::optional<InputIssue> PlaylistNameField::issue() const { return validatePlaylistName(text_, QString()).issue(); }
@@ -582,7 +563,7 @@ QStringList PlaylistGuideRows::links() const
 // ---- the options ----
 
 PlaylistFormOptions::PlaylistFormOptions(const AppLocalizations &l10n, bool advancedOpen, QObject *parent)
-    : PlaylistFormPart(parent), messages_(l10n), l10n_(l10n), advancedOpen_(advancedOpen)
+    : PlaylistFieldsPart(l10n, parent), l10n_(l10n), advancedOpen_(advancedOpen)
 {
     publish();
 }
@@ -682,12 +663,6 @@ void PlaylistFormOptions::takeStored(const Playlist &p)
 void PlaylistFormOptions::setLoginMode(bool login)
 {
     login_ = login;
-    publish();
-}
-
-void PlaylistFormOptions::showIssues()
-{
-    messages_.show();
     publish();
 }
 

@@ -163,6 +163,24 @@ protected:
     }
 };
 
+// A part with fields: their messages show from the form's first submit on.
+class PlaylistFieldsPart : public torvel::PlaylistFormPart {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    PlaylistFieldsPart(const AppLocalizations &l10n, QObject *parent) : PlaylistFormPart(parent), messages_(l10n) {}
+    void showIssues()
+    {
+        messages_.show();
+        publish();
+    }
+
+protected:
+    // Shows the part's view again; a changed one signals.
+    virtual void publish() = 0;
+    FieldMessages messages_;
+};
+
 // The way in: which of the three the form edits, the connection section's
 // icon for it, and the element a television's form starts in.
 class PlaylistFormModePart : public PlaylistFormPart {
@@ -206,7 +224,7 @@ private:
 // rules of the fields and their messages. The fields count only while the
 // login is the way in. An edited login keeps its stored password while the
 // field stays empty, unless the submit found none stored.
-class PlaylistXtreamFields : public PlaylistFormPart {
+class PlaylistXtreamFields : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -244,7 +262,6 @@ public:
     void setLinkTaker(LoginLinkReader::Taker take) { links_.setTaker(std::move(take)); }
     // Whether the login is the way in.
     void setCounted(bool counted);
-    void showIssues();
     bool storedPasswordMissing() const { return storedPasswordMissing_; }
     void setStoredPasswordMissing(bool missing);
 
@@ -259,9 +276,8 @@ public:
     QString defaultName() const;
 
 private:
-    void publish();
+    void publish() override;
 
-    FieldMessages messages_;
     LoginLinkReader links_;
     bool editing_ = false;
     bool counted_ = true;
@@ -276,7 +292,7 @@ private:
 // The M3U source: the link field, and the picked file or the edited
 // playlist's stored one, with their rules and messages. Each counts only
 // while it is the way in.
-class PlaylistM3uFields : public PlaylistFormPart {
+class PlaylistM3uFields : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -317,7 +333,6 @@ public:
     // The link and file of the edited playlist.
     void takeStored(const QString &url, std::optional<QString> filePath);
     void setMode(PlaylistFormMode mode);
-    void showIssues();
     const std::optional<M3uUpload> &pickedFile() const { return picked_; }
     void setPickedFile(M3uUpload file);
 
@@ -331,9 +346,8 @@ public:
     QString defaultName() const;
 
 private:
-    void publish();
+    void publish() override;
 
-    FieldMessages messages_;
     LoginLinkReader links_;
     bool canPickFiles_ = true;
     PlaylistFormMode mode_ = PlaylistFormMode::m3uUrl;
@@ -345,7 +359,7 @@ private:
 };
 
 // The playlist's name, its rule and its message.
-class PlaylistNameField : public PlaylistFormPart {
+class PlaylistNameField : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -361,15 +375,13 @@ public:
     QString text() const { return text_; }
     QString message() const { return shown_.message; }
     void setText(const QString &text);
-    void showIssues();
     std::optional<InputIssue> issue() const;
     // The typed name, cleaned, else `fallback`.
     QString value(const QString &fallback) const;
 
 private:
-    void publish();
+    void publish() override;
 
-    FieldMessages messages_;
     QString text_;
     State shown_;
 };
@@ -439,7 +451,7 @@ private:
 // its rule and its message), the encoding, whether the advanced options are
 // open, the live format, the certificate switch, the refresh, the catch-up
 // style and its correction.
-class PlaylistFormOptions : public PlaylistFormPart {
+class PlaylistFormOptions : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -511,14 +523,13 @@ public:
     void takeStored(const Playlist &playlist);
     // Whether the login is the way in.
     void setLoginMode(bool login);
-    void showIssues();
     // The custom agent's issue now.
     std::optional<InputIssue> issue() const;
     std::optional<QString> resolvedUserAgent() const;
     void draftInto(PlaylistDraft &draft) const;
 
 private:
-    void publish();
+    void publish() override;
     // Every change of an option signals; the views that follow from the
     // options signal when they differ.
     void changedOption();
@@ -531,7 +542,6 @@ private:
         changedOption();
     }
 
-    FieldMessages messages_;
     const AppLocalizations &l10n_;
     bool login_ = true;
     UaChoice uaChoice_ = UaChoice::appDefault;
