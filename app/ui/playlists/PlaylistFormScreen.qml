@@ -375,7 +375,7 @@ FocusScope {
                                 value: formView.login.serverText
                                 message: formView.login.serverMessage
                                 onEdited: text => formView.login.serverText = text
-                                onFocusLeft: if (formView.form) formView.form.urlFieldLeft("server")
+                                onFocusLeft: if (formView.login) formView.login.leaveServerField()
                             }
                             FormTextField {
                                 visible: formView.mode.xtream
@@ -406,7 +406,7 @@ FocusScope {
                                 width: parent.width
                                 title: screenRoot.labels.showPassword
                                 value: !formView.login.obscurePassword
-                                change: shown => formView.form.showPassword(shown)
+                                change: shown => formView.login.showPassword(shown)
                             }
                             FormTextField {
                                 visible: formView.mode.m3uLink
@@ -417,7 +417,7 @@ FocusScope {
                                 value: formView.m3u.urlText
                                 message: formView.m3u.urlMessage
                                 onEdited: text => formView.m3u.urlText = text
-                                onFocusLeft: if (formView.form) formView.form.urlFieldLeft("m3uUrl")
+                                onFocusLeft: if (formView.m3u) formView.m3u.leaveUrlField()
                             }
                             Rectangle {
                                 objectName: "playlists-m3u-file-card"
@@ -540,8 +540,8 @@ FocusScope {
                                         hint: screenRoot.labels.guideHint
                                         value: guideRow.link
                                         message: guideRow.message
-                                        onEdited: text => formView.form.editEpgRow(guideRow.index, text)
-                                        onFocusLeft: if (formView.form) formView.form.urlFieldLeft("epg", guideRow.index)
+                                        onEdited: text => formView.guide.edit(guideRow.index, text)
+                                        onFocusLeft: if (formView.guide) formView.guide.leaveRow(guideRow.index)
                                     }
                                     FocusSurface {
                                         id: removeButton
@@ -553,7 +553,7 @@ FocusScope {
                                         height: 48
                                         radius: 999
                                         fill: "transparent"
-                                        activate: () => formView.form.dropEpgRow(guideRow.index)
+                                        activate: () => formView.guide.drop(guideRow.index)
                                         Accessible.role: Accessible.Button
                                         Accessible.name: screenRoot.labels.removeEpg
                                         KitIcon {
@@ -571,7 +571,7 @@ FocusScope {
                                 visible: formView.guide.canAdd
                                 label: screenRoot.labels.addEpg
                                 icon: "addLink"
-                                action: () => formView.form.appendEpgRow()
+                                action: () => formView.guide.append()
                             }
                             KitText {
                                 width: parent.width
@@ -591,7 +591,7 @@ FocusScope {
                                 caption: screenRoot.labels.userAgent
                                 options: screenRoot.choices.userAgents
                                 selected: formView.options.userAgentName
-                                choose: value => formView.form.chooseUserAgent(value)
+                                choose: value => formView.options.chooseUserAgent(value)
                             }
                             FormTextField {
                                 visible: formView.options.customUserAgent
@@ -608,7 +608,7 @@ FocusScope {
                                 caption: screenRoot.labels.encoding
                                 options: screenRoot.choices.encodings
                                 selected: formView.options.encodingName
-                                choose: value => formView.form.chooseEncoding(value)
+                                choose: value => formView.options.chooseEncoding(value)
                             }
                         }
 
@@ -623,7 +623,7 @@ FocusScope {
                                 height: 52
                                 radius: 14
                                 fill: "transparent"
-                                activate: () => formView.form.flipAdvanced()
+                                activate: () => formView.options.flipAdvanced()
                                 Accessible.role: Accessible.Button
                                 Accessible.name: screenRoot.labels.advanced
                                 Row {
@@ -668,7 +668,7 @@ FocusScope {
                                 caption: screenRoot.labels.liveFormat
                                 options: screenRoot.choices.liveFormats
                                 selected: formView.options.liveFormatName
-                                choose: value => formView.form.chooseLiveFormat(value)
+                                choose: value => formView.options.chooseLiveFormat(value)
                             }
                             FormSwitchRow {
                                 objectName: "playlists-bad-cert"
@@ -685,7 +685,7 @@ FocusScope {
                                 caption: screenRoot.labels.refresh
                                 options: screenRoot.choices.refreshes
                                 selected: formView.options.refreshHours
-                                choose: value => formView.form.chooseRefreshHours(value)
+                                choose: value => formView.options.chooseRefreshHours(value)
                             }
                             FormChoiceGroup {
                                 visible: formView.options.loginOptionsShown
@@ -693,7 +693,7 @@ FocusScope {
                                 caption: screenRoot.labels.catchupStyle
                                 options: screenRoot.choices.catchupStyles
                                 selected: formView.options.catchupStyleName
-                                choose: value => formView.form.chooseCatchupStyle(value)
+                                choose: value => formView.options.chooseCatchupStyle(value)
                             }
                             FormStepper {
                                 visible: formView.options.advancedOpen
@@ -702,7 +702,7 @@ FocusScope {
                                 valueText: formView.options.correction.text
                                 canDown: formView.options.correction.canStepDown
                                 canUp: formView.options.correction.canStepUp
-                                step: direction => formView.form.stepCorrectionBy(direction)
+                                step: direction => formView.options.stepCorrectionBy(direction)
                                 minusKey: "playlists-correction-minus"
                                 plusKey: "playlists-correction-plus"
                             }

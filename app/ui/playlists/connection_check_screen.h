@@ -85,11 +85,11 @@ QVariantList checkRows(const AppLocalizations &l10n, const CheckResults &results
 class ConnectionCheckScreen : public torvel::PlaylistPageController {
     Q_OBJECT
     QML_NAMED_ELEMENT(ConnectionCheckController)
-    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
-    Q_PROPERTY(QString noPlaylistTitle READ noPlaylistTitle NOTIFY pageChanged)
-    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY pageChanged)
-    Q_PROPERTY(QString addPlaylistLabel READ addPlaylistLabel NOTIFY pageChanged)
-    Q_PROPERTY(QString runAgainLabel READ runAgainLabel NOTIFY pageChanged)
+    Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+    Q_PROPERTY(QString noPlaylistTitle READ noPlaylistTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY textsChanged)
+    Q_PROPERTY(QString addPlaylistLabel READ addPlaylistLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString runAgainLabel READ runAgainLabel NOTIFY textsChanged)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(torvel::CheckSummaryView summary READ summary NOTIFY changed)

@@ -228,11 +228,7 @@ void PlaylistPageController::start()
     choice_.start(c, resolveLocation(pageLocation()).args.playlistId);
 }
 
-void PlaylistPageController::languageChanged()
-{
-    emit pageChanged();
-    emit changed();
-}
+void PlaylistPageController::languageChanged() { emit changed(); }
 
 QString PlaylistPageController::subtitle() const
 {

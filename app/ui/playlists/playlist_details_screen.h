@@ -215,7 +215,7 @@ private:
 class PlaylistDetailsScreen : public torvel::PlaylistPageController {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlaylistDetailsController)
-    Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY pageChanged)
+    Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)

@@ -8,14 +8,10 @@
 #include "ui/playlists/playlists_texts.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 #include <QUuid>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace torvel {
 
@@ -44,31 +40,6 @@ void logFormFailure(const char *what)
 }
 
 // The host of a typed address; http is assumed when it has no scheme.
-QString hostOfTyped(const QString &text)
-{
-    const QString trimmed = trimInputText(stripBidiMarks(stripInvisibleChars(text)));
-    if (trimmed.isEmpty())
-        return {};
-    const QUrl url(detectUrlScheme(trimmed) ? trimmed : QStringLiteral("http://") + trimmed);
-    return url.isValid() ? url.host() : QString();
-}
-
-// The file name without its last extension ("/x/My list.m3u" → "My list").
-QString fileBaseName(const QString &path)
-{
-    QString name = path;
-    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    if (slash >= 0)
-        name = name.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0)
-        name.truncate(dot);
-    return name;
-}
-
-// The form's guide links against the links its source lists. The form has
-// room for five rows only, so a source that lists more and whose first five
-// are shown unchanged still counts as followed.
 bool sameGuideLinks(const QStringList &form, const QStringList &reference)
 {
     if (form == reference)
@@ -107,68 +78,6 @@ PlaylistFormMode formModeOf(PlaylistKind kind)
     case PlaylistKind::m3uFile: return PlaylistFormMode::m3uFile;
     }
     return PlaylistFormMode::xtream;
-}
-
-std::optional<QString> userAgentPreset(UaChoice choice)
-{
-    switch (choice) {
-    case UaChoice::vlc: return QStringLiteral("VLC/3.0.20 LibVLC/3.0.20");
-    case UaChoice::kodi: return QStringLiteral("Kodi/21.0 (X11; Linux x86_64) App_Bitness/64 Version/21.0");
-    case UaChoice::browser:
-        return QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                              "Chrome/120.0.0.0 Safari/537.36");
-    case UaChoice::appDefault:
-    case UaChoice::custom: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-QString userAgentChipKey(UaChoice choice)
-{
-    return QStringLiteral("playlists-ua-") +
-           (choice == UaChoice::appDefault ? QStringLiteral("default") : enumText(choice));
-}
-
-Validated<QString> validateCustomUserAgent(const QString &text)
-{
-    const QString value = trimInputText(text);
-    if (value.isEmpty())
-        return Validated<QString>::empty();
-    if (codePointLength(value) > 256)
-        return Validated<QString>::rejected(InputIssue::tooLong);
-    bool invalid = false;
-    for (const QChar c : value) {
-        const ushort u = c.unicode();
-        if (u < 32 || u == 127)
-            return Validated<QString>::rejected(InputIssue::controlChars);
-        if (u > 126)
-            invalid = true;
-    }
-    if (invalid)
-        return Validated<QString>::rejected(InputIssue::invalid);
-    return Validated<QString>::accepted(value);
-}
-
-QString issueMessage(const AppLocalizations &l, InputIssue issue)
-{
-    switch (issue) {
-    case InputIssue::required: return catalogueText(l, PlaylistsText::fieldRequired);
-    case InputIssue::tooLong: return catalogueText(l, PlaylistsText::tooLong);
-    case InputIssue::notHttp: return catalogueText(l, PlaylistsText::onlyHttpLinks);
-    case InputIssue::noHost: return catalogueText(l, PlaylistsText::enterServerAddress);
-    case InputIssue::hasSpaces: return catalogueText(l, PlaylistsText::removeSpaces);
-    case InputIssue::userInfo: return catalogueText(l, PlaylistsText::addressWithoutLogin);
-    case InputIssue::badPort: return catalogueText(l, PlaylistsText::invalidPort);
-    case InputIssue::controlChars: return catalogueText(l, PlaylistsText::removeControlChars);
-    case InputIssue::invalid: return catalogueText(l, PlaylistsText::invalidValue);
-    }
-    return {};
-}
-
-QString correctionText(const AppLocalizations &l, double hours)
-{
-    const QString value = (hours > 0 ? QStringLiteral("+") : QString()) + QString::number(hours, 'f', 1);
-    return isolateLtr(catalogueText(l, PlaylistsText::correctionHours, value));
 }
 
 PlaylistFormParams addXtreamFormParams(const AppLocalizations &l, std::optional<QString> url)
@@ -230,71 +139,73 @@ PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServ
     : QObject(parent), params_(std::move(params)), s_(std::move(services)), l10n_(l10n),
       staged_(std::make_shared<StagedM3u>(StagedM3u{.kept = true}))
 {
+    parts_ = {.mode = new PlaylistFormModePart(this),
+              .xtream = new PlaylistXtreamFields(l10n_, editing(), this),
+              .m3u = new PlaylistM3uFields(l10n_, s_.canPickFiles, this),
+              .name = new PlaylistNameField(l10n_, this),
+              .guide = new PlaylistGuideRows(l10n_, this),
+              .options = new PlaylistFormOptions(l10n_, params_.advancedExpanded, this),
+              .status = new PlaylistFormStatus(this),
+              .dialog = new PlaylistFormDialogPart(this)};
     mode_ = params_.initialMode;
-    advancedOpen_ = params_.advancedExpanded;
     if (const std::optional<Playlist> &p = params_.playlist) {
         mode_ = formModeOf(p->kind);
-        server_ = p->baseUrl.value_or(QString());
-        username_ = p->username.value_or(QString());
-        name_ = p->name;
-        m3uUrl_ = p->m3uUrl.value_or(QString());
-        setEpgRows(!p->epgUrls.isEmpty() ? p->epgUrls : p->headerEpgUrls);
-        if (!p->userAgent) {
-            uaChoice_ = UaChoice::appDefault;
-        } else {
-            uaChoice_ = UaChoice::custom;
-            for (UaChoice c : {UaChoice::vlc, UaChoice::kodi, UaChoice::browser}) {
-                if (userAgentPreset(c) == *p->userAgent) {
-                    uaChoice_ = c;
-                    break;
-                }
-            }
-            if (uaChoice_ == UaChoice::custom)
-                customUa_ = *p->userAgent;
-        }
-        liveFormat_ = p->liveFormat;
-        allowBadCert_ = p->allowBadCert;
-        refreshHours_ = p->refreshHours;
-        catchupStyle_ = p->catchupStyle;
-        catchupCorrectionH_ = p->catchupCorrectionH;
-        encoding_ = p->encoding;
+        parts_.xtream->fillLogin(p->baseUrl.value_or(QString()), p->username.value_or(QString()), QString());
+        parts_.m3u->takeStored(p->m3uUrl.value_or(QString()), p->m3uFilePath);
+        parts_.name->setText(p->name);
+        parts_.guide->setLinks(!p->epgUrls.isEmpty() ? p->epgUrls : p->headerEpgUrls);
+        parts_.options->takeStored(*p);
         formUid_ = p->uid;
     } else if (params_.initialLink) {
         const QString link = trimInputText(*params_.initialLink);
         if (!link.isEmpty()) {
             if (const std::optional<XtreamLinkLogin> login = parseXtreamGetLink(link)) {
-                fillLogin(login->baseUrl, login->username, login->password);
+                parts_.xtream->fillLogin(login->baseUrl, login->username, login->password);
                 linkFilled_ = true;
             } else {
-                server_ = link;
+                parts_.xtream->fillLogin(link, QString(), QString());
             }
         }
     }
-    parts_ = {.mode = new PlaylistFormModePart(*this),
-              .xtream = new PlaylistXtreamFields(*this),
-              .m3u = new PlaylistM3uFields(*this),
-              .name = new PlaylistNameField(*this),
-              .guide = new PlaylistGuideRows(*this),
-              .options = new PlaylistFormOptions(*this),
-              .status = new PlaylistFormStatus(*this),
-              .dialog = new PlaylistFormDialogPart(*this)};
-    rebuild();
+
+    const auto take = [this](const XtreamLinkLogin &login) { return takeLoginLink(login); };
+    parts_.xtream->setLinkTaker(take);
+    parts_.m3u->setLinkTaker(take);
+    parts_.guide->setLinkTaker(take);
+    // Typing is the answer to a missing stored password.
+    for (PlaylistFormPart *part :
+         {static_cast<PlaylistFormPart *>(parts_.xtream), static_cast<PlaylistFormPart *>(parts_.name),
+          static_cast<PlaylistFormPart *>(parts_.options)})
+        connect(part, &PlaylistFormPart::edited, this, [this] { parts_.xtream->setStoredPasswordMissing(false); });
+    showWay();
+    showStatus();
+    showDialog();
 }
 
 PlaylistFormModel::~PlaylistFormModel() { dispose(); }
 
-void PlaylistFormModel::rebuild()
+void PlaylistFormModel::showWay()
 {
-    if (!parts_.dialog)
-        return; // still being made
-    parts_.mode->refresh();
-    parts_.xtream->refresh();
-    parts_.m3u->refresh();
-    parts_.name->refresh();
-    parts_.guide->refresh();
-    parts_.options->refresh();
-    parts_.status->refresh();
-    parts_.dialog->refresh();
+    parts_.mode->showWay(mode_, s_.canPickFiles, !parts_.m3u->fileName().isEmpty());
+    parts_.xtream->setCounted(mode_ == PlaylistFormMode::xtream);
+    parts_.m3u->setMode(mode_);
+    parts_.options->setLoginMode(mode_ == PlaylistFormMode::xtream);
+}
+
+void PlaylistFormModel::showStatus()
+{
+    parts_.status->showState({.checking = checking_,
+                              .banner = bannerView(),
+                              .linkFilled = linkFilled_,
+                              .linkRefused = linkRefused_ && mode_ != PlaylistFormMode::xtream});
+}
+
+void PlaylistFormModel::showDialog()
+{
+    parts_.dialog->showState({.name = dialogName(),
+                              .title = dialogTitle(),
+                              .message = dialogMessage(),
+                              .certificateProblem = dialogCertificate_});
 }
 
 void PlaylistFormModel::dispose()
@@ -343,14 +254,7 @@ QString PlaylistFormModel::dialogMessage() const
     return {};
 }
 
-// ---- fields ------------------------------------------------------------------
-
-void PlaylistFormModel::typed()
-{
-    // Typing is the answer to a missing stored password.
-    storedPasswordMissing_ = false;
-    rebuild();
-}
+// ---- the way in --------------------------------------------------------------
 
 void PlaylistFormModel::setMode(PlaylistFormMode mode)
 {
@@ -358,335 +262,77 @@ void PlaylistFormModel::setMode(PlaylistFormMode mode)
         return;
     mode_ = mode;
     banner_.reset();
-    rebuild();
+    showWay();
+    showStatus();
 }
 
-bool isWholeEdit(const QString &before, const QString &after)
+void PlaylistFormModel::chooseMode(const QString &name)
 {
-    qsizetype prefix = 0;
-    const qsizetype shorter = std::min(before.size(), after.size());
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    // What the edit put in, counted in characters (a pair of surrogates is one).
-    return QStringView(after).sliced(prefix, after.size() - prefix - suffix).toUcs4().size() > 1;
+    if (const std::optional<PlaylistFormMode> mode = parseEnum<PlaylistFormMode>(name))
+        setMode(*mode);
 }
 
-void PlaylistFormModel::setServerText(const QString &text)
+bool PlaylistFormModel::takeLoginLink(const XtreamLinkLogin &login)
 {
-    const bool whole = isWholeEdit(server_, text);
-    server_ = text;
-    onUrlFieldChanged(text, UrlFieldRole::server, -1, whole);
-}
-
-void PlaylistFormModel::setUsernameText(const QString &text)
-{
-    username_ = text;
-    typed();
-}
-
-void PlaylistFormModel::setPasswordText(const QString &text)
-{
-    password_ = text;
-    typed();
-}
-
-void PlaylistFormModel::setNameText(const QString &text)
-{
-    name_ = text;
-    typed();
-}
-
-void PlaylistFormModel::setM3uUrlText(const QString &text)
-{
-    const bool whole = isWholeEdit(m3uUrl_, text);
-    m3uUrl_ = text;
-    onUrlFieldChanged(text, UrlFieldRole::m3uUrl, -1, whole);
-}
-
-void PlaylistFormModel::setCustomUserAgentText(const QString &text)
-{
-    customUa_ = text;
-    typed();
-}
-
-void PlaylistFormModel::setEpgRowText(int row, const QString &text)
-{
-    if (row < 0 || row >= epgRows_.size())
-        return;
-    const bool whole = isWholeEdit(epgRows_[row], text);
-    epgRows_[row] = text;
-    onUrlFieldChanged(text, UrlFieldRole::epg, row, whole);
-}
-
-void PlaylistFormModel::leaveUrlField(UrlFieldRole role, int row)
-{
-    switch (role) {
-    case UrlFieldRole::server: onUrlFieldChanged(server_, role); return;
-    case UrlFieldRole::m3uUrl: onUrlFieldChanged(m3uUrl_, role); return;
-    case UrlFieldRole::epg:
-        if (row >= 0 && row < epgRows_.size())
-            onUrlFieldChanged(epgRows_[row], role, row);
-        return;
-    }
-}
-
-void PlaylistFormModel::urlFieldLeft(const QString &field, int row)
-{
-    if (field == u"server")
-        leaveUrlField(UrlFieldRole::server);
-    else if (field == u"m3uUrl")
-        leaveUrlField(UrlFieldRole::m3uUrl);
-    else if (field == u"epg")
-        leaveUrlField(UrlFieldRole::epg, row);
-}
-
-void PlaylistFormModel::addEpgRow()
-{
-    if (!canAddEpgRow())
-        return;
-    epgRows_.append(QString());
-    rebuild();
-}
-
-void PlaylistFormModel::removeEpgRow(int row)
-{
-    if (!canRemoveEpgRow() || row < 0 || row >= epgRows_.size())
-        return;
-    epgRows_.removeAt(row);
-    rebuild();
-}
-
-void PlaylistFormModel::setEpgRows(const QStringList &links)
-{
-    // The form has room for five rows; links beyond them are not shown.
-    epgRows_ = links.mid(0, maxEpgRows);
-    if (epgRows_.isEmpty())
-        epgRows_.append(QString());
-    rebuild();
-}
-
-void PlaylistFormModel::setUaChoice(UaChoice choice)
-{
-    uaChoice_ = choice;
-    rebuild();
-}
-
-void PlaylistFormModel::setShowPassword(bool shown)
-{
-    obscurePassword_ = !shown;
-    rebuild();
-}
-
-void PlaylistFormModel::toggleAdvanced()
-{
-    advancedOpen_ = !advancedOpen_;
-    rebuild();
-}
-
-void PlaylistFormModel::setLiveFormat(LiveFormat format)
-{
-    liveFormat_ = format;
-    rebuild();
-}
-
-void PlaylistFormModel::setAllowBadCert(bool allow)
-{
-    allowBadCert_ = allow;
-    rebuild();
-}
-
-void PlaylistFormModel::setRefreshHours(std::optional<std::int64_t> hours)
-{
-    refreshHours_ = hours;
-    rebuild();
-}
-
-void PlaylistFormModel::setCatchupStyle(CatchupStyle style)
-{
-    catchupStyle_ = style;
-    rebuild();
-}
-
-void PlaylistFormModel::stepCorrection(int direction)
-{
-    if (direction == 0)
-        return;
-    const double next = catchupCorrectionH_ + (direction > 0 ? 0.5 : -0.5);
-    catchupCorrectionH_ = std::clamp(next, -correctionLimitH, correctionLimitH);
-    rebuild();
-}
-
-void PlaylistFormModel::setEncoding(TextEncoding encoding)
-{
-    encoding_ = encoding;
-    rebuild();
-}
-
-void PlaylistFormModel::fillLogin(const QString &server, const QString &username, const QString &password)
-{
-    server_ = server;
-    username_ = username;
-    password_ = password;
-}
-
-void PlaylistFormModel::onUrlFieldChanged(const QString &text, UrlFieldRole role, int row, bool whole)
-{
-    const std::optional<XtreamLinkLogin> login = whole ? parseXtreamGetLink(text) : std::nullopt;
-    if (!login) {
-        rebuild();
-        return;
-    }
     if (editing() && params_.playlist->kind != PlaylistKind::xtream) {
         linkRefused_ = true;
-        rebuild();
-        return;
+        showStatus();
+        return false;
     }
     mode_ = PlaylistFormMode::xtream;
     banner_.reset();
-    fillLogin(login->baseUrl, login->username, login->password);
+    parts_.xtream->fillLogin(login.baseUrl, login.username, login.password);
     linkFilled_ = true;
-    if (role == UrlFieldRole::m3uUrl)
-        m3uUrl_.clear();
-    else if (role == UrlFieldRole::epg && row >= 0 && row < epgRows_.size())
-        epgRows_[row].clear();
-    rebuild();
+    showWay();
+    showStatus();
+    return true;
 }
 
-// ---- rules -------------------------------------------------------------------
-
-std::optional<InputIssue> PlaylistFormModel::issueNow(FormField field) const
-{
-    const auto counts = [this](PlaylistFormMode mode) { return mode_ == mode; };
-    switch (field) {
-    case FormField::server:
-        return counts(PlaylistFormMode::xtream) ? validateXtreamServer(server_).issue() : std::nullopt;
-    case FormField::username:
-        return counts(PlaylistFormMode::xtream) ? validateCredential(username_).issue() : std::nullopt;
-    case FormField::password: {
-        if (!counts(PlaylistFormMode::xtream))
-            return std::nullopt;
-        const std::optional<InputIssue> issue = validateCredential(password_).issue();
-        if (editing() && issue == InputIssue::required)
-            return storedPasswordMissing_ ? issue : std::nullopt;
-        return issue;
-    }
-    case FormField::m3uUrl: return counts(PlaylistFormMode::m3uUrl) ? validateHttpUrl(m3uUrl_).issue() : std::nullopt;
-    case FormField::m3uFile: {
-        if (!counts(PlaylistFormMode::m3uFile))
-            return std::nullopt;
-        const bool stored = editing() && !params_.playlist->m3uFilePath.value_or(QString()).isEmpty();
-        return pickedFile_ || staged_->path || stored ? std::nullopt : std::optional(InputIssue::required);
-    }
-    case FormField::name: return validatePlaylistName(name_, defaultName()).issue();
-    case FormField::epg:
-        for (int i = 0; i < epgRows_.size(); ++i) {
-            if (const std::optional<InputIssue> issue = validateOptionalUrl(epgRows_[i]).issue())
-                return issue;
-        }
-        return std::nullopt;
-    case FormField::userAgent:
-        return uaChoice_ == UaChoice::custom ? validateCustomUserAgent(customUa_).issue() : std::nullopt;
-    }
-    return std::nullopt;
-}
+// ---- the submit --------------------------------------------------------------
 
 QMap<FormField, InputIssue> PlaylistFormModel::validateAll()
 {
-    lastServer_ = {};
-    lastUsername_ = {};
-    lastPassword_ = {};
-    lastM3uUrl_ = {};
-    QMap<FormField, InputIssue> issues;
+    QMap<FormField, InputIssue> issues = parts_.xtream->validate();
+    issues.insert(parts_.m3u->validate());
     const auto keep = [&issues](FormField field, const std::optional<InputIssue> &issue) {
         if (issue)
             issues.insert(field, *issue);
     };
-    switch (mode_) {
-    case PlaylistFormMode::m3uUrl:
-        lastM3uUrl_ = validateHttpUrl(m3uUrl_);
-        keep(FormField::m3uUrl, lastM3uUrl_.issue());
-        break;
-    case PlaylistFormMode::xtream:
-        lastServer_ = validateXtreamServer(server_);
-        lastUsername_ = validateCredential(username_);
-        keep(FormField::server, lastServer_.issue());
-        keep(FormField::username, lastUsername_.issue());
-        keep(FormField::password, issueNow(FormField::password));
-        if (!issues.contains(FormField::password)) {
-            const Validated<QString> password = validateCredential(password_);
-            if (password.isAccepted())
-                lastPassword_ = password;
-        }
-        break;
-    case PlaylistFormMode::m3uFile: keep(FormField::m3uFile, issueNow(FormField::m3uFile)); break;
-    }
-    keep(FormField::name, issueNow(FormField::name));
-    keep(FormField::userAgent, issueNow(FormField::userAgent));
-    keep(FormField::epg, issueNow(FormField::epg));
+    keep(FormField::name, parts_.name->issue());
+    keep(FormField::userAgent, parts_.options->issue());
+    keep(FormField::epg, parts_.guide->issue());
     return issues;
-}
-
-std::optional<InputIssue> PlaylistFormModel::fieldIssue(FormField field) const
-{
-    if (!showErrors_)
-        return std::nullopt;
-    return issueNow(field);
-}
-
-std::optional<InputIssue> PlaylistFormModel::epgRowIssue(int row) const
-{
-    if (!showErrors_ || row < 0 || row >= epgRows_.size())
-        return std::nullopt;
-    return validateOptionalUrl(epgRows_[row]).issue();
 }
 
 QString PlaylistFormModel::fieldMessage(FormField field) const
 {
-    const std::optional<InputIssue> issue = fieldIssue(field);
-    return issue ? issueMessage(l10n_, *issue) : QString();
-}
-
-QString PlaylistFormModel::defaultName() const
-{
-    switch (mode_) {
-    case PlaylistFormMode::m3uFile:
-        if (pickedFile_)
-            return fileBaseName(pickedFile_->displayName);
-        if (editing() && !params_.playlist->m3uFilePath.value_or(QString()).isEmpty())
-            return fileBaseName(*params_.playlist->m3uFilePath);
-        return QStringLiteral("M3U");
-    case PlaylistFormMode::xtream: {
-        if (const std::optional<XtreamServer> server = validateXtreamServer(server_).value())
-            return server->host;
-        const QString host = hostOfTyped(server_);
-        return host.isEmpty() ? QStringLiteral("Xtream") : host;
-    }
-    case PlaylistFormMode::m3uUrl: {
-        const QString host = hostOfTyped(m3uUrl_);
-        return host.isEmpty() ? QStringLiteral("M3U") : host;
-    }
+    switch (field) {
+    case FormField::server: return parts_.xtream->serverMessage();
+    case FormField::username: return parts_.xtream->usernameMessage();
+    case FormField::password: return parts_.xtream->passwordMessage();
+    case FormField::m3uUrl: return parts_.m3u->urlMessage();
+    case FormField::m3uFile: return parts_.m3u->fileMessage();
+    case FormField::name: return parts_.name->message();
+    case FormField::epg: return parts_.guide->message();
+    case FormField::userAgent: return parts_.options->userAgentMessage();
     }
     return {};
 }
 
-std::optional<QString> PlaylistFormModel::resolvedUserAgent() const
+QVariantMap PlaylistFormModel::fieldMessages() const
 {
-    if (uaChoice_ == UaChoice::custom)
-        return validateCustomUserAgent(customUa_).value();
-    return userAgentPreset(uaChoice_);
+    QVariantMap out;
+    for (const auto &entry : enumTable<FormField>().names) {
+        const QString message = fieldMessage(entry.value);
+        if (!message.isEmpty())
+            out.insert(enumText(entry.value), message);
+    }
+    return out;
 }
 
-QStringList PlaylistFormModel::epgLinks() const
+QString PlaylistFormModel::defaultName() const
 {
-    QStringList links;
-    for (const QString &row : epgRows_) {
-        if (const std::optional<QString> link = validateOptionalUrl(row).value())
-            links.append(*link);
-    }
-    return links;
+    return mode_ == PlaylistFormMode::xtream ? parts_.xtream->defaultName() : parts_.m3u->defaultName();
 }
 
 void PlaylistFormModel::focusFirstInvalid(const QMap<FormField, InputIssue> &issues)
@@ -715,98 +361,21 @@ PlaylistDraft PlaylistFormModel::buildDraft(const DraftOverrides &o) const
 {
     PlaylistDraft d;
     d.kind = playlistKindOf(mode_);
-    d.name = validatePlaylistName(name_, defaultName()).value().value_or(QString());
-    d.server = lastServer_.value();
-    d.username = lastUsername_.value();
-    d.m3uUrl = lastM3uUrl_.value();
-    d.password = o.password ? o.password : lastPassword_.value();
-    d.epgUrls = o.epgUrls ? *o.epgUrls : epgLinks();
+    d.name = parts_.name->value(defaultName());
+    parts_.xtream->draftInto(d);
+    parts_.m3u->draftInto(d);
+    if (o.password)
+        d.password = o.password;
+    d.epgUrls = o.epgUrls ? *o.epgUrls : parts_.guide->links();
     d.m3uFilePath = o.m3uFilePath;
     d.fileReplaced = o.fileReplaced;
-    d.userAgent = resolvedUserAgent();
-    d.allowBadCert = allowBadCert_;
-    d.liveFormat = liveFormat_;
-    d.refreshHours = refreshHours_;
-    d.catchupStyle = catchupStyle_;
-    d.catchupCorrectionH = catchupCorrectionH_;
-    d.encoding = encoding_;
+    parts_.options->draftInto(d);
     return d;
 }
-
-// ---- what QML binds to ------------------------------------------------------
-
-QStringList PlaylistFormModel::epgRowMessages() const
-{
-    QStringList out;
-    for (int i = 0; i < epgRows_.size(); ++i) {
-        const std::optional<InputIssue> issue = epgRowIssue(i);
-        out << (issue ? issueMessage(l10n_, *issue) : QString());
-    }
-    return out;
-}
-
-QVariantMap PlaylistFormModel::fieldMessages() const
-{
-    QVariantMap out;
-    for (const auto &entry : enumTable<FormField>().names) {
-        const QString message = fieldMessage(entry.value);
-        if (!message.isEmpty())
-            out.insert(enumText(entry.value), message);
-    }
-    return out;
-}
-
-QString PlaylistFormModel::correctionText() const { return torvel::correctionText(l10n_, catchupCorrectionH_); }
 
 PlaylistBannerView PlaylistFormModel::bannerView() const
 {
     return banner_ ? playlistBannerView(*banner_) : PlaylistBannerView{};
-}
-
-QString PlaylistFormModel::fileName() const
-{
-    if (pickedFile_) {
-        const QString source = pickedFile_->sourcePath.value_or(pickedFile_->displayName);
-        return QFileInfo(source).fileName();
-    }
-    if (editing() && params_.playlist->m3uFilePath)
-        return QFileInfo(*params_.playlist->m3uFilePath).fileName();
-    return {};
-}
-
-void PlaylistFormModel::chooseMode(const QString &name)
-{
-    if (const std::optional<PlaylistFormMode> mode = parseEnum<PlaylistFormMode>(name))
-        setMode(*mode);
-}
-
-void PlaylistFormModel::chooseUserAgent(const QString &name)
-{
-    if (const std::optional<UaChoice> choice = parseEnum<UaChoice>(name))
-        setUaChoice(*choice);
-}
-
-void PlaylistFormModel::chooseLiveFormat(const QString &name)
-{
-    if (const std::optional<LiveFormat> format = parseEnum<LiveFormat>(name))
-        setLiveFormat(*format);
-}
-
-void PlaylistFormModel::chooseRefreshHours(int hours)
-{
-    setRefreshHours(hours > 0 ? std::optional<std::int64_t>(hours) : std::nullopt);
-}
-
-void PlaylistFormModel::chooseCatchupStyle(const QString &name)
-{
-    if (const std::optional<CatchupStyle> style = parseEnum<CatchupStyle>(name))
-        setCatchupStyle(*style);
-}
-
-void PlaylistFormModel::chooseEncoding(const QString &name)
-{
-    if (const std::optional<TextEncoding> encoding = parseEnum<TextEncoding>(name))
-        setEncoding(*encoding);
 }
 
 void PlaylistFormModel::submitForm() { startDetached(submit()); }
@@ -974,7 +543,7 @@ void PlaylistFormModel::startDetached(QCoro::Task<void> task)
 void PlaylistFormModel::setBanner(PlaylistBanner banner)
 {
     banner_ = std::move(banner);
-    rebuild();
+    showStatus();
 }
 
 QCoro::Task<void> PlaylistFormModel::submit()
@@ -995,14 +564,18 @@ QCoro::Task<void> PlaylistFormModel::submit()
 
 QCoro::Task<void> PlaylistFormModel::checkAndSave()
 {
-    showErrors_ = true;
+    // From the first submit on, the parts show their messages.
+    parts_.xtream->showIssues();
+    parts_.m3u->showIssues();
+    parts_.name->showIssues();
+    parts_.guide->showIssues();
+    parts_.options->showIssues();
     banner_.reset();
     linkFilled_ = false;
-    rebuild();
+    showStatus();
 
     const QMap<FormField, InputIssue> issues = validateAll();
     if (!issues.isEmpty()) {
-        rebuild();
         focusFirstInvalid(issues);
         co_return;
     }
@@ -1017,8 +590,7 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
         if (!alive.alive())
             co_return;
         if (!password || password->isEmpty()) {
-            storedPasswordMissing_ = true;
-            rebuild();
+            parts_.xtream->setStoredPasswordMissing(true);
             emit focusRequested(kPasswordKey);
             co_return;
         }
@@ -1033,12 +605,12 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
     if (duplicate->existing) {
         duplicateName_ = duplicate->existing->name;
         dialog_ = PlaylistFormDialog::duplicate;
-        rebuild();
+        showDialog();
         co_return;
     }
 
     checking_ = true;
-    rebuild();
+    showStatus();
     const auto focusCancel = [this, alive] {
         if (alive.alive() && checking_)
             emit focusRequested(kCancelCheckKey);
@@ -1054,13 +626,14 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
     std::optional<QString> file;
     if (draft.kind == PlaylistKind::m3uFile) {
         file = staged_->path;
-        if (!file && !pickedFile_) {
+        const std::optional<M3uUpload> &picked = parts_.m3u->pickedFile();
+        if (!file && !picked) {
             file = editing() ? params_.playlist->m3uFilePath : std::nullopt;
         } else if (!file) {
             const QString name = editing() ? formUid() + QStringLiteral(".new") : formUid();
             const std::shared_ptr<StagedM3u> staged = staged_;
             QCoro::Task<std::optional<QString>> stage =
-                playlist_form_flows::stageFileFlow(s_.appSupportFolder, *pickedFile_, name, staged);
+                playlist_form_flows::stageFileFlow(s_.appSupportFolder, *picked, name, staged);
             file = co_await stage;
             if (!alive.alive()) {
                 staged->discard();
@@ -1076,13 +649,11 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
         co_return; // dispose() deleted a staged copy
     checking_ = false;
     cancelToken_.reset();
-    if (!result) {
-        rebuild();
+    showStatus();
+    if (!result)
         co_return;
-    }
     emit focusRequested(kCheckSaveKey);
     submitting_ = false;
-    rebuild();
     handleProbeResult(draft, *result);
 }
 
@@ -1113,8 +684,8 @@ void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const Playli
     };
     switch (result.kind) {
     case Kind::ok:
-        if (!result.headerEpgUrls.isEmpty() && epgLinks().isEmpty())
-            setEpgRows(result.headerEpgUrls);
+        if (!result.headerEpgUrls.isEmpty() && parts_.guide->links().isEmpty())
+            parts_.guide->setLinks(result.headerEpgUrls);
         startDetached(save(draft, result));
         return;
     case Kind::loginRefused: {
@@ -1160,7 +731,7 @@ void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const Playli
         pendingDraft_ = draft;
         dialogCertificate_ = result.certificateProblem;
         dialog_ = PlaylistFormDialog::unreachable;
-        rebuild();
+        showDialog();
         return;
     case Kind::cancelled: return;
     }
@@ -1185,7 +756,7 @@ void PlaylistFormModel::answerUnreachable(UnreachableChoice choice)
     if (dialog_ != PlaylistFormDialog::unreachable)
         return;
     dialog_ = PlaylistFormDialog::none;
-    rebuild();
+    showDialog();
     switch (choice) {
     case UnreachableChoice::useAnyway:
         if (pendingDraft_)
@@ -1203,7 +774,7 @@ void PlaylistFormModel::closeDialog()
         return;
     }
     dialog_ = PlaylistFormDialog::none;
-    rebuild();
+    showDialog();
 }
 
 void PlaylistFormModel::runBannerAction()
@@ -1216,8 +787,8 @@ void PlaylistFormModel::runBannerAction()
             startDetached(save(*pendingDraft_, std::nullopt));
         break;
     case BannerAction::chooseUserAgent:
-        emit focusRequested(userAgentChipKey(uaChoice_));
-        emit revealRequested(userAgentChipKey(uaChoice_));
+        emit focusRequested(userAgentChipKey(parts_.options->uaChoice()));
+        emit revealRequested(userAgentChipKey(parts_.options->uaChoice()));
         break;
     case BannerAction::chooseAnotherFile: startDetached(pickFile()); break;
     case BannerAction::useLink: setMode(PlaylistFormMode::m3uUrl); break;
@@ -1253,11 +824,12 @@ void PlaylistFormModel::applyPickedFile(const std::optional<M3uUpload> &file, bo
     if (!file)
         return;
     discardStagedFile();
-    pickedFile_ = file;
+    parts_.m3u->setPickedFile(*file);
     staged_->path.reset();
     staged_->saved = false;
     banner_.reset();
-    rebuild();
+    showWay();
+    showStatus();
 }
 
 QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<PlaylistProbeResult> ok)
@@ -1270,7 +842,7 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
     staged->saving = true;
 
     // 1. Guide links: the source's own links are followed, not copied.
-    const QStringList links = epgLinks();
+    const QStringList links = parts_.guide->links();
     const QStringList reference =
         ok ? ok->headerEpgUrls : (editing() ? params_.playlist->headerEpgUrls : QStringList());
     const QStringList epgUrls = sameGuideLinks(links, reference) ? QStringList() : links;
@@ -1327,7 +899,7 @@ void PlaylistFormModel::applySave(const playlist_form_flows::SaveAnswer &answer,
     case Kind::duplicate:
         duplicateName_ = answer.existingName;
         dialog_ = PlaylistFormDialog::duplicate;
-        rebuild();
+        showDialog();
         return;
     case Kind::fileFailed:
         handleProbeResult(draft, PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing));

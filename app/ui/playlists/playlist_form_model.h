@@ -1,14 +1,14 @@
 #pragma once
-// The playlist form: what the user types to add or edit a playlist (an Xtream
-// login, an M3U link or an M3U file), the rules of every field with the
-// messages shown once the form was first submitted, get.php links recognised
-// in the link fields, the user-agent presets, the guide rows, and the
-// check-and-save flow: stored password, duplicate, a probe that can be
-// cancelled, the notice or dialog of its outcome, the staged copy of a picked
-// file, the save and where the user goes next.
+// The playlist form: the way in (an Xtream login, an M3U link or an M3U
+// file) and the parts it shows, the get.php link a link field reads turned
+// into the login, and the check-and-save flow: the parts' issues and values
+// gathered at the submit, the stored password, the duplicate, a probe that
+// can be cancelled, the notice or dialog of its outcome, the staged copy of
+// a picked file, the save and where the user goes next. The fields, their
+// rules and messages live in the parts (playlist_form_parts.h).
 //
-// The screen draws this state and calls the actions; every rule lives here.
-// The waits are free flows that return their answers; the form applies an
+// The screen draws the parts and calls their actions and the form's. The
+// waits are free flows that return their answers; the form applies an
 // answer after one check that it is still open, so results that arrive
 // after dispose() are dropped.
 
@@ -42,40 +42,8 @@ namespace torvel {
 
 class AppLocalizations;
 
-enum class PlaylistFormMode { xtream, m3uUrl, m3uFile };
-TORVEL_ENUM_TABLE(PlaylistFormMode, {xtream, u"xtream"}, {m3uUrl, u"m3uUrl"}, {m3uFile, u"m3uFile"});
 PlaylistKind playlistKindOf(PlaylistFormMode mode);
 PlaylistFormMode formModeOf(PlaylistKind kind);
-
-enum class UaChoice { appDefault, vlc, kodi, browser, custom };
-TORVEL_ENUM_TABLE(UaChoice, {appDefault, u"appDefault"}, {vlc, u"vlc"}, {kodi, u"kodi"}, {browser, u"browser"},
-                  {custom, u"custom"});
-// The fixed string of a preset; none for appDefault and custom.
-std::optional<QString> userAgentPreset(UaChoice choice);
-// The chip's element key: "playlists-ua-default", "playlists-ua-vlc", ...
-QString userAgentChipKey(UaChoice choice);
-
-enum class FormField { server, username, password, m3uUrl, m3uFile, name, epg, userAgent };
-TORVEL_ENUM_TABLE(FormField, {server, u"server"}, {username, u"username"}, {password, u"password"}, {m3uUrl, u"m3uUrl"},
-                  {m3uFile, u"m3uFile"}, {name, u"name"}, {epg, u"epg"}, {userAgent, u"userAgent"});
-// Which link field changed.
-enum class UrlFieldRole { server, m3uUrl, epg };
-
-// Whether an edit from `before` to `after` put more than one character in at
-// once (a paste, a text set whole): a typed key puts in one at most. A link
-// is read for a login only once it is whole: from such an edit, or when the
-// field is left.
-bool isWholeEdit(const QString &before, const QString &after);
-
-// A custom user agent, trimmed: empty is none; over 256 characters tooLong;
-// a character below 32 or 127 controlChars; any other outside 32..126
-// invalid.
-Validated<QString> validateCustomUserAgent(const QString &text);
-// The message shown under a field for an issue.
-QString issueMessage(const AppLocalizations &l10n, InputIssue issue);
-// The catch-up correction as shown: "+" when positive, one decimal, a space
-// and the hour sign, inside a left-to-right isolate ("+1.5 h", "-2.0 h").
-QString correctionText(const AppLocalizations &l10n, double hours);
 
 // What the page that opens the form hands it; fixed for the form's life.
 struct PlaylistFormParams {
@@ -187,8 +155,7 @@ class PlaylistFormModel : public QObject {
     Q_PROPERTY(torvel::PlaylistFormStatus *status READ statusPart CONSTANT)
     Q_PROPERTY(torvel::PlaylistFormDialogPart *dialog READ dialogPart CONSTANT)
 public:
-    static constexpr int maxEpgRows = 5;
-    static constexpr double correctionLimitH = 12.0;
+    static constexpr int maxEpgRows = PlaylistGuideRows::maxRows;
 
     PlaylistFormModel(PlaylistFormParams params, PlaylistFormServices services, const AppLocalizations &l10n,
                       QObject *parent = nullptr);
@@ -202,125 +169,46 @@ public:
     const PlaylistFormParams &params() const { return params_; }
     bool editing() const { return params_.playlist.has_value(); }
     bool modePickerShown() const { return params_.allowModeSwitch && !editing(); }
+    QString title() const { return params_.title; }
+    QString subtitle() const { return params_.subtitle; }
+    bool canPickFiles() const { return s_.canPickFiles; }
 
-    // ---- fields ----
+    // ---- the way in ----
     PlaylistFormMode mode() const { return mode_; }
-    const QString &serverText() const { return server_; }
-    const QString &usernameText() const { return username_; }
-    const QString &passwordText() const { return password_; }
-    const QString &nameText() const { return name_; }
-    const QString &m3uUrlText() const { return m3uUrl_; }
-    const QString &customUserAgentText() const { return customUa_; }
-    const QStringList &epgRows() const { return epgRows_; }
-    UaChoice uaChoice() const { return uaChoice_; }
-    bool obscurePassword() const { return obscurePassword_; }
-    bool showErrors() const { return showErrors_; }
-    bool advancedOpen() const { return advancedOpen_; }
-    LiveFormat liveFormat() const { return liveFormat_; }
-    bool allowBadCert() const { return allowBadCert_; }
-    std::optional<std::int64_t> refreshHours() const { return refreshHours_; }
-    CatchupStyle catchupStyle() const { return catchupStyle_; }
-    double catchupCorrectionH() const { return catchupCorrectionH_; }
-    TextEncoding encoding() const { return encoding_; }
-    bool storedPasswordMissing() const { return storedPasswordMissing_; }
+    QString modeName() const { return enumText(mode_); }
+    void setMode(PlaylistFormMode mode);
+    Q_INVOKABLE void chooseMode(const QString &name);
+
+    // ---- the submit ----
+    // The issues of the fields that count for the way in; the parts keep
+    // what they accepted for buildDraft().
+    QMap<FormField, InputIssue> validateAll();
+    // The message shown under a field: none before the first submit.
+    QString fieldMessage(FormField field) const;
+    // Field name ("server", "name", ...) → its message; only fields with one.
+    QVariantMap fieldMessages() const;
+    QString defaultName() const;
+    void focusFirstInvalid(const QMap<FormField, InputIssue> &issues);
+    PlaylistDraft buildDraft(const DraftOverrides &overrides = {}) const;
+    const QString &formUid();
+
+    // ---- the status and the dialog ----
     bool linkFilled() const { return linkFilled_; }
     bool linkRefused() const { return linkRefused_; }
     const std::optional<PlaylistBanner> &banner() const { return banner_; }
-    const std::optional<M3uUpload> &pickedFile() const { return pickedFile_; }
+    PlaylistBannerView bannerView() const;
     const std::optional<QString> &stagedPath() const { return staged_->path; }
     bool checking() const { return checking_; }
     bool submitting() const { return submitting_; }
     bool saving() const { return saving_; }
     PlaylistFormDialog dialog() const { return dialog_; }
+    QString dialogName() const { return enumText(dialog_); }
     // The unreachable dialog: whether a certificate was the problem.
     bool dialogCertificateProblem() const { return dialogCertificate_; }
     // The duplicate dialog: "<name>" is already on this device.
     QString dialogTitle() const;
     QString dialogMessage() const;
-    bool canAddEpgRow() const { return epgRows_.size() < maxEpgRows; }
-    bool canRemoveEpgRow() const { return epgRows_.size() >= 2; }
-    const QString &formUid();
 
-    void setMode(PlaylistFormMode mode);
-    void setServerText(const QString &text);
-    void setUsernameText(const QString &text);
-    void setPasswordText(const QString &text);
-    void setNameText(const QString &text);
-    void setM3uUrlText(const QString &text);
-    void setCustomUserAgentText(const QString &text);
-    void setEpgRowText(int row, const QString &text);
-    void addEpgRow();
-    void removeEpgRow(int row);
-    void setEpgRows(const QStringList &links);
-    void setUaChoice(UaChoice choice);
-    void setShowPassword(bool shown);
-    void toggleAdvanced();
-    void setLiveFormat(LiveFormat format);
-    void setAllowBadCert(bool allow);
-    void setRefreshHours(std::optional<std::int64_t> hours);
-    void setCatchupStyle(CatchupStyle style);
-    // -0.5 or +0.5, kept inside -12..12.
-    void stepCorrection(int direction);
-    void setEncoding(TextEncoding encoding);
-    void fillLogin(const QString &server, const QString &username, const QString &password);
-    // Reads a get.php link of the field for the login, unless it is still
-    // being typed (`whole` false).
-    void onUrlFieldChanged(const QString &text, UrlFieldRole role, int row = -1, bool whole = true);
-    // The field was left: its text is whole.
-    void leaveUrlField(UrlFieldRole role, int row = -1);
-
-    // ---- rules ----
-    QMap<FormField, InputIssue> validateAll();
-    // The issue shown under a field: none before the first submit.
-    std::optional<InputIssue> fieldIssue(FormField field) const;
-    // The issue of one guide row (each row shows its own).
-    std::optional<InputIssue> epgRowIssue(int row) const;
-    QString fieldMessage(FormField field) const;
-    QString defaultName() const;
-    std::optional<QString> resolvedUserAgent() const;
-    QStringList epgLinks() const;
-    void focusFirstInvalid(const QMap<FormField, InputIssue> &issues);
-
-    PlaylistDraft buildDraft(const DraftOverrides &overrides = {}) const;
-
-    // ---- what QML binds to ----
-    QString title() const { return params_.title; }
-    QString subtitle() const { return params_.subtitle; }
-    bool canPickFiles() const { return s_.canPickFiles; }
-    QString modeName() const { return enumText(mode_); }
-    QStringList epgRowMessages() const;
-    // Field name ("server", "name", ...) → its message; only fields with one.
-    QVariantMap fieldMessages() const;
-    QString uaChoiceName() const { return enumText(uaChoice_); }
-    QString liveFormatName() const { return enumText(liveFormat_); }
-    int refreshHoursValue() const { return int(refreshHours_.value_or(0)); }
-    QString catchupStyleName() const { return enumText(catchupStyle_); }
-    QString encodingName() const { return enumText(encoding_); }
-    QString correctionText() const;
-    bool canStepCorrectionDown() const { return catchupCorrectionH_ > -correctionLimitH; }
-    bool canStepCorrectionUp() const { return catchupCorrectionH_ < correctionLimitH; }
-    PlaylistBannerView bannerView() const;
-    bool linkRefusedShown() const { return linkRefused_ && mode_ != PlaylistFormMode::xtream; }
-    // The file card's name: the picked file's base name (from its path, else
-    // its reported name), else the stored file's; empty without one.
-    QString fileName() const;
-    QString dialogName() const { return enumText(dialog_); }
-
-    Q_INVOKABLE void chooseMode(const QString &name);
-    Q_INVOKABLE void editEpgRow(int row, const QString &text) { setEpgRowText(row, text); }
-    // "server", "m3uUrl" or "epg" (with its row) lost the focus.
-    Q_INVOKABLE void urlFieldLeft(const QString &field, int row = -1);
-    Q_INVOKABLE void appendEpgRow() { addEpgRow(); }
-    Q_INVOKABLE void dropEpgRow(int row) { removeEpgRow(row); }
-    Q_INVOKABLE void chooseUserAgent(const QString &name);
-    Q_INVOKABLE void showPassword(bool shown) { setShowPassword(shown); }
-    Q_INVOKABLE void flipAdvanced() { toggleAdvanced(); }
-    Q_INVOKABLE void chooseLiveFormat(const QString &name);
-    // 0 is the application's default.
-    Q_INVOKABLE void chooseRefreshHours(int hours);
-    Q_INVOKABLE void chooseCatchupStyle(const QString &name);
-    Q_INVOKABLE void stepCorrectionBy(int direction) { stepCorrection(direction); }
-    Q_INVOKABLE void chooseEncoding(const QString &name);
     Q_INVOKABLE void submitForm();
     Q_INVOKABLE void cancelRunningCheck() { cancelCheck(); }
     // Back and the compact header's arrow: false while a check runs.
@@ -367,15 +255,18 @@ signals:
     void saved(qint64 playlistId, bool firstSync);
 
 private:
-    std::optional<InputIssue> issueNow(FormField field) const;
+    // The get.php link of a link field: the login it fills (true), or, on an
+    // edited M3U playlist, the note that it cannot become one.
+    bool takeLoginLink(const XtreamLinkLogin &login);
+    // The parts that follow the way in take it.
+    void showWay();
+    void showStatus();
+    void showDialog();
     QCoro::Task<void> checkAndSave();
     void discardStagedFile();
     void applyPickedFile(const std::optional<M3uUpload> &file, bool unavailable);
     void applySave(const playlist_form_flows::SaveAnswer &answer, const PlaylistDraft &draft);
     void setBanner(PlaylistBanner banner);
-    // Every part takes the form's state; those whose view changed signal.
-    void rebuild();
-    void typed();
     void startDetached(QCoro::Task<void> task);
 
     struct Parts {
@@ -396,36 +287,19 @@ private:
     std::shared_ptr<StagedM3u> staged_; // the picked file's copy for the check
 
     PlaylistFormMode mode_ = PlaylistFormMode::xtream;
-    QString server_, username_, password_, name_, m3uUrl_, customUa_;
-    QStringList epgRows_{QString()};
-    bool obscurePassword_ = true;
-    bool showErrors_ = false;
-    UaChoice uaChoice_ = UaChoice::appDefault;
-    LiveFormat liveFormat_ = LiveFormat::ts;
-    bool allowBadCert_ = false;
-    std::optional<std::int64_t> refreshHours_;
-    CatchupStyle catchupStyle_ = CatchupStyle::path;
-    double catchupCorrectionH_ = 0.0;
-    TextEncoding encoding_ = TextEncoding::utf8;
-    std::optional<M3uUpload> pickedFile_;
     QString formUid_;
     bool checking_ = false;
-    bool storedPasswordMissing_ = false;
     bool submitting_ = false;
     bool saving_ = false;
     std::optional<CancelToken> cancelToken_;
     std::optional<PlaylistBanner> banner_;
     bool linkFilled_ = false;
     bool linkRefused_ = false;
-    bool advancedOpen_ = false;
     PlaylistFormDialog dialog_ = PlaylistFormDialog::none;
     bool dialogCertificate_ = false;
     QString duplicateName_;
     std::optional<PlaylistDraft> pendingDraft_; // the draft of the open dialog or notice action
-    // Kept by validateAll for buildDraft.
-    Validated<XtreamServer> lastServer_;
-    Validated<QString> lastUsername_, lastPassword_, lastM3uUrl_;
-    Parts parts_; // made last: they read the state above
+    Parts parts_;
 };
 
 } // namespace torvel

@@ -130,7 +130,6 @@ PlaylistFormPage::~PlaylistFormPage()
 
 void PlaylistFormPage::languageChanged()
 {
-    emit pageChanged();
     emit changed();
     emit guideNoteChanged();
     tryStart();

@@ -1,83 +1,426 @@
 #include "ui/playlists/playlist_form_parts.h"
 
-#include "ui/playlists/playlist_form_model.h"
+#include "frame/l10n/app_localizations.h"
+#include "ui/playlists/playlists_texts.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace torvel {
 
-PlaylistFormPart::PlaylistFormPart(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+namespace {
+
+// The host of a typed address; http is assumed when it has no scheme.
+QString hostOfTyped(const QString &text)
+{
+    const QString trimmed = trimInputText(stripBidiMarks(stripInvisibleChars(text)));
+    if (trimmed.isEmpty())
+        return {};
+    const QUrl url(detectUrlScheme(trimmed) ? trimmed : QStringLiteral("http://") + trimmed);
+    return url.isValid() ? url.host() : QString();
+}
+
+// The file name without its last extension ("/x/My list.m3u" → "My list").
+QString fileBaseName(const QString &path)
+{
+    QString name = path;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+void keepIssue(QMap<FormField, InputIssue> &issues, FormField field, const std::optional<InputIssue> &issue)
+{
+    if (issue)
+        issues.insert(field, *issue);
+}
+
+} // namespace
+
+std::optional<QString> userAgentPreset(UaChoice choice)
+{
+    switch (choice) {
+    case UaChoice::vlc: return QStringLiteral("VLC/3.0.20 LibVLC/3.0.20");
+    case UaChoice::kodi: return QStringLiteral("Kodi/21.0 (X11; Linux x86_64) App_Bitness/64 Version/21.0");
+    case UaChoice::browser:
+        return QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                              "Chrome/120.0.0.0 Safari/537.36");
+    case UaChoice::appDefault:
+    case UaChoice::custom: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString userAgentChipKey(UaChoice choice)
+{
+    return QStringLiteral("playlists-ua-") +
+           (choice == UaChoice::appDefault ? QStringLiteral("default") : enumText(choice));
+}
+
+bool isWholeEdit(const QString &before, const QString &after)
+{
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    // What the edit put in, counted in characters (a pair of surrogates is one).
+    return QStringView(after).sliced(prefix, after.size() - prefix - suffix).toUcs4().size() > 1;
+}
+
+Validated<QString> validateCustomUserAgent(const QString &text)
+{
+    const QString value = trimInputText(text);
+    if (value.isEmpty())
+        return Validated<QString>::empty();
+    if (codePointLength(value) > 256)
+        return Validated<QString>::rejected(InputIssue::tooLong);
+    bool invalid = false;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 32 || u == 127)
+            return Validated<QString>::rejected(InputIssue::controlChars);
+        if (u > 126)
+            invalid = true;
+    }
+    if (invalid)
+        return Validated<QString>::rejected(InputIssue::invalid);
+    return Validated<QString>::accepted(value);
+}
+
+QString issueMessage(const AppLocalizations &l, InputIssue issue)
+{
+    switch (issue) {
+    case InputIssue::required: return catalogueText(l, PlaylistsText::fieldRequired);
+    case InputIssue::tooLong: return catalogueText(l, PlaylistsText::tooLong);
+    case InputIssue::notHttp: return catalogueText(l, PlaylistsText::onlyHttpLinks);
+    case InputIssue::noHost: return catalogueText(l, PlaylistsText::enterServerAddress);
+    case InputIssue::hasSpaces: return catalogueText(l, PlaylistsText::removeSpaces);
+    case InputIssue::userInfo: return catalogueText(l, PlaylistsText::addressWithoutLogin);
+    case InputIssue::badPort: return catalogueText(l, PlaylistsText::invalidPort);
+    case InputIssue::controlChars: return catalogueText(l, PlaylistsText::removeControlChars);
+    case InputIssue::invalid: return catalogueText(l, PlaylistsText::invalidValue);
+    }
+    return {};
+}
+
+QString correctionText(const AppLocalizations &l, double hours)
+{
+    const QString value = (hours > 0 ? QStringLiteral("+") : QString()) + QString::number(hours, 'f', 1);
+    return isolateLtr(catalogueText(l, PlaylistsText::correctionHours, value));
+}
+
+QString FieldMessages::of(const std::optional<InputIssue> &issue) const
+{
+    return shown_ && issue ? issueMessage(l10n_, *issue) : QString();
+}
+
+bool LoginLinkReader::offer(const QString &text, bool whole) const
+{
+    if (!whole || !take_)
+        return false;
+    const std::optional<XtreamLinkLogin> login = parseXtreamGetLink(text);
+    return login && take_(*login);
+}
 
 // ---- the way in ----
 
-void PlaylistFormModePart::refresh()
+void PlaylistFormModePart::showWay(PlaylistFormMode mode, bool canPickFiles, bool hasFile)
 {
     QString icon;
-    switch (form_.mode()) {
-    case PlaylistFormMode::xtream: icon = QStringLiteral("server"); break;
-    case PlaylistFormMode::m3uUrl: icon = QStringLiteral("link"); break;
+    QString first;
+    switch (mode) {
+    case PlaylistFormMode::xtream:
+        icon = QStringLiteral("server");
+        first = QStringLiteral("playlists-server-field");
+        break;
+    case PlaylistFormMode::m3uUrl:
+        icon = QStringLiteral("link");
+        first = QStringLiteral("playlists-m3u-url-field");
+        break;
     case PlaylistFormMode::m3uFile:
-        icon = form_.canPickFiles() ? QStringLiteral("folder") : QStringLiteral("folderOff");
+        icon = canPickFiles ? QStringLiteral("folder") : QStringLiteral("folderOff");
+        first = !canPickFiles ? QStringLiteral("playlists-no-picker-action")
+                : hasFile     ? QStringLiteral("playlists-m3u-file-change")
+                              : QStringLiteral("playlists-m3u-file-choose");
         break;
     }
-    const QString field = form_.mode() == PlaylistFormMode::m3uUrl ? QStringLiteral("playlists-m3u-url-field")
-                                                                   : QStringLiteral("playlists-server-field");
-    show(state_, State{.name = form_.modeName(), .connectionIcon = icon, .firstFieldKey = field});
+    show(state_, State{.name = enumText(mode), .connectionIcon = icon, .firstFieldKey = first});
 }
 
 // ---- the Xtream login ----
 
-void PlaylistXtreamFields::refresh()
+PlaylistXtreamFields::PlaylistXtreamFields(const AppLocalizations &l10n, bool editing, QObject *parent)
+    : PlaylistFieldsPart(l10n, parent), editing_(editing)
 {
-    show(state_, State{.server = form_.serverText(),
-                       .username = form_.usernameText(),
-                       .password = form_.passwordText(),
-                       .obscurePassword = form_.obscurePassword(),
-                       .serverMessage = form_.fieldMessage(FormField::server),
-                       .usernameMessage = form_.fieldMessage(FormField::username),
-                       .passwordMessage = form_.fieldMessage(FormField::password)});
+    publish();
 }
 
-void PlaylistXtreamFields::setServerText(const QString &text) { form_.setServerText(text); }
-void PlaylistXtreamFields::setUsernameText(const QString &text) { form_.setUsernameText(text); }
-void PlaylistXtreamFields::setPasswordText(const QString &text) { form_.setPasswordText(text); }
+void PlaylistXtreamFields::publish()
+{
+    show(shown_, State{.server = server_,
+                       .username = username_,
+                       .password = password_,
+                       .obscurePassword = obscure_,
+                       .serverMessage = messages_.of(issue(FormField::server)),
+                       .usernameMessage = messages_.of(issue(FormField::username)),
+                       .passwordMessage = messages_.of(issue(FormField::password))});
+}
+
+void PlaylistXtreamFields::setServerText(const QString &text)
+{
+    const bool whole = isWholeEdit(server_, text);
+    server_ = text;
+    links_.offer(text, whole);
+    publish();
+}
+
+void PlaylistXtreamFields::setUsernameText(const QString &text)
+{
+    username_ = text;
+    storedPasswordMissing_ = false;
+    publish();
+    emit edited();
+}
+
+void PlaylistXtreamFields::setPasswordText(const QString &text)
+{
+    password_ = text;
+    storedPasswordMissing_ = false;
+    publish();
+    emit edited();
+}
+
+void PlaylistXtreamFields::fillLogin(const QString &server, const QString &username, const QString &password)
+{
+    server_ = server;
+    username_ = username;
+    password_ = password;
+    publish();
+}
+
+void PlaylistXtreamFields::showPassword(bool shown)
+{
+    obscure_ = !shown;
+    publish();
+}
+
+void PlaylistXtreamFields::leaveServerField()
+{
+    links_.offer(server_);
+    publish();
+}
+
+void PlaylistXtreamFields::setCounted(bool counted)
+{
+    counted_ = counted;
+    publish();
+}
+
+void PlaylistXtreamFields::setStoredPasswordMissing(bool missing)
+{
+    storedPasswordMissing_ = missing;
+    publish();
+}
+
+std::optional<InputIssue> PlaylistXtreamFields::issue(FormField field) const
+{
+    if (!counted_)
+        return std::nullopt;
+    switch (field) {
+    case FormField::server: return validateXtreamServer(server_).issue();
+    case FormField::username: return validateCredential(username_).issue();
+    case FormField::password: {
+        const std::optional<InputIssue> issue = validateCredential(password_).issue();
+        if (editing_ && issue == InputIssue::required)
+            return storedPasswordMissing_ ? issue : std::nullopt;
+        return issue;
+    }
+    default: return std::nullopt;
+    }
+}
+
+QMap<FormField, InputIssue> PlaylistXtreamFields::validate()
+{
+    lastServer_ = {};
+    lastUsername_ = {};
+    lastPassword_ = {};
+    QMap<FormField, InputIssue> issues;
+    if (!counted_)
+        return issues;
+    lastServer_ = validateXtreamServer(server_);
+    lastUsername_ = validateCredential(username_);
+    keepIssue(issues, FormField::server, lastServer_.issue());
+    keepIssue(issues, FormField::username, lastUsername_.issue());
+    keepIssue(issues, FormField::password, issue(FormField::password));
+    if (!issues.contains(FormField::password)) {
+        const Validated<QString> password = validateCredential(password_);
+        if (password.isAccepted())
+            lastPassword_ = password;
+    }
+    return issues;
+}
+
+void PlaylistXtreamFields::draftInto(PlaylistDraft &draft) const
+{
+    draft.server = lastServer_.value();
+    draft.username = lastUsername_.value();
+    draft.password = lastPassword_.value();
+}
+
+QString PlaylistXtreamFields::defaultName() const
+{
+    if (const std::optional<XtreamServer> server = validateXtreamServer(server_).value())
+        return server->host;
+    const QString host = hostOfTyped(server_);
+    return host.isEmpty() ? QStringLiteral("Xtream") : host;
+}
 
 // ---- the M3U source ----
 
-void PlaylistM3uFields::refresh()
+PlaylistM3uFields::PlaylistM3uFields(const AppLocalizations &l10n, bool canPickFiles, QObject *parent)
+    : PlaylistFieldsPart(l10n, parent), canPickFiles_(canPickFiles)
 {
-    const QString fileName = form_.fileName();
-    const bool file = form_.mode() == PlaylistFormMode::m3uFile;
-    const bool pickable = file && form_.canPickFiles();
-    show(state_, State{.url = form_.m3uUrlText(),
-                       .urlMessage = form_.fieldMessage(FormField::m3uUrl),
-                       .fileName = fileName,
-                       .fileMessage = form_.fieldMessage(FormField::m3uFile),
-                       .fileCardShown = pickable && !fileName.isEmpty(),
-                       .fileChooserShown = pickable && fileName.isEmpty(),
-                       .noPickerShown = file && !form_.canPickFiles()});
+    publish();
 }
 
-void PlaylistM3uFields::setUrlText(const QString &text) { form_.setM3uUrlText(text); }
+void PlaylistM3uFields::publish()
+{
+    const QString name = fileName();
+    const bool file = mode_ == PlaylistFormMode::m3uFile;
+    const bool pickable = file && canPickFiles_;
+    show(shown_, State{.url = url_,
+                       .urlMessage = messages_.of(issue(FormField::m3uUrl)),
+                       .fileName = name,
+                       .fileMessage = messages_.of(issue(FormField::m3uFile)),
+                       .fileCardShown = pickable && !name.isEmpty(),
+                       .fileChooserShown = pickable && name.isEmpty(),
+                       .noPickerShown = file && !canPickFiles_});
+}
+
+QString PlaylistM3uFields::fileName() const
+{
+    if (picked_)
+        return QFileInfo(picked_->sourcePath.value_or(picked_->displayName)).fileName();
+    return storedFile_ ? QFileInfo(*storedFile_).fileName() : QString();
+}
+
+void PlaylistM3uFields::setUrlText(const QString &text)
+{
+    const bool whole = isWholeEdit(url_, text);
+    url_ = text;
+    if (links_.offer(text, whole))
+        url_.clear();
+    publish();
+}
+
+void PlaylistM3uFields::leaveUrlField()
+{
+    if (links_.offer(url_))
+        url_.clear();
+    publish();
+}
+
+void PlaylistM3uFields::takeStored(const QString &url, std::optional<QString> filePath)
+{
+    url_ = url;
+    storedFile_ = std::move(filePath);
+    publish();
+}
+
+void PlaylistM3uFields::setMode(PlaylistFormMode mode)
+{
+    mode_ = mode;
+    publish();
+}
+
+void PlaylistM3uFields::setPickedFile(M3uUpload file)
+{
+    picked_ = std::move(file);
+    publish();
+}
+
+std::optional<InputIssue> PlaylistM3uFields::issue(FormField field) const
+{
+    if (field == FormField::m3uUrl && mode_ == PlaylistFormMode::m3uUrl)
+        return validateHttpUrl(url_).issue();
+    if (field == FormField::m3uFile && mode_ == PlaylistFormMode::m3uFile) {
+        const bool stored = !storedFile_.value_or(QString()).isEmpty();
+        return picked_ || stored ? std::nullopt : std::optional(InputIssue::required);
+    }
+    return std::nullopt;
+}
+
+QMap<FormField, InputIssue> PlaylistM3uFields::validate()
+{
+    lastUrl_ = {};
+    QMap<FormField, InputIssue> issues;
+    if (mode_ == PlaylistFormMode::m3uUrl) {
+        lastUrl_ = validateHttpUrl(url_);
+        keepIssue(issues, FormField::m3uUrl, lastUrl_.issue());
+    }
+    keepIssue(issues, FormField::m3uFile, issue(FormField::m3uFile));
+    return issues;
+}
+
+void PlaylistM3uFields::draftInto(PlaylistDraft &draft) const { draft.m3uUrl = lastUrl_.value(); }
+
+QString PlaylistM3uFields::defaultName() const
+{
+    if (mode_ == PlaylistFormMode::m3uFile) {
+        if (picked_)
+            return fileBaseName(picked_->displayName);
+        if (!storedFile_.value_or(QString()).isEmpty())
+            return fileBaseName(*storedFile_);
+        return QStringLiteral("M3U");
+    }
+    const QString host = hostOfTyped(url_);
+    return host.isEmpty() ? QStringLiteral("M3U") : host;
+}
 
 // ---- the name ----
 
-void PlaylistNameField::refresh()
+PlaylistNameField::PlaylistNameField(const AppLocalizations &l10n, QObject *parent) : PlaylistFieldsPart(l10n, parent)
+{}
+
+void PlaylistNameField::publish() { show(shown_, State{.text = text_, .message = messages_.of(issue())}); }
+
+void PlaylistNameField::setText(const QString &text)
 {
-    show(state_, State{.text = form_.nameText(), .message = form_.fieldMessage(FormField::name)});
+    text_ = text;
+    publish();
+    emit edited();
 }
 
-void PlaylistNameField::setText(const QString &text) { form_.setNameText(text); }
+std::optional<InputIssue> PlaylistNameField::issue() const { return validatePlaylistName(text_, QString()).issue(); }
+
+QString PlaylistNameField::value(const QString &fallback) const
+{
+    return validatePlaylistName(text_, fallback).value().value_or(QString());
+}
 
 // ---- the guide rows ----
 
-PlaylistGuideRows::PlaylistGuideRows(PlaylistFormModel &form) : QAbstractListModel(&form), form_(form) {}
-
-void PlaylistGuideRows::refresh()
+PlaylistGuideRows::PlaylistGuideRows(const AppLocalizations &l10n, QObject *parent)
+    : QAbstractListModel(parent), messages_(l10n)
 {
-    const QStringList links = form_.epgRows();
-    const QStringList messages = form_.epgRowMessages();
+    publish();
+}
+
+void PlaylistGuideRows::publish()
+{
+    const QStringList shownMessages = messages();
     QList<Row> next;
-    for (qsizetype i = 0; i < links.size(); ++i)
-        next << Row{.link = links[i], .message = messages.value(i)};
+    for (qsizetype i = 0; i < texts_.size(); ++i)
+        next << Row{.link = texts_[i], .message = shownMessages.value(i)};
 
     // The places both lists have change their values; places are added or
     // taken away at the end.
@@ -104,11 +447,9 @@ void PlaylistGuideRows::refresh()
         endRemoveRows();
     }
 
-    const bool canAdd = form_.canAddEpgRow();
-    const bool canRemove = form_.canRemoveEpgRow();
-    if (canAdd != canAdd_ || canRemove != canRemove_) {
-        canAdd_ = canAdd;
-        canRemove_ = canRemove;
+    if (canAdd() != canAdd_ || canRemove() != canRemove_) {
+        canAdd_ = canAdd();
+        canRemove_ = canRemove();
         emit limitsChanged();
     }
 }
@@ -132,47 +473,220 @@ QHash<int, QByteArray> PlaylistGuideRows::roleNames() const
     return {{LinkRole, QByteArrayLiteral("link")}, {MessageRole, QByteArrayLiteral("message")}};
 }
 
+void PlaylistGuideRows::edit(int row, const QString &text)
+{
+    if (row < 0 || row >= texts_.size())
+        return;
+    const bool whole = isWholeEdit(texts_[row], text);
+    texts_[row] = text;
+    if (links_.offer(text, whole))
+        texts_[row].clear();
+    publish();
+}
+
+void PlaylistGuideRows::append()
+{
+    if (!canAdd())
+        return;
+    texts_.append(QString());
+    publish();
+}
+
+void PlaylistGuideRows::drop(int row)
+{
+    if (!canRemove() || row < 0 || row >= texts_.size())
+        return;
+    texts_.removeAt(row);
+    publish();
+}
+
+void PlaylistGuideRows::leaveRow(int row)
+{
+    if (row < 0 || row >= texts_.size())
+        return;
+    if (links_.offer(texts_[row]))
+        texts_[row].clear();
+    publish();
+}
+
+void PlaylistGuideRows::setLinks(const QStringList &links)
+{
+    // The form has room for five rows; links beyond them are not shown.
+    texts_ = links.mid(0, maxRows);
+    if (texts_.isEmpty())
+        texts_.append(QString());
+    publish();
+}
+
+void PlaylistGuideRows::showIssues()
+{
+    messages_.show();
+    publish();
+}
+
+std::optional<InputIssue> PlaylistGuideRows::rowIssue(int row) const
+{
+    if (!messages_.shown() || row < 0 || row >= texts_.size())
+        return std::nullopt;
+    return validateOptionalUrl(texts_[row]).issue();
+}
+
+QStringList PlaylistGuideRows::messages() const
+{
+    QStringList out;
+    for (int i = 0; i < texts_.size(); ++i)
+        out << messages_.of(rowIssue(i));
+    return out;
+}
+
+std::optional<InputIssue> PlaylistGuideRows::issue() const
+{
+    for (const QString &text : texts_) {
+        if (const std::optional<InputIssue> issue = validateOptionalUrl(text).issue())
+            return issue;
+    }
+    return std::nullopt;
+}
+
+QString PlaylistGuideRows::message() const { return messages_.of(issue()); }
+
+QStringList PlaylistGuideRows::links() const
+{
+    QStringList out;
+    for (const QString &text : texts_) {
+        if (const std::optional<QString> link = validateOptionalUrl(text).value())
+            out.append(*link);
+    }
+    return out;
+}
+
 // ---- the options ----
 
-void PlaylistFormOptions::refresh()
+PlaylistFormOptions::PlaylistFormOptions(const AppLocalizations &l10n, bool advancedOpen, QObject *parent)
+    : PlaylistFieldsPart(l10n, parent), l10n_(l10n), advancedOpen_(advancedOpen)
 {
-    show(state_, State{.userAgentName = form_.uaChoiceName(),
-                       .customUserAgent = form_.customUserAgentText(),
-                       .userAgentMessage = form_.fieldMessage(FormField::userAgent),
-                       .encodingName = form_.encodingName(),
-                       .advancedOpen = form_.advancedOpen(),
-                       .loginOptionsShown = form_.advancedOpen() && form_.mode() == PlaylistFormMode::xtream,
-                       .liveFormatName = form_.liveFormatName(),
-                       .allowBadCert = form_.allowBadCert(),
-                       .refreshHours = form_.refreshHoursValue(),
-                       .catchupStyleName = form_.catchupStyleName(),
-                       .correction = {.text = form_.correctionText(),
-                                      .canStepDown = form_.canStepCorrectionDown(),
-                                      .canStepUp = form_.canStepCorrectionUp()}});
+    publish();
 }
 
-void PlaylistFormOptions::setCustomUserAgentText(const QString &text) { form_.setCustomUserAgentText(text); }
-void PlaylistFormOptions::setAllowBadCert(bool allow) { form_.setAllowBadCert(allow); }
-
-// ---- the status ----
-
-void PlaylistFormStatus::refresh()
+void PlaylistFormOptions::publish()
 {
-    show(state_, State{.checking = form_.checking(),
-                       .banner = form_.bannerView(),
-                       .linkFilled = form_.linkFilled(),
-                       .linkRefused = form_.linkRefusedShown()});
+    show(shown_, State{.userAgentMessage = messages_.of(issue()),
+                       .loginOptionsShown = advancedOpen_ && login_,
+                       .correction = {.text = torvel::correctionText(l10n_, correctionH_),
+                                      .canStepDown = correctionH_ > -correctionLimitH,
+                                      .canStepUp = correctionH_ < correctionLimitH}});
 }
 
-// ---- the dialog ----
-
-void PlaylistFormDialogPart::refresh()
+void PlaylistFormOptions::changedOption()
 {
-    show(state_, State{.name = form_.dialogName(),
-                       .title = form_.dialogTitle(),
-                       .message = form_.dialogMessage(),
-                       .certificateProblem = form_.dialogCertificateProblem(),
-                       .icon = form_.dialogCertificateProblem() ? QStringLiteral("lock") : QStringLiteral("cloudOff")});
+    const State before = shown_;
+    publish();
+    if (shown_ == before)
+        emit changed();
+}
+
+void PlaylistFormOptions::setUaChoice(UaChoice choice) { setOption(uaChoice_, choice); }
+
+void PlaylistFormOptions::setCustomUserAgentText(const QString &text)
+{
+    setOption(customUa_, text);
+    emit edited();
+}
+
+void PlaylistFormOptions::setEncoding(TextEncoding encoding) { setOption(encoding_, encoding); }
+void PlaylistFormOptions::toggleAdvanced() { setOption(advancedOpen_, !advancedOpen_); }
+void PlaylistFormOptions::setLiveFormat(LiveFormat format) { setOption(liveFormat_, format); }
+void PlaylistFormOptions::setAllowBadCert(bool allow) { setOption(allowBadCert_, allow); }
+void PlaylistFormOptions::setRefreshHours(std::optional<std::int64_t> hours) { setOption(refreshHours_, hours); }
+void PlaylistFormOptions::setCatchupStyle(CatchupStyle style) { setOption(catchupStyle_, style); }
+
+void PlaylistFormOptions::stepCorrection(int direction)
+{
+    if (direction != 0)
+        setOption(correctionH_,
+                  std::clamp(correctionH_ + (direction > 0 ? 0.5 : -0.5), -correctionLimitH, correctionLimitH));
+}
+
+void PlaylistFormOptions::chooseUserAgent(const QString &name)
+{
+    if (const std::optional<UaChoice> choice = parseEnum<UaChoice>(name))
+        setUaChoice(*choice);
+}
+
+void PlaylistFormOptions::chooseEncoding(const QString &name)
+{
+    if (const std::optional<TextEncoding> encoding = parseEnum<TextEncoding>(name))
+        setEncoding(*encoding);
+}
+
+void PlaylistFormOptions::chooseLiveFormat(const QString &name)
+{
+    if (const std::optional<LiveFormat> format = parseEnum<LiveFormat>(name))
+        setLiveFormat(*format);
+}
+
+void PlaylistFormOptions::chooseRefreshHours(int hours)
+{
+    setRefreshHours(hours > 0 ? std::optional<std::int64_t>(hours) : std::nullopt);
+}
+
+void PlaylistFormOptions::chooseCatchupStyle(const QString &name)
+{
+    if (const std::optional<CatchupStyle> style = parseEnum<CatchupStyle>(name))
+        setCatchupStyle(*style);
+}
+
+void PlaylistFormOptions::takeStored(const Playlist &p)
+{
+    uaChoice_ = UaChoice::appDefault;
+    customUa_.clear();
+    if (p.userAgent) {
+        uaChoice_ = UaChoice::custom;
+        for (UaChoice c : {UaChoice::vlc, UaChoice::kodi, UaChoice::browser}) {
+            if (userAgentPreset(c) == *p.userAgent) {
+                uaChoice_ = c;
+                break;
+            }
+        }
+        if (uaChoice_ == UaChoice::custom)
+            customUa_ = *p.userAgent;
+    }
+    liveFormat_ = p.liveFormat;
+    allowBadCert_ = p.allowBadCert;
+    refreshHours_ = p.refreshHours;
+    catchupStyle_ = p.catchupStyle;
+    correctionH_ = p.catchupCorrectionH;
+    encoding_ = p.encoding;
+    changedOption();
+}
+
+void PlaylistFormOptions::setLoginMode(bool login)
+{
+    login_ = login;
+    publish();
+}
+
+std::optional<InputIssue> PlaylistFormOptions::issue() const
+{
+    return uaChoice_ == UaChoice::custom ? validateCustomUserAgent(customUa_).issue() : std::nullopt;
+}
+
+std::optional<QString> PlaylistFormOptions::resolvedUserAgent() const
+{
+    if (uaChoice_ == UaChoice::custom)
+        return validateCustomUserAgent(customUa_).value();
+    return userAgentPreset(uaChoice_);
+}
+
+void PlaylistFormOptions::draftInto(PlaylistDraft &d) const
+{
+    d.allowBadCert = allowBadCert_;
+    d.liveFormat = liveFormat_;
+    d.refreshHours = refreshHours_;
+    d.userAgent = resolvedUserAgent();
+    d.catchupStyle = catchupStyle_;
+    d.catchupCorrectionH = correctionH_;
+    d.encoding = encoding_;
 }
 
 } // namespace torvel

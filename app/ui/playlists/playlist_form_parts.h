@@ -1,23 +1,70 @@
 #pragma once
-// The parts of the playlist form as the screen sees them. Each part is what
-// changes together (the way in, the login, the M3U source, the name, the
-// guide rows, the options, the status above the form, the dialog) and has
-// its own notify signal, so that an edit re-evaluates only the bindings of
-// the part it changed. The form keeps every rule and every value; after each
-// change it asks every part to refresh, and a part signals only when what it
-// shows is different.
+// The parts of the playlist form. Each part is what changes together (the
+// way in, the login, the M3U source, the name, the guide rows, the options,
+// the status above the form, the dialog) and has its own notify signal, so
+// that an edit re-evaluates only the bindings of the part it changed.
+//
+// The login, the M3U source, the name, the guide rows and the options hold
+// their fields, their setters, their rules and their messages (shown once
+// the form was first submitted). The form tells them the way in, takes a
+// get.php link that a link field reads, and at the submit asks each for its
+// issues and its values. The way in, the status and the dialog show what
+// the form's flow decides.
 
+#include "frame/enum_table.h"
+#include "sources/input_validation.h"
+#include "sources/m3u_store.h"
+#include "sources/m3u_text.h"
+#include "sources/playlist.h"
+#include "sources/playlist_draft.h"
+#include "sources/xtream_address.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
 
 namespace torvel {
 
-class PlaylistFormModel;
+class AppLocalizations;
+
+enum class PlaylistFormMode { xtream, m3uUrl, m3uFile };
+TORVEL_ENUM_TABLE(PlaylistFormMode, {xtream, u"xtream"}, {m3uUrl, u"m3uUrl"}, {m3uFile, u"m3uFile"});
+
+enum class UaChoice { appDefault, vlc, kodi, browser, custom };
+TORVEL_ENUM_TABLE(UaChoice, {appDefault, u"appDefault"}, {vlc, u"vlc"}, {kodi, u"kodi"}, {browser, u"browser"},
+                  {custom, u"custom"});
+// The fixed string of a preset; none for appDefault and custom.
+std::optional<QString> userAgentPreset(UaChoice choice);
+// The chip's element key: "playlists-ua-default", "playlists-ua-vlc", ...
+QString userAgentChipKey(UaChoice choice);
+
+enum class FormField { server, username, password, m3uUrl, m3uFile, name, epg, userAgent };
+TORVEL_ENUM_TABLE(FormField, {server, u"server"}, {username, u"username"}, {password, u"password"}, {m3uUrl, u"m3uUrl"},
+                  {m3uFile, u"m3uFile"}, {name, u"name"}, {epg, u"epg"}, {userAgent, u"userAgent"});
+
+// Whether an edit from `before` to `after` put more than one character in at
+// once (a paste, a text set whole): a typed key puts in one at most. A link
+// is read for a login only once it is whole: from such an edit, or when the
+// field is left.
+bool isWholeEdit(const QString &before, const QString &after);
+
+// A custom user agent, trimmed: empty is none; over 256 characters tooLong;
+// a character below 32 or 127 controlChars; any other outside 32..126
+// invalid.
+Validated<QString> validateCustomUserAgent(const QString &text);
+// The message shown under a field for an issue.
+QString issueMessage(const AppLocalizations &l10n, InputIssue issue);
+// The catch-up correction as shown: "+" when positive, one decimal, a space
+// and the hour sign, inside a left-to-right isolate ("+1.5 h", "-2.0 h").
+QString correctionText(const AppLocalizations &l10n, double hours);
 
 // A notice of the form as the screen draws it, tinted with its kind's
 // tone; `shown` is false without one.
@@ -66,16 +113,44 @@ public:
     bool operator==(const PlaylistCorrectionView &) const = default;
 };
 
-// What every part shares: the form it shows, its one notify signal, and the
-// refresh that takes a new view and signals only when it differs.
+// The messages of a part's fields: none before the form's first submit.
+class FieldMessages {
+public:
+    explicit FieldMessages(const AppLocalizations &l10n) : l10n_(l10n) {}
+    void show() { shown_ = true; }
+    bool shown() const { return shown_; }
+    QString of(const std::optional<InputIssue> &issue) const;
+
+private:
+    const AppLocalizations &l10n_;
+    bool shown_ = false;
+};
+
+// A link field's way to the login: a whole get.php link is offered to the
+// form, which fills the login with it (true) or refuses it.
+class LoginLinkReader {
+public:
+    using Taker = std::function<bool(const XtreamLinkLogin &login)>;
+    void setTaker(Taker take) { take_ = std::move(take); }
+    // True when `text`, whole, is a get.php link that the form took.
+    bool offer(const QString &text, bool whole = true) const;
+
+private:
+    Taker take_;
+};
+
+// What every part shares: its one notify signal, the signal of a typed
+// text, and the change of a view that signals only when it differs.
 class PlaylistFormPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    explicit PlaylistFormPart(PlaylistFormModel &form);
+    using QObject::QObject;
 
 signals:
     void changed();
+    // The user typed a text of the part (a link field aside).
+    void edited();
 
 protected:
     template <class State>
@@ -86,11 +161,28 @@ protected:
         current = std::move(next);
         emit changed();
     }
-    PlaylistFormModel &form_;
 };
 
-// The way in: which of the three the form edits, and the connection
-// section's icon for it.
+// A part with fields: their messages show from the form's first submit on.
+class PlaylistFieldsPart : public torvel::PlaylistFormPart {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    PlaylistFieldsPart(const AppLocalizations &l10n, QObject *parent) : PlaylistFormPart(parent), messages_(l10n) {}
+    void showIssues()
+    {
+        messages_.show();
+        publish();
+    }
+
+protected:
+    // Shows the part's view again; a changed one signals.
+    virtual void publish() = 0;
+    FieldMessages messages_;
+};
+
+// The way in: which of the three the form edits, the connection section's
+// icon for it, and the element a television's form starts in.
 class PlaylistFormModePart : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
@@ -102,7 +194,9 @@ class PlaylistFormModePart : public PlaylistFormPart {
     Q_PROPERTY(bool m3uFile READ m3uFile NOTIFY changed)
     // "server", "link", "folder", or "folderOff" for a file without a picker.
     Q_PROPERTY(QString connectionIcon READ connectionIcon NOTIFY changed)
-    // The field a television's form starts in.
+    // The first actionable element of the way in, where a television's
+    // form starts: its first field, the file's button, or the action of the
+    // notice that files cannot be picked here.
     Q_PROPERTY(QString firstFieldKey READ firstFieldKey NOTIFY changed)
 public:
     struct State {
@@ -112,7 +206,8 @@ public:
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    // The way in; `hasFile`: the file way in shows a file's card.
+    void showWay(PlaylistFormMode mode, bool canPickFiles, bool hasFile);
 
     QString name() const { return state_.name; }
     bool xtream() const { return state_.name == QStringLiteral("xtream"); }
@@ -125,9 +220,11 @@ private:
     State state_;
 };
 
-// The Xtream login: its three fields, whether the password is hidden, and
-// the fields' messages.
-class PlaylistXtreamFields : public PlaylistFormPart {
+// The Xtream login: its three fields, whether the password is hidden, the
+// rules of the fields and their messages. The fields count only while the
+// login is the way in. An edited login keeps its stored password while the
+// field stays empty, unless the submit found none stored.
+class PlaylistXtreamFields : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -145,27 +242,57 @@ public:
         QString serverMessage, usernameMessage, passwordMessage;
         bool operator==(const State &) const = default;
     };
-    using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    PlaylistXtreamFields(const AppLocalizations &l10n, bool editing, QObject *parent);
 
-    QString serverText() const { return state_.server; }
-    QString usernameText() const { return state_.username; }
-    QString passwordText() const { return state_.password; }
-    bool obscurePassword() const { return state_.obscurePassword; }
-    QString serverMessage() const { return state_.serverMessage; }
-    QString usernameMessage() const { return state_.usernameMessage; }
-    QString passwordMessage() const { return state_.passwordMessage; }
+    QString serverText() const { return server_; }
+    QString usernameText() const { return username_; }
+    QString passwordText() const { return password_; }
+    bool obscurePassword() const { return obscure_; }
+    QString serverMessage() const { return shown_.serverMessage; }
+    QString usernameMessage() const { return shown_.usernameMessage; }
+    QString passwordMessage() const { return shown_.passwordMessage; }
     void setServerText(const QString &text);
     void setUsernameText(const QString &text);
     void setPasswordText(const QString &text);
+    void fillLogin(const QString &server, const QString &username, const QString &password);
+    Q_INVOKABLE void showPassword(bool shown);
+    // The server field was left: its text is whole.
+    Q_INVOKABLE void leaveServerField();
+
+    void setLinkTaker(LoginLinkReader::Taker take) { links_.setTaker(std::move(take)); }
+    // Whether the login is the way in.
+    void setCounted(bool counted);
+    bool storedPasswordMissing() const { return storedPasswordMissing_; }
+    void setStoredPasswordMissing(bool missing);
+
+    // The issue of a field of the login now; none while it does not count.
+    std::optional<InputIssue> issue(FormField field) const;
+    // The issues of the login by field; keeps the values it accepted for
+    // draftInto().
+    QMap<FormField, InputIssue> validate();
+    // The server, username and password the last validate() accepted.
+    void draftInto(PlaylistDraft &draft) const;
+    // The server's host, the host of what was typed, else "Xtream".
+    QString defaultName() const;
 
 private:
-    State state_;
+    void publish() override;
+
+    LoginLinkReader links_;
+    bool editing_ = false;
+    bool counted_ = true;
+    QString server_, username_, password_;
+    bool obscure_ = true;
+    bool storedPasswordMissing_ = false;
+    Validated<XtreamServer> lastServer_;
+    Validated<QString> lastUsername_, lastPassword_;
+    State shown_;
 };
 
-// The M3U source: the link field and the picked or stored file, with their
-// messages.
-class PlaylistM3uFields : public PlaylistFormPart {
+// The M3U source: the link field, and the picked file or the edited
+// playlist's stored one, with their rules and messages. Each counts only
+// while it is the way in.
+class PlaylistM3uFields : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -187,24 +314,52 @@ public:
         bool noPickerShown = false;
         bool operator==(const State &) const = default;
     };
-    using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    PlaylistM3uFields(const AppLocalizations &l10n, bool canPickFiles, QObject *parent);
 
-    QString urlText() const { return state_.url; }
-    QString urlMessage() const { return state_.urlMessage; }
-    QString fileName() const { return state_.fileName; }
-    QString fileMessage() const { return state_.fileMessage; }
-    bool fileCardShown() const { return state_.fileCardShown; }
-    bool fileChooserShown() const { return state_.fileChooserShown; }
-    bool noPickerShown() const { return state_.noPickerShown; }
+    QString urlText() const { return url_; }
+    QString urlMessage() const { return shown_.urlMessage; }
+    // The picked file's base name (from its path, else its reported name),
+    // else the stored file's; empty without one.
+    QString fileName() const;
+    QString fileMessage() const { return shown_.fileMessage; }
+    bool fileCardShown() const { return shown_.fileCardShown; }
+    bool fileChooserShown() const { return shown_.fileChooserShown; }
+    bool noPickerShown() const { return shown_.noPickerShown; }
     void setUrlText(const QString &text);
+    // The link field was left: its text is whole.
+    Q_INVOKABLE void leaveUrlField();
+
+    void setLinkTaker(LoginLinkReader::Taker take) { links_.setTaker(std::move(take)); }
+    // The link and file of the edited playlist.
+    void takeStored(const QString &url, std::optional<QString> filePath);
+    void setMode(PlaylistFormMode mode);
+    const std::optional<M3uUpload> &pickedFile() const { return picked_; }
+    void setPickedFile(M3uUpload file);
+
+    // The issue of the link or the file now; none while it does not count.
+    std::optional<InputIssue> issue(FormField field) const;
+    // The issues of the source by field; keeps the link it accepted.
+    QMap<FormField, InputIssue> validate();
+    // The link the last validate() accepted.
+    void draftInto(PlaylistDraft &draft) const;
+    // The link's host, the file's name without its extension, else "M3U".
+    QString defaultName() const;
 
 private:
-    State state_;
+    void publish() override;
+
+    LoginLinkReader links_;
+    bool canPickFiles_ = true;
+    PlaylistFormMode mode_ = PlaylistFormMode::m3uUrl;
+    QString url_;
+    std::optional<M3uUpload> picked_;
+    std::optional<QString> storedFile_;
+    Validated<QString> lastUrl_;
+    State shown_;
 };
 
-// The playlist's name and its message.
-class PlaylistNameField : public PlaylistFormPart {
+// The playlist's name, its rule and its message.
+class PlaylistNameField : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -215,22 +370,27 @@ public:
         QString text, message;
         bool operator==(const State &) const = default;
     };
-    using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    PlaylistNameField(const AppLocalizations &l10n, QObject *parent);
 
-    QString text() const { return state_.text; }
-    QString message() const { return state_.message; }
+    QString text() const { return text_; }
+    QString message() const { return shown_.message; }
     void setText(const QString &text);
+    std::optional<InputIssue> issue() const;
+    // The typed name, cleaned, else `fallback`.
+    QString value(const QString &fallback) const;
 
 private:
-    State state_;
+    void publish() override;
+
+    QString text_;
+    State shown_;
 };
 
 // The guide rows as a list the screen repeats: each row's link and its
-// message (roles "link" and "message"). The rows are places: a removed row
-// takes the last place away and the rows after it change their values, so
-// the rows before it and their focus stay; typing in a row changes only
-// that row.
+// message (roles "link" and "message"), with the rows' rule and the get.php
+// link a row may hold. The rows are places: a removed row takes the last
+// place away and the rows after it change their values, so the rows before
+// it and their focus stay; typing in a row changes only that row.
 class PlaylistGuideRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -238,36 +398,60 @@ class PlaylistGuideRows : public QAbstractListModel {
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY limitsChanged)
     Q_PROPERTY(bool canRemove READ canRemove NOTIFY limitsChanged)
 public:
+    static constexpr int maxRows = 5;
     enum Role { LinkRole = Qt::UserRole + 1, MessageRole };
     struct Row {
         QString link, message;
         bool operator==(const Row &) const = default;
     };
-    explicit PlaylistGuideRows(PlaylistFormModel &form);
-    void refresh();
+    PlaylistGuideRows(const AppLocalizations &l10n, QObject *parent);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    bool canAdd() const { return canAdd_; }
-    bool canRemove() const { return canRemove_; }
-    const QList<Row> &rows() const { return rows_; }
+    bool canAdd() const { return texts_.size() < maxRows; }
+    bool canRemove() const { return texts_.size() >= 2; }
+    // The rows' texts as typed.
+    const QStringList &texts() const { return texts_; }
+
+    Q_INVOKABLE void edit(int row, const QString &text);
+    Q_INVOKABLE void append();
+    Q_INVOKABLE void drop(int row);
+    // A row was left: its text is whole.
+    Q_INVOKABLE void leaveRow(int row);
+    // The rows from `links`: the first five, or one empty row.
+    void setLinks(const QStringList &links);
+
+    void setLinkTaker(LoginLinkReader::Taker take) { links_.setTaker(std::move(take)); }
+    void showIssues();
+    // The issue shown under a row: none before the first submit.
+    std::optional<InputIssue> rowIssue(int row) const;
+    QStringList messages() const;
+    // The first row's issue now, and its message once shown.
+    std::optional<InputIssue> issue() const;
+    QString message() const;
+    // The valid links of the rows, in their order.
+    QStringList links() const;
 
 signals:
     void limitsChanged();
 
 private:
-    PlaylistFormModel &form_;
+    void publish();
+
+    FieldMessages messages_;
+    LoginLinkReader links_;
+    QStringList texts_{QString()};
     QList<Row> rows_;
     bool canAdd_ = false;
     bool canRemove_ = false;
 };
 
-// The playback and advanced options: the user agent (with the custom one
-// and its message), the encoding, whether the advanced options are open,
-// the live format, the certificate switch, the refresh, the catch-up style
-// and its correction.
-class PlaylistFormOptions : public PlaylistFormPart {
+// The playback and advanced options: the user agent (with the custom one,
+// its rule and its message), the encoding, whether the advanced options are
+// open, the live format, the certificate switch, the refresh, the catch-up
+// style and its correction.
+class PlaylistFormOptions : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -282,44 +466,94 @@ class PlaylistFormOptions : public PlaylistFormPart {
     Q_PROPERTY(QString liveFormatName READ liveFormatName NOTIFY changed)
     Q_PROPERTY(bool allowBadCert READ allowBadCert WRITE setAllowBadCert NOTIFY changed)
     // 0 is the application's default.
-    Q_PROPERTY(int refreshHours READ refreshHours NOTIFY changed)
+    Q_PROPERTY(int refreshHours READ refreshHoursValue NOTIFY changed)
     Q_PROPERTY(QString catchupStyleName READ catchupStyleName NOTIFY changed)
     Q_PROPERTY(torvel::PlaylistCorrectionView correction READ correction NOTIFY changed)
 public:
+    static constexpr double correctionLimitH = 12.0;
     struct State {
-        QString userAgentName, customUserAgent, userAgentMessage, encodingName;
-        bool advancedOpen = false;
+        QString userAgentMessage;
         bool loginOptionsShown = false;
-        QString liveFormatName;
-        bool allowBadCert = false;
-        int refreshHours = 0;
-        QString catchupStyleName;
         PlaylistCorrectionView correction;
         bool operator==(const State &) const = default;
     };
-    using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    PlaylistFormOptions(const AppLocalizations &l10n, bool advancedOpen, QObject *parent);
 
-    QString userAgentName() const { return state_.userAgentName; }
-    bool customUserAgent() const { return state_.userAgentName == QStringLiteral("custom"); }
-    QString customUserAgentText() const { return state_.customUserAgent; }
-    QString userAgentMessage() const { return state_.userAgentMessage; }
-    QString encodingName() const { return state_.encodingName; }
-    bool advancedOpen() const { return state_.advancedOpen; }
-    bool loginOptionsShown() const { return state_.loginOptionsShown; }
-    QString liveFormatName() const { return state_.liveFormatName; }
-    bool allowBadCert() const { return state_.allowBadCert; }
-    int refreshHours() const { return state_.refreshHours; }
-    QString catchupStyleName() const { return state_.catchupStyleName; }
-    PlaylistCorrectionView correction() const { return state_.correction; }
-    QString correctionText() const { return state_.correction.text; }
-    bool canStepCorrectionDown() const { return state_.correction.canStepDown; }
-    bool canStepCorrectionUp() const { return state_.correction.canStepUp; }
+    UaChoice uaChoice() const { return uaChoice_; }
+    QString userAgentName() const { return enumText(uaChoice_); }
+    bool customUserAgent() const { return uaChoice_ == UaChoice::custom; }
+    QString customUserAgentText() const { return customUa_; }
+    QString userAgentMessage() const { return shown_.userAgentMessage; }
+    TextEncoding encoding() const { return encoding_; }
+    QString encodingName() const { return enumText(encoding_); }
+    bool advancedOpen() const { return advancedOpen_; }
+    bool loginOptionsShown() const { return shown_.loginOptionsShown; }
+    LiveFormat liveFormat() const { return liveFormat_; }
+    QString liveFormatName() const { return enumText(liveFormat_); }
+    bool allowBadCert() const { return allowBadCert_; }
+    std::optional<std::int64_t> refreshHours() const { return refreshHours_; }
+    int refreshHoursValue() const { return int(refreshHours_.value_or(0)); }
+    CatchupStyle catchupStyle() const { return catchupStyle_; }
+    QString catchupStyleName() const { return enumText(catchupStyle_); }
+    double catchupCorrectionH() const { return correctionH_; }
+    PlaylistCorrectionView correction() const { return shown_.correction; }
+    QString correctionText() const { return shown_.correction.text; }
+
+    void setUaChoice(UaChoice choice);
     void setCustomUserAgentText(const QString &text);
+    void setEncoding(TextEncoding encoding);
+    void toggleAdvanced();
+    void setLiveFormat(LiveFormat format);
     void setAllowBadCert(bool allow);
+    void setRefreshHours(std::optional<std::int64_t> hours);
+    void setCatchupStyle(CatchupStyle style);
+    // -0.5 or +0.5, kept inside -12..12.
+    void stepCorrection(int direction);
+
+    Q_INVOKABLE void chooseUserAgent(const QString &name);
+    Q_INVOKABLE void chooseEncoding(const QString &name);
+    Q_INVOKABLE void flipAdvanced() { toggleAdvanced(); }
+    Q_INVOKABLE void chooseLiveFormat(const QString &name);
+    // 0 is the application's default.
+    Q_INVOKABLE void chooseRefreshHours(int hours);
+    Q_INVOKABLE void chooseCatchupStyle(const QString &name);
+    Q_INVOKABLE void stepCorrectionBy(int direction) { stepCorrection(direction); }
+
+    // The options of the edited playlist.
+    void takeStored(const Playlist &playlist);
+    // Whether the login is the way in.
+    void setLoginMode(bool login);
+    // The custom agent's issue now.
+    std::optional<InputIssue> issue() const;
+    std::optional<QString> resolvedUserAgent() const;
+    void draftInto(PlaylistDraft &draft) const;
 
 private:
-    State state_;
+    void publish() override;
+    // Every change of an option signals; the views that follow from the
+    // options signal when they differ.
+    void changedOption();
+    template <class T>
+    void setOption(T &option, T value)
+    {
+        if (option == value)
+            return;
+        option = std::move(value);
+        changedOption();
+    }
+
+    const AppLocalizations &l10n_;
+    bool login_ = true;
+    UaChoice uaChoice_ = UaChoice::appDefault;
+    QString customUa_;
+    TextEncoding encoding_ = TextEncoding::utf8;
+    bool advancedOpen_ = false;
+    LiveFormat liveFormat_ = LiveFormat::ts;
+    bool allowBadCert_ = false;
+    std::optional<std::int64_t> refreshHours_;
+    CatchupStyle catchupStyle_ = CatchupStyle::path;
+    double correctionH_ = 0.0;
+    State shown_;
 };
 
 // What stands above the form and in its footer: the check's progress, the
@@ -341,7 +575,7 @@ public:
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    void showState(State next) { show(state_, std::move(next)); }
 
     bool checking() const { return state_.checking; }
     PlaylistBannerView banner() const { return state_.banner; }
@@ -369,18 +603,17 @@ public:
         QString name = QStringLiteral("none");
         QString title, message;
         bool certificateProblem = false;
-        QString icon = QStringLiteral("cloudOff");
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
-    void refresh();
+    void showState(State next) { show(state_, std::move(next)); }
 
     bool shown() const { return state_.name != QStringLiteral("none"); }
     bool unreachable() const { return state_.name == QStringLiteral("unreachable"); }
     QString title() const { return state_.title; }
     QString message() const { return state_.message; }
     bool certificateProblem() const { return state_.certificateProblem; }
-    QString icon() const { return state_.icon; }
+    QString icon() const { return state_.certificateProblem ? QStringLiteral("lock") : QStringLiteral("cloudOff"); }
 
 private:
     State state_;

@@ -3,17 +3,23 @@
 // expired, then the provider's word), the four detail values, when a new
 // stored login clears a refused one, the body of each stage of the choice;
 // the check's times, chips, details, summary with its plural forms, and the
-// rows in item order whatever order the results came in.
+// rows in item order whatever order the results came in. And what a
+// language change signals on the playlist pages.
 
 #include "ui/playlists/connection_check_screen.h"
 #include "ui/playlists/connection_check_screen_rules.h"
 #include "ui/playlists/playlist_details_screen.h"
 #include "ui/playlists/playlist_details_screen_rules.h"
+#include "ui/playlists/playlist_form_page.h"
 
 #include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/theme.h"
 
 #include "support/scoped_time_zone.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +453,39 @@ TEST(ConnectionCheckRules, RowsStayInItemOrderWhateverTheFinishingOrder)
     const QVariantList waiting = checkRows(rulesEn(), {}, false);
     for (const QVariant &v : waiting)
         EXPECT_EQ(v.value<CheckRowView>().chipText, QStringLiteral("Waiting"));
+}
+
+// A language change re-evaluates a page's texts through their own notify
+// signal; the page's location signal stays for a new location or id.
+TEST(PlaylistPages, ALanguageChangeNotifiesTheTextsAndLeavesTheLocationAlone)
+{
+    PlaylistDetailsScreen account;
+    ConnectionCheckScreen check;
+    PlaylistFormPage form;
+    const struct {
+        const char *name;
+        ScreenPage *page;
+        const char *property;
+    } cases[] = {
+        {"account labels", &account, "labels"},       {"check title", &check, "title"},
+        {"check run again", &check, "runAgainLabel"}, {"form labels", &form, "labels"},
+        {"form guide note", &form, "guideNote"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        L10nTexts arabic(AppLanguage::ar, nullptr);
+        const QMetaObject *meta = c.page->metaObject();
+        const QMetaProperty property = meta->property(meta->indexOfProperty(c.property));
+        ASSERT_TRUE(property.hasNotifySignal());
+        QSignalSpy texts(c.page, property.notifySignal());
+        QSignalSpy location(c.page, &ScreenPage::pageChanged);
+        const QVariant english = property.read(c.page);
+        c.page->setTexts(&arabic);
+        EXPECT_NE(property.read(c.page), english);
+        EXPECT_GE(texts.count(), 1);
+        EXPECT_EQ(location.count(), 0);
+        c.page->setTexts(nullptr);
+    }
 }
 
 } // namespace

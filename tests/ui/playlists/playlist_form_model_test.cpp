@@ -181,9 +181,9 @@ protected:
 
     static void fillXtream(PlaylistFormModel &m, const QString &user = QStringLiteral("alice"))
     {
-        m.setServerText(QStringLiteral("http://10.0.0.5:8080"));
-        m.setUsernameText(user);
-        m.setPasswordText(QStringLiteral("s3cret"));
+        m.xtreamPart()->setServerText(QStringLiteral("http://10.0.0.5:8080"));
+        m.xtreamPart()->setUsernameText(user);
+        m.xtreamPart()->setPasswordText(QStringLiteral("s3cret"));
     }
     void runFrames()
     {
@@ -227,63 +227,67 @@ TEST_F(PlaylistFormTest, FieldMessagesShowOnlyAfterTheFirstSubmitAndFollowTheTex
         std::function<void(PlaylistFormModel &)> mend;
     } cases[] = {
         {"empty server", PlaylistFormMode::xtream, [](PlaylistFormModel &) {}, FormField::server,
-         "This field is required", [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("panel.example")); }},
+         "This field is required",
+         [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(QStringLiteral("panel.example")); }},
         {"server with a space", PlaylistFormMode::xtream,
-         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://pan el.example")); }, FormField::server,
-         "Remove the spaces", [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://panel.example")); }},
+         [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(QStringLiteral("http://pan el.example")); },
+         FormField::server, "Remove the spaces",
+         [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(QStringLiteral("http://panel.example")); }},
         {"ftp server",
          PlaylistFormMode::xtream,
-         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("ftp://panel.example")); },
+         [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(QStringLiteral("ftp://panel.example")); },
          FormField::server,
          "Only http:// or https:// links are allowed",
          {}},
         {"login inside the address",
          PlaylistFormMode::xtream,
-         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://ann:pw@panel.example")); },
+         [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(QStringLiteral("http://ann:pw@panel.example")); },
          FormField::server,
          "Enter the address without the username and password",
          {}},
         {"bad port",
          PlaylistFormMode::xtream,
-         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://panel.example:99999")); },
+         [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(QStringLiteral("http://panel.example:99999")); },
          FormField::server,
          "Invalid port",
          {}},
         {"user name with a tab", PlaylistFormMode::xtream,
-         [](PlaylistFormModel &m) { m.setUsernameText(QStringLiteral("al\tice")); }, FormField::username,
-         "Remove the control characters", [](PlaylistFormModel &m) { m.setUsernameText(QStringLiteral("alice")); }},
+         [](PlaylistFormModel &m) { m.xtreamPart()->setUsernameText(QStringLiteral("al\tice")); }, FormField::username,
+         "Remove the control characters",
+         [](PlaylistFormModel &m) { m.xtreamPart()->setUsernameText(QStringLiteral("alice")); }},
         {"empty password", PlaylistFormMode::xtream, [](PlaylistFormModel &) {}, FormField::password,
-         "This field is required", [](PlaylistFormModel &m) { m.setPasswordText(QStringLiteral("pw")); }},
+         "This field is required", [](PlaylistFormModel &m) { m.xtreamPart()->setPasswordText(QStringLiteral("pw")); }},
         {"61 characters of name", PlaylistFormMode::m3uUrl,
-         [](PlaylistFormModel &m) { m.setNameText(QString(61, u'n')); }, FormField::name, "Too long",
-         [](PlaylistFormModel &m) { m.setNameText(QString(60, u'n')); }},
+         [](PlaylistFormModel &m) { m.namePart()->setText(QString(61, u'n')); }, FormField::name, "Too long",
+         [](PlaylistFormModel &m) { m.namePart()->setText(QString(60, u'n')); }},
         {"61 code points of emoji", PlaylistFormMode::m3uUrl,
-         [](PlaylistFormModel &m) { m.setNameText(QString(QStringLiteral("😀")).repeated(61)); }, FormField::name,
-         "Too long", [](PlaylistFormModel &m) { m.setNameText(QString(QStringLiteral("😀")).repeated(60)); }},
+         [](PlaylistFormModel &m) { m.namePart()->setText(QString(QStringLiteral("😀")).repeated(61)); },
+         FormField::name, "Too long",
+         [](PlaylistFormModel &m) { m.namePart()->setText(QString(QStringLiteral("😀")).repeated(60)); }},
         {"accented custom agent", PlaylistFormMode::m3uUrl,
          [](PlaylistFormModel &m) {
-             m.setUaChoice(UaChoice::custom);
-             m.setCustomUserAgentText(QStringLiteral("Lecteur/1 é"));
+             m.optionsPart()->setUaChoice(UaChoice::custom);
+             m.optionsPart()->setCustomUserAgentText(QStringLiteral("Lecteur/1 é"));
          },
          FormField::userAgent, "Invalid value",
-         [](PlaylistFormModel &m) { m.setCustomUserAgentText(QStringLiteral("Lecteur/1")); }},
+         [](PlaylistFormModel &m) { m.optionsPart()->setCustomUserAgentText(QStringLiteral("Lecteur/1")); }},
         {"custom agent with a tab", PlaylistFormMode::m3uUrl,
          [](PlaylistFormModel &m) {
-             m.setUaChoice(UaChoice::custom);
-             m.setCustomUserAgentText(QStringLiteral("Box\tOne"));
+             m.optionsPart()->setUaChoice(UaChoice::custom);
+             m.optionsPart()->setCustomUserAgentText(QStringLiteral("Box\tOne"));
          },
          FormField::userAgent, "Remove the control characters",
-         [](PlaylistFormModel &m) { m.setUaChoice(UaChoice::vlc); }},
+         [](PlaylistFormModel &m) { m.optionsPart()->setUaChoice(UaChoice::vlc); }},
         {"second guide row not http", PlaylistFormMode::m3uUrl,
          [](PlaylistFormModel &m) {
-             m.addEpgRow();
-             m.setEpgRowText(1, QStringLiteral("ftp://guide.example/x.xml"));
+             m.guidePart()->append();
+             m.guidePart()->edit(1, QStringLiteral("ftp://guide.example/x.xml"));
          },
          FormField::epg, "Only http:// or https:// links are allowed",
-         [](PlaylistFormModel &m) { m.setEpgRowText(1, QString()); }},
+         [](PlaylistFormModel &m) { m.guidePart()->edit(1, QString()); }},
         {"empty playlist link",
          PlaylistFormMode::m3uUrl,
-         [](PlaylistFormModel &m) { m.setM3uUrlText(QString()); },
+         [](PlaylistFormModel &m) { m.m3uPart()->setUrlText(QString()); },
          FormField::m3uUrl,
          "This field is required",
          {}},
@@ -298,7 +302,7 @@ TEST_F(PlaylistFormTest, FieldMessagesShowOnlyAfterTheFirstSubmitAndFollowTheTex
         auto m = addXtream();
         m->setMode(c.mode);
         if (c.mode == PlaylistFormMode::m3uUrl && c.field != FormField::m3uUrl)
-            m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+            m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
         c.fill(*m);
         for (FormField f : {FormField::server, FormField::username, FormField::password, FormField::m3uUrl,
                             FormField::m3uFile, FormField::name, FormField::epg, FormField::userAgent})
@@ -308,7 +312,7 @@ TEST_F(PlaylistFormTest, FieldMessagesShowOnlyAfterTheFirstSubmitAndFollowTheTex
         EXPECT_EQ(m->fieldMessage(c.field), QString::fromUtf8(c.message)) << c.name;
         EXPECT_EQ(prober->calls, 0) << c.name;
         if (c.field == FormField::epg) {
-            EXPECT_EQ(m->epgRowIssue(1), InputIssue::notHttp) << c.name;
+            EXPECT_EQ(m->guidePart()->rowIssue(1), InputIssue::notHttp) << c.name;
         }
         if (c.mend) {
             c.mend(*m);
@@ -320,25 +324,25 @@ TEST_F(PlaylistFormTest, FieldMessagesShowOnlyAfterTheFirstSubmitAndFollowTheTex
 TEST_F(PlaylistFormTest, AFailedSubmitFocusesTheFirstFieldWithAnIssueInFormOrder)
 {
     auto m = addXtream();
-    m->setUsernameText(QStringLiteral("alice"));
-    m->setNameText(QString(61, u'n'));
+    m->xtreamPart()->setUsernameText(QStringLiteral("alice"));
+    m->namePart()->setText(QString(61, u'n'));
     runTask(m->submit());
     EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-server-field")});
 
     focus.clear();
-    m->setServerText(QStringLiteral("panel.example"));
+    m->xtreamPart()->setServerText(QStringLiteral("panel.example"));
     runTask(m->submit());
     EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-password-field")});
 
     focus.clear();
-    m->setPasswordText(QStringLiteral("pw"));
+    m->xtreamPart()->setPasswordText(QStringLiteral("pw"));
     runTask(m->submit());
     EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-name-field")});
 
     // Guide rows and the custom agent move no focus.
     focus.clear();
-    m->setNameText(QString());
-    m->setEpgRowText(0, QStringLiteral("ftp://guide.example"));
+    m->namePart()->setText(QString());
+    m->guidePart()->edit(0, QStringLiteral("ftp://guide.example"));
     runTask(m->submit());
     EXPECT_EQ(focus, QStringList{});
     EXPECT_EQ(prober->calls, 0);
@@ -375,12 +379,12 @@ TEST_F(PlaylistFormTest, AnEmptyNameTakesOneFromTheSource)
         auto m = addXtream();
         m->setMode(c.mode);
         if (c.mode == PlaylistFormMode::xtream)
-            m->setServerText(c.text);
+            m->xtreamPart()->setServerText(c.text);
         else if (c.mode == PlaylistFormMode::m3uUrl)
-            m->setM3uUrlText(c.text);
+            m->m3uPart()->setUrlText(c.text);
         else
             runTask(m->pickFile());
-        m->setNameText(QStringLiteral("   "));
+        m->namePart()->setText(QStringLiteral("   "));
         m->validateAll();
         EXPECT_EQ(m->defaultName(), QString::fromUtf8(c.expected)) << c.name;
         EXPECT_EQ(m->buildDraft().name, QString::fromUtf8(c.expected)) << c.name;
@@ -421,14 +425,16 @@ TEST_F(PlaylistFormTest, ATypedGetLinkIsReadOnlyOnceTheFieldIsLeft)
 {
     struct Case {
         const char *name;
-        UrlFieldRole role;
+        std::function<void(PlaylistFormModel &)> leave;
         std::function<void(PlaylistFormModel &, const QString &)> type;
         std::function<QString(const PlaylistFormModel &)> text;
     } cases[] = {
-        {"link field", UrlFieldRole::m3uUrl, [](PlaylistFormModel &m, const QString &t) { m.setM3uUrlText(t); },
-         [](const PlaylistFormModel &m) { return m.m3uUrlText(); }},
-        {"guide row", UrlFieldRole::epg, [](PlaylistFormModel &m, const QString &t) { m.setEpgRowText(0, t); },
-         [](const PlaylistFormModel &m) { return m.epgRows().value(0); }},
+        {"link field", [](PlaylistFormModel &m) { m.m3uPart()->leaveUrlField(); },
+         [](PlaylistFormModel &m, const QString &t) { m.m3uPart()->setUrlText(t); },
+         [](const PlaylistFormModel &m) { return m.m3uPart()->urlText(); }},
+        {"guide row", [](PlaylistFormModel &m) { m.guidePart()->leaveRow(0); },
+         [](PlaylistFormModel &m, const QString &t) { m.guidePart()->edit(0, t); },
+         [](const PlaylistFormModel &m) { return m.guidePart()->texts().value(0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,10 +444,10 @@ TEST_F(PlaylistFormTest, ATypedGetLinkIsReadOnlyOnceTheFieldIsLeft)
         EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl) << "still the M3U link while it is typed";
         EXPECT_EQ(c.text(*m), kGetLink) << "every key landed in the field";
         EXPECT_FALSE(m->linkFilled());
-        m->leaveUrlField(c.role, 0);
+        c.leave(*m);
         EXPECT_EQ(m->mode(), PlaylistFormMode::xtream);
-        EXPECT_EQ(m->usernameText(), QStringLiteral("ann"));
-        EXPECT_EQ(m->passwordText(), QStringLiteral("p/w")) << "the whole password, not its first letter";
+        EXPECT_EQ(m->xtreamPart()->usernameText(), QStringLiteral("ann"));
+        EXPECT_EQ(m->xtreamPart()->passwordText(), QStringLiteral("p/w")) << "the whole password, not its first letter";
         EXPECT_TRUE(m->linkFilled());
     }
 }
@@ -453,19 +459,19 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
         std::function<void(PlaylistFormModel &)> type;
         std::function<QString(const PlaylistFormModel &)> emptied;
     } cases[] = {
-        {"link field", [](PlaylistFormModel &m) { m.setM3uUrlText(kGetLink); },
-         [](const PlaylistFormModel &m) { return m.m3uUrlText(); }},
-        {"guide row", [](PlaylistFormModel &m) { m.setEpgRowText(0, kGetLink); },
-         [](const PlaylistFormModel &m) { return m.epgRows().value(0); }},
-        {"server field", [](PlaylistFormModel &m) { m.setServerText(kGetLink); }, {}},
+        {"link field", [](PlaylistFormModel &m) { m.m3uPart()->setUrlText(kGetLink); },
+         [](const PlaylistFormModel &m) { return m.m3uPart()->urlText(); }},
+        {"guide row", [](PlaylistFormModel &m) { m.guidePart()->edit(0, kGetLink); },
+         [](const PlaylistFormModel &m) { return m.guidePart()->texts().value(0); }},
+        {"server field", [](PlaylistFormModel &m) { m.xtreamPart()->setServerText(kGetLink); }, {}},
     };
     for (const Case &c : cases) {
         auto m = addM3u();
         c.type(*m);
         EXPECT_EQ(m->mode(), PlaylistFormMode::xtream) << c.name;
-        EXPECT_EQ(m->serverText(), QStringLiteral("http://panel.example:8080")) << c.name;
-        EXPECT_EQ(m->usernameText(), QStringLiteral("ann")) << c.name;
-        EXPECT_EQ(m->passwordText(), QStringLiteral("p/w")) << c.name;
+        EXPECT_EQ(m->xtreamPart()->serverText(), QStringLiteral("http://panel.example:8080")) << c.name;
+        EXPECT_EQ(m->xtreamPart()->usernameText(), QStringLiteral("ann")) << c.name;
+        EXPECT_EQ(m->xtreamPart()->passwordText(), QStringLiteral("p/w")) << c.name;
         EXPECT_TRUE(m->linkFilled()) << c.name;
         if (c.emptied) {
             EXPECT_EQ(c.emptied(*m), QString()) << c.name;
@@ -474,10 +480,10 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
 
     // The route's link is read the same way; any other text is a server.
     auto linked = addXtream(QStringLiteral("  ") + kGetLink + QStringLiteral(" "));
-    EXPECT_EQ(linked->usernameText(), QStringLiteral("ann"));
+    EXPECT_EQ(linked->xtreamPart()->usernameText(), QStringLiteral("ann"));
     EXPECT_TRUE(linked->linkFilled());
     auto plain = addXtream(QStringLiteral(" panel.example:8080 "));
-    EXPECT_EQ(plain->serverText(), QStringLiteral("panel.example:8080"));
+    EXPECT_EQ(plain->xtreamPart()->serverText(), QStringLiteral("panel.example:8080"));
     EXPECT_FALSE(plain->linkFilled());
 
     // A submit clears the success notice.
@@ -491,12 +497,12 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
     p.kind = PlaylistKind::m3uUrl;
     p.m3uUrl = QStringLiteral("http://lists.example/tv.m3u");
     auto m = form(editPlaylistFormParams(en, p));
-    m->setM3uUrlText(kGetLink);
+    m->m3uPart()->setUrlText(kGetLink);
     EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl);
     EXPECT_TRUE(m->linkRefused());
-    EXPECT_EQ(m->m3uUrlText(), kGetLink);
-    EXPECT_EQ(m->usernameText(), QString());
-    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    EXPECT_EQ(m->m3uPart()->urlText(), kGetLink);
+    EXPECT_EQ(m->xtreamPart()->usernameText(), QString());
+    m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
     EXPECT_TRUE(m->linkRefused()) << "stays for the visit";
 }
 
@@ -529,19 +535,19 @@ TEST_F(PlaylistFormTest, EditingPrefillsTheFormFromThePlaylist)
     for (const Agent &a : agents) {
         p.userAgent = a.stored;
         auto m = form(editPlaylistFormParams(en, p));
-        EXPECT_EQ(m->uaChoice(), a.choice);
-        EXPECT_EQ(m->customUserAgentText(), QString::fromUtf8(a.custom));
-        EXPECT_EQ(m->resolvedUserAgent(), a.stored);
+        EXPECT_EQ(m->optionsPart()->uaChoice(), a.choice);
+        EXPECT_EQ(m->optionsPart()->customUserAgentText(), QString::fromUtf8(a.custom));
+        EXPECT_EQ(m->optionsPart()->resolvedUserAgent(), a.stored);
     }
     auto m = form(editPlaylistFormParams(en, p));
     EXPECT_FALSE(m->modePickerShown());
-    EXPECT_TRUE(m->advancedOpen());
+    EXPECT_TRUE(m->optionsPart()->advancedOpen());
     EXPECT_EQ(m->mode(), PlaylistFormMode::xtream);
-    EXPECT_EQ(m->serverText(), QStringLiteral("http://10.0.0.5:8080"));
-    EXPECT_EQ(m->usernameText(), QStringLiteral("alice"));
-    EXPECT_EQ(m->passwordText(), QString());
-    EXPECT_EQ(m->nameText(), QStringLiteral("Home"));
-    EXPECT_EQ(m->epgRows(), p.headerEpgUrls) << "the header's links when it has none of its own";
+    EXPECT_EQ(m->xtreamPart()->serverText(), QStringLiteral("http://10.0.0.5:8080"));
+    EXPECT_EQ(m->xtreamPart()->usernameText(), QStringLiteral("alice"));
+    EXPECT_EQ(m->xtreamPart()->passwordText(), QString());
+    EXPECT_EQ(m->namePart()->text(), QStringLiteral("Home"));
+    EXPECT_EQ(m->guidePart()->texts(), p.headerEpgUrls) << "the header's links when it has none of its own";
     EXPECT_EQ(m->formUid(), QStringLiteral("uid-3"));
 
     // An empty password field passes and keeps the saved password.
@@ -554,12 +560,12 @@ TEST_F(PlaylistFormTest, EditingPrefillsTheFormFromThePlaylist)
     EXPECT_EQ(kept.catchupCorrectionH, -1.5);
     EXPECT_EQ(kept.encoding, TextEncoding::latin1);
     EXPECT_TRUE(kept.allowBadCert);
-    m->setPasswordText(QStringLiteral(" n3w "));
+    m->xtreamPart()->setPasswordText(QStringLiteral(" n3w "));
     m->validateAll();
     EXPECT_EQ(m->buildDraft().password, QStringLiteral("n3w"));
 
     p.epgUrls = {QStringLiteral("http://own.example/g.xml")};
-    EXPECT_EQ(form(editPlaylistFormParams(en, p))->epgRows(), p.epgUrls);
+    EXPECT_EQ(form(editPlaylistFormParams(en, p))->guidePart()->texts(), p.epgUrls);
 
     const PlaylistFormParams add = addM3uFormParams(en, M3uSource::file);
     EXPECT_EQ(add.initialMode, PlaylistFormMode::m3uFile);
@@ -570,43 +576,43 @@ TEST_F(PlaylistFormTest, EditingPrefillsTheFormFromThePlaylist)
 TEST_F(PlaylistFormTest, GuideRowsStepperAndAgentsKeepTheirBounds)
 {
     auto m = addM3u();
-    EXPECT_EQ(m->epgRows().size(), 1);
-    EXPECT_FALSE(m->canRemoveEpgRow());
+    EXPECT_EQ(m->guidePart()->texts().size(), 1);
+    EXPECT_FALSE(m->guidePart()->canRemove());
     for (int i = 0; i < 6; ++i)
-        m->addEpgRow();
-    EXPECT_EQ(m->epgRows().size(), 5);
-    EXPECT_FALSE(m->canAddEpgRow());
-    m->setEpgRowText(0, QStringLiteral("guide.example/a.xml"));
-    m->setEpgRowText(2, QStringLiteral("http://guide.example/c.xml"));
-    m->setEpgRowText(3, QStringLiteral("ftp://guide.example/d.xml"));
-    EXPECT_EQ(m->epgLinks(), (QStringList{QStringLiteral("http://guide.example/a.xml"),
-                                          QStringLiteral("http://guide.example/c.xml")}));
-    m->removeEpgRow(0);
-    EXPECT_EQ(m->epgRows().value(1), QStringLiteral("http://guide.example/c.xml"));
+        m->guidePart()->append();
+    EXPECT_EQ(m->guidePart()->texts().size(), 5);
+    EXPECT_FALSE(m->guidePart()->canAdd());
+    m->guidePart()->edit(0, QStringLiteral("guide.example/a.xml"));
+    m->guidePart()->edit(2, QStringLiteral("http://guide.example/c.xml"));
+    m->guidePart()->edit(3, QStringLiteral("ftp://guide.example/d.xml"));
+    EXPECT_EQ(m->guidePart()->links(), (QStringList{QStringLiteral("http://guide.example/a.xml"),
+                                                    QStringLiteral("http://guide.example/c.xml")}));
+    m->guidePart()->drop(0);
+    EXPECT_EQ(m->guidePart()->texts().value(1), QStringLiteral("http://guide.example/c.xml"));
 
     QStringList seven;
     for (int i = 0; i < 7; ++i)
         seven << QStringLiteral("http://g.example/%1.xml").arg(i);
-    m->setEpgRows(seven);
-    EXPECT_EQ(m->epgRows(), seven.mid(0, 5));
-    m->setEpgRows({});
-    EXPECT_EQ(m->epgRows(), QStringList{QString()});
+    m->guidePart()->setLinks(seven);
+    EXPECT_EQ(m->guidePart()->texts(), seven.mid(0, 5));
+    m->guidePart()->setLinks({});
+    EXPECT_EQ(m->guidePart()->texts(), QStringList{QString()});
 
-    EXPECT_EQ(m->catchupCorrectionH(), 0.0);
+    EXPECT_EQ(m->optionsPart()->catchupCorrectionH(), 0.0);
     for (int i = 0; i < 30; ++i)
-        m->stepCorrection(-1);
-    EXPECT_EQ(m->catchupCorrectionH(), -12.0);
-    m->stepCorrection(+1);
-    EXPECT_EQ(m->catchupCorrectionH(), -11.5);
+        m->optionsPart()->stepCorrection(-1);
+    EXPECT_EQ(m->optionsPart()->catchupCorrectionH(), -12.0);
+    m->optionsPart()->stepCorrection(+1);
+    EXPECT_EQ(m->optionsPart()->catchupCorrectionH(), -11.5);
 
-    m->setUaChoice(UaChoice::custom);
-    EXPECT_EQ(m->resolvedUserAgent(), std::nullopt) << "an empty custom agent stores none";
-    m->setCustomUserAgentText(QStringLiteral("  Box/2  "));
-    EXPECT_EQ(m->resolvedUserAgent(), QStringLiteral("Box/2"));
-    m->setCustomUserAgentText(QString(257, u'a'));
-    EXPECT_EQ(validateCustomUserAgent(m->customUserAgentText()).issue(), InputIssue::tooLong);
-    m->setUaChoice(UaChoice::browser);
-    EXPECT_EQ(m->resolvedUserAgent(), userAgentPreset(UaChoice::browser));
+    m->optionsPart()->setUaChoice(UaChoice::custom);
+    EXPECT_EQ(m->optionsPart()->resolvedUserAgent(), std::nullopt) << "an empty custom agent stores none";
+    m->optionsPart()->setCustomUserAgentText(QStringLiteral("  Box/2  "));
+    EXPECT_EQ(m->optionsPart()->resolvedUserAgent(), QStringLiteral("Box/2"));
+    m->optionsPart()->setCustomUserAgentText(QString(257, u'a'));
+    EXPECT_EQ(validateCustomUserAgent(m->optionsPart()->customUserAgentText()).issue(), InputIssue::tooLong);
+    m->optionsPart()->setUaChoice(UaChoice::browser);
+    EXPECT_EQ(m->optionsPart()->resolvedUserAgent(), userAgentPreset(UaChoice::browser));
     EXPECT_EQ(userAgentChipKey(UaChoice::appDefault), QStringLiteral("playlists-ua-default"));
 
     // Without a file picker the file mode cannot be chosen.
@@ -634,29 +640,29 @@ TEST_F(PlaylistFormTest, TheScreenReadsTheStateByNameAndDrivesItByName)
     EXPECT_EQ(m->modeName(), QStringLiteral("m3uUrl"));
     m->chooseMode(QStringLiteral("nonsense"));
     EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl);
-    m->chooseUserAgent(QStringLiteral("custom"));
-    m->setCustomUserAgentText(QStringLiteral("é"));
-    m->chooseRefreshHours(24);
-    EXPECT_EQ(m->refreshHours(), 24);
-    m->chooseRefreshHours(0);
-    EXPECT_EQ(m->refreshHours(), std::nullopt);
-    m->chooseEncoding(QStringLiteral("cp1256"));
-    EXPECT_EQ(m->encoding(), TextEncoding::cp1256);
-    m->chooseLiveFormat(QStringLiteral("m3u8"));
-    m->chooseCatchupStyle(QStringLiteral("php"));
-    EXPECT_EQ(m->liveFormat(), LiveFormat::m3u8);
-    EXPECT_EQ(m->catchupStyle(), CatchupStyle::php);
-    m->stepCorrectionBy(1);
-    EXPECT_EQ(m->correctionText(), isolateLtr(u"+0.5 h"));
+    m->optionsPart()->chooseUserAgent(QStringLiteral("custom"));
+    m->optionsPart()->setCustomUserAgentText(QStringLiteral("é"));
+    m->optionsPart()->chooseRefreshHours(24);
+    EXPECT_EQ(m->optionsPart()->refreshHours(), 24);
+    m->optionsPart()->chooseRefreshHours(0);
+    EXPECT_EQ(m->optionsPart()->refreshHours(), std::nullopt);
+    m->optionsPart()->chooseEncoding(QStringLiteral("cp1256"));
+    EXPECT_EQ(m->optionsPart()->encoding(), TextEncoding::cp1256);
+    m->optionsPart()->chooseLiveFormat(QStringLiteral("m3u8"));
+    m->optionsPart()->chooseCatchupStyle(QStringLiteral("php"));
+    EXPECT_EQ(m->optionsPart()->liveFormat(), LiveFormat::m3u8);
+    EXPECT_EQ(m->optionsPart()->catchupStyle(), CatchupStyle::php);
+    m->optionsPart()->stepCorrectionBy(1);
+    EXPECT_EQ(m->optionsPart()->correctionText(), isolateLtr(u"+0.5 h"));
 
     runTask(m->submit());
     EXPECT_EQ(m->fieldMessages(), (QVariantMap{{QStringLiteral("m3uUrl"), QStringLiteral("This field is required")},
                                                {QStringLiteral("userAgent"), QStringLiteral("Invalid value")}}));
-    EXPECT_EQ(m->epgRowMessages(), QStringList{QString()});
+    EXPECT_EQ(m->guidePart()->messages(), QStringList{QString()});
 
     prober->next = probeOf(ProbeKind::unreachable);
-    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
-    m->setCustomUserAgentText(QString());
+    m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    m->optionsPart()->setCustomUserAgentText(QString());
     runTask(m->submit());
     EXPECT_EQ(m->dialogName(), QStringLiteral("unreachable"));
     m->answerDialog(QStringLiteral("cancel"));
@@ -709,28 +715,34 @@ TEST_F(PlaylistFormTest, AnEditSignalsOnlyThePartsWhoseViewItChanged)
         QStringList parts;
     };
     const Case cases[] = {
-        {"typing the server", false, [](auto &m) { m.setServerText(QStringLiteral("http://10.0.0.5")); }, {"xtream"}},
+        {"typing the server",
+         false,
+         [](auto &m) { m.xtreamPart()->setServerText(QStringLiteral("http://10.0.0.5")); },
+         {"xtream"}},
         {"typing the server once messages show",
          true,
-         [](auto &m) { m.setServerText(QStringLiteral("http://10.0.0.5")); },
+         [](auto &m) { m.xtreamPart()->setServerText(QStringLiteral("http://10.0.0.5")); },
          {"xtream"}},
-        {"typing the password", true, [](auto &m) { m.setPasswordText(QStringLiteral("s")); }, {"xtream"}},
-        {"typing the name", false, [](auto &m) { m.setNameText(QStringLiteral("Home")); }, {"name"}},
-        {"typing a guide link", true, [](auto &m) { m.editEpgRow(0, QStringLiteral("ftp://g")); }, {"guide"}},
-        {"adding a guide row", false, [](auto &m) { m.appendEpgRow(); }, {"guide", "guide limits"}},
-        {"showing the password", false, [](auto &m) { m.showPassword(true); }, {"xtream"}},
-        {"opening the advanced options", false, [](auto &m) { m.flipAdvanced(); }, {"options"}},
-        {"stepping the correction", false, [](auto &m) { m.stepCorrectionBy(-1); }, {"options"}},
+        {"typing the password",
+         true,
+         [](auto &m) { m.xtreamPart()->setPasswordText(QStringLiteral("s")); },
+         {"xtream"}},
+        {"typing the name", false, [](auto &m) { m.namePart()->setText(QStringLiteral("Home")); }, {"name"}},
+        {"typing a guide link", true, [](auto &m) { m.guidePart()->edit(0, QStringLiteral("ftp://g")); }, {"guide"}},
+        {"adding a guide row", false, [](auto &m) { m.guidePart()->append(); }, {"guide", "guide limits"}},
+        {"showing the password", false, [](auto &m) { m.xtreamPart()->showPassword(true); }, {"xtream"}},
+        {"opening the advanced options", false, [](auto &m) { m.optionsPart()->flipAdvanced(); }, {"options"}},
+        {"stepping the correction", false, [](auto &m) { m.optionsPart()->stepCorrectionBy(-1); }, {"options"}},
         {"typing a custom user agent",
          false,
-         [](auto &m) { m.setCustomUserAgentText(QStringLiteral("x")); },
+         [](auto &m) { m.optionsPart()->setCustomUserAgentText(QStringLiteral("x")); },
          {"options"}},
         {"switching to the M3U link",
          true,
          [](auto &m) { m.chooseMode(QStringLiteral("m3uUrl")); },
          {"mode", "xtream", "m3u"}},
-        {"a get.php link in the guide", false, [](auto &m) { m.editEpgRow(0, kGetLink); }, {"xtream", "status"}},
-        {"nothing changing", true, [](auto &m) { m.setUsernameText(QString()); }, {}},
+        {"a get.php link in the guide", false, [](auto &m) { m.guidePart()->edit(0, kGetLink); }, {"xtream", "status"}},
+        {"nothing changing", true, [](auto &m) { m.xtreamPart()->setUsernameText(QString()); }, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -748,11 +760,11 @@ TEST_F(PlaylistFormTest, ThePartsShowTheFormsStateAndWriteItBack)
     m->xtreamPart()->setUsernameText(QStringLiteral("alice"));
     m->namePart()->setText(QStringLiteral("Home"));
     m->optionsPart()->setAllowBadCert(true);
-    EXPECT_EQ(m->serverText(), QStringLiteral("http://10.0.0.5:8080"));
-    EXPECT_EQ(m->usernameText(), QStringLiteral("alice"));
-    EXPECT_EQ(m->nameText(), QStringLiteral("Home"));
-    EXPECT_TRUE(m->allowBadCert());
-    EXPECT_EQ(m->xtreamPart()->serverText(), m->serverText());
+    EXPECT_EQ(m->xtreamPart()->serverText(), QStringLiteral("http://10.0.0.5:8080"));
+    EXPECT_EQ(m->xtreamPart()->usernameText(), QStringLiteral("alice"));
+    EXPECT_EQ(m->namePart()->text(), QStringLiteral("Home"));
+    EXPECT_TRUE(m->optionsPart()->allowBadCert());
+    EXPECT_EQ(m->xtreamPart()->serverText(), m->xtreamPart()->serverText());
     EXPECT_TRUE(m->optionsPart()->allowBadCert());
     EXPECT_EQ(m->modePart()->connectionIcon(), QStringLiteral("server"));
 
@@ -766,7 +778,7 @@ TEST_F(PlaylistFormTest, ThePartsShowTheFormsStateAndWriteItBack)
     EXPECT_EQ(m->xtreamPart()->passwordMessage(), QString()) << "the login does not count for a link";
     EXPECT_EQ(m->m3uPart()->urlMessage(), QStringLiteral("This field is required"));
     m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
-    EXPECT_EQ(m->m3uUrlText(), QStringLiteral("http://lists.example/tv.m3u"));
+    EXPECT_EQ(m->m3uPart()->urlText(), QStringLiteral("http://lists.example/tv.m3u"));
     EXPECT_EQ(m->m3uPart()->urlMessage(), QString());
 }
 
@@ -775,7 +787,7 @@ TEST_F(PlaylistFormTest, ThePartsSayWhichFieldsTheWayInAndTheAdvancedOptionsShow
     auto m = addXtream();
     EXPECT_EQ(m->modePart()->firstFieldKey(), QStringLiteral("playlists-server-field"));
     EXPECT_FALSE(m->optionsPart()->loginOptionsShown()) << "closed";
-    m->toggleAdvanced();
+    m->optionsPart()->toggleAdvanced();
     EXPECT_TRUE(m->optionsPart()->loginOptionsShown());
     m->chooseMode(QStringLiteral("m3uUrl"));
     EXPECT_EQ(m->modePart()->firstFieldKey(), QStringLiteral("playlists-m3u-url-field"));
@@ -852,19 +864,19 @@ TEST_F(PlaylistFormTest, TheGuideRowsChangeByPlace)
     EXPECT_TRUE(rows->canAdd());
     EXPECT_FALSE(rows->canRemove());
 
-    m->appendEpgRow();
-    m->appendEpgRow();
+    m->guidePart()->append();
+    m->guidePart()->append();
     ASSERT_EQ(inserted.count(), 2);
     EXPECT_EQ(inserted.at(1).at(1).toInt(), 2);
-    m->editEpgRow(1, QStringLiteral("http://b.example/g.xml"));
-    m->editEpgRow(2, QStringLiteral("http://c.example/g.xml"));
+    m->guidePart()->edit(1, QStringLiteral("http://b.example/g.xml"));
+    m->guidePart()->edit(2, QStringLiteral("http://c.example/g.xml"));
     ASSERT_EQ(changedRows.count(), 2);
     EXPECT_EQ(changedRows.at(0).at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changedRows.at(0).at(1).toModelIndex().row(), 1);
     EXPECT_TRUE(rows->canRemove());
 
     changedRows.clear();
-    m->dropEpgRow(1);
+    m->guidePart()->drop(1);
     EXPECT_EQ(links(), (QStringList{QString(), QStringLiteral("http://c.example/g.xml")}));
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(1).toInt(), 2) << "the last place goes";
@@ -872,12 +884,12 @@ TEST_F(PlaylistFormTest, TheGuideRowsChangeByPlace)
     EXPECT_EQ(changedRows.at(0).at(0).toModelIndex().row(), 1) << "the first row stays as it is";
 
     runTask(m->submit());
-    m->editEpgRow(0, QStringLiteral("ftp://guide"));
+    m->guidePart()->edit(0, QStringLiteral("ftp://guide"));
     EXPECT_EQ(rows->data(rows->index(0), PlaylistGuideRows::MessageRole).toString(),
               QStringLiteral("Only http:// or https:// links are allowed"));
     EXPECT_EQ(rows->data(rows->index(1), PlaylistGuideRows::MessageRole).toString(), QString());
     for (int i = 0; i < 3; ++i)
-        m->appendEpgRow();
+        m->guidePart()->append();
     EXPECT_EQ(rows->rowCount(), PlaylistFormModel::maxEpgRows);
     EXPECT_FALSE(rows->canAdd());
 }
@@ -1023,7 +1035,7 @@ TEST_F(PlaylistFormTest, OutcomesOfTheCheckBecomeNotices)
         auto m = addXtream();
         fillXtream(*m);
         m->setMode(c.mode);
-        m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+        m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
         focus.clear();
         runTask(m->submit());
         ASSERT_TRUE(m->banner().has_value()) << c.name;
@@ -1041,8 +1053,8 @@ TEST_F(PlaylistFormTest, OutcomesOfTheCheckBecomeNotices)
     // "Choose a user agent" focuses the chip of the current choice.
     prober->next = probeOf(ProbeKind::blocked);
     auto m = addM3u();
-    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
-    m->setUaChoice(UaChoice::kodi);
+    m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    m->optionsPart()->setUaChoice(UaChoice::kodi);
     runTask(m->submit());
     m->runBannerAction();
     EXPECT_EQ(focus.last(), QStringLiteral("playlists-ua-kodi"));
@@ -1065,13 +1077,13 @@ TEST_F(PlaylistFormTest, AnEditWithoutTheSavedPasswordStopsBeforeTheCheck)
     auto m = edit(id);
     runTask(m->submit());
     EXPECT_EQ(prober->calls, before);
-    EXPECT_TRUE(m->storedPasswordMissing());
+    EXPECT_TRUE(m->xtreamPart()->storedPasswordMissing());
     EXPECT_EQ(m->fieldMessage(FormField::password), QStringLiteral("This field is required"));
     EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-password-field")});
 
     // Typing clears the stop; a typed password is checked and saved.
-    m->setPasswordText(QStringLiteral("again"));
-    EXPECT_FALSE(m->storedPasswordMissing());
+    m->xtreamPart()->setPasswordText(QStringLiteral("again"));
+    EXPECT_FALSE(m->xtreamPart()->storedPasswordMissing());
     runTask(m->submit());
     ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
     EXPECT_EQ(saves.front(), std::make_pair(id, false)) << "an edit closes the form with its id";
@@ -1089,7 +1101,7 @@ TEST_F(PlaylistFormTest, DuplicatesAndRemovedPlaylistsStopTheSave)
 {
     const qint64 id = stored([](PlaylistFormModel &m) {
         fillXtream(m);
-        m.setNameText(QStringLiteral("Home"));
+        m.namePart()->setText(QStringLiteral("Home"));
     });
     const int before = prober->calls;
     auto again = addXtream();
@@ -1121,20 +1133,20 @@ TEST_F(PlaylistFormTest, GuideLinksOfTheSourceAreShownButNotStored)
     ok.headerEpgUrls = {QStringLiteral("http://h.example/a.xml"), QStringLiteral("http://h.example/b.xml")};
     prober->next = ok;
     auto m = addM3u();
-    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
     runTask(m->submit());
     ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
-    EXPECT_EQ(m->epgRows(), ok.headerEpgUrls);
+    EXPECT_EQ(m->guidePart()->texts(), ok.headerEpgUrls);
     EXPECT_EQ(get(saves.front().first).epgUrls, QStringList{});
 
     // A typed link is the playlist's own.
     saves.clear();
     auto typed = addM3u();
-    typed->setM3uUrlText(QStringLiteral("http://other.example/tv.m3u"));
-    typed->setEpgRowText(0, QStringLiteral("http://mine.example/g.xml"));
+    typed->m3uPart()->setUrlText(QStringLiteral("http://other.example/tv.m3u"));
+    typed->guidePart()->edit(0, QStringLiteral("http://mine.example/g.xml"));
     runTask(typed->submit());
     ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
-    EXPECT_EQ(typed->epgRows(), QStringList{QStringLiteral("http://mine.example/g.xml")});
+    EXPECT_EQ(typed->guidePart()->texts(), QStringList{QStringLiteral("http://mine.example/g.xml")});
     EXPECT_EQ(get(saves.front().first).epgUrls, QStringList{QStringLiteral("http://mine.example/g.xml")});
 }
 
@@ -1182,7 +1194,7 @@ TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
     EXPECT_EQ(m->bannerView().tone, Theme::Danger);
     EXPECT_EQ(m->bannerView().title, QStringLiteral("The file chooser cannot open"));
     EXPECT_EQ(m->bannerView().action, QStringLiteral("useLink"));
-    EXPECT_FALSE(m->pickedFile());
+    EXPECT_FALSE(m->m3uPart()->pickedFile());
     m->runBannerAction();
     EXPECT_EQ(m->modeName(), QStringLiteral("m3uUrl"));
 

@@ -46,8 +46,9 @@ struct Page {
     UiHarness ui;
 
     Page(const QString &location, const char *language = "en", int width = 1280, int height = 860,
-         bool canPickFiles = true)
-        : ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
+         bool canPickFiles = true, FormFactor formFactor = FormFactor::desktop)
+        : ui({.formFactor = formFactor,
+              .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
               .location = location,
               .overrides = {filePickerAvailableProvider().overrideWithValue(std::make_shared<bool>(canPickFiles))}})
     {
@@ -505,6 +506,35 @@ TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusO
     EXPECT_FALSE(shown(probe, "playlists-form"));
     page.keys("Return");
     EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists"));
+}
+
+// On a television each way in opened from the add page's cards gives its
+// first actionable element the focus, not the form around it: the server
+// field of a login, the link field, the file chooser. In English and Arabic.
+TEST(PlaylistFormScreen, AWayInOpenedOnATelevisionFocusesItsFirstActionableElement)
+{
+    const struct {
+        const char *card;
+        const char *location;
+        const char *focus;
+    } ways[] = {
+        {"add-playlist-xtream", "/playlists/add/xtream", "playlists-server-field-input"},
+        {"add-playlist-m3u-link", "/playlists/add/m3u", "playlists-m3u-url-field-input"},
+        {"add-playlist-m3u-file", "/playlists/add/m3u?source=file", "playlists-m3u-file-choose"},
+    };
+    for (const char *language : {"en", "ar"}) {
+        for (const auto &way : ways) {
+            SCOPED_TRACE(std::string(language) + " " + way.location);
+            Page page(QStringLiteral("/playlists"), language, 1280, 800, true, FormFactor::tv);
+            page.ui.router().pushLocation(QStringLiteral("/playlists/add"));
+            page.settle();
+            page.focusField(way.card);
+            page.keys("Return");
+            ASSERT_EQ(page.ui.router().location(), QString::fromLatin1(way.location));
+            EXPECT_TRUE(waitUntil([&] { return page.focus() == QLatin1String(way.focus); }))
+                << page.focus().toStdString();
+        }
+    }
 }
 
 // Resizing the welcome page keeps its cards and the focused one focused,
