@@ -764,7 +764,6 @@ TEST_F(PlaylistFormTest, ThePartsShowTheFormsStateAndWriteItBack)
     EXPECT_EQ(m->xtreamPart()->usernameText(), QStringLiteral("alice"));
     EXPECT_EQ(m->namePart()->text(), QStringLiteral("Home"));
     EXPECT_TRUE(m->optionsPart()->allowBadCert());
-    EXPECT_EQ(m->xtreamPart()->serverText(), m->xtreamPart()->serverText());
     EXPECT_TRUE(m->optionsPart()->allowBadCert());
     EXPECT_EQ(m->modePart()->connectionIcon(), QStringLiteral("server"));
 
