@@ -155,6 +155,10 @@ FocusScope {
                         opensPage: true
                         valueRightToLeft: optionRow.rightToLeft
                         activate: () => options.openPage(modelData)
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                options.noteFocusedRow(modelData)
+                        }
                     }
                 }
             }

@@ -173,10 +173,27 @@ void PlayerOptionsModel::refresh()
     const bool pagesChanged = pages != rowPages_;
     rowPages_ = std::move(pages);
     emit changed();
-    if (pagesChanged)
+    if (pagesChanged) {
         emit rowPagesChanged();
+        // The rows were made anew under the focus: it goes back to its row
+        // once they are drawn (a page change focuses its own rows).
+        if (showsMainRows() && !screen_->optionsPanel()->inTransition()) {
+            const QString row =
+                rowPages_.contains(focusedRow_) ? QStringLiteral("player-option-") + focusedRow_ : QString();
+            screen_->runAfterFrame([this, alive = scope_.token(), row] {
+                if (alive.alive() && showsMainRows())
+                    emit pageBuilt(row);
+            });
+        }
+    }
     if (countChanged)
         emit choiceCountChanged();
+}
+
+bool PlayerOptionsModel::showsMainRows() const
+{
+    return screen_ && shown_.pageForm == PageForm::Main &&
+           screen_->panelsPart()->open() == PlayerPanelsPart::Panel::Options;
 }
 
 PlayerOptionRowView PlayerOptionsModel::row(const QString &page) const

@@ -128,6 +128,8 @@ public:
     int streamInfoRevision() const { return streamInfoRevision_; }
 
     Q_INVOKABLE void openPage(const QString &page);
+    // The main page's row that has the focus, by its page; told by the view.
+    Q_INVOKABLE void noteFocusedRow(const QString &page) { focusedRow_ = page; }
     // The sub-page's back button.
     Q_INVOKABLE bool closePage();
     // Runs the choice (not awaited) and goes back to the main page.
@@ -147,7 +149,9 @@ signals:
     void rowPagesChanged();
     void choiceCountChanged();
     // After the new page's first frame: the row to focus ("" for the
-    // page's initial one), then the queued keys one by one.
+    // page's initial one), then the queued keys one by one. Also after the
+    // main page's rows came or went while it shows (a track list that
+    // arrives late): the row that had the focus, else the initial one.
     void pageBuilt(const QString &focusRow);
     // A queued key: an arrow or an activation.
     void replayKey(int key);
@@ -157,6 +161,8 @@ signals:
 private:
     // Builds the shown values again; notifies only when they changed.
     void refresh();
+    // The options panel is open on its main page.
+    bool showsMainRows() const;
     void attachPlayback();
     QVariantList buildRows() const;
     QVariantList buildChoices() const;
@@ -175,6 +181,7 @@ private:
     Shown shown_;
     bool attached_ = false;
     QStringList rowPages_;
+    QString focusedRow_;
     QPointer<PlayerScreen> screen_;
     QPointer<L10nTexts> texts_;
     QList<QMetaObject::Connection> connections_;

@@ -293,6 +293,52 @@ TEST_F(NoticeFixture, TheOptionsModelRunsChoicesReturnsToItsRowAndReplaysQueuedK
     EXPECT_EQ(model.page(), u"main");
 }
 
+// A track list that arrives while the options show makes the main page's
+// rows anew: the focus goes back to the row it was on once they are drawn,
+// or to the first row when its row went; a value that changes keeps the
+// rows, and a closed panel takes no focus.
+TEST_F(NoticeFixture, RowsThatComeOrGoWhileTheOptionsShowGiveTheFocusBackToItsRow)
+{
+    start();
+    PlayerOptionsModel model;
+    model.setScreen(screen.get());
+    screen->openPanelNamed(QStringLiteral("options"));
+    frame();
+    QStringList built;
+    QObject::connect(&model, &PlayerOptionsModel::pageBuilt, [&](const QString &row) { built << row; });
+    ASSERT_FALSE(model.rowPages().contains(u"subtitles"));
+    const auto tracksArrive = [&](bool subtitles) {
+        playback->trackList.subtitles.clear();
+        if (subtitles)
+            playback->trackList.subtitles << PlayerTrack{.id = QStringLiteral("1"), .type = PlayerTrackType::subtitle};
+        emit playback->optionsChanged();
+    };
+
+    model.noteFocusedRow(QStringLiteral("picture"));
+    tracksArrive(true);
+    ASSERT_TRUE(model.rowPages().contains(u"subtitles"));
+    EXPECT_TRUE(built.isEmpty()) << "not before the rows are drawn";
+    frame();
+    EXPECT_EQ(built, QStringList{"player-option-picture"});
+
+    model.noteFocusedRow(QStringLiteral("subtitles"));
+    tracksArrive(false);
+    frame();
+    EXPECT_EQ(built, (QStringList{"player-option-picture", ""}));
+
+    built.clear();
+    playback->setSpeed(1.25);
+    frame();
+    EXPECT_TRUE(built.isEmpty()) << built.join(',').toStdString();
+
+    screen->closePanel();
+    frame();
+    built.clear();
+    tracksArrive(true);
+    frame();
+    EXPECT_TRUE(built.isEmpty()) << built.join(',').toStdString();
+}
+
 TEST_F(NoticeFixture, StreamInformationPollsOnceASecondWithOneReadInFlight)
 {
     start();
