@@ -19,141 +19,6 @@
 
 namespace torvel {
 
-using namespace std::chrono_literals;
-
-namespace {
-
-constexpr auto kHideAfter = 4s;
-
-// The player controller as the page sees it.
-class ControllerPlayback : public PlayerScreenPlayback {
-public:
-    explicit ControllerPlayback(std::shared_ptr<PlayerController> c) : c_(std::move(c))
-    {
-        connect(c_.get(), &PlayerController::snapshotChanged, this, &PlayerScreenPlayback::snapshotChanged);
-        connect(c_.get(), &PlayerController::resumePromptChanged, this, &PlayerScreenPlayback::pinSourcesChanged);
-        connect(c_.get(), &PlayerController::sleepEndedChanged, this, &PlayerScreenPlayback::pinSourcesChanged);
-        connect(c_.get(), &PlayerController::endedRequestChanged, this, &PlayerScreenPlayback::endedRequestChanged);
-        connect(c_.get(), &PlayerController::volumeChanged, this, &PlayerScreenPlayback::volumeChanged);
-        connect(c_.get(), &PlayerController::mutedChanged, this, &PlayerScreenPlayback::volumeChanged);
-        if (auto *engine = c_->engine())
-            connect(engine, &PlayerEngine::snapshotChanged, this,
-                    [this, last = std::optional<std::optional<bool>>()](const PlayerEngineSnapshot &s) mutable {
-                        if (last && *last == s.hasVideo)
-                            return;
-                        last = s.hasVideo;
-                        emit snapshotChanged();
-                    });
-        connectExtras();
-    }
-    void connectExtras()
-    {
-        PlayerController *c = c_.get();
-        for (auto signal : {&PlayerController::tracksChanged, &PlayerController::speedChanged,
-                            &PlayerController::aspectChanged, &PlayerController::audioOutputChanged})
-            connect(c, signal, this, &PlayerScreenPlayback::optionsChanged);
-        if (SleepTimer *timer = c->sleepTimer())
-            connect(timer, &SleepTimer::stateChanged, this, &PlayerScreenPlayback::optionsChanged);
-        connect(c, &PlayerController::extraNoticeChanged, this, &PlayerScreenPlayback::extraNoticeChanged);
-        if (PlayerEngine *engine = c->engine()) {
-            connect(engine, &PlayerEngine::noticeChanged, this, &PlayerScreenPlayback::decoderNoticeChanged);
-            connect(engine, &PlayerEngine::snapshotChanged, this,
-                    [this, last = std::optional<EngineFacts>()](const PlayerEngineSnapshot &s) mutable {
-                        const EngineFacts now{s.reconnect, s.maxConnections, s.videoWidth, s.videoHeight, s.mode};
-                        if (last && *last == now)
-                            return;
-                        last = now;
-                        emit engineChanged();
-                    });
-        }
-    }
-    PlayerSnapshot snapshot() const override { return c_->snapshot(); }
-    PlayRequestPtr currentRequest() const override { return c_->currentRequest(); }
-    std::optional<bool> hasVideo() const override
-    {
-        return c_->engine() ? c_->engine()->snapshot().hasVideo : std::nullopt;
-    }
-    int volume() const override { return c_->volume(); }
-    bool muted() const override { return c_->muted(); }
-    bool resumePromptStands() const override { return c_->resumePrompt().has_value(); }
-    bool sleepPaused() const override { return c_->sleepEnded(); }
-    PlayerTracks tracks() const override { return c_->tracks(); }
-    PlayRequestPtr endedRequest() const override { return c_->endedRequest(); }
-    void togglePlayPause() override { c_->togglePlayPause(); }
-    void play() override { c_->play(); }
-    void pause() override { c_->pause(); }
-    void stopAndLeave() override
-    {
-        [](std::shared_ptr<PlayerController> c) -> QCoro::Task<void> {
-            co_await c->stop();
-            co_await c->leavePlayerPage();
-        }(c_);
-    }
-    void seekBy(Duration amount) override { c_->seekBy(amount); }
-    void seekTo(Duration target) override { c_->seekTo(target); }
-    void setVolume(int value) override { c_->setVolume(value); }
-    void toggleMute() override { c_->toggleMute(); }
-    void selectAudioTrack(const QString &id) override { c_->selectAudioTrack(id); }
-    void selectSubtitleTrack(const QString &id) override { c_->selectSubtitleTrack(id); }
-    void keepWatchingAfterSleep() override { c_->resolveSleepPrompt(true); }
-    void leavePlayerPage() override { c_->leavePlayerPage(); }
-    std::optional<ResumePrompt> resumePrompt() const override { return c_->resumePrompt(); }
-    std::optional<PlayerExtraNotice> extraNotice() const override { return c_->extraNotice(); }
-    std::optional<EngineNotice> decoderNotice() const override
-    {
-        return c_->engine() ? c_->engine()->notice() : std::nullopt;
-    }
-    PlayerEngineSnapshot engineSnapshot() const override
-    {
-        return c_->engine() ? c_->engine()->snapshot() : PlayerEngineSnapshot{};
-    }
-    double speed() const override { return c_->speed(); }
-    AspectMode aspect() const override { return c_->aspect(); }
-    AudioOutput audioOutput() const override { return c_->audioOutput(); }
-    SleepTimerState sleepState() const override
-    {
-        return c_->sleepTimer() ? c_->sleepTimer()->state() : SleepTimerState{};
-    }
-    void answerResume(bool resume) override { c_->answerResume(resume); }
-    void stopAfterSleep() override { c_->resolveSleepPrompt(false); }
-    void retry() override { c_->retry(); }
-    void clearExtraNotice() override { c_->clearExtraNotice(); }
-    void applyDecoderModeChange() override { c_->applyDecoderModeChange(); }
-    void dismissDecoderNotice() override
-    {
-        if (c_->engine())
-            c_->engine()->dismissNotice();
-    }
-    void setSpeed(double speed) override { c_->setSpeed(speed); }
-    void setAspectMode(AspectMode mode) override { c_->setAspectMode(mode); }
-    void setAudioOutput(AudioOutput output) override { c_->setAudioOutput(output); }
-    void setSleepTimer(int minutes) override { c_->setSleepTimer(minutes); }
-    QCoro::Task<StreamStats> readStreamStats() override { return c_->readStreamStats(); }
-
-private:
-    struct EngineFacts {
-        int reconnect = 0;
-        std::optional<int> maxConnections, width, height;
-        DecoderMode mode = DecoderMode::automatic;
-        bool operator==(const EngineFacts &) const = default;
-    };
-    std::shared_ptr<PlayerController> c_;
-};
-
-} // namespace
-
-QCoro::Task<StreamStats> PlayerScreenPlayback::readStreamStats()
-{
-    const PlayerEngineSnapshot s = engineSnapshot();
-    co_return parseStreamStats({}, s.mode, s.videoHeight, s.videoWidth);
-}
-
-std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller)
-{
-    return std::shared_ptr<PlayerScreenPlayback>(new ControllerPlayback(std::move(controller)),
-                                                 [](PlayerScreenPlayback *p) { p->deleteLater(); });
-}
-
 const Provider<WindowChannel> &windowChannelProvider()
 {
     static const Provider<WindowChannel> p("windowChannelProvider", [](ProviderRef &) {
@@ -224,14 +89,31 @@ void PlayerScreen::later(std::function<void()> call)
         QTimer::singleShot(0, std::move(guarded));
 }
 
-std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerScreen::*onTimeout)())
+void PlayerScreen::assembleParts()
 {
-    auto timer = deps_.clock->createTimer(periodic);
-    connect(timer.get(), &ClockTimer::timeout, this, [this, onTimeout] {
+    PlayerScreenPlayback *p = deps_.playback.get();
+    TimerClock &clock = *deps_.clock;
+    autoplayPart_.start(clock, [this] {
         if (!disposed())
-            (this->*onTimeout)();
+            playNextNow();
     });
-    return timer;
+    facts_.setTexts(texts());
+    facts_.follow(p, &autoplayPart_);
+    bars_.follow(&facts_, &panels_, clock);
+    scope().own(connect(&bars_, &PlayerBarsPart::hideDue, this, &PlayerScreen::hideControls));
+    shownItem_.follow(&facts_, &pieces_);
+    controlsLayout_.follow(deps_.window.get(), &bars_, deps_.subtitleStyle);
+    toasts_.follow(&facts_, &bars_, clock);
+    notices_.follow(&facts_, clock);
+    // A decoder's offer takes the focus once drawn, while it stands.
+    scope().own(connect(&notices_, &PlayerNoticesPart::decoderOfferCame, this, [this, p] {
+        focusLater(QStringLiteral("player-notice-action"), [this, p, notice = p->decoderNotice()] {
+            return p->decoderNotice() == notice && !panels_.anyOpen();
+        });
+    }));
+    scope().own(connect(&facts_, &PlayerFacts::changed, this, &PlayerScreen::changed));
+    scope().own(connect(&facts_, &PlayerFacts::positionChanged, this, &PlayerScreen::positionChanged));
+    scope().own(connect(&panels_, &PlayerPanelsPart::changed, this, &PlayerScreen::changed));
 }
 
 void PlayerScreen::start(Deps deps)
@@ -241,34 +123,14 @@ void PlayerScreen::start(Deps deps)
     deps_ = std::move(deps);
     if (!deps_.clock)
         deps_.clock = systemTimerClock();
-    hideTimer_ = makeTimer(false, &PlayerScreen::hideTimerFired);
-    toasts_.start(*deps_.clock, [this] {
-        if (!disposed())
-            emit changed();
-    });
-    autoplayPart_.start(
-        *deps_.clock,
-        [this] {
-            if (!disposed())
-                emit changed();
-        },
-        [this] {
-            if (!disposed())
-                playNextNow();
-        });
-    startNotices();
+    assembleParts();
 
     PlayerScreenPlayback *p = deps_.playback.get();
     lastRequest_ = p->currentRequest();
     lastState_ = p->snapshot().state;
-    shownKey_ = {p->snapshot().media, lastRequest_, p->hasVideo()};
     scope().own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot));
     scope().own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged));
     scope().own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest));
-    scope().own(connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed));
-    controlsLayout_.follow(deps_.window.get());
-    if (deps_.window)
-        scope().own(connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed));
     lastPinned_ = controlsPinned();
     refreshHookViews();
     focusInitial();
@@ -276,7 +138,7 @@ void PlayerScreen::start(Deps deps)
         if (deps_.videoSlots && !deps_.videoSlots->isDisposed())
             deps_.videoSlots->addFullScreenHost(this, [this] { leavePlayerRoute(); });
         focusInitial();
-        armHideTimer();
+        bars_.armHideTimer();
     });
     emit changed();
 }
@@ -287,6 +149,8 @@ void PlayerScreen::disposing()
     scope().dispose();
     if (!isStarted())
         return;
+    // The parts hear no more news.
+    facts_.stop();
     // The claim goes after the frame, so the host keeps the picture while the page goes.
     if (auto videoSlots = deps_.videoSlots) {
         const void *owner = this;
@@ -302,100 +166,14 @@ void PlayerScreen::disposing()
     overlay_ = {};
     pieces_.show({});
     emit hookViewsChanged();
-    for (auto *t : {hideTimer_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
-        t->stop();
+    bars_.stopHideTimer();
     toasts_.stop();
+    notices_.stop();
     autoplayPart_.stop();
-    controlsLayout_.follow(nullptr);
-    if (deps_.subtitleStyle)
-        deps_.subtitleStyle->setControlsReach(0);
+    controlsLayout_.follow(nullptr, nullptr, nullptr);
     if (deps_.window && deps_.window->fullScreen())
         deps_.window->setFullScreen(false);
 }
-
-// ---- what is shown ------------------------------------------------------------------------
-
-std::optional<PlayableMedia> PlayerScreen::shownMedia() const
-{
-    if (!isStarted())
-        return std::nullopt;
-    const PlayerSnapshot s = deps_.playback->snapshot();
-    if (s.media)
-        return s.media;
-    if (const PlayRequestPtr r = deps_.playback->currentRequest())
-        return r->media;
-    return std::nullopt;
-}
-
-PlayerState PlayerScreen::state() const { return isStarted() ? deps_.playback->snapshot().state : PlayerState::idle; }
-
-bool PlayerScreen::isPlaybackDown() const
-{
-    if (!isStarted())
-        return true;
-    const PlayerSnapshot s = deps_.playback->snapshot();
-    return s.state == PlayerState::error || (s.state == PlayerState::idle && !s.media);
-}
-
-bool PlayerScreen::controlsPinned() const
-{
-    if (!isStarted() || isPlaybackDown())
-        return false;
-    return autoplayOffered() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
-}
-
-bool PlayerScreen::shouldAutoHide() const
-{
-    const PlayerState s = state();
-    return !panels_.anyOpen() && !isPlaybackDown() && !controlsPinned() && s != PlayerState::paused &&
-           s != PlayerState::ended;
-}
-
-bool PlayerScreen::controlsShown() const
-{
-    return bars_.visible() && hasMedia() && !isPlaybackDown() && !controlsPinned() && !panels_.anyOpen();
-}
-
-bool PlayerScreen::audioOnly() const
-{
-    const auto media = shownMedia();
-    if (!media || isPlaybackDown() || controlsPinned())
-        return false;
-    return (*media)->isRadio || deps_.playback->hasVideo() == std::optional(false);
-}
-
-bool PlayerScreen::playing() const { return state() == PlayerState::playing; }
-
-bool PlayerScreen::plainLive() const
-{
-    const auto media = shownMedia();
-    return media && isLiveWithoutCatchup(*media);
-}
-
-bool PlayerScreen::seekStripShown() const
-{
-    const auto media = shownMedia();
-    return toasts_.seekStripStands() && !controlsShown() && media && !isLiveWithoutCatchup(*media);
-}
-
-int PlayerScreen::volume() const { return isStarted() ? deps_.playback->volume() : 0; }
-
-qint64 PlayerScreen::positionMs() const
-{
-    return isStarted()
-               ? std::chrono::duration_cast<std::chrono::milliseconds>(deps_.playback->snapshot().position).count()
-               : 0;
-}
-
-qint64 PlayerScreen::durationMs() const
-{
-    if (!isStarted())
-        return 0;
-    const auto d = deps_.playback->snapshot().duration;
-    return d ? std::chrono::duration_cast<std::chrono::milliseconds>(*d).count() : 0;
-}
-
-bool PlayerScreen::hideTimerActive() const { return hideTimer_ && hideTimer_->isActive(); }
 
 // ---- focus --------------------------------------------------------------------------------
 
@@ -439,42 +217,22 @@ void PlayerScreen::focusStateActionLater()
 
 // ---- controls visibility ------------------------------------------------------------------
 
-void PlayerScreen::armHideTimer()
-{
-    if (disposed() || !isStarted())
-        return;
-    hideTimer_->stop();
-    if (!bars_.visible())
-        return;
-    if (shouldAutoHide() || (bars_.passive() && !panels_.anyOpen() && !isPlaybackDown() && !controlsPinned()))
-        hideTimer_->start(kHideAfter);
-}
-
-void PlayerScreen::hideTimerFired()
-{
-    if (shouldAutoHide() || bars_.passive())
-        hideControls();
-}
-
 void PlayerScreen::hideControls()
 {
     if (disposed() || !isStarted() || !bars_.visible())
         return;
     if (focusOnControls() || focusArea_.isEmpty())
         emit focusRequested(QStringLiteral("player-video"));
-    hideTimer_->stop();
     keyboardNavigation_ = false;
-    if (bars_.hide())
-        emit changed();
+    bars_.hide();
 }
 
 void PlayerScreen::revealControls(const QString &focusLabel)
 {
     if (disposed() || !isStarted())
         return;
-    if (bars_.reveal())
-        emit changed();
-    armHideTimer();
+    bars_.reveal();
+    bars_.armHideTimer();
     if (!focusLabel.isEmpty())
         focusLater(focusLabel, [this] { return bars_.visible(); });
 }
@@ -482,16 +240,15 @@ void PlayerScreen::revealControls(const QString &focusLabel)
 void PlayerScreen::restartHideTimer()
 {
     if (bars_.visible())
-        armHideTimer();
+        bars_.armHideTimer();
 }
 
 void PlayerScreen::passiveReveal()
 {
     if (panels_.anyOpen() || isPlaybackDown() || controlsPinned())
         return;
-    if (bars_.revealPassively())
-        emit changed();
-    armHideTimer();
+    bars_.revealPassively();
+    bars_.armHideTimer();
 }
 
 void PlayerScreen::onVideoTap()
@@ -525,8 +282,7 @@ void PlayerScreen::onSelect(bool elementFocused)
 
 void PlayerScreen::reportControlsHeights(qreal top, qreal bottom, qreal edge, qreal below)
 {
-    if (controlsLayout_.report(top, bottom, edge, below))
-        emit changed();
+    controlsLayout_.report(top, bottom, edge, below);
 }
 
 // ---- panels -------------------------------------------------------------------------------
@@ -550,12 +306,10 @@ void PlayerScreen::openPanel(Panel panel)
     if (disposed() || !isStarted() || panels_.anyOpen() || panel == Panel::None ||
         !canOpenPanel(PlayerPanelsPart::name(panel)) || !deps_.playback->currentRequest())
         return;
-    hideTimer_->stop();
-    panels_.setOpen(panel);
     bars_.hide();
+    panels_.setOpen(panel);
     if (panel == Panel::Episodes)
         buildEpisodesPanel();
-    emit changed();
     focusLater(QStringLiteral("player-panel"), [this] { return panels_.anyOpen(); });
 }
 
@@ -570,7 +324,6 @@ void PlayerScreen::closePanel()
     panels_.setOpen(Panel::None);
     optionsPanel_.backToMain();
     releaseEpisodesPanel();
-    emit changed();
     if (!isPlaybackDown() && !controlsPinned())
         revealControls(target);
     else
@@ -583,47 +336,34 @@ void PlayerScreen::onSnapshot()
 {
     if (disposed())
         return;
-    bars_.showPosition(positionMs(), durationMs());
-    emit positionChanged();
     refreshHookViews();
     if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
         if (lastRequest_ && isLiveWithoutCatchup(current->media) && !lastRequest_->sameMedia(current->media))
             passiveReveal();
         lastRequest_ = current;
     }
-    const PlayerSnapshot snapshot = deps_.playback->snapshot();
-    const PlayerState now = snapshot.state;
-    if (now == lastState_) {
-        // A new position alone reaches only the seek bar's bindings.
-        ShownKey key{snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
-        if (!(key == shownKey_)) {
-            shownKey_ = std::move(key);
-            emit changed();
-        }
+    const PlayerState now = deps_.playback->snapshot().state;
+    if (now == lastState_)
         return;
-    }
-    shownKey_ = {snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
     const PlayerState before = lastState_;
     lastState_ = now;
     if (autoplayOffered() && now != PlayerState::ended)
         cancelAutoplay();
     if (isPlaybackDown()) {
-        hideTimer_->stop();
+        bars_.stopHideTimer();
         focusStateActionLater();
-        emit changed();
     } else if (controlsPinned()) {
         // A prompt came with the move (the resume question after nothing played): its action takes the focus.
-        hideTimer_->stop();
+        bars_.stopHideTimer();
         focusStateActionLater();
     } else if (now == PlayerState::paused) {
         revealControls();
-        hideTimer_->stop();
+        bars_.stopHideTimer();
     } else if ((before == PlayerState::error || before == PlayerState::idle) && !panels_.anyOpen()) {
         revealControls(QStringLiteral("player-play"));
     } else {
-        armHideTimer();
+        bars_.armHideTimer();
     }
-    emit changed();
 }
 
 void PlayerScreen::refreshHookViews()
@@ -658,7 +398,6 @@ void PlayerScreen::showPieces()
                   {overlay_.source, overlay_.model.get()},
                   {episodesPanel_.source, episodesPanel_.model.get()}});
     emit hookViewsChanged();
-    emit changed();
 }
 
 void PlayerScreen::buildEpisodesPanel()
@@ -709,13 +448,11 @@ void PlayerScreen::onPinSourcesChanged()
     if (disposed())
         return;
     const bool pinned = controlsPinned();
-    emit changed();
     if (pinned && !lastPinned_) {
-        hideTimer_->stop();
+        bars_.stopHideTimer();
         if (panels_.setOpen(Panel::None)) {
             optionsPanel_.backToMain();
             releaseEpisodesPanel();
-            emit changed();
         }
         focusStateActionLater();
     } else if (!pinned && lastPinned_ && !isPlaybackDown()) {
@@ -742,9 +479,8 @@ void PlayerScreen::startAutoplayOffer(const PlayRequestPtr &request)
         return;
     const bool autoplayNext = deps_.autoplayNext ? deps_.autoplayNext() : true;
     autoplayPart_.offer(*request->hooks.next, autoplayNext);
-    emit changed();
     lastPinned_ = true;
-    hideTimer_->stop();
+    bars_.stopHideTimer();
     focusStateActionLater();
 }
 
@@ -761,7 +497,6 @@ void PlayerScreen::cancelAutoplay(bool refocus)
 {
     if (!autoplayPart_.cancel())
         return;
-    emit changed();
     lastPinned_ = controlsPinned();
     if (refocus)
         revealControls(QStringLiteral("player-play"));
@@ -943,27 +678,21 @@ bool PlayerScreen::onKey(const KeyInput &input)
         else
             leavePlayer();
         return true;
-    case C::toggleMute:
-        deps_.playback->toggleMute();
-        showVolumeToast();
-        return true;
-    case C::volume:
-        deps_.playback->setVolume(deps_.playback->volume() + (action.amount < 1 ? -5 : 5));
-        showVolumeToast();
-        return true;
+    case C::toggleMute: toasts_.toggleMute(); return true;
+    case C::volume: toasts_.stepVolume(action.amount < 1 ? -5 : 5); return true;
     case C::left:
     case C::right:
     case C::up:
     case C::down: restartHideTimer(); return false;
-    case C::cycleSubtitles: cycleSubtitles(); return true;
-    case C::cycleAudio: cycleAudio(); return true;
+    case C::cycleSubtitles: toasts_.cycleSubtitles(); return true;
+    case C::cycleAudio: toasts_.cycleAudio(); return true;
     }
     return false;
 }
 
 void PlayerScreen::seekByKey(const KeyInput &input, int direction)
 {
-    const auto media = shownMedia();
+    const auto media = facts_.shownMedia();
     if (!media)
         return;
     if (isLiveWithoutCatchup(*media)) {
@@ -974,86 +703,10 @@ void PlayerScreen::seekByKey(const KeyInput &input, int direction)
     const qint64 stepSec = deps_.seekStepSec ? deps_.seekStepSec() : 10;
     const std::chrono::seconds delta = seekRepeat_.stepFor(input, std::chrono::seconds(stepSec));
     deps_.playback->seekBy(direction < 0 ? -Duration(delta) : Duration(delta));
-    if (!bars_.visible()) {
+    if (!bars_.visible())
         toasts_.raiseSeekStrip();
-        emit changed();
-    } else {
+    else
         restartHideTimer();
-    }
-}
-
-void PlayerScreen::showVolumeToast()
-{
-    toasts_.raiseVolume();
-    emit changed();
-}
-
-void PlayerScreen::showTrackToast(PlayerToastsPart::Track toast)
-{
-    toasts_.raiseTrack(std::move(toast));
-    emit changed();
-}
-
-QString PlayerScreen::volumeToastIcon() const
-{
-    const int v = volume();
-    if (!isStarted() || deps_.playback->muted() || v <= 0)
-        return QStringLiteral("volumeOff");
-    return v < 50 ? QStringLiteral("volumeDown") : QStringLiteral("volumeUp");
-}
-
-QString PlayerScreen::volumeToastText(L10nTexts *texts) const
-{
-    if (!texts || !isStarted())
-        return {};
-    const AppLocalizations &l = texts->localizations();
-    if (deps_.playback->muted())
-        return playerText(l, PlayerText::muted);
-    return playerText(l, PlayerText::volume, isolateLtr(QString::number(volume()) + u'%'));
-}
-
-QString PlayerScreen::trackToastText(L10nTexts *texts) const
-{
-    const auto &toast = toasts_.track();
-    if (!texts || !toast)
-        return {};
-    const AppLocalizations &l = texts->localizations();
-    if (!toast->track)
-        return playerText(l, PlayerText::subtitlesOff);
-    return trackLabelInList(*toast->track, toast->list, l);
-}
-
-void PlayerScreen::cycleAudio()
-{
-    const PlayerTracks tracks = deps_.playback->tracks();
-    if (!deps_.playback->currentRequest() || tracks.audio.isEmpty())
-        return;
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < tracks.audio.size(); ++i)
-        if (tracks.selectedAudio && tracks.audio[i].id == *tracks.selectedAudio)
-            index = i;
-    const PlayerTrack &next = tracks.audio[(index + 1) % tracks.audio.size()];
-    if (tracks.audio.size() > 1 || index < 0)
-        deps_.playback->selectAudioTrack(next.id);
-    showTrackToast({QStringLiteral("audioTrack"), next, tracks.audio});
-}
-
-void PlayerScreen::cycleSubtitles()
-{
-    if (!deps_.playback->currentRequest())
-        return;
-    // Off, the first track, the second, ..., the last, off again.
-    const PlayerTracks tracks = deps_.playback->tracks();
-    const std::optional<PlayerTrack> selected = selectedSubtitleTrack(tracks);
-    const qsizetype index = selected ? tracks.subtitles.indexOf(*selected) : -1;
-    if (index + 1 < tracks.subtitles.size()) {
-        const PlayerTrack &next = tracks.subtitles[index + 1];
-        deps_.playback->selectSubtitleTrack(next.id);
-        showTrackToast({QStringLiteral("subtitles"), next, tracks.subtitles});
-    } else {
-        deps_.playback->selectSubtitleTrack(QStringLiteral("no"));
-        showTrackToast({QStringLiteral("subtitlesOff"), std::nullopt, {}});
-    }
 }
 
 // ---- texts --------------------------------------------------------------------------------

@@ -5,9 +5,10 @@
 // page's full-screen claim and how the page leaves its route. The picture
 // is drawn by the player host beneath the pages; the page draws on top.
 // Keys reach it through the page's pre-handler (mapKeyToPlayerAction).
-// QML binds its parts (player_screen_parts.h), each on its own signal; the
-// page keeps the playback's news, the focus, the hide timer and the notices'
-// lifetimes, and hands the parts what comes from the playback.
+// QML binds its parts (player_screen_parts.h), each on its own signal and
+// following the playback's facts itself; the page assembles them and keeps
+// the order of things: the focus, when the controls rise or hide, the
+// panels' openings and what the keys and buttons do.
 
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
@@ -18,6 +19,7 @@
 #include "ui/player/player_options.h"
 #include "ui/player/player_overlays.h"
 #include "ui/player/player_screen_parts.h"
+#include "ui/player/player_screen_playback.h"
 #include "ui/player/player_texts.h"
 #include "ui/player/window_channel.h"
 
@@ -33,78 +35,6 @@
 namespace torvel {
 
 class AppRouter;
-
-// What the page needs of playback. The application's is the player
-// controller (controllerPlayback); tests give their own.
-class PlayerScreenPlayback : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual PlayerSnapshot snapshot() const = 0;
-    virtual PlayRequestPtr currentRequest() const = 0;
-    // The engine's word on a picture; none while unknown.
-    virtual std::optional<bool> hasVideo() const = 0;
-    virtual int volume() const = 0;
-    virtual bool muted() const = 0;
-    virtual bool resumePromptStands() const = 0;
-    virtual bool sleepPaused() const = 0;
-    virtual PlayerTracks tracks() const = 0;
-    // The request that played to its end, if the last one did.
-    virtual PlayRequestPtr endedRequest() const = 0;
-
-    virtual void togglePlayPause() = 0;
-    virtual void play() = 0;
-    virtual void pause() = 0;
-    // Stops, then leaves the player page.
-    virtual void stopAndLeave() = 0;
-    virtual void seekBy(Duration amount) = 0;
-    virtual void seekTo(Duration target) = 0;
-    virtual void setVolume(int value) = 0;
-    virtual void toggleMute() = 0;
-    virtual void selectAudioTrack(const QString &id) = 0;
-    // A subtitle track's id, or "no" for none.
-    virtual void selectSubtitleTrack(const QString &id) = 0;
-    virtual void keepWatchingAfterSleep() = 0;
-    // Gives up the full-screen presentation: the controller closes the page.
-    virtual void leavePlayerPage() = 0;
-
-    // The prompts, notices and options; a playback without them has none.
-    virtual std::optional<ResumePrompt> resumePrompt() const { return std::nullopt; }
-    virtual std::optional<PlayerExtraNotice> extraNotice() const { return std::nullopt; }
-    virtual std::optional<EngineNotice> decoderNotice() const { return std::nullopt; }
-    // Reconnects, the account's connection limit, the picture size and the decoder.
-    virtual PlayerEngineSnapshot engineSnapshot() const { return {}; }
-    virtual double speed() const { return 1.0; }
-    virtual AspectMode aspect() const { return AspectMode::fit; }
-    virtual AudioOutput audioOutput() const { return AudioOutput::normal; }
-    virtual SleepTimerState sleepState() const { return {}; }
-    virtual void answerResume(bool /*resume*/) {}
-    virtual void stopAfterSleep() {}
-    virtual void retry() {}
-    virtual void clearExtraNotice() {}
-    virtual void applyDecoderModeChange() {}
-    virtual void dismissDecoderNotice() {}
-    virtual void setSpeed(double /*speed*/) {}
-    virtual void setAspectMode(AspectMode /*mode*/) {}
-    virtual void setAudioOutput(AudioOutput /*output*/) {}
-    virtual void setSleepTimer(int /*minutes*/) {}
-    virtual QCoro::Task<StreamStats> readStreamStats();
-
-signals:
-    // The snapshot, the current request or the engine's picture flag.
-    void snapshotChanged();
-    void pinSourcesChanged();
-    void endedRequestChanged();
-    void volumeChanged();
-    // Tracks, speed, aspect, audio output or the sleep timer.
-    void optionsChanged();
-    void extraNoticeChanged();
-    void decoderNoticeChanged();
-    // Reconnects, size or decoder of the engine's snapshot.
-    void engineChanged();
-};
-
-std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller);
 
 const Provider<WindowChannel> &windowChannelProvider();
 
@@ -208,38 +138,33 @@ public:
     Q_INVOKABLE static QString watchedText(torvel::L10nTexts *texts, qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static bool isNarrowLayout(qreal width) { return width < 600; }
     // "Muted", or "Volume " and the isolated percentage.
-    QString volumeToastText(torvel::L10nTexts *texts) const;
+    QString volumeToastText(torvel::L10nTexts *texts) const { return toasts_.volumeTextIn(texts); }
     // The cycled track's label, or "Off" when subtitles were switched off.
-    QString trackToastText(torvel::L10nTexts *texts) const;
+    QString trackToastText(torvel::L10nTexts *texts) const { return toasts_.trackTextIn(texts); }
 
     bool controlsVisible() const { return bars_.visible(); }
     bool controlsPassive() const { return bars_.passive(); }
-    bool controlsShown() const;
+    bool controlsShown() const { return bars_.shown(); }
     Panel openPanelKind() const { return panels_.open(); }
     QString openPanelName() const { return PlayerPanelsPart::name(panels_.open()); }
-    bool seekStripShown() const;
-    bool volumeToastVisible() const { return toasts_.volumeStands(); }
-    QString volumeToastIcon() const;
-    bool trackToastShown() const { return toasts_.track().has_value() && !toasts_.volumeStands(); }
-    QString trackToastIcon() const { return toasts_.track() ? toasts_.track()->icon : QString(); }
-    int volume() const;
+    bool seekStripShown() const { return toasts_.seekStripVisible(); }
+    bool volumeToastVisible() const { return toasts_.volumeVisible(); }
+    QString volumeToastIcon() const { return toasts_.volumeIcon(); }
+    bool trackToastShown() const { return toasts_.trackShown(); }
+    QString trackToastIcon() const { return toasts_.trackIcon(); }
     bool autoplayOffered() const { return autoplayPart_.offered(); }
     int autoplayRemaining() const { return autoplayPart_.remaining(); }
-    bool isPlaybackDown() const;
-    bool controlsPinned() const;
-    bool shouldAutoHide() const;
-    bool hasMedia() const { return shownMedia().has_value(); }
-    bool audioOnly() const;
-    bool playing() const;
-    bool plainLive() const;
+    bool isPlaybackDown() const { return facts_.playbackDown(); }
+    bool controlsPinned() const { return facts_.pinned(); }
+    bool hasMedia() const { return facts_.shownMedia().has_value(); }
+    bool audioOnly() const { return facts_.audioOnly(); }
+    bool playing() const { return facts_.state() == PlayerState::playing; }
+    bool plainLive() const { return facts_.plainLive(); }
     bool desktop() const { return deps_.formFactor == FormFactor::desktop; }
     bool windowFullScreen() const { return controlsLayout_.windowFullScreen(); }
-    qint64 positionMs() const;
-    qint64 durationMs() const;
-    qreal controlsTopInset() const { return controlsLayout_.topInset(); }
-    qreal controlsBottomInset() const { return controlsLayout_.bottomInset(); }
+    qint64 positionMs() const { return facts_.positionMs(); }
     bool keyboardNavigation() const { return keyboardNavigation_; }
-    bool hideTimerActive() const;
+    bool hideTimerActive() const { return bars_.hideTimerActive(); }
     bool isStarted() const { return deps_.playback != nullptr; }
     QUrl controlsInfoSource() const { return controlsInfo_.source; }
     QObject *controlsInfoModel() const { return controlsInfo_.model.get(); }
@@ -257,7 +182,6 @@ public:
     PlayerOverlayKind::Kind overlayKind() const { return notices_.overlay().kind; }
     PlayerNoticeView extraNoticeCard() const { return notices_.extraCard(); }
     PlayerNoticeView decoderNoticeCard() const { return notices_.decoderCard(); }
-    bool decoderNoticeShown() const { return notices_.decoderShown(); }
     PlayerBarsPart *barsPart() { return &bars_; }
     PlayerShownItemPart *shownItemPart() { return &shownItem_; }
     PlayerControlsLayoutPart *controlsLayoutPart() { return &controlsLayout_; }
@@ -266,11 +190,6 @@ public:
     PlayerNoticesPart *noticesPart() { return &notices_; }
     PlayerPanelsPart *panelsPart() { return &panels_; }
     PlayerPiecesPart *piecesPart() { return &pieces_; }
-    // The overlay and notices as values, in the given language.
-    std::optional<PlayerPromptCard> prompt(const AppLocalizations &l) const;
-    PlayerStateOverlay stateOverlay(const AppLocalizations &l) const;
-    std::optional<PlayerNoticeCard> extraNotice(const AppLocalizations &l) const;
-    std::optional<PlayerNoticeCard> decoderNotice(const AppLocalizations &l) const;
     // For the options panel of this page.
     PlayerScreenPlayback *playback() const { return deps_.playback.get(); }
     PlayerOptionsPanel *optionsPanel() { return &optionsPanel_; }
@@ -279,7 +198,7 @@ public:
     void runAfterFrame(std::function<void()> call) { later(std::move(call)); }
 
 signals:
-    // The page's state changed: every part is handed its values again.
+    // The playback's facts or the open panel changed (and once at the start).
     void changed();
     void hookViewsChanged();
     void positionChanged();
@@ -291,7 +210,7 @@ signals:
 protected:
     // The application's services, read from the container.
     void start() override;
-    void languageChanged() override { refreshParts(); }
+    void languageChanged() override { facts_.setTexts(texts()); }
     void disposing() override;
 
 private:
@@ -305,13 +224,9 @@ private:
         QUrl source;
         std::unique_ptr<QObject, LaterDeleter> model;
     };
-    std::optional<PlayableMedia> shownMedia() const;
-    PlayerState state() const;
     bool focusOnControls() const;
     bool focusOnNotice() const;
     bool controlsEngaged() const;
-    void armHideTimer();
-    void hideTimerFired();
     void passiveReveal();
     void focusLater(const QString &label, std::function<bool()> condition = {});
     void focusInitial();
@@ -330,22 +245,10 @@ private:
     void onEndedRequest();
     void startAutoplayOffer(const PlayRequestPtr &request);
     void seekByKey(const KeyInput &input, int direction);
-    void showVolumeToast();
-    void showTrackToast(PlayerToastsPart::Track toast);
-    void cycleAudio();
-    void cycleSubtitles();
     void leavePlayerRoute();
     void later(std::function<void()> call);
-    std::unique_ptr<ClockTimer> makeTimer(bool periodic, void (PlayerScreen::*onTimeout)());
-    void startNotices();
-    void onExtraNotice();
-    void onDecoderNotice();
-    void extraNoticeTimeout();
-    void decoderNoticeTimeout();
-    const AppLocalizations &localizations() const;
-    // Hands every part its values; each notifies only when they changed.
-    void refreshParts();
-    void refreshOverlays();
+    // Assembles the parts over the playback.
+    void assembleParts();
 
     Deps deps_;
     QString focusArea_;
@@ -353,24 +256,13 @@ private:
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;
     PlayRequestPtr lastRequest_;
-    // What the page shows besides the position, as the last snapshot had it.
-    struct ShownKey {
-        std::optional<PlayableMedia> media;
-        PlayRequestPtr request;
-        std::optional<bool> hasVideo;
-        bool operator==(const ShownKey &) const = default;
-    };
-    ShownKey shownKey_;
     ShownHookView controlsInfo_;
     ShownHookView auxiliary_;
     ShownHookView channelsPanel_;
     ShownHookView episodesPanel_;
     ShownHookView overlay_;
     SeekRepeatTracker seekRepeat_;
-    std::unique_ptr<ClockTimer> hideTimer_;
-    std::unique_ptr<ClockTimer> extraNoticeTimer_;
-    std::unique_ptr<ClockTimer> decoderNoticeTimer_;
-    std::optional<EngineNotice> shownDecoderNotice_;
+    PlayerFacts facts_;
     PlayerBarsPart bars_;
     PlayerShownItemPart shownItem_;
     PlayerControlsLayoutPart controlsLayout_;

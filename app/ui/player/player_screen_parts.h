@@ -2,16 +2,17 @@
 // The parts of the player page that QML binds, each with its own signal:
 // the controls' bars, the shown item, the controls' layout, the toasts, the
 // next-episode offer, the overlay and notices, the side panel, and the
-// opener's pieces. Each keeps what is its own (the bars' visibility, the
-// reported heights, the toasts' and the countdown's timers, the open panel)
-// and notifies only when what QML reads of it changed, so a toast's tick
-// re-evaluates only the toasts' bindings. What comes from the playback the
-// page hands the parts that tell it.
+// opener's pieces. Each keeps what is its own (the bars' visibility and
+// hide timer, the reported heights, the toasts', the notices' and the
+// countdown's timers, the open panel), follows the facts it tells (PlayerFacts, given
+// once when the page assembles it) and notifies only when what QML reads of
+// it changed, so a toast's tick re-evaluates only the toasts' bindings.
 
 #include "frame/timer_clock.h"
 #include "player/play_request.h"
 #include "player/player_types.h"
 #include "ui/player/player_overlays.h"
+#include "ui/player/player_screen_playback.h"
 #include "ui/player/window_channel.h"
 
 #include <QObject>
@@ -28,11 +29,79 @@
 namespace torvel {
 
 class AppLocalizations;
+class L10nTexts;
+class PlayerAutoplayPart;
+class PlayerPanelsPart;
+class PlayerPiecesPart;
+class SubtitleStyleState;
+
+// What the page's parts read of the playback: the shown item and its state,
+// whether playback is down, whether a prompt or the next-episode offer pins
+// the controls, and the page's language. `changed` follows any of them but a
+// new position alone; `positionChanged` follows every snapshot.
+class PlayerFacts : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // Follows `playback` and the offer of `autoplay`; none: nothing plays.
+    void follow(PlayerScreenPlayback *playback, const PlayerAutoplayPart *autoplay);
+    // Hears no more news; the facts stay readable.
+    void stop();
+    void setTexts(L10nTexts *texts);
+
+    PlayerScreenPlayback *playback() const { return playback_; }
+    // Following a playback: the parts take its news.
+    bool following() const { return playback_ && !stopped_; }
+    // None until the page has texts.
+    L10nTexts *texts() const { return texts_; }
+    // The texts' localizations; English without texts.
+    const AppLocalizations &l10n() const;
+    const PlayerAutoplayPart *autoplay() const { return autoplay_; }
+    // The snapshot's media, else the current request's.
+    std::optional<PlayableMedia> shownMedia() const;
+    PlayRequestPtr currentRequest() const { return playback_ ? playback_->currentRequest() : nullptr; }
+    // The last request that was current, for the loading panel's title.
+    const PlayRequestPtr &lastRequest() const { return lastRequest_; }
+    PlayerState state() const;
+    bool playbackDown() const;
+    // A prompt or the next-episode offer stands over the controls.
+    bool pinned() const;
+    bool audioOnly() const;
+    bool plainLive() const;
+    qint64 positionMs() const;
+    qint64 durationMs() const;
+
+signals:
+    void changed();
+    void positionChanged();
+
+private:
+    void onSnapshot();
+    // What the parts tell besides the position, as the last snapshot had it.
+    struct ShownKey {
+        std::optional<PlayableMedia> media;
+        PlayRequestPtr request;
+        std::optional<bool> hasVideo;
+        PlayerState state = PlayerState::idle;
+        bool operator==(const ShownKey &) const = default;
+    };
+    ShownKey shownKey() const;
+    PlayerScreenPlayback *playback_ = nullptr;
+    const PlayerAutoplayPart *autoplay_ = nullptr;
+    QPointer<L10nTexts> texts_;
+    bool stopped_ = false;
+    ShownKey shown_;
+    PlayRequestPtr lastRequest_;
+    QList<QMetaObject::Connection> connections_;
+};
 
 // The bars of controls: whether they are up (and, raised by a pointer or a
 // channel change alone, passive: drawn but not taking keys) and what they
-// show of the playback. The part keeps the bars' visibility; the page hands
-// it the playback's facts. It notifies only when a value QML reads changed.
+// show of the playback and the side panel, which the part follows. Up,
+// they hide 4 s after their last use while playback goes on with nothing
+// over them, paused or ended; raised passively, also when paused or ended.
+// It notifies only when a value QML reads changed.
 class PlayerBarsPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -63,14 +132,18 @@ public:
         bool operator==(const Facts &) const = default;
     };
     using QObject::QObject;
+    // The hide timer runs on `clock`.
+    void follow(const PlayerFacts *facts, const PlayerPanelsPart *panels, TimerClock &clock);
+    void stopHideTimer();
+    // Starts the time to hide again while the bars may hide; else stops it.
+    void armHideTimer();
+    bool hideTimerActive() const { return hideTimer_ && hideTimer_->isActive(); }
     // Up and taking keys; false when they already were.
     bool reveal();
     // Up without taking keys, unless already up; false when they already were.
     bool revealPassively();
-    // Down; false when they already were.
+    // Down, with no time to hide running; false when they already were.
     bool hide();
-    void showFacts(Facts facts);
-    void showPosition(qint64 positionMs, qint64 durationMs);
 
     bool visible() const { return visible_; }
     bool passive() const { return passive_; }
@@ -89,8 +162,16 @@ public:
 signals:
     void changed();
     void positionChanged();
+    // Their time to hide ran out: the page hides them.
+    void hideDue();
 
 private:
+    // No panel is open and nothing stands over the bars.
+    bool nothingOver() const;
+    // Playback goes on (not paused or ended) with nothing over the bars.
+    bool autoHides() const;
+    void refresh();
+    void refreshPosition();
     struct Shown {
         bool visible, passive, shown;
         Facts facts;
@@ -105,6 +186,9 @@ private:
     // Runs `change`, then notifies when a value QML reads differs.
     template <typename Change>
     bool update(Change change);
+    const PlayerFacts *facts_ = nullptr;
+    const PlayerPanelsPart *panels_ = nullptr;
+    std::unique_ptr<ClockTimer> hideTimer_;
     bool visible_ = true;
     bool passive_ = false;
     Facts f_;
@@ -113,8 +197,8 @@ private:
 };
 
 // The shown item as the controls tell it: its title, image and kind line,
-// and the items and panel its hooks lead to. The page hands it the media,
-// the request and what the page draws of it; the part decides what it says.
+// and the items and panel its hooks lead to. It follows the shown media,
+// the request, the audio-only screen and the opener's information line.
 class PlayerShownItemPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -132,16 +216,8 @@ class PlayerShownItemPart : public QObject {
     Q_PROPERTY(bool infoInControls READ infoInControls NOTIFY changed)
 
 public:
-    struct Source {
-        std::optional<PlayableMedia> media;
-        PlayRequestPtr request;
-        bool audioOnly = false;
-        // The opener gave an information line.
-        bool hasInfo = false;
-    };
     using QObject::QObject;
-    // In the language `l`; none: no texts yet, no kind line.
-    void show(const Source &source, const AppLocalizations *l);
+    void follow(const PlayerFacts *facts, const PlayerPiecesPart *pieces);
 
     QString title() const { return v_.title; }
     QString image() const { return v_.image; }
@@ -157,6 +233,7 @@ signals:
     void changed();
 
 private:
+    void refresh();
     struct Values {
         QString title;
         QString image;
@@ -169,12 +246,15 @@ private:
         bool infoInControls = false;
         bool operator==(const Values &) const = default;
     };
+    const PlayerFacts *facts_ = nullptr;
+    const PlayerPiecesPart *pieces_ = nullptr;
     Values v_;
 };
 
 // Where the controls' bars stand: the insets their heights leave (for the
 // audio-only screen), how high they reach above the window's bottom (for
-// the text subtitles) and whether the window fills the screen.
+// the text subtitles, which it tells while the bars are shown) and whether
+// the window fills the screen.
 class PlayerControlsLayoutPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -185,11 +265,12 @@ class PlayerControlsLayoutPart : public QObject {
 
 public:
     using QObject::QObject;
-    // Follows the window's full-screen state.
-    void follow(WindowChannel *window);
-    // The bars' heights, the page's edge and the window's margin below the
-    // page; false when nothing changed.
-    bool report(qreal top, qreal bottom, qreal edge, qreal below);
+    // Follows the window's full-screen state and the bars; tells `subtitles`
+    // (optional) how high the shown bars reach. None: follows nothing and
+    // tells the subtitles nothing stands.
+    void follow(WindowChannel *window, const PlayerBarsPart *bars, std::shared_ptr<SubtitleStyleState> subtitles);
+    // The bars' heights, the page's edge and the window's margin below the page.
+    void report(qreal top, qreal bottom, qreal edge, qreal below);
 
     bool windowFullScreen() const { return window_ && window_->fullScreen(); }
     qreal topInset() const { return topInset_.value_or(-1); }
@@ -201,7 +282,11 @@ signals:
     void changed();
 
 private:
+    void tellReach();
     QPointer<WindowChannel> window_;
+    const PlayerBarsPart *bars_ = nullptr;
+    std::shared_ptr<SubtitleStyleState> subtitles_;
+    QList<QMetaObject::Connection> connections_;
     std::optional<qreal> topInset_;
     std::optional<qreal> bottomInset_;
     qreal reach_ = 0;
@@ -209,8 +294,8 @@ private:
 
 // The key seek strip (while the controls are hidden) and the volume and
 // track toasts: each stands 1.5 s from its last raise; the track toast is
-// drawn only while the volume toast is not. The controller raises them and
-// decides what is drawn from what stands.
+// drawn only while the volume toast is not. The part runs the keys that
+// raise them and follows the volume, the shown media and the bars.
 class PlayerToastsPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -244,17 +329,17 @@ public:
         QList<PlayerTrack> list;
     };
     using QObject::QObject;
-    // The timers run on `clock`; `ended` is called when a toast has gone.
-    void start(TimerClock &clock, std::function<void()> ended);
+    // The timers run on `clock`.
+    void follow(const PlayerFacts *facts, const PlayerBarsPart *bars, TimerClock &clock);
     void stop();
     void raiseSeekStrip();
-    void raiseVolume();
-    void raiseTrack(Track track);
-    bool seekStripStands() const { return seekStrip_; }
-    bool volumeStands() const { return volume_; }
-    const std::optional<Track> &track() const { return track_; }
-
-    void show(Values values);
+    // Mutes or unmutes, or steps the volume by `step`, and raises the volume toast.
+    void toggleMute();
+    void stepVolume(int step);
+    // Selects the next audio track, or the next subtitle track (after the
+    // last: none), and raises the track toast.
+    void cycleAudio();
+    void cycleSubtitles();
 
     bool seekStripVisible() const { return v_.seekStripVisible; }
     bool volumeVisible() const { return v_.volumeVisible; }
@@ -263,13 +348,20 @@ public:
     bool trackShown() const { return v_.trackShown; }
     QString trackIcon() const { return v_.trackIcon; }
     QString trackText() const { return v_.trackText; }
+    // The toasts' texts in the language of `texts`; "" without texts.
+    QString volumeTextIn(const L10nTexts *texts) const;
+    QString trackTextIn(const L10nTexts *texts) const;
 
 signals:
     void changed();
 
 private:
+    void raiseVolume();
+    void raiseTrack(Track track);
+    void refresh();
+    const PlayerFacts *facts_ = nullptr;
+    const PlayerBarsPart *bars_ = nullptr;
     Values v_;
-    std::function<void()> ended_;
     bool seekStrip_ = false;
     bool volume_ = false;
     std::optional<Track> track_;
@@ -293,8 +385,8 @@ public:
         std::optional<int> remaining; // none: not counting down
     };
     using QObject::QObject;
-    // The ticks run on `clock`: `ticked` after each, `due` at the end of the count.
-    void start(TimerClock &clock, std::function<void()> ticked, std::function<void()> due);
+    // The ticks run on `clock`; `due` is called at the end of the count.
+    void start(TimerClock &clock, std::function<void()> due);
     void stop();
     // Offers `next`, counting down when `countDown`.
     void offer(HookItem next, bool countDown);
@@ -312,13 +404,13 @@ private:
     void tick();
     std::optional<Offer> offer_;
     std::unique_ptr<ClockTimer> ticker_;
-    std::function<void()> ticked_;
     std::function<void()> due_;
 };
 
 // The centred overlay (the prompt when one stands, else the state's) and
-// the two notice cards. Each notifies only when it changed, so that the
-// buttons drawn from the actions stay (and keep the focus) while a
+// the two notice cards, with their lifetimes: a notice stands 8 s, a
+// decoder's offer until answered. Each notifies only when it changed, so
+// that the buttons drawn from the actions stay (and keep the focus) while a
 // countdown runs.
 class PlayerNoticesPart : public QObject {
     Q_OBJECT
@@ -333,8 +425,9 @@ class PlayerNoticesPart : public QObject {
 
 public:
     using QObject::QObject;
-    void showOverlay(PlayerOverlayView overlay, QVariantList actions);
-    void showNotices(PlayerNoticeView extra, PlayerNoticeView decoder);
+    // The lifetimes run on `clock`.
+    void follow(const PlayerFacts *facts, TimerClock &clock);
+    void stop();
 
     PlayerOverlayView overlay() const { return overlay_; }
     QVariantList overlayActions() const { return actions_; }
@@ -347,12 +440,22 @@ signals:
     void overlayChanged();
     void overlayActionsChanged();
     void changed();
+    // A decoder's offer came: it takes the focus once drawn.
+    void decoderOfferCame();
 
 private:
+    void refresh();
+    void onExtraNotice();
+    void onDecoderNotice();
+    PlayerStateOverlay currentOverlay(const AppLocalizations &l) const;
+    const PlayerFacts *facts_ = nullptr;
     PlayerOverlayView overlay_;
     QVariantList actions_;
     PlayerNoticeView extra_;
     PlayerNoticeView decoder_;
+    std::optional<EngineNotice> shownDecoderNotice_;
+    std::unique_ptr<ClockTimer> extraTimer_;
+    std::unique_ptr<ClockTimer> decoderTimer_;
 };
 
 // The side panel that is open, at most one at a time.
