@@ -162,7 +162,7 @@ void LanBackupSessionPart::finish()
 }
 
 LanExportPart::LanExportPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
-    : QObject(parent), link_(std::move(link)), services_(services)
+    : LanPagePart(std::move(link), services, parent)
 {}
 
 void LanExportPart::open(LanBackupSession *session)

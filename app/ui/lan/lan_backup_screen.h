@@ -121,7 +121,7 @@ private:
 
 // The export check dialog: open while the session asks the user to check
 // the phone's digits.
-class LanExportPart : public QObject {
+class LanExportPart : public torvel::LanPagePart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the LAN backup page")
@@ -136,13 +136,10 @@ public:
     void close();
 
 signals:
-    void changed();
     // The dialog finished: the page places the focus.
     void finished();
 
 private:
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     QPointer<LanExportCheckDialog> checkDialog_;
 };
 

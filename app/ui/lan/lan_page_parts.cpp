@@ -124,7 +124,7 @@ bool LanSessionStart::resume()
     return restart;
 }
 
-LanSessionPart::LanSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
+LanPagePart::LanPagePart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
     : QObject(parent), link_(std::move(link)), services_(services)
 {}
 

@@ -136,10 +136,25 @@ private:
     bool restartOnResume_ = false;
 };
 
+// A part of a LAN page that acts with the page's services: what it reads of
+// its page, and its signal.
+class LanPagePart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+signals:
+    void changed();
+
+protected:
+    LanPagePart(LanPageLink link, const PairingScreenServices &services, QObject *parent);
+
+    LanPageLink link_;
+    const PairingScreenServices &services_;
+};
+
 // The session of a LAN page as the page shows it: its start behind the
 // firewall gate in the page's mode, its stop in the background with the
 // restart on return, and "Done".
-class LanSessionPart : public QObject {
+class LanSessionPart : public torvel::LanPagePart {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -154,15 +169,12 @@ public:
     // "Done": back, or on to the page's own place.
     Q_INVOKABLE virtual void finish() = 0;
 
-signals:
-    void changed();
-
 protected:
-    LanSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent);
+    LanSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
+        : LanPagePart(std::move(link), services, parent)
+    {}
     virtual LanMode sessionMode() const = 0;
 
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     QPointer<LanSessionController> controller_;
     LanSessionStart start_;
 };

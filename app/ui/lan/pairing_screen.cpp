@@ -126,7 +126,7 @@ void PairingSessionPart::finish()
 }
 
 PairingApprovalPart::PairingApprovalPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
-    : QObject(parent), link_(std::move(link)), services_(services)
+    : LanPagePart(std::move(link), services, parent)
 {}
 
 PairingApprovalPart::~PairingApprovalPart() = default;

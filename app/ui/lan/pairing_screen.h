@@ -108,7 +108,7 @@ private:
 // What the user is asked: the approval dialog of a phone's request (shown
 // by the prompt that follows the controller), and the form chooser of
 // "Type it on the TV", whose answer replaces the page by the form.
-class PairingApprovalPart : public QObject {
+class PairingApprovalPart : public torvel::LanPagePart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the pairing page")
@@ -138,7 +138,6 @@ public:
     Q_INVOKABLE void chooseForm(int form);
 
 signals:
-    void changed();
     // A dialog or the chooser closed without leaving the page.
     void focusWanted();
 
@@ -147,8 +146,6 @@ private:
     QCoro::Task<std::optional<PairingDecision>> showDialog(LanRequestPtr request, qint64 timeLimitMs,
                                                            std::shared_ptr<Completer> closeSignal);
 
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     bool typeOnTv_ = false;
     std::unique_ptr<PairingPrompt> prompt_;
     QPointer<PairingRequestDialogModel> dialog_;
