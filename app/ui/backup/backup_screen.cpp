@@ -217,10 +217,10 @@ DialogRequest backupConfirmRequest(const AppLocalizations &l10n, BackupText titl
     request.message = backupText(l10n, message);
     request.confirmLabel = backupText(l10n, confirm);
     request.cancelLabel = backupText(l10n, cancel);
-    request.danger = danger;
-    request.key = key;
-    request.confirmKey = key + QStringLiteral("-yes");
-    request.cancelKey = key + QStringLiteral("-no");
+    request.look.danger = danger;
+    request.look.key = key;
+    request.look.confirmKey = key + QStringLiteral("-yes");
+    request.look.cancelKey = key + QStringLiteral("-no");
     return request;
 }
 

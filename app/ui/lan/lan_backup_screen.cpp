@@ -307,10 +307,10 @@ QCoro::Task<void> LanImportReviewPart::restoreRun()
                 request.message = lanText(l10n, LanText::reviewReplaceMessage);
                 request.confirmLabel = backupText(l10n, BackupText::replace);
                 request.cancelLabel = backupText(l10n, BackupText::cancel);
-                request.danger = true;
-                request.key = QStringLiteral("lan-import-replace");
-                request.confirmKey = QStringLiteral("lan-import-replace-yes");
-                request.cancelKey = QStringLiteral("lan-import-replace-no");
+                request.look.danger = true;
+                request.look.key = QStringLiteral("lan-import-replace");
+                request.look.confirmKey = QStringLiteral("lan-import-replace-yes");
+                request.look.cancelKey = QStringLiteral("lan-import-replace-no");
                 auto asking = services_.confirm(std::move(request));
                 confirmed = co_await asking;
             }
