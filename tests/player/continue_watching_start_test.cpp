@@ -263,9 +263,9 @@ TEST(ContinueWatchingStartTest, OnATelevisionAGoneTitleAsksFirst)
     }
     ASSERT_EQ(rig.dialogs->asked.size(), 2u);
     const DialogRequest &asked = rig.dialogs->asked.front();
-    EXPECT_EQ(asked.key, QStringLiteral("homeUnavailableDialog"));
-    EXPECT_EQ(asked.cancelKey, QStringLiteral("homeUnavailableCancel"));
-    EXPECT_EQ(asked.confirmKey, QStringLiteral("homeUnavailableRemove"));
+    EXPECT_EQ(asked.look.key, QStringLiteral("homeUnavailableDialog"));
+    EXPECT_EQ(asked.look.cancelKey, QStringLiteral("homeUnavailableCancel"));
+    EXPECT_EQ(asked.look.confirmKey, QStringLiteral("homeUnavailableRemove"));
     EXPECT_EQ(asked.title, QStringLiteral("This title is no longer offered"));
     EXPECT_EQ(asked.message, QStringLiteral("Remove from Continue watching"));
     EXPECT_EQ(asked.confirmLabel, QStringLiteral("Remove"));

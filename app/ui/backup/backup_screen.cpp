@@ -217,10 +217,10 @@ DialogRequest backupConfirmRequest(const AppLocalizations &l10n, BackupText titl
     request.message = backupText(l10n, message);
     request.confirmLabel = backupText(l10n, confirm);
     request.cancelLabel = backupText(l10n, cancel);
-    request.danger = danger;
-    request.key = key;
-    request.confirmKey = key + QStringLiteral("-yes");
-    request.cancelKey = key + QStringLiteral("-no");
+    request.look.danger = danger;
+    request.look.key = key;
+    request.look.confirmKey = key + QStringLiteral("-yes");
+    request.look.cancelKey = key + QStringLiteral("-no");
     return request;
 }
 
@@ -560,24 +560,58 @@ QCoro::Task<void> BackupExportPart::runExport(ExportDelivery delivery)
         page_.savedPart()->refresh();
 }
 
-// Safety copy ---------------------------------------------------------------
+// Lists of the service ------------------------------------------------------
 
-BackupSafetyPart::BackupSafetyPart(BackupScreenController &page, ScreenScope &scope)
+BackupListPart::BackupListPart(BackupScreenController &page, ScreenScope &scope)
     : QObject(&page), page_(page), scope_(scope)
 {
-    connect(&page, &ScreenPage::textsChanged, this, &BackupSafetyPart::changed);
+    connect(&page, &ScreenPage::textsChanged, this, &BackupListPart::changed);
 }
 
-void BackupSafetyPart::begin()
+void BackupListPart::begin()
 {
     fallback_ = std::make_unique<ListRefreshFallback>(
-        *page_.services().clock, [this] { return !undoLoading_; },
+        *page_.services().clock, [this] { return shown(); },
         [this] {
-            undoLoading_ = false;
-            undoInfo_.reset();
+            showEmpty();
             emit changed();
         });
     refresh();
+}
+
+QCoro::Task<void> BackupListPart::refresh()
+{
+    if (scope_.disposed() || !canRead() || !fallback_)
+        co_return;
+    const ScreenScope::Token alive = scope_.token();
+    fallback_->refreshStarted();
+    auto reading = read();
+    const std::function<void()> keep = co_await reading;
+    if (!alive.alive())
+        co_return;
+    fallback_->answered();
+    keep();
+    emit changed();
+}
+
+// Safety copy ---------------------------------------------------------------
+
+bool BackupSafetyPart::canRead() const { return page_.services().service != nullptr; }
+
+QCoro::Task<std::function<void()>> BackupSafetyPart::read()
+{
+    auto asking = backupUndoInfoFlow(page_.services().service);
+    const BackupResult<std::optional<UndoInfo>> info = co_await asking;
+    co_return [this, info] {
+        undoLoading_ = false;
+        undoInfo_ = info.ok() ? info.value() : std::nullopt;
+    };
+}
+
+void BackupSafetyPart::showEmpty()
+{
+    undoLoading_ = false;
+    undoInfo_.reset();
 }
 
 QString BackupSafetyPart::undoSubtitle() const
@@ -597,22 +631,6 @@ BackupNoticeView BackupSafetyPart::undoNotice() const
     if (undoSummary_)
         return restoreSummaryNotice(t, backupText(t, BackupText::undoneTitle), *undoSummary_);
     return {};
-}
-
-QCoro::Task<void> BackupSafetyPart::refresh()
-{
-    if (scope_.disposed() || !page_.services().service || !fallback_)
-        co_return;
-    const ScreenScope::Token alive = scope_.token();
-    fallback_->refreshStarted();
-    auto asking = backupUndoInfoFlow(page_.services().service);
-    const BackupResult<std::optional<UndoInfo>> info = co_await asking;
-    if (!alive.alive())
-        co_return;
-    fallback_->answered();
-    undoLoading_ = false;
-    undoInfo_ = info.ok() ? info.value() : std::nullopt;
-    emit changed();
 }
 
 void BackupSafetyPart::undo() { runUndo(); }
@@ -1025,23 +1043,6 @@ void BackupRestorePart::noticeAction()
 
 // Saved backups -------------------------------------------------------------
 
-BackupSavedPart::BackupSavedPart(BackupScreenController &page, ScreenScope &scope)
-    : QObject(&page), page_(page), scope_(scope)
-{
-    connect(&page, &ScreenPage::textsChanged, this, &BackupSavedPart::changed);
-}
-
-void BackupSavedPart::begin()
-{
-    fallback_ = std::make_unique<ListRefreshFallback>(
-        *page_.services().clock, [this] { return savedBackups_.has_value(); },
-        [this] {
-            savedBackups_ = QList<SavedBackup>();
-            emit changed();
-        });
-    refresh();
-}
-
 QVariantList BackupSavedPart::savedRows() const
 {
     QVariantList rows;
@@ -1064,19 +1065,11 @@ void BackupSavedPart::openSaved(int index)
     page_.restorePart()->readSaved(savedBackups_->at(index));
 }
 
-QCoro::Task<void> BackupSavedPart::refresh()
+QCoro::Task<std::function<void()>> BackupSavedPart::read()
 {
-    if (scope_.disposed() || !fallback_)
-        co_return;
-    const ScreenScope::Token alive = scope_.token();
-    fallback_->refreshStarted();
     auto listing = backupListFlow(page_.services());
-    const QList<SavedBackup> list = co_await listing;
-    if (!alive.alive())
-        co_return;
-    fallback_->answered();
-    savedBackups_ = list;
-    emit changed();
+    QList<SavedBackup> list = co_await listing;
+    co_return [this, list = std::move(list)] { savedBackups_ = list; };
 }
 
 } // namespace torvel

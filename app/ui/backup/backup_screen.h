@@ -239,16 +239,50 @@ private:
     std::optional<RestoreSummary> restoreSummary_;
 };
 
-// The television's list of the backups saved on the device (shown with a
-// 5-second limit on its loading state).
-class BackupSavedPart : public QObject {
+// A list the screen reads from the backup service (the saved backups, the
+// safety copy): read again on demand, its loading state shown for 5 seconds
+// at the most, then as empty.
+class BackupListPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    // Starts the 5-second limit and the first read.
+    void begin();
+    // Reads the list again.
+    QCoro::Task<void> refresh();
+    // The screen goes: the limit with it.
+    void forget() { fallback_.reset(); }
+
+signals:
+    void changed();
+
+protected:
+    BackupListPart(BackupScreenController &page, ScreenScope &scope);
+
+    // Whether the list can be read now.
+    virtual bool canRead() const { return true; }
+    // Reads the list: what keeps the answer, run only while the screen lives.
+    virtual QCoro::Task<std::function<void()>> read() = 0;
+    // Whether a list shows already; the empty list once the limit passed.
+    virtual bool shown() const = 0;
+    virtual void showEmpty() = 0;
+
+    BackupScreenController &page_;
+    ScreenScope &scope_;
+
+private:
+    std::unique_ptr<ListRefreshFallback> fallback_;
+};
+
+// The television's list of the backups saved on the device.
+class BackupSavedPart : public torvel::BackupListPart {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool savedLoading READ savedLoading NOTIFY changed)
     // BackupSavedRowView values.
     Q_PROPERTY(QVariantList savedRows READ savedRows NOTIFY changed)
 public:
-    explicit BackupSavedPart(BackupScreenController &page, ScreenScope &scope);
+    explicit BackupSavedPart(BackupScreenController &page, ScreenScope &scope) : BackupListPart(page, scope) {}
 
     bool savedLoading() const { return !savedBackups_.has_value(); }
     QVariantList savedRows() const;
@@ -257,23 +291,17 @@ public:
     // Opens the backup of the row.
     Q_INVOKABLE void openSaved(int index);
 
-    void begin();
-    QCoro::Task<void> refresh();
-    void forget() { fallback_.reset(); }
-
-signals:
-    void changed();
+protected:
+    QCoro::Task<std::function<void()>> read() override;
+    bool shown() const override { return savedBackups_.has_value(); }
+    void showEmpty() override { savedBackups_ = QList<SavedBackup>(); }
 
 private:
-    BackupScreenController &page_;
-    ScreenScope &scope_;
     std::optional<QList<SavedBackup>> savedBackups_;
-    std::unique_ptr<ListRefreshFallback> fallback_;
 };
 
-// The safety copy of the last restore and its undo (shown with a 5-second
-// limit on its loading state).
-class BackupSafetyPart : public QObject {
+// The safety copy of the last restore and its undo.
+class BackupSafetyPart : public torvel::BackupListPart {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool undoLoading READ undoLoading NOTIFY changed)
@@ -282,7 +310,7 @@ class BackupSafetyPart : public QObject {
     Q_PROPERTY(bool undoing READ undoing NOTIFY changed)
     Q_PROPERTY(torvel::BackupNoticeView undoNotice READ undoNotice NOTIFY changed)
 public:
-    explicit BackupSafetyPart(BackupScreenController &page, ScreenScope &scope);
+    explicit BackupSafetyPart(BackupScreenController &page, ScreenScope &scope) : BackupListPart(page, scope) {}
 
     bool undoLoading() const { return undoLoading_; }
     bool hasUndo() const { return !undoLoading_ && undoInfo_.has_value(); }
@@ -292,24 +320,20 @@ public:
 
     Q_INVOKABLE void undo();
 
-    void begin();
-    QCoro::Task<void> refresh();
-    void forget() { fallback_.reset(); }
-
-signals:
-    void changed();
+protected:
+    bool canRead() const override;
+    QCoro::Task<std::function<void()>> read() override;
+    bool shown() const override { return !undoLoading_; }
+    void showEmpty() override;
 
 private:
     QCoro::Task<void> runUndo();
 
-    BackupScreenController &page_;
-    ScreenScope &scope_;
     bool undoLoading_ = true;
     std::optional<UndoInfo> undoInfo_;
     bool undoing_ = false;
     std::optional<BackupError> undoError_;
     std::optional<RestoreSummary> undoSummary_;
-    std::unique_ptr<ListRefreshFallback> fallback_;
 };
 
 // The page: it assembles the four parts, keeps them from acting at once

@@ -29,11 +29,11 @@ DialogRequest categoryHideDialog(const AppLocalizations &l10n, const Category &c
     return {.kind = DialogKind::confirm,
             .title = category->name,
             .confirmLabel = hidden ? kitText(l10n, KitText::showCategoryAgain) : kitText(l10n, KitText::hideCategory),
-            .key = QStringLiteral("categoryPaneHideDialog"),
-            .cancelKey = QStringLiteral("categoryPaneHideCancel"),
-            .confirmKey = QStringLiteral("categoryPaneHideConfirm"),
-            .leadingIcon = hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff"),
-            .titleLines = 2};
+            .look = {.key = QStringLiteral("categoryPaneHideDialog"),
+                     .cancelKey = QStringLiteral("categoryPaneHideCancel"),
+                     .confirmKey = QStringLiteral("categoryPaneHideConfirm"),
+                     .leadingIcon = hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff"),
+                     .titleLines = 2}};
 }
 
 QCoro::Task<void> confirmToggleInPane(CategoryPaneEntry entry, ProviderContainer &container,

@@ -63,29 +63,6 @@ DialogTexts DialogService::texts() const
             .cancelLabel = request.cancelLabel};
 }
 
-DialogLook DialogService::look() const
-{
-    const DialogRequest &request = current();
-    return {.key = request.key,
-            .cancelKey = request.cancelKey,
-            .confirmKey = request.confirmKey,
-            .icon = request.icon,
-            .leadingIcon = request.leadingIcon,
-            .confirmIcon = request.confirmIcon,
-            .badgeIcon = request.badgeIcon,
-            .badgeTone = request.badgeTone,
-            .danger = request.danger,
-            .titleLines = request.titleLines,
-            .maxWidth = request.maxWidth,
-            .settingsPicker = request.settingsPicker};
-}
-
-DialogEntry DialogService::entry() const
-{
-    const DialogRequest &request = current();
-    return {.text = request.entryText, .label = request.entryLabel, .key = request.entryKey};
-}
-
 QVariantList DialogService::choiceRows() const
 {
     QVariantList rows;
@@ -263,7 +240,7 @@ QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker pi
         values.push_back({choice.value});
     request.checkedIndex = currentChoiceIndex(values, ChoiceValue{picker.current}).value_or(-1);
     request.initialIndex = request.checkedIndex;
-    request.settingsPicker = true;
+    request.look.settingsPicker = true;
     request.choices = std::move(picker.choices);
     auto shown = dialogs->request(std::move(request));
     const DialogAnswer answer = co_await shown;
@@ -288,7 +265,7 @@ QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, O
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
     DialogRequest request{
         .kind = DialogKind::sheet, .title = std::move(sheet.heading), .message = std::move(sheet.message)};
-    request.key = std::move(sheet.key);
+    request.look.key = std::move(sheet.key);
     request.initialIndex = std::clamp(sheet.initialIndex, 0, std::max(0, int(sheet.rows.size()) - 1));
     const int count = int(sheet.rows.size());
     request.sheetRows = std::move(sheet.rows);

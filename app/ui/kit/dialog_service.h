@@ -82,65 +82,6 @@ struct TextEntryVerdict {
 };
 using TextEntryCheck = std::function<TextEntryVerdict(const QString &text)>;
 
-struct DialogRequest {
-    DialogKind kind = DialogKind::confirm;
-    QString title;
-    QString message;
-    // The confirming button of a confirmation, and its cancelling one
-    // ("Cancel" when empty). With an icon (a KitIcon name) the confirmation
-    // is an alert: the icon in a circle above, everything centred.
-    QString confirmLabel;
-    QString cancelLabel;
-    QString icon;
-    // The rows of a choice, the checked one (-1 for none) and the row that
-    // takes the focus first (-1 for none: the settings picker only).
-    std::vector<DialogChoice> choices;
-    int checkedIndex = -1;
-    int initialIndex = 0;
-    // A choice drawn as a settings picker (option tiles with a check
-    // circle and subtitles) rather than the sort menu's radio rows.
-    bool settingsPicker = false;
-    // A confirmation's own keys (the dialog's and its two buttons'), an icon
-    // before its title (a KitIcon name; not with `icon`) and the most lines
-    // of its title; empty keys keep the host's "confirm-dialog" keys.
-    QString key;
-    QString cancelKey;
-    QString confirmKey;
-    QString leadingIcon;
-    int titleLines = 3;
-    // A destructive confirmation: the confirming button in the danger
-    // colours.
-    bool danger = false;
-    // An icon on the confirming button (a KitIcon name), and the most width
-    // of the dialog (0: the host's own).
-    QString confirmIcon;
-    int maxWidth = 0;
-    // The rows of an options sheet (its heading is `title`, its line below
-    // `message`; `initialIndex` is the row focused first); the answer is the
-    // row's index.
-    std::vector<SheetRow> sheetRows;
-    // A badge above the title (a KitIcon name and a Theme.ToneValue), in
-    // place of `icon` and `leadingIcon`; the dialog then takes the frame of
-    // the application's own dialogs (DialogFrame's width and margins).
-    QString badgeIcon;
-    int badgeTone = 0;
-    // A text entry: the field's text at first, its label and key, and the
-    // check each submission goes through (without one the text is taken as
-    // it is). `confirmLabel`, `confirmIcon` and the keys are its buttons'.
-    QString entryText;
-    QString entryLabel;
-    QString entryKey;
-    TextEntryCheck entryCheck;
-    // A screen's own dialog kind: its body (a QML file with the properties
-    // `view` and `choose`, a function taking the answer) and what it draws
-    // (a value type of that screen).
-    QUrl body;
-    QVariant view;
-};
-
-// The value a dialog closed with; none when it was dismissed.
-using DialogAnswer = std::optional<QVariant>;
-
 // The texts of the shown request: its title, the line below it and its two
 // buttons' labels (the cancelling one empty for the host's "Cancel").
 class DialogTexts {
@@ -158,9 +99,18 @@ public:
     bool operator==(const DialogTexts &) const = default;
 };
 
-// How the shown request is drawn: its own keys (empty for the host's), its
-// icons and badge, the danger colours, the most lines of its title, the most
-// width (0: the host's own) and a choice's settings picker look.
+// How a request is drawn: its own keys (the dialog's and its two buttons';
+// empty keep the host's "confirm-dialog" keys), an icon (a KitIcon name:
+// the confirmation is then an alert, the icon in a circle above,
+// everything centred), an icon before its title (not with `icon`), an icon
+// on the confirming button, a badge above the title (a KitIcon name and a
+// Theme.ToneValue, in place of `icon` and `leadingIcon`; the dialog then
+// takes the frame of the application's own dialogs, DialogFrame's width
+// and margins), the danger colours on the confirming button of a
+// destructive confirmation, the most lines of its title, the most width (0:
+// the host's own) and a choice drawn as a settings picker (option tiles
+// with a check circle and subtitles) rather than the sort menu's radio
+// rows.
 class DialogLook {
     Q_GADGET
     QML_VALUE_TYPE(dialogLook)
@@ -206,6 +156,39 @@ public:
     bool operator==(const DialogEntry &) const = default;
 };
 
+struct DialogRequest {
+    DialogKind kind = DialogKind::confirm;
+    QString title;
+    QString message;
+    // The confirming button of a confirmation, and its cancelling one
+    // ("Cancel" when empty).
+    QString confirmLabel;
+    QString cancelLabel;
+    // The rows of a choice, the checked one (-1 for none) and the row that
+    // takes the focus first (-1 for none: the settings picker only).
+    std::vector<DialogChoice> choices;
+    int checkedIndex = -1;
+    int initialIndex = 0;
+    DialogLook look;
+    // The rows of an options sheet (its heading is `title`, its line below
+    // `message`; `initialIndex` is the row focused first); the answer is the
+    // row's index.
+    std::vector<SheetRow> sheetRows;
+    // A text entry: its field, and the check each submission goes through
+    // (without one the text is taken as it is). `confirmLabel`, the look's
+    // `confirmIcon` and keys are its buttons'.
+    DialogEntry entry;
+    TextEntryCheck entryCheck;
+    // A screen's own dialog kind: its body (a QML file with the properties
+    // `view` and `choose`, a function taking the answer) and what it draws
+    // (a value type of that screen).
+    QUrl body;
+    QVariant view;
+};
+
+// The value a dialog closed with; none when it was dismissed.
+using DialogAnswer = std::optional<QVariant>;
+
 class DialogService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -246,8 +229,8 @@ public:
     int serial() const { return serial_; }
     Kind kind() const;
     DialogTexts texts() const;
-    DialogLook look() const;
-    DialogEntry entry() const;
+    DialogLook look() const { return current().look; }
+    DialogEntry entry() const { return current().entry; }
     QVariantList choiceRows() const;
     QVariantList sheetRows() const;
     int initialIndex() const { return current().initialIndex; }

@@ -262,11 +262,11 @@ DialogRequest FirewallDialogModel::fixConfirmation() const
     request.message = lanText(*l10n_, LanText::firewallFixConfirmText);
     request.cancelLabel = lanText(*l10n_, LanText::firewallFixCancel);
     request.confirmLabel = lanText(*l10n_, LanText::firewallFixNow);
-    request.key = QStringLiteral("firewall-fix-confirm");
-    request.cancelKey = QStringLiteral("firewall-fix-cancel");
-    request.confirmKey = QStringLiteral("firewall-fix-now");
-    request.confirmIcon = QStringLiteral("adminPanel");
-    request.maxWidth = 420;
+    request.look.key = QStringLiteral("firewall-fix-confirm");
+    request.look.cancelKey = QStringLiteral("firewall-fix-cancel");
+    request.look.confirmKey = QStringLiteral("firewall-fix-now");
+    request.look.confirmIcon = QStringLiteral("adminPanel");
+    request.look.maxWidth = 420;
     return request;
 }
 

@@ -1,6 +1,5 @@
 #include "ui/lan/lan_backup_screen.h"
 
-#include "frame/app_leave_watch.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "frame/settings/setting_descriptors.h"
@@ -10,11 +9,7 @@
 #include "parental/parental_providers.h"
 #include "ui/backup/backup_texts.h"
 #include "ui/lan/lan_texts.h"
-#include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
-#include "ui/routes/router_provider.h"
-
-#include <QTimer>
 
 #include <chrono>
 
@@ -53,7 +48,7 @@ LanTones::Tone lanBackupChipLook(LanBackupTone tone)
 } // namespace
 
 LanBackupSessionPart::LanBackupSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
-    : QObject(parent), link_(std::move(link)), services_(services)
+    : LanSessionPart(std::move(link), services, parent)
 {}
 
 void LanBackupSessionPart::bind(LanSessionController *controller)
@@ -156,12 +151,6 @@ QStringList LanBackupSessionPart::steps() const
         lanText(t, direction_ == LanBackupDirection::import ? LanText::backupStepImport : LanText::backupStepExport)};
 }
 
-void LanBackupSessionPart::start()
-{
-    start_.start(*link_.scope, services_.firewallGate, controller_, LanMode::backup, link_.mounted,
-                 [this] { emit changed(); });
-}
-
 void LanBackupSessionPart::finish()
 {
     if (link_.page->disposed())
@@ -173,7 +162,7 @@ void LanBackupSessionPart::finish()
 }
 
 LanExportPart::LanExportPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
-    : QObject(parent), link_(std::move(link)), services_(services)
+    : LanPagePart(std::move(link), services, parent)
 {}
 
 void LanExportPart::open(LanBackupSession *session)
@@ -203,7 +192,7 @@ void LanExportPart::close()
         emit changed();
 }
 
-LanImportReviewPart::LanImportReviewPart(LanPageLink link, const LanBackupScreenServices &services, QObject *parent)
+LanImportReviewPart::LanImportReviewPart(LanPageLink link, const LanBackupActions &services, QObject *parent)
     : QObject(parent), link_(std::move(link)), services_(services)
 {}
 
@@ -318,10 +307,10 @@ QCoro::Task<void> LanImportReviewPart::restoreRun()
                 request.message = lanText(l10n, LanText::reviewReplaceMessage);
                 request.confirmLabel = backupText(l10n, BackupText::replace);
                 request.cancelLabel = backupText(l10n, BackupText::cancel);
-                request.danger = true;
-                request.key = QStringLiteral("lan-import-replace");
-                request.confirmKey = QStringLiteral("lan-import-replace-yes");
-                request.cancelKey = QStringLiteral("lan-import-replace-no");
+                request.look.danger = true;
+                request.look.key = QStringLiteral("lan-import-replace");
+                request.look.confirmKey = QStringLiteral("lan-import-replace-yes");
+                request.look.cancelKey = QStringLiteral("lan-import-replace-no");
                 auto asking = services_.confirm(std::move(request));
                 confirmed = co_await asking;
             }
@@ -367,129 +356,71 @@ QCoro::Task<void> LanImportReviewPart::restoreRun()
     emit changed();
 }
 
-LanBackupScreenState::LanBackupScreenState(QObject *parent) : torvel::ScreenPage(parent)
+LanBackupScreenState::LanBackupScreenState(QObject *parent) : torvel::LanScreenPage(parent)
 {
-    const LanPageLink link{this, &scope(), [this] { return mounted(); }};
-    session_ = new LanBackupSessionPart(link, services_.pairing, this);
-    export_ = new LanExportPart(link, services_.pairing, this);
-    review_ = new LanImportReviewPart(link, services_, this);
-    code_ = new LanCodePart(link, this);
-    network_ = new LanNetworkPart(link, this);
-    help_ = new LanHelpPart(link, this);
+    session_ = new LanBackupSessionPart(link(), services_, this);
+    export_ = new LanExportPart(link(), services_, this);
+    review_ = new LanImportReviewPart(link(), actions_, this);
     review_->restored = [this] { afterRestore(); };
-    connect(session_, &LanBackupSessionPart::changed, this, &LanBackupScreenState::bodyMayHaveChanged);
-    connect(help_, &LanHelpPart::focusWanted, this, &LanBackupScreenState::focusAfterFrame);
+    showSession(session_);
     connect(export_, &LanExportPart::finished, this, [this] {
         session_->refresh();
         review_->refresh();
-        focusAfterFrame();
+        focusHelpAfterFrame();
     });
 }
 
 LanBackupScreenState::~LanBackupScreenState() { dispose(); }
 
-void LanBackupScreenState::start()
+void LanBackupScreenState::startOn(PairingScreenServices services, const RouteArgs &args)
 {
     ProviderContainer *container = this->container();
     LanBackupScreenServices s;
-    // The services ask for the language and mountedness only while the scope lives.
-    s.pairing = pairingScreenServicesOf(
-        *container, this, scope().token(), [this] { return l10n().language(); }, [this] { return mounted(); });
+    s.pairing = std::move(services);
     const std::shared_ptr<ParentalController> parental = container->read(parentalControllerProvider());
-    s.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
-    s.confirm = [container](DialogRequest request) { return showConfirmDialog(*container, std::move(request)); };
+    s.actions.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
+    s.actions.confirm = [container](DialogRequest request) {
+        return showConfirmDialog(*container, std::move(request));
+    };
     const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
-    s.use24Hour = [settings] { return settings->read(settings::clock24h); };
-    const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
-    leaveWatch_ = new AppLeaveWatch(this);
-    connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
-    connect(leaveWatch_, &AppLeaveWatch::returned, this,
-            [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
-    // The page stack hands the location over only once the page is loaded.
-    open(std::move(s), resolveLocation(pageLocation().isEmpty() ? router->location() : pageLocation()).args.direction);
+    s.actions.use24Hour = [settings] { return settings->read(settings::clock24h); };
+    open(std::move(s), args.direction);
 }
 
 void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirection direction)
 {
-    services_ = std::move(services);
+    actions_ = std::move(services.actions);
     session_->open(direction);
-    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
-    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
-    PairingScreenServices &p = services_.pairing;
-    if (!p.clock)
-        p.clock = systemTimerClock();
-    if (!p.afterFrame)
-        p.afterFrame = [this](std::function<void()> callback) { QTimer::singleShot(0, this, std::move(callback)); };
+    takeServices(std::move(services.pairing));
     // One tick a second: the code's ring and the review's countdown.
-    ringTimer_ = p.clock->createTimer(true);
-    connect(ringTimer_.get(), &ClockTimer::timeout, this, [this] {
-        if (!mounted())
-            return;
-        if (session_->pageBody() == LanBackupBody::review)
-            review_->tick();
-        code_->tick();
-        review_->refresh();
-    });
+    makeRingTimer();
     ringTimer_->start(std::chrono::seconds(1));
-    opened_ = true;
-    help_->setDesktop(p.formFactor == FormFactor::desktop);
-    bindController(p.controller.get());
-    p.afterFrame([this, alive = scope().token()] {
-        if (alive.alive())
-            session_->start();
-    });
-    emit opened();
-    bodyMayHaveChanged();
+    openParts();
 }
 
-void LanBackupScreenState::disposing()
+void LanBackupScreenState::ringTicked()
 {
-    // The scope ends first: the answers the closing frees are dropped.
-    scope().dispose();
-    if (ringTimer_)
-        ringTimer_->stop();
-    LanSessionController *controller = controller_.data();
-    for (const QMetaObject::Connection &c : std::as_const(subscriptions_))
-        disconnect(c);
-    subscriptions_.clear();
+    if (session_->pageBody() == LanBackupBody::review)
+        review_->tick();
+    code_->tick();
+    review_->refresh();
+}
+
+void LanBackupScreenState::closeParts()
+{
     export_->close();
     session_->release();
-    controller_.clear();
-    if (controller) {
-        auto stopping = controller->stop();
-        Q_UNUSED(stopping);
-    }
 }
 
-void LanBackupScreenState::languageChanged()
+void LanBackupScreenState::bindParts(LanSessionController *controller)
 {
-    if (!mounted())
-        return;
-    session_->relabel();
-    review_->relabel();
-    code_->relabel();
-    network_->relabel();
-    help_->relabel();
-}
-
-void LanBackupScreenState::bindController(LanSessionController *controller)
-{
-    controller_ = controller;
-    code_->bind(controller);
-    network_->bind(controller);
-    help_->bind(controller);
     session_->bind(controller);
     review_->follow(session_->session());
     if (!controller)
         return;
-    lastUiState_ = controller->state();
-    subscriptions_ << connect(controller, &LanSessionController::changed, this,
-                              &LanBackupScreenState::onControllerChanged);
     lastStage_ = session_->session()->stage();
     subscriptions_ << connect(session_->session(), &LanBackupSession::changed, this,
                               &LanBackupScreenState::onSessionChanged);
-    subscriptions_ << connect(controller, &LanSessionController::serverEvent, this,
-                              &LanBackupScreenState::onServerEvent);
 }
 
 void LanBackupScreenState::onControllerChanged()
@@ -516,7 +447,7 @@ void LanBackupScreenState::onControllerChanged()
         session && session->stage() == LanBackupStage::idle && !session_->claimedPeer()) {
         help_->setOpenedOnItsOwn(true);
         help_->show(true);
-        focusAfterFrame();
+        focusHelpAfterFrame();
     }
     if (mounted()) {
         session_->refresh();
@@ -552,20 +483,12 @@ void LanBackupScreenState::onServerEvent(const LanServerEvent &event)
     if ((event.kind == LanServerEvent::Kind::peerClaimed || event.kind == LanServerEvent::Kind::requestAdded) &&
         help_->visible()) {
         help_->show(false);
-        focusAfterFrame();
+        focusHelpAfterFrame();
     }
     if (mounted()) {
         session_->refresh();
         review_->refresh();
     }
-}
-
-void LanBackupScreenState::run(const QString &action)
-{
-    if (action == u"start")
-        session_->start();
-    else if (action == u"finish")
-        session_->finish();
 }
 
 void LanBackupScreenState::afterRestore()
@@ -625,48 +548,17 @@ void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
     }
 }
 
-void LanBackupScreenState::focusAfterFrame()
+QStringList LanBackupScreenState::helpFocusKeys(bool helpVisible) const
 {
-    focusKeysAfterFrame({help_->visible() ? kLanBackupHelpBack : kLanBackupHelpOpen});
+    return {helpVisible ? kLanBackupHelpBack : kLanBackupHelpOpen};
 }
 
-void LanBackupScreenState::focusKeysAfterFrame(QStringList keys)
+LanScreenPage::ShownBody LanBackupScreenState::shownBody() const
 {
-    if (services_.pairing.formFactor == FormFactor::phone || disposed())
-        return;
-    focus_.want(std::move(keys));
-}
-
-void LanBackupScreenState::frameDrawn()
-{
-    // A dialog above the page takes the focus back when it closes; another
-    // page above this one leaves the wish for later.
-    const bool blocked =
-        (services_.pairing.onCurrentRoute && !services_.pairing.onCurrentRoute()) || export_->checkDialog();
-    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
-        // The help's keys follow the help as it is now.
-        if (keys == QStringList{kLanBackupHelpOpen} || keys == QStringList{kLanBackupHelpBack})
-            return QStringList{help_->visible() ? kLanBackupHelpBack : kLanBackupHelpOpen};
-        return keys;
-    });
-}
-
-void LanBackupScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
-
-void LanBackupScreenState::bodyMayHaveChanged()
-{
-    if (!mounted())
-        return;
-    // On a television the first button of a newly shown body takes the focus.
     const LanBackupBody body = session_->pageBody();
-    const QString bodyKey = body == LanBackupBody::panel ? session_->panel().key : QString(enumText(body));
-    if (bodyKey == lastBodyKey_)
-        return;
-    lastBodyKey_ = bodyKey;
-    if (tv() && body == LanBackupBody::panel)
-        focusKeysAfterFrame({QStringLiteral("pairing-panel-primary")});
-    else if (tv() && body == LanBackupBody::waiting)
-        focusAfterFrame();
+    return {.key = body == LanBackupBody::panel ? session_->panel().key : QString(enumText(body)),
+            .panel = body == LanBackupBody::panel,
+            .waiting = body == LanBackupBody::waiting};
 }
 
 } // namespace torvel

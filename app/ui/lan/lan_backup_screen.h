@@ -17,11 +17,11 @@
 #include "parental/pin_purpose.h"
 #include "ui/backup/backup_values.h"
 #include "ui/kit/dialog_service.h"
-#include "ui/kit/screen_page.h"
 #include "ui/lan/lan_backup_rules.h"
 #include "ui/lan/lan_export_check_dialog.h"
 #include "ui/lan/lan_page_parts.h"
 #include "ui/lan/lan_page_texts.h"
+#include "ui/lan/lan_screen_page.h"
 #include "ui/routes/route_params.h"
 
 #include <QObject>
@@ -36,16 +36,18 @@
 
 namespace torvel {
 
-class AppLeaveWatch;
-
-// What the page acts with beyond the pairing page's services.
-struct LanBackupScreenServices {
-    PairingScreenServices pairing;
+// What the page acts with beyond the services of a LAN page.
+struct LanBackupActions {
     // A confirmation dialog: true when confirmed.
     std::function<QCoro::Task<bool>(DialogRequest)> confirm;
     // The parental PIN when parental control is on: true to go on.
     std::function<QCoro::Task<bool>(PinPurpose)> confirmPin;
     std::function<bool()> use24Hour;
+};
+
+struct LanBackupScreenServices {
+    PairingScreenServices pairing;
+    LanBackupActions actions;
 };
 
 // Which body the page shows, in this order.
@@ -57,7 +59,7 @@ TORVEL_ENUM_TABLE(LanBackupBody, {preparing, u"preparing"}, {waiting, u"waiting"
 // the firewall gate, the LanBackupSession of the phone's one request, which
 // body shows (and the panel's texts), the status chip and the steps; "Done"
 // goes back, or to Backup and restore.
-class LanBackupSessionPart : public QObject {
+class LanBackupSessionPart : public torvel::LanSessionPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the LAN backup page")
@@ -86,7 +88,6 @@ public:
     void bind(LanSessionController *controller);
     // Ends the LanBackupSession.
     void release();
-    void relabel() { emit changed(); }
     // The controller or a phone moved the session on.
     void refresh() { emit changed(); }
 
@@ -103,34 +104,24 @@ public:
     LanTones::Tone chipTone() const;
     QStringList steps() const;
     LanBackupSession *session() const { return session_; }
-    bool startDeclined() const { return start_.startDeclined(); }
-    bool starting() const { return start_.starting(); }
-    bool restartOnResume() const { return start_.restartOnResume(); }
-    LanSessionStart &startState() { return start_; }
     // The phone that claimed the session in this waiting period.
     std::optional<QString> claimedPeer() const { return claimedPeer_; }
     void setClaimedPeer(std::optional<QString> peer) { claimedPeer_ = std::move(peer); }
 
-    // Starts the session behind the firewall gate.
-    Q_INVOKABLE void start();
-    Q_INVOKABLE void finish();
+    Q_INVOKABLE void finish() override;
 
-signals:
-    void changed();
+protected:
+    LanMode sessionMode() const override { return LanMode::backup; }
 
 private:
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     LanBackupDirection direction_ = LanBackupDirection::export_;
-    QPointer<LanSessionController> controller_;
     QPointer<LanBackupSession> session_;
-    LanSessionStart start_;
     std::optional<QString> claimedPeer_;
 };
 
 // The export check dialog: open while the session asks the user to check
 // the phone's digits.
-class LanExportPart : public QObject {
+class LanExportPart : public torvel::LanPagePart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the LAN backup page")
@@ -145,13 +136,10 @@ public:
     void close();
 
 signals:
-    void changed();
     // The dialog finished: the page places the focus.
     void finished();
 
 private:
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     QPointer<LanExportCheckDialog> checkDialog_;
 };
 
@@ -178,7 +166,7 @@ class LanImportReviewPart : public QObject {
 public:
     static constexpr qint64 kReviewLimitMs = 120'000;
 
-    LanImportReviewPart(LanPageLink link, const LanBackupScreenServices &services, QObject *parent = nullptr);
+    LanImportReviewPart(LanPageLink link, const LanBackupActions &services, QObject *parent = nullptr);
 
     // Reviews the backups of `session`.
     void follow(LanBackupSession *session) { session_ = session; }
@@ -221,7 +209,7 @@ private:
     QCoro::Task<void> restoreRun();
 
     LanPageLink link_;
-    const LanBackupScreenServices &services_;
+    const LanBackupActions &services_;
     QPointer<LanBackupSession> session_;
     RestoreMode restoreMode_ = RestoreMode::merge;
     bool includeSettings_ = false;
@@ -230,17 +218,15 @@ private:
     qint64 elapsedSeconds_ = 0;
 };
 
-class LanBackupScreenState : public torvel::ScreenPage {
+// The LAN backup page: the LAN page with the backup session, the export
+// check and the import review.
+class LanBackupScreenState : public torvel::LanScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool tv READ tv NOTIFY opened)
     Q_PROPERTY(torvel::LanBackupTexts labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(torvel::LanBackupSessionPart *session READ session CONSTANT)
     Q_PROPERTY(torvel::LanExportPart *exportCheck READ exportCheck CONSTANT)
     Q_PROPERTY(torvel::LanImportReviewPart *review READ review CONSTANT)
-    Q_PROPERTY(torvel::LanCodePart *code READ code CONSTANT)
-    Q_PROPERTY(torvel::LanNetworkPart *network READ network CONSTANT)
-    Q_PROPERTY(torvel::LanHelpPart *help READ help CONSTANT)
 
 public:
     explicit LanBackupScreenState(QObject *parent = nullptr);
@@ -249,67 +235,38 @@ public:
     // Opens over given services (tests, and start()).
     void open(LanBackupScreenServices services, LanBackupDirection direction);
 
-    bool tv() const { return services_.pairing.formFactor == FormFactor::tv; }
     LanBackupTexts labels() const { return LanBackupTexts::of(texts()); }
     LanBackupSessionPart *session() const { return session_; }
     LanExportPart *exportCheck() const { return export_; }
     LanImportReviewPart *review() const { return review_; }
-    LanCodePart *code() const { return code_; }
-    LanNetworkPart *network() const { return network_; }
-    LanHelpPart *help() const { return help_; }
     bool pauseDeferred() const { return pauseDeferred_; }
 
-    Q_INVOKABLE bool isWide(qreal width) const { return pairingPageIsWide(width); }
-    Q_INVOKABLE int qrSize(bool wide) const { return pairingQrSize(wide); }
-    // "start" or "finish" (the panels' actions).
-    Q_INVOKABLE void run(const QString &action);
-    Q_INVOKABLE void frameDrawn();
-    Q_INVOKABLE void focusAnswered(bool placed);
-    bool focusPending() const { return focus_.pending(); }
-    void didChangeAppLifecycleState(PairingLifecycle state);
-
-signals:
-    void opened();
-    // Focus the first of these keys that is on screen, then answer with
-    // focusAnswered().
-    void focusRequested(const QStringList &keys);
-    // Call frameDrawn() once the next frame is drawn (see PairingScreenState).
-    void frameWanted(bool ask);
+    void didChangeAppLifecycleState(PairingLifecycle state) override;
 
 protected:
-    void start() override;
-    void languageChanged() override;
-    void disposing() override;
+    void startOn(PairingScreenServices services, const RouteArgs &args) override;
+    // The code's ring and the review's countdown.
+    void ringTicked() override;
+    void bindParts(LanSessionController *controller) override;
+    void onControllerChanged() override;
+    void onServerEvent(const LanServerEvent &event) override;
+    void relabelParts() override { review_->relabel(); }
+    void closeParts() override;
+    ShownBody shownBody() const override;
+    QStringList helpFocusKeys(bool helpVisible) const override;
+    bool dialogAbove() const override { return export_->checkDialog() != nullptr; }
 
 private:
-    bool mounted() const { return opened_ && !disposed(); }
-    void bindController(LanSessionController *controller);
-    void onControllerChanged();
     void onSessionChanged();
-    void onServerEvent(const LanServerEvent &event);
     void pauseStop();
     void afterRestore();
-    void focusAfterFrame();
-    void focusKeysAfterFrame(QStringList keys);
-    void bodyMayHaveChanged();
 
-    LanBackupScreenServices services_;
+    LanBackupActions actions_;
     LanBackupSessionPart *session_ = nullptr;
     LanExportPart *export_ = nullptr;
     LanImportReviewPart *review_ = nullptr;
-    LanCodePart *code_ = nullptr;
-    LanNetworkPart *network_ = nullptr;
-    LanHelpPart *help_ = nullptr;
-    QPointer<LanSessionController> controller_;
-    QList<QMetaObject::Connection> subscriptions_;
-    LanUiState lastUiState_ = LanUiState::idle;
     LanBackupStage lastStage_ = LanBackupStage::idle;
-    bool opened_ = false;
     bool pauseDeferred_ = false;
-    std::unique_ptr<ClockTimer> ringTimer_;
-    LanPageFocus focus_;
-    QString lastBodyKey_;
-    AppLeaveWatch *leaveWatch_ = nullptr;
 };
 
 } // namespace torvel

@@ -124,6 +124,16 @@ bool LanSessionStart::resume()
     return restart;
 }
 
+LanPagePart::LanPagePart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
+    : QObject(parent), link_(std::move(link)), services_(services)
+{}
+
+void LanSessionPart::start()
+{
+    start_.start(*link_.scope, services_.firewallGate, controller_, sessionMode(), link_.mounted,
+                 [this] { emit changed(); });
+}
+
 PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner, ScreenScope::Token alive,
                                               std::function<AppLanguage()> language, std::function<bool()> mounted)
 {
@@ -210,28 +220,24 @@ QList<LanHelpTip> pairingHelpTipsOf(const AppLocalizations &l10n, bool desktop, 
     return tips;
 }
 
-namespace {
+LanControllerPart::LanControllerPart(LanPageLink link, QObject *parent) : QObject(parent), link_(std::move(link)) {}
 
-// Calls `changed` after each change of `controller` while the part's page
-// lives; the old watch goes.
-void watchController(QObject *part, QMetaObject::Connection &watch, QPointer<LanSessionController> &held,
-                     LanSessionController *controller, std::function<void()> changed)
+void LanControllerPart::bind(LanSessionController *controller)
 {
-    QObject::disconnect(watch);
-    held = controller;
+    QObject::disconnect(watch_);
+    controller_ = controller;
     if (controller)
-        watch = QObject::connect(controller, &LanSessionController::changed, part, std::move(changed));
+        watch_ = connect(controller, &LanSessionController::changed, this, [this] { refresh(); });
+    refresh();
 }
 
-} // namespace
-
-LanCodePart::LanCodePart(LanPageLink link, QObject *parent) : QObject(parent), link_(std::move(link)) {}
-
-void LanCodePart::bind(LanSessionController *controller)
+void LanControllerPart::refresh()
 {
-    watchController(this, watch_, controller_, controller, [this] { tick(); });
-    tick();
+    if (!link_.page->disposed())
+        emit changed();
 }
+
+LanCodePart::LanCodePart(LanPageLink link, QObject *parent) : LanControllerPart(std::move(link), parent) {}
 
 void LanCodePart::tick()
 {
@@ -255,16 +261,7 @@ void LanCodePart::newCode()
         controller_->renewCode();
 }
 
-LanNetworkPart::LanNetworkPart(LanPageLink link, QObject *parent) : QObject(parent), link_(std::move(link)) {}
-
-void LanNetworkPart::bind(LanSessionController *controller)
-{
-    watchController(this, watch_, controller_, controller, [this] {
-        if (!link_.page->disposed())
-            emit changed();
-    });
-    emit changed();
-}
+LanNetworkPart::LanNetworkPart(LanPageLink link, QObject *parent) : LanControllerPart(std::move(link), parent) {}
 
 PairingNetworkView LanNetworkPart::view() const { return pairingNetworkViewOf(link_.page->l10n(), controller_); }
 
@@ -276,16 +273,7 @@ void LanNetworkPart::next()
     Q_UNUSED(moving);
 }
 
-LanHelpPart::LanHelpPart(LanPageLink link, QObject *parent) : QObject(parent), link_(std::move(link)) {}
-
-void LanHelpPart::bind(LanSessionController *controller)
-{
-    watchController(this, watch_, controller_, controller, [this] {
-        if (!link_.page->disposed())
-            emit changed();
-    });
-    emit changed();
-}
+LanHelpPart::LanHelpPart(LanPageLink link, QObject *parent) : LanControllerPart(std::move(link), parent) {}
 
 void LanHelpPart::show(bool visible)
 {

@@ -136,6 +136,49 @@ private:
     bool restartOnResume_ = false;
 };
 
+// A part of a LAN page that acts with the page's services: what it reads of
+// its page, and its signal.
+class LanPagePart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+signals:
+    void changed();
+
+protected:
+    LanPagePart(LanPageLink link, const PairingScreenServices &services, QObject *parent);
+
+    LanPageLink link_;
+    const PairingScreenServices &services_;
+};
+
+// The session of a LAN page as the page shows it: its start behind the
+// firewall gate in the page's mode, its stop in the background with the
+// restart on return, and "Done".
+class LanSessionPart : public torvel::LanPagePart {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    bool startDeclined() const { return start_.startDeclined(); }
+    bool starting() const { return start_.starting(); }
+    bool restartOnResume() const { return start_.restartOnResume(); }
+    LanSessionStart &startState() { return start_; }
+    void relabel() { emit changed(); }
+
+    // Starts the session behind the firewall gate.
+    Q_INVOKABLE void start();
+    // "Done": back, or on to the page's own place.
+    Q_INVOKABLE virtual void finish() = 0;
+
+protected:
+    LanSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
+        : LanPagePart(std::move(link), services, parent)
+    {}
+    virtual LanMode sessionMode() const = 0;
+
+    QPointer<LanSessionController> controller_;
+    LanSessionStart start_;
+};
+
 // A connection help tip: its KitIcon and its text.
 class LanHelpTip {
     Q_GADGET
@@ -164,10 +207,37 @@ struct PairingNetworkView {
 };
 PairingNetworkView pairingNetworkViewOf(const AppLocalizations &l10n, const LanSessionController *controller);
 
+// A part of a LAN page that follows the session controller: it reads the
+// controller again after each of its changes while the page lives, and when
+// the language changes.
+class LanControllerPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    // Follows `controller` (none: nothing to show); the old watch goes.
+    void bind(LanSessionController *controller);
+    // The language changed.
+    void relabel() { refresh(); }
+
+signals:
+    void changed();
+
+protected:
+    LanControllerPart(LanPageLink link, QObject *parent);
+    // Reads the controller again; by default tells QML while the page lives.
+    virtual void refresh();
+
+    LanPageLink link_;
+    QPointer<LanSessionController> controller_;
+
+private:
+    QMetaObject::Connection watch_;
+};
+
 // The code a phone needs: the pairing address for the QR code, the address
 // and code to type, and the code's countdown ring, which the page's tick
 // moves on; "New code" asks the session for another.
-class LanCodePart : public QObject {
+class LanCodePart : public torvel::LanControllerPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the LAN pages")
@@ -181,13 +251,9 @@ class LanCodePart : public QObject {
 public:
     explicit LanCodePart(LanPageLink link, QObject *parent = nullptr);
 
-    // Follows `controller` (none: nothing to show).
-    void bind(LanSessionController *controller);
     // Reads the session's remaining time again, which may end the session:
     // never while QML reads the properties.
     void tick();
-    // The language changed.
-    void relabel() { tick(); }
 
     QString url() const;
     QString address() const;
@@ -199,18 +265,15 @@ public:
 
     Q_INVOKABLE void newCode();
 
-signals:
-    void changed();
+protected:
+    void refresh() override { tick(); }
 
 private:
-    LanPageLink link_;
-    QPointer<LanSessionController> controller_;
-    QMetaObject::Connection watch_;
     PairingRing ring_;
 };
 
 // The network row; the switch moves the session to the next address.
-class LanNetworkPart : public QObject {
+class LanNetworkPart : public torvel::LanControllerPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the LAN pages")
@@ -224,9 +287,6 @@ class LanNetworkPart : public QObject {
 public:
     explicit LanNetworkPart(LanPageLink link, QObject *parent = nullptr);
 
-    void bind(LanSessionController *controller);
-    void relabel() { emit changed(); }
-
     bool shown() const { return view().shown; }
     QString icon() const { return view().icon; }
     QString text() const { return view().text; }
@@ -236,21 +296,14 @@ public:
 
     Q_INVOKABLE void next();
 
-signals:
-    void changed();
-
 private:
     PairingNetworkView view() const;
-
-    LanPageLink link_;
-    QPointer<LanSessionController> controller_;
-    QMetaObject::Connection watch_;
 };
 
 // The connection help: whether it shows, and its tips (the typed-address
 // tip only when narrow, hence two lists). The user opens and closes it;
 // the page's rules may too, and open it once on its own per waiting period.
-class LanHelpPart : public QObject {
+class LanHelpPart : public torvel::LanControllerPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the LAN pages")
@@ -261,9 +314,7 @@ class LanHelpPart : public QObject {
 public:
     explicit LanHelpPart(LanPageLink link, QObject *parent = nullptr);
 
-    void bind(LanSessionController *controller);
     void setDesktop(bool desktop) { desktop_ = desktop; }
-    void relabel() { emit changed(); }
 
     bool visible() const { return visible_; }
     // Shows or hides the help (a rule of the page; it names the focus).
@@ -279,16 +330,12 @@ public:
     Q_INVOKABLE void close();
 
 signals:
-    void changed();
     // The help opened or closed at the user's hand: the page places the focus.
     void focusWanted();
 
 private:
     QVariantList tips(bool wide) const;
 
-    LanPageLink link_;
-    QPointer<LanSessionController> controller_;
-    QMetaObject::Connection watch_;
     bool desktop_ = true;
     bool visible_ = false;
     bool openedOnItsOwn_ = false;

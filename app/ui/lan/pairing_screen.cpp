@@ -1,14 +1,9 @@
 #include "ui/lan/pairing_screen.h"
 
-#include "frame/app_leave_watch.h"
 #include "frame/async/async_completer.h"
 #include "frame/log.h"
 #include "ui/lan/lan_texts.h"
-#include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
-#include "ui/routes/router_provider.h"
-
-#include <QTimer>
 
 #include <chrono>
 
@@ -33,7 +28,7 @@ const QStringList &pairingHelpFocusKeys()
 } // namespace
 
 PairingSessionPart::PairingSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
-    : QObject(parent), link_(std::move(link)), services_(services)
+    : LanSessionPart(std::move(link), services, parent)
 {}
 
 void PairingSessionPart::open(LanMode mode, LanSessionController *controller)
@@ -115,11 +110,6 @@ void PairingSessionPart::take(const LanServerEvent &event)
     }
 }
 
-void PairingSessionPart::start()
-{
-    start_.start(*link_.scope, services_.firewallGate, controller_, mode_, link_.mounted, [this] { emit changed(); });
-}
-
 void PairingSessionPart::finish()
 {
     if (link_.page->disposed())
@@ -136,7 +126,7 @@ void PairingSessionPart::finish()
 }
 
 PairingApprovalPart::PairingApprovalPart(LanPageLink link, const PairingScreenServices &services, QObject *parent)
-    : QObject(parent), link_(std::move(link)), services_(services)
+    : LanPagePart(std::move(link), services, parent)
 {}
 
 PairingApprovalPart::~PairingApprovalPart() = default;
@@ -240,47 +230,24 @@ void PairingApprovalPart::chooseForm(int form)
                                                                                                  : QVariant());
 }
 
-PairingScreenState::PairingScreenState(QObject *parent) : torvel::ScreenPage(parent)
+PairingScreenState::PairingScreenState(QObject *parent) : torvel::LanScreenPage(parent)
 {
-    const LanPageLink link{this, &scope(), [this] { return mounted(); }};
-    session_ = new PairingSessionPart(link, services_, this);
-    code_ = new LanCodePart(link, this);
-    network_ = new LanNetworkPart(link, this);
-    help_ = new LanHelpPart(link, this);
-    approval_ = new PairingApprovalPart(link, services_, this);
-    connect(session_, &PairingSessionPart::changed, this, &PairingScreenState::bodyMayHaveChanged);
-    connect(help_, &LanHelpPart::focusWanted, this, &PairingScreenState::requestFocusAfterFrame);
-    connect(approval_, &PairingApprovalPart::focusWanted, this, &PairingScreenState::requestFocusAfterFrame);
+    session_ = new PairingSessionPart(link(), services_, this);
+    approval_ = new PairingApprovalPart(link(), services_, this);
+    showSession(session_);
+    connect(approval_, &PairingApprovalPart::focusWanted, this, &PairingScreenState::focusHelpAfterFrame);
 }
 
 PairingScreenState::~PairingScreenState() { dispose(); }
 
-void PairingScreenState::start()
+void PairingScreenState::startOn(PairingScreenServices services, const RouteArgs &args)
 {
-    // The services ask for the language and mountedness only while the scope lives.
-    PairingScreenServices s = pairingScreenServicesOf(
-        *container(), this, scope().token(), [this] { return l10n().language(); }, [this] { return mounted(); });
-    const std::shared_ptr<AppRouter> router = container()->read(appRouterProvider());
-    leaveWatch_ = new AppLeaveWatch(this);
-    connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
-    connect(leaveWatch_, &AppLeaveWatch::returned, this,
-            [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
-    // The page stack hands the location over only once the page is loaded:
-    // until then the page being opened is the router's current one.
-    open(std::move(s), resolveLocation(pageLocation().isEmpty() ? router->location() : pageLocation()).args.mode);
+    open(std::move(services), args.mode);
 }
 
 void PairingScreenState::open(PairingScreenServices services, LanMode mode)
 {
-    services_ = std::move(services);
-    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
-    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
-    if (!services_.clock)
-        services_.clock = systemTimerClock();
-    if (!services_.afterFrame)
-        services_.afterFrame = [this](std::function<void()> callback) {
-            QTimer::singleShot(0, this, std::move(callback));
-        };
+    takeServices(std::move(services));
     helpTimer_ = services_.clock->createTimer(false);
     connect(helpTimer_.get(), &ClockTimer::timeout, this, [this] {
         if (!mounted() || !controller_ || controller_->state() != LanUiState::waiting || session_->eventSeen())
@@ -291,69 +258,22 @@ void PairingScreenState::open(PairingScreenServices services, LanMode mode)
         if (!help_->openedOnItsOwn())
             showHelpOnce();
     });
-    ringTimer_ = services_.clock->createTimer(true);
-    connect(ringTimer_.get(), &ClockTimer::timeout, this, [this] {
-        if (mounted())
-            code_->tick();
-    });
-    opened_ = true;
-    help_->setDesktop(desktop());
+    makeRingTimer();
     session_->open(mode, services_.controller.get());
-    bindController(services_.controller.get());
-    // The start waits for the first frame.
-    services_.afterFrame([this, alive = scope().token()] {
-        if (alive.alive())
-            session_->start();
-    });
-    emit opened();
-    bodyMayHaveChanged();
+    openParts();
 }
 
-void PairingScreenState::disposing()
+void PairingScreenState::closeParts()
 {
-    // The scope ends first: the answers the closing frees are dropped.
-    scope().dispose();
     if (helpTimer_)
         helpTimer_->stop();
-    if (ringTimer_)
-        ringTimer_->stop();
     approval_->close();
-    LanSessionController *controller = controller_.data();
-    for (const QMetaObject::Connection &c : std::as_const(subscriptions_))
-        disconnect(c);
-    subscriptions_.clear();
-    controller_.clear();
-    if (controller) {
-        auto stopping = controller->stop();
-        Q_UNUSED(stopping);
-    }
 }
 
-void PairingScreenState::languageChanged()
+void PairingScreenState::bindParts(LanSessionController *controller)
 {
-    if (!mounted())
-        return;
-    session_->relabel();
-    code_->relabel();
-    network_->relabel();
-    help_->relabel();
-}
-
-void PairingScreenState::bindController(LanSessionController *controller)
-{
-    controller_ = controller;
-    code_->bind(controller);
-    network_->bind(controller);
-    help_->bind(controller);
     approval_->bind(controller, session_->typeOnTv());
-    if (!controller)
-        return;
-    lastUiState_ = controller->state();
-    subscriptions_ << connect(controller, &LanSessionController::changed, this,
-                              &PairingScreenState::onControllerChanged);
-    subscriptions_ << connect(controller, &LanSessionController::serverEvent, this,
-                              &PairingScreenState::onSessionEvent);
-    if (lastUiState_ == LanUiState::waiting)
+    if (controller && lastUiState_ == LanUiState::waiting)
         enterWaiting();
 }
 
@@ -394,7 +314,7 @@ void PairingScreenState::showHelpOnce()
     if (!mounted())
         return;
     help_->show(true);
-    requestFocusAfterFrame();
+    focusHelpAfterFrame();
 }
 
 void PairingScreenState::hideHelp()
@@ -402,10 +322,10 @@ void PairingScreenState::hideHelp()
     if (!help_->visible())
         return;
     help_->show(false);
-    requestFocusAfterFrame();
+    focusHelpAfterFrame();
 }
 
-void PairingScreenState::onSessionEvent(const LanServerEvent &event)
+void PairingScreenState::onServerEvent(const LanServerEvent &event)
 {
     if (disposed())
         return;
@@ -419,14 +339,10 @@ void PairingScreenState::onSessionEvent(const LanServerEvent &event)
     emit session_->changed();
 }
 
-void PairingScreenState::run(const QString &action)
+void PairingScreenState::runOwn(const QString &action)
 {
-    if (action == u"start")
-        session_->start();
-    else if (action == u"typeOnTv" && session_->typeOnTv())
+    if (action == u"typeOnTv" && session_->typeOnTv())
         approval_->openFormChooser();
-    else if (action == u"finish")
-        session_->finish();
 }
 
 void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
@@ -452,48 +368,19 @@ void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
     }
 }
 
-void PairingScreenState::requestFocusAfterFrame()
+QStringList PairingScreenState::helpFocusKeys(bool helpVisible) const
 {
-    focusAfterFrame(help_->visible() ? pairingHelpFocusKeys() : pairingMainFocusKeys());
+    return helpVisible ? pairingHelpFocusKeys() : pairingMainFocusKeys();
 }
 
-void PairingScreenState::focusAfterFrame(QStringList keys)
-{
-    if (services_.formFactor == FormFactor::phone || disposed())
-        return;
-    focus_.want(std::move(keys));
-}
+bool PairingScreenState::dialogAbove() const { return approval_->dialog() || approval_->chooserOpen(); }
 
-void PairingScreenState::frameDrawn()
+LanScreenPage::ShownBody PairingScreenState::shownBody() const
 {
-    // A dialog above the page takes the focus back to the page itself when
-    // it closes; another page above this one leaves the wish for later.
-    const bool blocked =
-        (services_.onCurrentRoute && !services_.onCurrentRoute()) || approval_->dialog() || approval_->chooserOpen();
-    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
-        // The help panel's keys follow the help as it is now.
-        if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
-            return help_->visible() ? pairingHelpFocusKeys() : pairingMainFocusKeys();
-        return keys;
-    });
-}
-
-void PairingScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
-
-void PairingScreenState::bodyMayHaveChanged()
-{
-    if (!mounted())
-        return;
-    // On a television the first button of a newly shown body takes the focus.
     const PairingPageBody body = session_->pageBody();
-    const QString bodyKey = body.body == PairingBody::panel ? body.panel.key : QString(enumText(body.body));
-    if (bodyKey == lastBodyKey_)
-        return;
-    lastBodyKey_ = bodyKey;
-    if (tv() && body.body == PairingBody::panel)
-        focusAfterFrame({QStringLiteral("pairing-panel-primary")});
-    else if (tv() && body.body == PairingBody::waiting)
-        focusAfterFrame(pairingMainFocusKeys());
+    return {.key = body.body == PairingBody::panel ? body.panel.key : QString(enumText(body.body)),
+            .panel = body.body == PairingBody::panel,
+            .waiting = body.body == PairingBody::waiting};
 }
 
 } // namespace torvel

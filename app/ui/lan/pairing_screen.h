@@ -14,9 +14,9 @@
 #include "lan/lan_mode.h"
 #include "lan/lan_session_controller.h"
 #include "lan/pairing_prompt.h"
-#include "ui/kit/screen_page.h"
 #include "ui/lan/lan_page_parts.h"
 #include "ui/lan/lan_page_texts.h"
+#include "ui/lan/lan_screen_page.h"
 #include "ui/lan/pairing_request_dialog.h"
 #include "ui/lan/pairing_rules.h"
 
@@ -31,7 +31,6 @@
 
 namespace torvel {
 
-class AppLeaveWatch;
 class Completer;
 
 // The form chosen for typing on the television, in this order.
@@ -43,7 +42,7 @@ TORVEL_ENUM_TABLE(PairingTvForm, {xtream, u"xtream"}, {m3u, u"m3u"});
 // activity line of the phone's requests and the last result; "Done" goes
 // back (or on to the playlists once a playlist came to a TV that was
 // welcoming).
-class PairingSessionPart : public QObject {
+class PairingSessionPart : public torvel::LanSessionPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the pairing page")
@@ -70,7 +69,6 @@ public:
     PairingSessionPart(LanPageLink link, const PairingScreenServices &services, QObject *parent = nullptr);
 
     void open(LanMode mode, LanSessionController *controller);
-    void relabel() { emit changed(); }
 
     LanMode mode() const { return mode_; }
     QString modeName() const { return enumText(mode_); }
@@ -80,10 +78,6 @@ public:
     Body body() const { return Body(int(pageBody().body)); }
     QString bodyName() const { return enumText(pageBody().body); }
     PairingPanelView panel() const { return pageBody().panel; }
-    bool startDeclined() const { return start_.startDeclined(); }
-    bool starting() const { return start_.starting(); }
-    bool restartOnResume() const { return start_.restartOnResume(); }
-    LanSessionStart &startState() { return start_; }
     bool eventSeen() const { return eventSeen_; }
     std::optional<PairingActivity> activity() const { return activity_; }
     bool hasActivity() const { return activity_.has_value(); }
@@ -97,19 +91,13 @@ public:
     void clear();
     // A phone's event: the activity line and the result follow it.
     void take(const LanServerEvent &event);
-    // Starts the session behind the firewall gate.
-    Q_INVOKABLE void start();
-    Q_INVOKABLE void finish();
+    Q_INVOKABLE void finish() override;
 
-signals:
-    void changed();
+protected:
+    LanMode sessionMode() const override { return mode_; }
 
 private:
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     LanMode mode_ = LanMode::addPlaylist;
-    QPointer<LanSessionController> controller_;
-    LanSessionStart start_;
     bool eventSeen_ = false;
     std::optional<PairingActivity> activity_;
     std::optional<LanRequestSummary> resultSummary_;
@@ -120,7 +108,7 @@ private:
 // What the user is asked: the approval dialog of a phone's request (shown
 // by the prompt that follows the controller), and the form chooser of
 // "Type it on the TV", whose answer replaces the page by the form.
-class PairingApprovalPart : public QObject {
+class PairingApprovalPart : public torvel::LanPagePart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the pairing page")
@@ -150,7 +138,6 @@ public:
     Q_INVOKABLE void chooseForm(int form);
 
 signals:
-    void changed();
     // A dialog or the chooser closed without leaving the page.
     void focusWanted();
 
@@ -159,24 +146,19 @@ private:
     QCoro::Task<std::optional<PairingDecision>> showDialog(LanRequestPtr request, qint64 timeLimitMs,
                                                            std::shared_ptr<Completer> closeSignal);
 
-    LanPageLink link_;
-    const PairingScreenServices &services_;
     bool typeOnTv_ = false;
     std::unique_ptr<PairingPrompt> prompt_;
     QPointer<PairingRequestDialogModel> dialog_;
     std::shared_ptr<Completer> chooser_;
 };
 
-class PairingScreenState : public torvel::ScreenPage {
+// The pairing page: the LAN page with the pairing session and the approval.
+class PairingScreenState : public torvel::LanScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool tv READ tv NOTIFY opened)
     Q_PROPERTY(bool desktop READ desktop NOTIFY opened)
     Q_PROPERTY(torvel::PairingTexts labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(torvel::PairingSessionPart *session READ session CONSTANT)
-    Q_PROPERTY(torvel::LanCodePart *code READ code CONSTANT)
-    Q_PROPERTY(torvel::LanNetworkPart *network READ network CONSTANT)
-    Q_PROPERTY(torvel::LanHelpPart *help READ help CONSTANT)
     Q_PROPERTY(torvel::PairingApprovalPart *approval READ approval CONSTANT)
 
 public:
@@ -186,70 +168,35 @@ public:
     // Opens over given services (tests, and start()).
     void open(PairingScreenServices services, LanMode mode);
 
-    bool tv() const { return services_.formFactor == FormFactor::tv; }
     bool desktop() const { return services_.formFactor == FormFactor::desktop; }
     PairingTexts labels() const { return PairingTexts::of(texts()); }
     PairingSessionPart *session() const { return session_; }
-    LanCodePart *code() const { return code_; }
-    LanNetworkPart *network() const { return network_; }
-    LanHelpPart *help() const { return help_; }
     PairingApprovalPart *approval() const { return approval_; }
 
-    Q_INVOKABLE bool isWide(qreal width) const { return pairingPageIsWide(width); }
     Q_INVOKABLE bool chooserSideBySide(qreal width) const { return pairingChooserSideBySide(width); }
-    Q_INVOKABLE int qrSize(bool wide) const { return pairingQrSize(wide); }
 
-    // "start", "typeOnTv" or "finish" (the panels' actions).
-    Q_INVOKABLE void run(const QString &action);
-    // The page's window drew a frame (after frameWanted).
-    Q_INVOKABLE void frameDrawn();
-    // The page's answer to focusRequested: whether one of the keys was on
-    // screen and took the focus.
-    Q_INVOKABLE void focusAnswered(bool placed);
-    bool focusPending() const { return focus_.pending(); }
-    void didChangeAppLifecycleState(PairingLifecycle state);
-
-signals:
-    void opened();
-    // Focus the first of these keys that is on screen, then answer with
-    // focusAnswered().
-    void focusRequested(const QStringList &keys);
-    // Call frameDrawn() once the next frame is drawn; `ask` asks the window
-    // for one, else the call waits for the next frame the window draws.
-    void frameWanted(bool ask);
+    void didChangeAppLifecycleState(PairingLifecycle state) override;
 
 protected:
-    void start() override;
-    void languageChanged() override;
-    void disposing() override;
+    void startOn(PairingScreenServices services, const RouteArgs &args) override;
+    void bindParts(LanSessionController *controller) override;
+    void onControllerChanged() override;
+    void onServerEvent(const LanServerEvent &event) override;
+    void closeParts() override;
+    // "typeOnTv".
+    void runOwn(const QString &action) override;
+    ShownBody shownBody() const override;
+    QStringList helpFocusKeys(bool helpVisible) const override;
+    bool dialogAbove() const override;
 
 private:
-    bool mounted() const { return opened_ && !disposed(); }
-    void bindController(LanSessionController *controller);
-    void onControllerChanged();
-    void onSessionEvent(const LanServerEvent &event);
     void enterWaiting();
     void showHelpOnce();
     void hideHelp();
-    void bodyMayHaveChanged();
-    void requestFocusAfterFrame();
-    void focusAfterFrame(QStringList keys);
 
-    PairingScreenServices services_;
     PairingSessionPart *session_ = nullptr;
-    LanCodePart *code_ = nullptr;
-    LanNetworkPart *network_ = nullptr;
-    LanHelpPart *help_ = nullptr;
     PairingApprovalPart *approval_ = nullptr;
-    QPointer<LanSessionController> controller_;
-    QList<QMetaObject::Connection> subscriptions_;
-    LanUiState lastUiState_ = LanUiState::idle;
-    bool opened_ = false;
     std::unique_ptr<ClockTimer> helpTimer_;
-    std::unique_ptr<ClockTimer> ringTimer_;
-    LanPageFocus focus_;
-    QString lastBodyKey_;
-    AppLeaveWatch *leaveWatch_ = nullptr;
 };
 
 } // namespace torvel

@@ -200,12 +200,12 @@ QCoro::Task<void> showNoLongerOfferedNotice(ProviderContainer &container, const 
                           .message = continueWatchingText(l10n, ContinueWatchingText::removeFromContinueWatching),
                           .confirmLabel = continueWatchingText(l10n, ContinueWatchingText::remove),
                           .cancelLabel = continueWatchingText(l10n, ContinueWatchingText::cancel),
-                          .icon = QStringLiteral("delete"),
-                          .key = QStringLiteral("homeUnavailableDialog"),
-                          .cancelKey = QStringLiteral("homeUnavailableCancel"),
-                          .confirmKey = QStringLiteral("homeUnavailableRemove"),
-                          .titleLines = 3,
-                          .confirmIcon = QStringLiteral("delete")};
+                          .look = {.key = QStringLiteral("homeUnavailableDialog"),
+                                   .cancelKey = QStringLiteral("homeUnavailableCancel"),
+                                   .confirmKey = QStringLiteral("homeUnavailableRemove"),
+                                   .icon = QStringLiteral("delete"),
+                                   .confirmIcon = QStringLiteral("delete"),
+                                   .titleLines = 3}};
     auto ask = showConfirmDialog(container, std::move(request));
     if (co_await ask)
         remove();

@@ -473,9 +473,7 @@ QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
                           .message = favoritesText(t, FavoritesText::confirmMessage, favoriteDisplayName(entry)),
                           .confirmLabel = favoritesText(t, FavoritesText::remove),
                           .cancelLabel = favoritesText(t, FavoritesText::cancel),
-                          .icon = QStringLiteral("heartBroken"),
-                          .danger = true,
-                          .maxWidth = 420};
+                          .look = {.icon = QStringLiteral("heartBroken"), .danger = true, .maxWidth = 420}};
     const ScreenScope::Token alive = scope().token();
     auto asked = services_.confirm(std::move(request));
     const bool yes = co_await asked;
@@ -493,13 +491,13 @@ QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntr
                           .message = favoritesText(t, FavoritesText::itemGone),
                           .confirmLabel = favoritesText(t, FavoritesText::remove),
                           .cancelLabel = favoritesText(t, FavoritesText::cancel),
-                          .icon = QStringLiteral("heartBroken"),
-                          .key = QStringLiteral("favorites-orphan-dialog"),
-                          .cancelKey = QStringLiteral("favorites-orphan-cancel"),
-                          .confirmKey = QStringLiteral("favorites-orphan-remove"),
-                          .titleLines = 2,
-                          .danger = true,
-                          .maxWidth = 420};
+                          .look = {.key = QStringLiteral("favorites-orphan-dialog"),
+                                   .cancelKey = QStringLiteral("favorites-orphan-cancel"),
+                                   .confirmKey = QStringLiteral("favorites-orphan-remove"),
+                                   .icon = QStringLiteral("heartBroken"),
+                                   .danger = true,
+                                   .titleLines = 2,
+                                   .maxWidth = 420}};
     const ScreenScope::Token alive = scope().token();
     auto asked = services_.confirm(std::move(request));
     const bool yes = co_await asked;

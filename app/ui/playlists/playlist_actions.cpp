@@ -98,14 +98,14 @@ DialogRequest playlistConfirmRequest(const PlaylistConfirm &confirm, const AppLo
                           .message = confirm.message,
                           .confirmLabel = confirm.confirmLabel,
                           .cancelLabel = catalogueText(l10n, PlaylistsText::cancel),
-                          .key = QStringLiteral("manage-dialog"),
-                          .cancelKey = QStringLiteral("manage-dialog-cancel"),
-                          .confirmKey = QStringLiteral("manage-dialog-confirm"),
-                          .danger = confirm.destructive,
-                          .confirmIcon = confirm.confirmIcon};
-    request.badgeIcon = confirm.headerIcon;
+                          .look = {.key = QStringLiteral("manage-dialog"),
+                                   .cancelKey = QStringLiteral("manage-dialog-cancel"),
+                                   .confirmKey = QStringLiteral("manage-dialog-confirm"),
+                                   .confirmIcon = confirm.confirmIcon,
+                                   .danger = confirm.destructive}};
+    request.look.badgeIcon = confirm.headerIcon;
     // Violet unless destructive.
-    request.badgeTone = confirm.destructive ? Theme::Danger : Theme::Accent;
+    request.look.badgeTone = confirm.destructive ? Theme::Danger : Theme::Accent;
     return request;
 }
 
@@ -169,15 +169,15 @@ DialogRequest renameDialogRequest(const AppLocalizations &l10n, const QString &n
                           .title = catalogueText(l10n, PlaylistsText::renameTitle),
                           .confirmLabel = catalogueText(l10n, PlaylistsText::renameSave),
                           .cancelLabel = catalogueText(l10n, PlaylistsText::cancel),
-                          .key = QStringLiteral("manage-dialog"),
-                          .cancelKey = QStringLiteral("manage-dialog-cancel"),
-                          .confirmKey = QStringLiteral("manage-dialog-confirm"),
-                          .confirmIcon = QStringLiteral("check")};
-    request.badgeIcon = QStringLiteral("rename");
-    request.badgeTone = Theme::Brand; // coral
-    request.entryText = name;
-    request.entryLabel = catalogueText(l10n, PlaylistsText::renameField);
-    request.entryKey = QStringLiteral("manage-dialog-rename-field");
+                          .look = {.key = QStringLiteral("manage-dialog"),
+                                   .cancelKey = QStringLiteral("manage-dialog-cancel"),
+                                   .confirmKey = QStringLiteral("manage-dialog-confirm"),
+                                   .confirmIcon = QStringLiteral("check")}};
+    request.look.badgeIcon = QStringLiteral("rename");
+    request.look.badgeTone = Theme::Brand; // coral
+    request.entry.text = name;
+    request.entry.label = catalogueText(l10n, PlaylistsText::renameField);
+    request.entry.key = QStringLiteral("manage-dialog-rename-field");
     request.entryCheck = [language = &l10n](const QString &text) { return renameVerdict(text, *language); };
     return request;
 }

@@ -99,7 +99,7 @@ QCoro::Task<DialogAnswer> askCategoriesDialog(ProviderContainer &container, Dial
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
     DialogRequest request;
     request.kind = kind;
-    request.maxWidth = maxWidth;
+    request.look.maxWidth = maxWidth;
     request.body = std::move(body);
     request.view = std::move(view);
     auto shown = dialogs->request(std::move(request));

@@ -761,10 +761,10 @@ void ManageCategoriesState::resetOrder()
     question.title = settingsText(l10n, T::catResetTitle);
     question.message = settingsText(l10n, T::catResetMessage);
     question.confirmLabel = settingsText(l10n, T::catResetConfirm);
-    question.icon = QStringLiteral("replay");
-    question.key = QStringLiteral("categories-reset-dialog");
-    question.cancelKey = QStringLiteral("categories-reset-cancel");
-    question.confirmKey = QStringLiteral("categories-reset-confirm");
+    question.look.icon = QStringLiteral("replay");
+    question.look.key = QStringLiteral("categories-reset-dialog");
+    question.look.cancelKey = QStringLiteral("categories-reset-cancel");
+    question.look.confirmKey = QStringLiteral("categories-reset-confirm");
     [](ManageCategoriesState *self, ScreenScope::Token alive, ProviderContainer *container,
        std::shared_ptr<CategoryPreferences> prefs, DialogRequest question, qint64 playlist,
        Section section) -> QCoro::Task<void> {

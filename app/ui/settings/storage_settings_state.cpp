@@ -62,7 +62,7 @@ DialogRequest storageConfirmation(const AppLocalizations &l10n, T title, T messa
     request.message = settingsText(l10n, message);
     request.confirmLabel = settingsText(l10n, confirm);
     request.cancelLabel = settingsText(l10n, T::cancel);
-    request.danger = danger;
+    request.look.danger = danger;
     return request;
 }
 

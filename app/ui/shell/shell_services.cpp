@@ -35,7 +35,7 @@ QCoro::Task<bool> confirmExit(ProviderContainer &container, const AppLocalizatio
                           .message = shellText(l10n, ShellText::exitMessage),
                           .confirmLabel = shellText(l10n, ShellText::exit),
                           .cancelLabel = shellText(l10n, ShellText::stay),
-                          .icon = QStringLiteral("logout")};
+                          .look = {.icon = QStringLiteral("logout")}};
     // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
     auto shown = dialogs->request(std::move(request));
     const DialogAnswer answer = co_await std::move(shown);

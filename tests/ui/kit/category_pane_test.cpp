@@ -527,15 +527,15 @@ TEST_F(CategoryPane, TheHideDialogWritesOnlyOnYesAndShowingALiveCategoryMarksThe
     EXPECT_TRUE(storedHidden(5));
     ASSERT_EQ(dialogs->requests.size(), 4u);
     const DialogRequest &hide = dialogs->requests[0];
-    EXPECT_EQ(hide.key, QStringLiteral("categoryPaneHideDialog"));
-    EXPECT_EQ(hide.cancelKey, QStringLiteral("categoryPaneHideCancel"));
-    EXPECT_EQ(hide.confirmKey, QStringLiteral("categoryPaneHideConfirm"));
+    EXPECT_EQ(hide.look.key, QStringLiteral("categoryPaneHideDialog"));
+    EXPECT_EQ(hide.look.cancelKey, QStringLiteral("categoryPaneHideCancel"));
+    EXPECT_EQ(hide.look.confirmKey, QStringLiteral("categoryPaneHideConfirm"));
     EXPECT_EQ(hide.title, QStringLiteral("News"));
     EXPECT_EQ(hide.confirmLabel, QStringLiteral("Hide this category"));
-    EXPECT_EQ(hide.leadingIcon, QStringLiteral("eyeOff"));
-    EXPECT_EQ(hide.titleLines, 2);
+    EXPECT_EQ(hide.look.leadingIcon, QStringLiteral("eyeOff"));
+    EXPECT_EQ(hide.look.titleLines, 2);
     EXPECT_EQ(dialogs->requests[1].confirmLabel, QStringLiteral("Show this category again"));
-    EXPECT_EQ(dialogs->requests[1].leadingIcon, QStringLiteral("eye"));
+    EXPECT_EQ(dialogs->requests[1].look.leadingIcon, QStringLiteral("eye"));
 
     // Fixed rows have no dialog.
     act(true, QStringLiteral("all"));

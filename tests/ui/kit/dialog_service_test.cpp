@@ -206,7 +206,7 @@ TEST(SortMenu, LabelsRowsAndAnswers)
     EXPECT_EQ(inside.choices.size(), 6u);
     EXPECT_EQ(inside.choices[1].value, QVariant(QStringLiteral("az")));
     // The sort menu keeps its own rows, not the settings picker's.
-    EXPECT_FALSE(inside.settingsPicker);
+    EXPECT_FALSE(inside.look.settingsPicker);
     // A current order outside the choices: the first row focused, none checked.
     const DialogRequest outside = sortMenuRequest(en, CatalogSort::number, movies);
     EXPECT_EQ(outside.checkedIndex, -1);

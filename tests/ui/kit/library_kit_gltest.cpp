@@ -233,7 +233,7 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
                 auto shown =
                     showConfirmDialog(ui.container(), DialogRequest{.title = QString::fromUtf8(language.remove),
                                                                     .confirmLabel = QString::fromUtf8(language.remove),
-                                                                    .danger = true});
+                                                                    .look = {.danger = true}});
                 confirmed = co_await shown;
             };
             auto asked = confirm();

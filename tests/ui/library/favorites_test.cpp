@@ -316,8 +316,8 @@ TEST_F(FavoritesControllerTest, AnOrphanOffersItsRemovalInASnackBarThenAConfirma
     EXPECT_EQ(confirms[0].message, QStringLiteral("“Old Film” will no longer appear in your favorites."));
     EXPECT_EQ(confirms[0].confirmLabel, QStringLiteral("Remove"));
     EXPECT_EQ(confirms[0].cancelLabel, QStringLiteral("Cancel"));
-    EXPECT_EQ(confirms[0].icon, QStringLiteral("heartBroken"));
-    EXPECT_TRUE(confirms[0].danger);
+    EXPECT_EQ(confirms[0].look.icon, QStringLiteral("heartBroken"));
+    EXPECT_TRUE(confirms[0].look.danger);
     settle();
     EXPECT_EQ(titles(Section::movie).size(), 3);
 
@@ -336,12 +336,12 @@ TEST_F(FavoritesControllerTest, OnATelevisionAnOrphanGetsItsDialogAndItsSheetHas
     confirmAnswer = false;
     ctl->openFavorite(QStringLiteral("live"), 1);
     ASSERT_EQ(confirms.size(), 1u);
-    EXPECT_EQ(confirms[0].key, QStringLiteral("favorites-orphan-dialog"));
-    EXPECT_EQ(confirms[0].cancelKey, QStringLiteral("favorites-orphan-cancel"));
-    EXPECT_EQ(confirms[0].confirmKey, QStringLiteral("favorites-orphan-remove"));
+    EXPECT_EQ(confirms[0].look.key, QStringLiteral("favorites-orphan-dialog"));
+    EXPECT_EQ(confirms[0].look.cancelKey, QStringLiteral("favorites-orphan-cancel"));
+    EXPECT_EQ(confirms[0].look.confirmKey, QStringLiteral("favorites-orphan-remove"));
     EXPECT_EQ(confirms[0].title, QStringLiteral("Gone TV"));
     EXPECT_EQ(confirms[0].message, QStringLiteral("This item is no longer offered by your playlist."));
-    EXPECT_EQ(confirms[0].titleLines, 2);
+    EXPECT_EQ(confirms[0].look.titleLines, 2);
     EXPECT_TRUE(notices.isEmpty());
 
     // The sheet of a kept channel: Open (focused first), then the removal.

@@ -289,11 +289,11 @@ TEST_F(PlaylistFlowTest, EachConfirmationHasItsTitleBadgeAndButtonsWithCancelFir
         const DialogRequest &confirm = dialogs->requests.back();
         EXPECT_EQ(withoutIsolates(confirm.title), c.title);
         EXPECT_EQ(confirm.confirmLabel, c.confirm);
-        EXPECT_EQ(confirm.badgeIcon, c.badge);
-        EXPECT_EQ(confirm.badgeTone, c.danger ? Theme::Danger : Theme::Accent) << "violet unless destructive";
-        EXPECT_EQ(confirm.danger, c.danger);
-        EXPECT_EQ(confirm.cancelKey, QStringLiteral("manage-dialog-cancel"));
-        EXPECT_EQ(confirm.confirmKey, QStringLiteral("manage-dialog-confirm"));
+        EXPECT_EQ(confirm.look.badgeIcon, c.badge);
+        EXPECT_EQ(confirm.look.badgeTone, c.danger ? Theme::Danger : Theme::Accent) << "violet unless destructive";
+        EXPECT_EQ(confirm.look.danger, c.danger);
+        EXPECT_EQ(confirm.look.cancelKey, QStringLiteral("manage-dialog-cancel"));
+        EXPECT_EQ(confirm.look.confirmKey, QStringLiteral("manage-dialog-confirm"));
     }
     // None confirmed: nothing changed and nothing was shown.
     EXPECT_TRUE(get(a).isActive);

@@ -74,9 +74,9 @@ struct FakeFirewall {
     }
     static QCoro::Task<bool> askConfirmation(FakeFirewall *self, DialogRequest request)
     {
-        self->confirmations.push_back(request.key + QLatin1Char('|') + request.title + QLatin1Char('|') +
-                                      request.cancelKey + QLatin1Char('|') + request.confirmKey + QLatin1Char('|') +
-                                      request.confirmLabel);
+        self->confirmations.push_back(request.look.key + QLatin1Char('|') + request.title + QLatin1Char('|') +
+                                      request.look.cancelKey + QLatin1Char('|') + request.look.confirmKey +
+                                      QLatin1Char('|') + request.confirmLabel);
         const bool answer = self->confirmAnswer;
         co_return answer;
     }
