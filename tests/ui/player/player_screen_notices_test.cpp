@@ -152,6 +152,16 @@ struct NoticeFixture : ::testing::Test {
             f();
     }
     QString overlayKey() const { return screen->overlay().key; }
+    // The options panel open over a playing film, drawn, with `model` on it;
+    // the rows `model` asks to focus after each build land in `built`.
+    void openOptions(PlayerOptionsModel &model, QStringList &built)
+    {
+        start();
+        model.setScreen(screen.get());
+        screen->openPanelNamed(QStringLiteral("options"));
+        frame();
+        QObject::connect(&model, &PlayerOptionsModel::pageBuilt, [&built](const QString &row) { built << row; });
+    }
 };
 
 TEST_F(NoticeFixture, TheOverlayFollowsTheStateAndItsButtonsReachThePlayback)
@@ -248,14 +258,10 @@ TEST_F(NoticeFixture, NoticesLeaveAfterEightSecondsButAnOfferStaysAndTakesTheFoc
 
 TEST_F(NoticeFixture, TheOptionsModelRunsChoicesReturnsToItsRowAndReplaysQueuedKeys)
 {
-    start();
     PlayerOptionsModel model;
-    model.setScreen(screen.get());
-    screen->openPanelNamed(QStringLiteral("options"));
-    frame();
     QStringList built;
+    openOptions(model, built);
     QList<int> replayed;
-    QObject::connect(&model, &PlayerOptionsModel::pageBuilt, [&](const QString &row) { built << row; });
     QObject::connect(&model, &PlayerOptionsModel::replayKey, [&](int key) {
         replayed << key;
         if (key == Qt::Key_Return)
@@ -299,13 +305,9 @@ TEST_F(NoticeFixture, TheOptionsModelRunsChoicesReturnsToItsRowAndReplaysQueuedK
 // rows, and a closed panel takes no focus.
 TEST_F(NoticeFixture, RowsThatComeOrGoWhileTheOptionsShowGiveTheFocusBackToItsRow)
 {
-    start();
     PlayerOptionsModel model;
-    model.setScreen(screen.get());
-    screen->openPanelNamed(QStringLiteral("options"));
-    frame();
     QStringList built;
-    QObject::connect(&model, &PlayerOptionsModel::pageBuilt, [&](const QString &row) { built << row; });
+    openOptions(model, built);
     ASSERT_FALSE(model.rowPages().contains(u"subtitles"));
     const auto tracksArrive = [&](bool subtitles) {
         playback->trackList.subtitles.clear();
