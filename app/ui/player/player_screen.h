@@ -137,21 +137,12 @@ public:
     Q_INVOKABLE static qreal seekFraction(qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static QString watchedText(torvel::L10nTexts *texts, qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static bool isNarrowLayout(qreal width) { return width < 600; }
-    // "Muted", or "Volume " and the isolated percentage.
-    QString volumeToastText(torvel::L10nTexts *texts) const { return toasts_.volumeTextIn(texts); }
-    // The cycled track's label, or "Off" when subtitles were switched off.
-    QString trackToastText(torvel::L10nTexts *texts) const { return toasts_.trackTextIn(texts); }
 
     bool controlsVisible() const { return bars_.visible(); }
     bool controlsPassive() const { return bars_.passive(); }
     bool controlsShown() const { return bars_.shown(); }
     Panel openPanelKind() const { return panels_.open(); }
     QString openPanelName() const { return PlayerPanelsPart::name(panels_.open()); }
-    bool seekStripShown() const { return toasts_.seekStripVisible(); }
-    bool volumeToastVisible() const { return toasts_.volumeVisible(); }
-    QString volumeToastIcon() const { return toasts_.volumeIcon(); }
-    bool trackToastShown() const { return toasts_.trackShown(); }
-    QString trackToastIcon() const { return toasts_.trackIcon(); }
     bool autoplayOffered() const { return autoplayPart_.offered(); }
     int autoplayRemaining() const { return autoplayPart_.remaining(); }
     bool isPlaybackDown() const { return facts_.playbackDown(); }

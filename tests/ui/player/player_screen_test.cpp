@@ -202,12 +202,12 @@ TEST_F(ScreenFixture, DesktopVolumeFullScreenAndSeekingUntilTabEngagesTheControl
     start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
     key(Qt::Key_Up);
     EXPECT_EQ(playback->vol, 55);
-    EXPECT_TRUE(screen->volumeToastVisible());
+    EXPECT_TRUE(screen->toastsPart()->volumeVisible());
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     EXPECT_EQ(playback->vol, 45);
     clock->advance(1500ms);
-    EXPECT_FALSE(screen->volumeToastVisible());
+    EXPECT_FALSE(screen->toastsPart()->volumeVisible());
 
     screen->setFocusArea(QStringLiteral("play"));
     EXPECT_TRUE(key(Qt::Key_Right));
@@ -506,7 +506,7 @@ TEST_F(ScreenFixture, BadgesSeekBarsAndTheAudioOnlyScreenByKind)
         key(Qt::Key_Right);
         key(Qt::Key_Right, KeyPhase::up);
         EXPECT_EQ(playback->seeks.empty(), c.plainLive);
-        EXPECT_EQ(screen->seekStripShown(), !c.plainLive);
+        EXPECT_EQ(screen->toastsPart()->seekStripVisible(), !c.plainLive);
         EXPECT_EQ(screen->controlsVisible(), c.plainLive);
     }
     // Nothing loaded: no controls and no audio-only screen.
@@ -613,25 +613,25 @@ TEST_F(ScreenFixture, SubtitleAndAudioKeysCycleTheTracksAndTheToastSaysWhich)
         SCOPED_TRACE(step.call);
         EXPECT_TRUE(key(step.key));
         EXPECT_EQ(playback->calls.back(), QString::fromLatin1(step.call));
-        EXPECT_TRUE(screen->trackToastShown());
-        EXPECT_EQ(screen->trackToastIcon(), QString::fromLatin1(step.icon));
-        EXPECT_EQ(bare(screen->trackToastText(&en)), QString::fromUtf8(step.text));
+        EXPECT_TRUE(screen->toastsPart()->trackShown());
+        EXPECT_EQ(screen->toastsPart()->trackIcon(), QString::fromLatin1(step.icon));
+        EXPECT_EQ(bare(screen->toastsPart()->trackTextIn(&en)), QString::fromUtf8(step.text));
         clock->advance(1s);
     }
     // Each toast stands 1.5 s from its key.
     clock->advance(499ms);
-    EXPECT_TRUE(screen->trackToastShown());
+    EXPECT_TRUE(screen->toastsPart()->trackShown());
     clock->advance(1ms);
-    EXPECT_FALSE(screen->trackToastShown());
+    EXPECT_FALSE(screen->toastsPart()->trackShown());
 
     // Without subtitle tracks the key switches them off; a single audio track
     // already chosen is not chosen again.
     playback->calls.clear();
     playback->trackList = {.audio = {trackOf(T::audio, "1", "eng", "aac")}, .selectedAudio = QStringLiteral("1")};
     key(Qt::Key_S);
-    EXPECT_EQ(bare(screen->trackToastText(&en)), QStringLiteral("Off"));
+    EXPECT_EQ(bare(screen->toastsPart()->trackTextIn(&en)), QStringLiteral("Off"));
     key(Qt::Key_A);
-    EXPECT_EQ(bare(screen->trackToastText(&en)), QStringLiteral("1 · English · AAC"));
+    EXPECT_EQ(bare(screen->toastsPart()->trackTextIn(&en)), QStringLiteral("1 · English · AAC"));
     EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("sub no")});
 }
 
@@ -655,25 +655,25 @@ TEST_F(ScreenFixture, TheVolumeToastShowsItsLevelAndHidesTheTrackToastWhileItSta
         SCOPED_TRACE(level.text);
         playback->vol = level.before;
         key(level.key);
-        EXPECT_TRUE(screen->volumeToastVisible());
-        EXPECT_EQ(screen->volumeToastIcon(), QString::fromLatin1(level.icon));
-        EXPECT_EQ(bare(screen->volumeToastText(&en)), QString::fromLatin1(level.text));
+        EXPECT_TRUE(screen->toastsPart()->volumeVisible());
+        EXPECT_EQ(screen->toastsPart()->volumeIcon(), QString::fromLatin1(level.icon));
+        EXPECT_EQ(bare(screen->toastsPart()->volumeTextIn(&en)), QString::fromLatin1(level.text));
     }
-    EXPECT_EQ(screen->volumeToastText(&ar), QStringLiteral("مستوى الصوت ⁦0%⁩"));
+    EXPECT_EQ(screen->toastsPart()->volumeTextIn(&ar), QStringLiteral("مستوى الصوت ⁦0%⁩"));
     key(Qt::Key_M);
     playback->vol = 80;
-    EXPECT_EQ(screen->volumeToastIcon(), QStringLiteral("volumeOff"));
-    EXPECT_EQ(screen->volumeToastText(&en), QStringLiteral("Muted"));
+    EXPECT_EQ(screen->toastsPart()->volumeIcon(), QStringLiteral("volumeOff"));
+    EXPECT_EQ(screen->toastsPart()->volumeTextIn(&en), QStringLiteral("Muted"));
 
     // A track toast due while the volume toast stands is drawn once that ends.
     clock->advance(1s);
     key(Qt::Key_S);
-    EXPECT_FALSE(screen->trackToastShown());
+    EXPECT_FALSE(screen->toastsPart()->trackShown());
     clock->advance(500ms);
-    EXPECT_FALSE(screen->volumeToastVisible());
-    EXPECT_TRUE(screen->trackToastShown());
+    EXPECT_FALSE(screen->toastsPart()->volumeVisible());
+    EXPECT_TRUE(screen->toastsPart()->trackShown());
     clock->advance(1s);
-    EXPECT_FALSE(screen->trackToastShown());
+    EXPECT_FALSE(screen->toastsPart()->trackShown());
 }
 
 TEST_F(ScreenFixture, TheOpenersPiecesAreBuiltOncePerBuilderAndFollowTheAudioOnlyScreen)
