@@ -344,6 +344,8 @@ QCoro::AsyncGenerator<List> watchInCurrentGeneration(CatalogDatabase &db, Sectio
 
 template QCoro::AsyncGenerator<std::vector<Channel>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
                                                                               GenerationQuery<std::vector<Channel>>);
+template QCoro::AsyncGenerator<ChannelTablePtr> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
+                                                                         GenerationQuery<ChannelTablePtr>);
 template QCoro::AsyncGenerator<MovieList> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
                                                                    GenerationQuery<MovieList>);
 template QCoro::AsyncGenerator<SeriesList> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
@@ -639,6 +641,14 @@ QCoro::AsyncGenerator<std::vector<Channel>> CatalogRepository::watchChannels(qin
     ChannelListQuery q{playlistId, std::move(excluded), sort, categoryId};
     return watchInCurrentGeneration<std::vector<Channel>>(
         db_, Section::live, playlistId, [q](SqlConnection &c, qint64 gen) { return queryChannels(c, q, gen); });
+}
+
+QCoro::AsyncGenerator<ChannelTablePtr> CatalogRepository::watchChannelTable(ChannelListQuery query)
+{
+    const qint64 playlistId = query.playlistId;
+    return watchInCurrentGeneration<ChannelTablePtr>(
+        db_, Section::live, playlistId,
+        [q = std::move(query)](SqlConnection &c, qint64 gen) { return ChannelTable::of(queryChannels(c, q, gen)); });
 }
 
 std::unique_ptr<ChannelPages> CatalogRepository::channelPages(ChannelListQuery query)

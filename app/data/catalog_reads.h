@@ -12,6 +12,7 @@
 
 #include "data/catalog_database.h"
 #include "data/catalog_values.h"
+#include "data/channel_table.h"
 #include "data/shared_list.h"
 
 #include <QCoroAsyncGenerator>
@@ -149,6 +150,8 @@ public:
     QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(qint64 playlistId, CategoryIdSet excluded,
                                                               CatalogSort sort = CatalogSort::defaultOrder,
                                                               std::optional<qint64> categoryId = {});
+    // The same list held compactly (none before the section's first generation).
+    QCoro::AsyncGenerator<ChannelTablePtr> watchChannelTable(ChannelListQuery query);
     // The same list read in pages (see ChannelPages), not started yet.
     std::unique_ptr<ChannelPages> channelPages(ChannelListQuery query);
     QCoro::AsyncGenerator<MovieList> watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,

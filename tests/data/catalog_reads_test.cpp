@@ -101,10 +101,18 @@ TEST_F(CatalogReads, ChannelListsOrderExcludeAndKeepToTheCurrentGeneration)
     };
     for (const ChannelCase &c : cases) {
         SCOPED_TRACE(enumText(c.sort).toStdString() + " in " + (c.category ? std::to_string(*c.category) : "all"));
-        EXPECT_EQ(ids(first(repo.watchChannels(P, c.excluded, c.sort, c.category))), c.expected);
+        const std::vector<Channel> list = first(repo.watchChannels(P, c.excluded, c.sort, c.category));
+        EXPECT_EQ(ids(list), c.expected);
+        // The compact table holds the same channels in the same order.
+        const ChannelTablePtr table = first(repo.watchChannelTable({P, c.excluded, c.sort, c.category}));
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->size(), qsizetype(list.size()));
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(table->channel(qsizetype(i)), list[i]) << i;
     }
-    // A playlist that was never synced has one empty list.
+    // A playlist that was never synced has one empty list, and no table.
     EXPECT_TRUE(first(repo.watchChannels(99, {})).empty());
+    EXPECT_FALSE(first(repo.watchChannelTable({.playlistId = 99})));
 }
 
 // Hiding a category is the user's tidying of the category lists: its

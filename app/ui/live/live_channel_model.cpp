@@ -48,34 +48,43 @@ QVariant programmeTimeMillis(const std::optional<Programme> &p, bool stop)
 
 QVariant titleOf(const std::optional<Programme> &p) { return p ? QVariant((*p)->title) : QVariant(); }
 
-QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
+QVariant roleData(const LiveTvController *c, const LiveChannel &ch, int role)
 {
     using R = LiveChannelModel::Role;
     switch (role) {
-    case R::KeyRole: return ch->key.text();
-    case R::NameRole: return ch->name;
-    case R::NumberRole: return ch->number ? QVariant::fromValue<qint64>(*ch->number) : QVariant();
-    case R::LogoRole: return ch->logo ? QVariant(*ch->logo) : QVariant();
-    case R::RadioRole: return ch->isRadio;
-    case R::DrmRole: return ch->drm;
-    case R::NumberTextRole: return ch->number && *ch->number > 0 ? isolateLtr(formatThousands(*ch->number)) : QString();
-    case R::PlaylistIdRole: return QVariant::fromValue<int>(int(ch->playlistId));
-    case R::CatchupDaysRole: return QVariant::fromValue<int>(int(catchupBadgeDays(ch)));
+    case R::KeyRole: return ch.keyText();
+    case R::NameRole: return ch.name();
+    case R::NumberRole: {
+        const std::optional<qint64> number = ch.number();
+        return number ? QVariant::fromValue<qint64>(*number) : QVariant();
+    }
+    case R::LogoRole: {
+        const std::optional<QString> logo = ch.logo();
+        return logo ? QVariant(*logo) : QVariant();
+    }
+    case R::RadioRole: return ch.isRadio();
+    case R::DrmRole: return ch.drm();
+    case R::NumberTextRole: {
+        const std::optional<qint64> number = ch.number();
+        return number && *number > 0 ? isolateLtr(formatThousands(*number)) : QString();
+    }
+    case R::PlaylistIdRole: return QVariant::fromValue<int>(int(ch.playlistId()));
+    case R::CatchupDaysRole: return QVariant::fromValue<int>(int(catchupBadgeDays(ch.channel())));
     default: break;
     }
     if (!c)
         return {};
     switch (role) {
-    case R::FavoriteRole: return c->favoriteKeys().contains(ch->key.text());
-    case R::LockedRole: return isInLockedCategory(ch, c->lockedCategoryExtIds());
+    case R::FavoriteRole: return c->favoriteKeys().contains(ch.keyText());
+    case R::LockedRole: return isInLockedCategory(ch.channel(), c->lockedCategoryExtIds());
     case R::GuideIconRole: {
-        const auto it = c->guideIcons().constFind(ch->key.text());
+        const auto it = c->guideIcons().constFind(ch.keyText());
         return it == c->guideIcons().constEnd() ? QVariant() : QVariant(*it);
     }
     default: break;
     }
     const auto &map = c->nowNextByKey();
-    const auto it = map.constFind(ch->key.text());
+    const auto it = map.constFind(ch.keyText());
     const NowNext nn = it == map.constEnd() ? NowNext{} : *it;
     switch (role) {
     case R::NowTitleRole: return titleOf(nn.now);
@@ -94,7 +103,7 @@ WatchListModel<LiveChannel>::Config configFor(LiveTvController *controller, std:
     const QPointer<LiveTvController> c(controller);
     return {
         .source = [c, feed](int) { return channelStream(c, feed); },
-        .key = [](const LiveChannel &ch) { return ch->key.text(); },
+        .key = [](const LiveChannel &ch) { return ch.keyText(); },
         .roles = {{R::KeyRole, "key"},
                   {R::NameRole, "name"},
                   {R::NumberRole, "number"},

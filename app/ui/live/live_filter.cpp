@@ -19,24 +19,30 @@ LiveChannels channelsInOrder(const LiveChannels &channels, const std::vector<int
     return out;
 }
 
-// Sorts positions rather than channels: a channel is a record of many
-// fields, a position one int.
+// Sorts positions rather than channels, by values read once per channel.
 void sortPositions(const LiveChannels &channels, std::vector<int> &order, CatalogSort sort)
 {
     switch (sort) {
-    case CatalogSort::number:
+    case CatalogSort::number: {
+        std::vector<std::optional<qint64>> numbers(size_t(channels.size()));
+        for (int i : order)
+            numbers[size_t(i)] = channels[i].number();
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const auto &na = channels[a]->number;
-            const auto &nb = channels[b]->number;
+            const auto &na = numbers[size_t(a)];
+            const auto &nb = numbers[size_t(b)];
             if (!nb)
                 return bool(na);
             return na && *na < *nb;
         });
         break;
-    case CatalogSort::az:
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return channels[a]->nameNorm < channels[b]->nameNorm; });
+    }
+    case CatalogSort::az: {
+        std::vector<QString> names(size_t(channels.size()));
+        for (int i : order)
+            names[size_t(i)] = channels[i].nameNorm();
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return names[size_t(a)] < names[size_t(b)]; });
         break;
+    }
     default: break;
     }
 }
@@ -60,7 +66,7 @@ LiveChannels favoriteChannels(const LiveChannels &all, const QSet<QString> &favo
     std::vector<int> order;
     if (!favoriteKeys.isEmpty()) {
         for (int i = 0; i < int(all.size()); ++i) {
-            if (favoriteKeys.contains(all[i]->key.text()))
+            if (favoriteKeys.contains(all[i].keyText()))
                 order.push_back(i);
         }
     }
@@ -80,7 +86,7 @@ QHash<QString, int> positionsOf(const LiveChannels &all, const std::vector<Histo
         wanted.insert(e.itemKey, -1);
     qsizetype missing = wanted.size();
     for (int i = 0; i < int(all.size()) && missing > 0; ++i) {
-        const auto it = wanted.find(all[i]->key.text());
+        const auto it = wanted.find(all[i].keyText());
         if (it != wanted.end() && *it < 0) {
             *it = i;
             --missing;
@@ -109,10 +115,33 @@ LiveChannels mergeRecent(const LiveChannels &shown, const LiveChannels &all, con
         out.append(all[i]);
     };
     for (const LiveChannel &row : shown)
-        place(row->key.text());
+        place(row.keyText());
     for (const HistoryEntry &e : recent)
         place(e.itemKey);
     return out;
+}
+
+LiveChannels liveChannelsOf(const ChannelTablePtr &table)
+{
+    LiveChannels out;
+    if (!table)
+        return out;
+    out.reserve(table->size());
+    for (qsizetype row = 0; row < table->size(); ++row)
+        out.append(LiveChannel(table, row));
+    return out;
+}
+
+LiveChannels liveChannelsOf(const std::vector<Channel> &channels) { return liveChannelsOf(ChannelTable::of(channels)); }
+
+int indexOfKey(const LiveChannels &list, const QString &key)
+{
+    const QByteArray utf8 = key.toUtf8();
+    for (int i = 0; i < int(list.size()); ++i) {
+        if (list[i].hasKey(utf8))
+            return i;
+    }
+    return -1;
 }
 
 LiveChannels buildVisibleList(const LiveListInput &input)

@@ -6,6 +6,7 @@
 // records: a list built from another copies pointers, never records.
 
 #include "data/catalog_values.h"
+#include "data/channel_table.h"
 #include "data/category_selector.h"
 #include "data/history_reads.h"
 
@@ -18,23 +19,48 @@
 
 namespace torvel {
 
-// A channel of the live lists: its record, shared by every list that holds
-// it (a channel is a record of many fields, this one pointer). Reads like
-// the channel itself and converts to it.
+// A channel of the live lists: a row of a channel table, shared by every
+// list that holds it (a list built from another copies rows' places, never
+// channels). The fields the lists sort, search and draw by are read in
+// place; `channel()` builds the whole record.
 class LiveChannel {
 public:
     LiveChannel() : LiveChannel(Channel()) {}
-    LiveChannel(Channel channel) : record_(std::make_shared<const Channel>(std::move(channel))) {}
-    const Channel &channel() const { return *record_; }
-    operator const Channel &() const { return *record_; }
-    const Channel::Data *operator->() const { return record_->operator->(); }
-    // Equal when the records are, shared or not.
-    bool operator==(const LiveChannel &other) const { return record_ == other.record_ || *record_ == *other.record_; }
+    // A channel of a table of its own.
+    LiveChannel(const Channel &channel) : LiveChannel(ChannelTable::of({channel}), 0) {}
+    LiveChannel(ChannelTablePtr table, qsizetype row) : table_(std::move(table)), row_(row) {}
+
+    Channel channel() const { return table_->channel(row_); }
+    operator Channel() const { return channel(); }
+
+    qint64 id() const { return table_->id(row_); }
+    qint64 playlistId() const { return table_->playlistId(row_); }
+    ItemKey key() const { return table_->key(row_); }
+    QString keyText() const { return table_->keyText(row_); }
+    bool hasKey(QByteArrayView utf8Key) const { return table_->hasKey(row_, utf8Key); }
+    std::optional<qint64> number() const { return table_->number(row_); }
+    QString name() const { return table_->name(row_); }
+    QString nameNorm() const { return table_->nameNorm(row_); }
+    std::optional<QString> logo() const { return table_->logo(row_); }
+    QStringList categoryExtIds() const { return table_->categoryExtIds(row_); }
+    bool isRadio() const { return table_->isRadio(row_); }
+    bool drm() const { return table_->drm(row_); }
+
+    // Equal when the channels are, in one table or two.
+    bool operator==(const LiveChannel &other) const { return table_->rowEquals(row_, *other.table_, other.row_); }
 
 private:
-    std::shared_ptr<const Channel> record_;
+    ChannelTablePtr table_;
+    qsizetype row_ = 0;
 };
 using LiveChannels = QList<LiveChannel>;
+
+// The rows of `table`, in order.
+LiveChannels liveChannelsOf(const ChannelTablePtr &table);
+// The channels in one table of their own.
+LiveChannels liveChannelsOf(const std::vector<Channel> &channels);
+// The row of the first channel of `list` with the key text `key`, or -1.
+int indexOfKey(const LiveChannels &list, const QString &key);
 
 // A copy of `channels` in the order of `sort`: `number` by channel number
 // with unnumbered channels last, `az` by normalised name (plain text

@@ -110,12 +110,7 @@ int PlayerChannelsPanelModel::initialIndex() const
     const std::optional<QString> key = controller_->playingItemKey();
     if (!key)
         return 0;
-    const LiveChannels &list = controller_->channels();
-    for (int i = 0; i < int(list.size()); ++i) {
-        if (list[i]->key.text() == *key)
-            return i;
-    }
-    return 0;
+    return std::max(0, indexOfKey(controller_->channels(), *key));
 }
 
 QString PlayerChannelsPanelModel::title(L10nTexts *texts)

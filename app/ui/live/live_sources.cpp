@@ -37,9 +37,9 @@ QCoro::AsyncGenerator<QSet<QString>> StoreLiveTvData::watchLiveFavoriteKeys(qint
     return favorites_->watchLiveFavoriteKeys(playlistId);
 }
 
-QCoro::AsyncGenerator<std::vector<Channel>> StoreLiveTvData::watchChannels(ChannelListQuery query)
+QCoro::AsyncGenerator<ChannelTablePtr> StoreLiveTvData::watchChannels(ChannelListQuery query)
 {
-    return catalog_->watchChannels(query.playlistId, std::move(query.excluded), query.sort, query.categoryId);
+    return catalog_->watchChannelTable(std::move(query));
 }
 
 std::unique_ptr<ChannelPages> StoreLiveTvData::channelPages(const ChannelListQuery &query)

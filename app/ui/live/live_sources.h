@@ -43,8 +43,9 @@ public:
     // The item keys of the live favorites; delivered only when the set changes.
     virtual QCoro::AsyncGenerator<QSet<QString>> watchLiveFavoriteKeys(qint64 playlistId) = 0;
     // The live channels of the current generation without the excluded
-    // categories: all in provider order, or one category's in its sort.
-    virtual QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(ChannelListQuery query) = 0;
+    // categories: all in provider order, or one category's in its sort;
+    // none before the section's first generation.
+    virtual QCoro::AsyncGenerator<ChannelTablePtr> watchChannels(ChannelListQuery query) = 0;
     // The same list read in pages from the catalog, not started; none where
     // the data cannot be paged (the screen then watches the whole list).
     virtual std::unique_ptr<ChannelPages> channelPages(const ChannelListQuery &) { return nullptr; }
@@ -68,7 +69,7 @@ public:
     QCoro::AsyncGenerator<CategoryIdSet> watchExcludedCategoryIds(qint64 playlistId) override;
     QCoro::AsyncGenerator<std::vector<Category>> watchCategories(qint64 playlistId) override;
     QCoro::AsyncGenerator<QSet<QString>> watchLiveFavoriteKeys(qint64 playlistId) override;
-    QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(ChannelListQuery query) override;
+    QCoro::AsyncGenerator<ChannelTablePtr> watchChannels(ChannelListQuery query) override;
     std::unique_ptr<ChannelPages> channelPages(const ChannelListQuery &query) override;
     QCoro::AsyncGenerator<std::vector<HistoryEntry>> watchRecentLiveHistory(qint64 playlistId) override;
     QCoro::Task<std::vector<HistoryEntry>> recentChannels(qint64 playlistId) override;

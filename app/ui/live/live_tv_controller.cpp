@@ -107,20 +107,11 @@ QCoro::Task<OpenAnswer> openFlow(std::shared_ptr<LivePlayer> player, PlayRequest
     co_return answer;
 }
 
-int indexOfKey(const LiveChannels &list, const QString &key)
-{
-    for (int i = 0; i < int(list.size()); ++i) {
-        if (list[i]->key.text() == key)
-            return i;
-    }
-    return -1;
-}
-
 std::optional<Channel> firstWithNumber(const LiveChannels &list, int number)
 {
     for (const LiveChannel &c : list) {
-        if (c->number && *c->number == number)
-            return c;
+        if (c.number() == number)
+            return c.channel();
     }
     return std::nullopt;
 }
@@ -269,9 +260,9 @@ void LiveTvController::onExcludedIds(const CategoryIdSet &ids)
     notify();
 }
 
-void LiveTvController::onAllChannels(const std::vector<Channel> &list)
+void LiveTvController::onAllChannels(const ChannelTablePtr &table)
 {
-    allChannels_ = LiveChannels(list.begin(), list.end());
+    allChannels_ = liveChannelsOf(table);
     allLoaded_ = true;
     if (selector_.variant() != CategorySelector::Variant::category)
         applyFilter(true);
@@ -281,9 +272,9 @@ void LiveTvController::onAllChannels(const std::vector<Channel> &list)
     notify();
 }
 
-void LiveTvController::onCategoryChannels(const std::vector<Channel> &list)
+void LiveTvController::onCategoryChannels(const ChannelTablePtr &table)
 {
-    setChannels(LiveChannels(list.begin(), list.end()));
+    setChannels(liveChannelsOf(table));
     channelsLoaded_ = true;
     status_ = LiveStatus::ready;
     checkReady();
@@ -957,7 +948,7 @@ QCoro::Task<void> LiveTvController::playLastChannel()
     if (!key)
         co_return;
     const int i = indexOfKey(allChannels_, *key);
-    if (i < 0 || allChannels_[i]->drm)
+    if (i < 0 || allChannels_[i].drm())
         co_return;
     const Channel channel = allChannels_[i];
     const OpenResult result = co_await playChannel(channel, PlayerPresentation::keep);
@@ -1056,7 +1047,7 @@ void LiveTvController::prefetchGuideWindow(bool force)
     const int end = std::min(count, *start + NowNextRows::size);
     keys.reserve(end - *start);
     for (int i = *start; i < end; ++i)
-        keys.append(channels_[i]->key.text());
+        keys.append(channels_[i].keyText());
     windowStart_ = *start;
     if (windowKeys_ && keys == *windowKeys_)
         return;

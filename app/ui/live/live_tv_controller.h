@@ -289,8 +289,8 @@ private:
     // alive and the watch current; a flow's answer likewise (the idiom in
     // docs/UI.md).
     void onExcludedIds(const CategoryIdSet &ids);
-    void onAllChannels(const std::vector<Channel> &list);
-    void onCategoryChannels(const std::vector<Channel> &list);
+    void onAllChannels(const ChannelTablePtr &table);
+    void onCategoryChannels(const ChannelTablePtr &table);
     void onCategories(const std::vector<Category> &list);
     void onFavoriteKeys(const QSet<QString> &keys);
     void onRecentEntries(const std::vector<HistoryEntry> &list);

@@ -429,13 +429,10 @@ void LiveTvScreenState::listRowsChanged()
 {
     if (!pendingFocusKey_ || !controller_)
         return;
-    const LiveChannels &list = controller_->channels();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i]->key.text() == *pendingFocusKey_) {
-            pendingFocusKey_.reset();
-            controller_->focusRow(i);
-            return;
-        }
+    const int i = indexOfKey(controller_->channels(), *pendingFocusKey_);
+    if (i >= 0) {
+        pendingFocusKey_.reset();
+        controller_->focusRow(i);
     }
 }
 

@@ -445,14 +445,13 @@ void TvGuideScreenState::onPagedList()
     bump();
 }
 
-void TvGuideScreenState::onChannels(const std::vector<Channel> &channels)
+void TvGuideScreenState::onChannels(const ChannelTablePtr &channels)
 {
     QList<Channel> rows;
-    rows.reserve(qsizetype(channels.size()));
     const bool favorites = selector_ == CategorySelector::favorites();
-    for (const Channel &c : channels) {
-        if (!favorites || favoriteKeys_.contains(c->key.text()))
-            rows.append(c);
+    for (qsizetype row = 0; channels && row < channels->size(); ++row) {
+        if (!favorites || favoriteKeys_.contains(channels->keyText(row)))
+            rows.append(channels->channel(row));
     }
     channels_ = rows;
     failed_ = false;

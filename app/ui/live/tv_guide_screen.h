@@ -255,7 +255,7 @@ private:
     void onExcluded(const CategoryIdSet &ids);
     void onCategories(const std::vector<Category> &categories);
     void onFavoriteKeys(const QSet<QString> &keys);
-    void onChannels(const std::vector<Channel> &channels);
+    void onChannels(const ChannelTablePtr &channels);
     void onPagedList();
     void showIssue(ReplayIssue issue, const Programme &programme);
     void bump();

@@ -42,7 +42,7 @@ std::optional<int> nextPlayableIndex(const LiveChannels &channels, int start, in
         i = dir < 0 ? 0 : n - 1;
     for (int tries = 0; tries < n; ++tries) {
         i = ((i + dir) % n + n) % n;
-        if (!channels[i]->drm)
+        if (!channels[i].drm())
             return i;
     }
     return std::nullopt;

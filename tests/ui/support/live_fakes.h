@@ -82,12 +82,21 @@ public:
     QCoro::AsyncGenerator<CategoryIdSet> watchExcludedCategoryIds(qint64) override { return excluded.open(); }
     QCoro::AsyncGenerator<std::vector<Category>> watchCategories(qint64) override { return categories.open(); }
     QCoro::AsyncGenerator<QSet<QString>> watchLiveFavoriteKeys(qint64) override { return favorites.open(); }
-    QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(ChannelListQuery query) override
+    QCoro::AsyncGenerator<ChannelTablePtr> watchChannels(ChannelListQuery query) override
     {
         if (!query.categoryId)
-            return allChannels.open();
+            return tablesOf(allChannels.open());
         categoryQueries.push_back(query);
-        return categoryChannels.open();
+        return tablesOf(categoryChannels.open());
+    }
+    // Each fed list as the table the catalog delivers.
+    static QCoro::AsyncGenerator<ChannelTablePtr> tablesOf(QCoro::AsyncGenerator<std::vector<Channel>> lists)
+    {
+        auto it = co_await lists.begin();
+        while (it != lists.end()) {
+            co_yield ChannelTable::of(*it);
+            co_await ++it;
+        }
     }
     // Paged lists: none unless the test makes them (over a real catalog).
     std::function<std::unique_ptr<ChannelPages>(const ChannelListQuery &)> pages;
@@ -259,12 +268,15 @@ inline QList<Channel> liveChannels(int count)
 
 inline std::vector<Channel> rowsOf(const QList<Channel> &list) { return {list.begin(), list.end()}; }
 
+inline QString keyTextOf(const Channel &c) { return c->key.text(); }
+inline QString keyTextOf(const LiveChannel &c) { return c.keyText(); }
+
 template <typename List>
 QStringList keysOf(const List &list)
 {
     QStringList out;
     for (const auto &c : list)
-        out.append(c->key.text());
+        out.append(keyTextOf(c));
     return out;
 }
 

@@ -1,0 +1,295 @@
+#include "data/channel_table.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+
+namespace torvel {
+
+namespace {
+
+bool utf8CarriesUnchanged(const QString &text) { return text.isEmpty() || QStringView(text).isValidUtf16(); }
+
+bool utf8CarriesUnchanged(const std::optional<QString> &text) { return !text || QStringView(*text).isValidUtf16(); }
+
+bool utf8CarriesUnchanged(const Channel &c)
+{
+    const auto &d = c.data();
+    if (!(utf8CarriesUnchanged(d.key.text()) && utf8CarriesUnchanged(d.name) && utf8CarriesUnchanged(d.nameNorm) &&
+          utf8CarriesUnchanged(d.tvgName) && utf8CarriesUnchanged(d.logo) && utf8CarriesUnchanged(d.epgXmlId) &&
+          utf8CarriesUnchanged(d.epgNameKey) && utf8CarriesUnchanged(d.streamId) && utf8CarriesUnchanged(d.url) &&
+          utf8CarriesUnchanged(d.catchupSource)))
+        return false;
+    return std::all_of(d.categoryExtIds.begin(), d.categoryExtIds.end(),
+                       [](const QString &id) { return utf8CarriesUnchanged(id); });
+}
+
+quint32 storedLength(quint32 length) { return length >= 0xFFFFFFFEu ? 0 : length; }
+
+} // namespace
+
+ChannelTablePtr ChannelTable::of(const std::vector<Channel> &channels)
+{
+    auto table = std::make_shared<ChannelTable>();
+    table->rows_.reserve(channels.size());
+    for (const Channel &c : channels)
+        table->append(c);
+    table->block_.squeeze();
+    table->categoryLengths_.shrink_to_fit();
+    table->maps_.shrink_to_fit();
+    table->kept_.shrink_to_fit();
+    return table;
+}
+
+void ChannelTable::appendText(Row &row, Text which, const QString &text)
+{
+    if (text.isNull()) {
+        row.length[which] = kNull;
+        return;
+    }
+    const qsizetype before = block_.size();
+    QStringEncoder encoder(QStringConverter::Utf8);
+    block_.resize(before + encoder.requiredSpace(text.size()));
+    char *end = encoder.appendToBuffer(block_.data() + before, text);
+    block_.resize(end - block_.constData());
+    row.length[which] = quint32(block_.size() - before);
+}
+
+void ChannelTable::appendOptionalText(Row &row, Text which, const std::optional<QString> &text)
+{
+    if (!text)
+        row.length[which] = kAbsent;
+    else
+        appendText(row, which, *text);
+}
+
+quint32 ChannelTable::mapIndex(const TextMap &map)
+{
+    // Lists carry few distinct maps (most rows none, a playlist's rows often
+    // the same one), so the newest are compared first.
+    for (size_t i = maps_.size(); i-- > 0;) {
+        if (maps_[i] == map)
+            return quint32(i);
+    }
+    maps_.push_back(map);
+    return quint32(maps_.size() - 1);
+}
+
+void ChannelTable::append(const Channel &channel)
+{
+    const auto &d = channel.data();
+    Row row;
+    row.id = d.id;
+    row.playlistId = d.playlistId;
+    if (d.number) {
+        row.flags |= kHasNumber;
+        row.number = *d.number;
+    }
+    row.catchupDays = d.catchupDays;
+    if (d.catchupCorrectionH) {
+        row.flags |= kHasCorrection;
+        row.catchupCorrectionH = *d.catchupCorrectionH;
+    }
+    if (d.epgShiftMin) {
+        row.flags |= kHasEpgShift;
+        row.epgShiftMin = *d.epgShiftMin;
+    }
+    if (d.addedAt) {
+        row.flags |= kHasAddedAt;
+        row.addedAt = d.addedAt->time_since_epoch().count();
+    }
+    row.gen = d.gen;
+    row.catchupMode = d.catchupMode;
+    if (d.isRadio)
+        row.flags |= kRadio;
+    if (d.isAdult)
+        row.flags |= kAdult;
+    if (d.drm)
+        row.flags |= kDrm;
+    row.headers = mapIndex(d.headers);
+    row.kodiProps = mapIndex(d.kodiProps);
+    row.firstCategory = quint32(categoryLengths_.size());
+    if (!utf8CarriesUnchanged(channel)) {
+        row.flags |= kKept;
+        kept_.emplace_back(qsizetype(rows_.size()), channel);
+        rows_.push_back(row);
+        return;
+    }
+    row.textStart = quint32(block_.size());
+    appendText(row, kKey, d.key.text());
+    appendText(row, kName, d.name);
+    appendText(row, kNameNorm, d.nameNorm);
+    appendOptionalText(row, kTvgName, d.tvgName);
+    appendOptionalText(row, kLogo, d.logo);
+    appendOptionalText(row, kEpgXmlId, d.epgXmlId);
+    appendText(row, kEpgNameKey, d.epgNameKey);
+    appendOptionalText(row, kStreamId, d.streamId);
+    appendText(row, kUrl, d.url);
+    appendOptionalText(row, kCatchupSource, d.catchupSource);
+    row.categoryCount = quint32(d.categoryExtIds.size());
+    for (const QString &id : d.categoryExtIds) {
+        Row scratch;
+        appendText(scratch, kKey, id);
+        categoryLengths_.push_back(scratch.length[kKey]);
+    }
+    rows_.push_back(row);
+}
+
+QByteArrayView ChannelTable::bytes(qsizetype row, Text which) const
+{
+    const Row &r = rows_[row];
+    quint32 at = r.textStart;
+    for (int i = 0; i < which; ++i)
+        at += storedLength(r.length[i]);
+    return QByteArrayView(block_.constData() + at, storedLength(r.length[which]));
+}
+
+QString ChannelTable::text(qsizetype row, Text which) const
+{
+    const Row &r = rows_[row];
+    if (r.flags & kKept) {
+        const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
+                                         [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
+        const auto &d = it->second.data();
+        switch (which) {
+        case kKey: return d.key.text();
+        case kName: return d.name;
+        case kNameNorm: return d.nameNorm;
+        case kTvgName: return d.tvgName.value_or(QString());
+        case kLogo: return d.logo.value_or(QString());
+        case kEpgXmlId: return d.epgXmlId.value_or(QString());
+        case kEpgNameKey: return d.epgNameKey;
+        case kStreamId: return d.streamId.value_or(QString());
+        case kUrl: return d.url;
+        case kCatchupSource: return d.catchupSource.value_or(QString());
+        case kTextCount: break;
+        }
+        return {};
+    }
+    if (r.length[which] >= kNull)
+        return {};
+    const QByteArrayView b = bytes(row, which);
+    // An empty text that is not null stays so.
+    return b.isEmpty() ? QStringLiteral("") : QString::fromUtf8(b);
+}
+
+std::optional<QString> ChannelTable::optionalText(qsizetype row, Text which) const
+{
+    const Row &r = rows_[row];
+    if (r.flags & kKept) {
+        const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
+                                         [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
+        const auto &d = it->second.data();
+        switch (which) {
+        case kTvgName: return d.tvgName;
+        case kLogo: return d.logo;
+        case kEpgXmlId: return d.epgXmlId;
+        case kStreamId: return d.streamId;
+        case kCatchupSource: return d.catchupSource;
+        default: return text(row, which);
+        }
+    }
+    if (r.length[which] == kAbsent)
+        return std::nullopt;
+    return text(row, which);
+}
+
+bool ChannelTable::hasKey(qsizetype row, QByteArrayView utf8Key) const
+{
+    if (rows_[row].flags & kKept)
+        return keyText(row).toUtf8() == utf8Key;
+    return bytes(row, kKey) == utf8Key;
+}
+
+std::optional<qint64> ChannelTable::number(qsizetype row) const
+{
+    const Row &r = rows_[row];
+    if (!(r.flags & kHasNumber))
+        return std::nullopt;
+    return r.number;
+}
+
+QStringList ChannelTable::categoryExtIds(qsizetype row) const
+{
+    const Row &r = rows_[row];
+    if (r.flags & kKept)
+        return channel(row)->categoryExtIds;
+    QStringList ids;
+    ids.reserve(r.categoryCount);
+    quint32 at = r.textStart;
+    for (int i = 0; i < kTextCount; ++i)
+        at += storedLength(r.length[i]);
+    for (quint32 k = 0; k < r.categoryCount; ++k) {
+        const quint32 length = categoryLengths_[r.firstCategory + k];
+        ids.push_back(QString::fromUtf8(QByteArrayView(block_.constData() + at, storedLength(length))));
+        at += storedLength(length);
+    }
+    return ids;
+}
+
+Channel ChannelTable::channel(qsizetype row) const
+{
+    const Row &r = rows_[row];
+    if (r.flags & kKept) {
+        const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
+                                         [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
+        return it->second;
+    }
+    Channel::Data d;
+    d.id = r.id;
+    d.playlistId = r.playlistId;
+    d.key = key(row);
+    d.number = number(row);
+    d.name = name(row);
+    d.nameNorm = nameNorm(row);
+    d.tvgName = optionalText(row, kTvgName);
+    d.logo = logo(row);
+    d.epgXmlId = optionalText(row, kEpgXmlId);
+    d.epgNameKey = text(row, kEpgNameKey);
+    d.streamId = optionalText(row, kStreamId);
+    d.url = text(row, kUrl);
+    d.headers = maps_[r.headers];
+    d.kodiProps = maps_[r.kodiProps];
+    d.categoryExtIds = categoryExtIds(row);
+    d.catchupMode = r.catchupMode;
+    d.catchupDays = r.catchupDays;
+    d.catchupSource = optionalText(row, kCatchupSource);
+    if (r.flags & kHasCorrection)
+        d.catchupCorrectionH = r.catchupCorrectionH;
+    if (r.flags & kHasEpgShift)
+        d.epgShiftMin = r.epgShiftMin;
+    if (r.flags & kHasAddedAt)
+        d.addedAt = UtcMicros(UtcMicros::duration(r.addedAt));
+    d.isRadio = r.flags & kRadio;
+    d.isAdult = r.flags & kAdult;
+    d.drm = r.flags & kDrm;
+    d.gen = r.gen;
+    return Channel(std::move(d));
+}
+
+bool ChannelTable::rowEquals(qsizetype row, const ChannelTable &other, qsizetype otherRow) const
+{
+    if (this == &other && row == otherRow)
+        return true;
+    const Row &a = rows_[row];
+    const Row &b = other.rows_[otherRow];
+    if ((a.flags | b.flags) & kKept)
+        return channel(row) == other.channel(otherRow);
+    if (a.id != b.id || a.playlistId != b.playlistId || a.number != b.number || a.catchupDays != b.catchupDays ||
+        a.epgShiftMin != b.epgShiftMin || a.addedAt != b.addedAt || a.gen != b.gen ||
+        a.catchupCorrectionH != b.catchupCorrectionH || a.flags != b.flags || a.catchupMode != b.catchupMode ||
+        a.categoryCount != b.categoryCount)
+        return false;
+    for (int i = 0; i < kTextCount; ++i) {
+        // Null and empty texts compare equal, as the records' texts do.
+        if ((a.length[i] == kAbsent) != (b.length[i] == kAbsent))
+            return false;
+        if (bytes(row, Text(i)) != other.bytes(otherRow, Text(i)))
+            return false;
+    }
+    if (!(maps_[a.headers] == other.maps_[b.headers] && maps_[a.kodiProps] == other.maps_[b.kodiProps]))
+        return false;
+    return categoryExtIds(row) == other.categoryExtIds(otherRow);
+}
+
+} // namespace torvel
