@@ -32,6 +32,25 @@ ChannelTablePtr ChannelTable::of(const std::vector<Channel> &channels)
 {
     auto table = std::make_shared<ChannelTable>();
     table->rows_.reserve(channels.size());
+    // The block is sized once for texts of one byte a character (the common
+    // case), so that it is not copied as it grows.
+    // Each text is encoded into room for its longest UTF-8 form at the end.
+    qsizetype characters = 0;
+    qsizetype longest = 0;
+    const auto count = [&](qsizetype size) {
+        characters += size;
+        longest = std::max(longest, size);
+    };
+    for (const Channel &c : channels) {
+        const auto &d = c.data();
+        for (const QString *text : {&d.key.text(), &d.name, &d.nameNorm, &d.epgNameKey, &d.url})
+            count(text->size());
+        for (const std::optional<QString> *text : {&d.tvgName, &d.logo, &d.epgXmlId, &d.streamId, &d.catchupSource})
+            count(*text ? (*text)->size() : 0);
+        for (const QString &id : d.categoryExtIds)
+            count(id.size());
+    }
+    table->block_.reserve(characters + 3 * longest);
     for (const Channel &c : channels)
         table->append(c);
     table->block_.squeeze();
