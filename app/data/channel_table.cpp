@@ -213,6 +213,14 @@ std::optional<QString> ChannelTable::optionalText(qsizetype row, Text which) con
     return text(row, which);
 }
 
+QByteArray ChannelTable::keyUtf8(qsizetype row) const
+{
+    if (rows_[row].flags & kKept)
+        return keyText(row).toUtf8();
+    const QByteArrayView b = bytes(row, kKey);
+    return QByteArray::fromRawData(b.data(), b.size());
+}
+
 bool ChannelTable::hasKey(qsizetype row, QByteArrayView utf8Key) const
 {
     if (rows_[row].flags & kKept)

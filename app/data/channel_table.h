@@ -38,6 +38,8 @@ public:
     qint64 playlistId(qsizetype row) const { return rows_[row].playlistId; }
     ItemKey key(qsizetype row) const { return ItemKey::fromValidText(keyText(row)); }
     QString keyText(qsizetype row) const { return text(row, kKey); }
+    // The row's key text in UTF-8, in place: valid while the table lives.
+    QByteArray keyUtf8(qsizetype row) const;
     // Whether the row's key text is the text of `utf8Key` (UTF-8), read
     // without building a text.
     bool hasKey(qsizetype row, QByteArrayView utf8Key) const;

@@ -65,8 +65,13 @@ LiveChannels favoriteChannels(const LiveChannels &all, const QSet<QString> &favo
 {
     std::vector<int> order;
     if (!favoriteKeys.isEmpty()) {
+        // Compared in the rows' own encoding: no text is built per channel.
+        QSet<QByteArray> keys;
+        keys.reserve(favoriteKeys.size());
+        for (const QString &key : favoriteKeys)
+            keys.insert(key.toUtf8());
         for (int i = 0; i < int(all.size()); ++i) {
-            if (favoriteKeys.contains(all[i].keyText()))
+            if (keys.contains(all[i].keyUtf8()))
                 order.push_back(i);
         }
     }
@@ -81,13 +86,19 @@ namespace {
 QHash<QString, int> positionsOf(const LiveChannels &all, const std::vector<HistoryEntry> &recent)
 {
     QHash<QString, int> wanted;
+    QHash<QByteArray, QString> utf8Keys;
     wanted.reserve(qsizetype(recent.size()));
-    for (const HistoryEntry &e : recent)
+    for (const HistoryEntry &e : recent) {
         wanted.insert(e.itemKey, -1);
+        utf8Keys.insert(e.itemKey.toUtf8(), e.itemKey);
+    }
     qsizetype missing = wanted.size();
     for (int i = 0; i < int(all.size()) && missing > 0; ++i) {
-        const auto it = wanted.find(all[i].keyText());
-        if (it != wanted.end() && *it < 0) {
+        const auto key = utf8Keys.constFind(all[i].keyUtf8());
+        if (key == utf8Keys.constEnd())
+            continue;
+        const auto it = wanted.find(*key);
+        if (*it < 0) {
             *it = i;
             --missing;
         }

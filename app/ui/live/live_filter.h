@@ -37,6 +37,8 @@ public:
     qint64 playlistId() const { return table_->playlistId(row_); }
     ItemKey key() const { return table_->key(row_); }
     QString keyText() const { return table_->keyText(row_); }
+    // The key text in UTF-8, valid while this row's table lives.
+    QByteArray keyUtf8() const { return table_->keyUtf8(row_); }
     bool hasKey(QByteArrayView utf8Key) const { return table_->hasKey(row_, utf8Key); }
     std::optional<qint64> number() const { return table_->number(row_); }
     QString name() const { return table_->name(row_); }
