@@ -163,28 +163,37 @@ QByteArrayView ChannelTable::bytes(qsizetype row, Text which) const
     return QByteArrayView(block_.constData() + at, storedLength(r.length[which]));
 }
 
+const Channel &ChannelTable::keptChannel(qsizetype row) const
+{
+    const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
+                                     [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
+    return it->second;
+}
+
+std::optional<QString> ChannelTable::keptText(qsizetype row, Text which) const
+{
+    const auto &d = keptChannel(row).data();
+    switch (which) {
+    case kKey: return d.key.text();
+    case kName: return d.name;
+    case kNameNorm: return d.nameNorm;
+    case kTvgName: return d.tvgName;
+    case kLogo: return d.logo;
+    case kEpgXmlId: return d.epgXmlId;
+    case kEpgNameKey: return d.epgNameKey;
+    case kStreamId: return d.streamId;
+    case kUrl: return d.url;
+    case kCatchupSource: return d.catchupSource;
+    case kTextCount: break;
+    }
+    return std::nullopt;
+}
+
 QString ChannelTable::text(qsizetype row, Text which) const
 {
     const Row &r = rows_[row];
-    if (r.flags & kKept) {
-        const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
-                                         [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
-        const auto &d = it->second.data();
-        switch (which) {
-        case kKey: return d.key.text();
-        case kName: return d.name;
-        case kNameNorm: return d.nameNorm;
-        case kTvgName: return d.tvgName.value_or(QString());
-        case kLogo: return d.logo.value_or(QString());
-        case kEpgXmlId: return d.epgXmlId.value_or(QString());
-        case kEpgNameKey: return d.epgNameKey;
-        case kStreamId: return d.streamId.value_or(QString());
-        case kUrl: return d.url;
-        case kCatchupSource: return d.catchupSource.value_or(QString());
-        case kTextCount: break;
-        }
-        return {};
-    }
+    if (r.flags & kKept)
+        return keptText(row, which).value_or(QString());
     if (r.length[which] >= kNull)
         return {};
     const QByteArrayView b = bytes(row, which);
@@ -195,19 +204,8 @@ QString ChannelTable::text(qsizetype row, Text which) const
 std::optional<QString> ChannelTable::optionalText(qsizetype row, Text which) const
 {
     const Row &r = rows_[row];
-    if (r.flags & kKept) {
-        const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
-                                         [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
-        const auto &d = it->second.data();
-        switch (which) {
-        case kTvgName: return d.tvgName;
-        case kLogo: return d.logo;
-        case kEpgXmlId: return d.epgXmlId;
-        case kStreamId: return d.streamId;
-        case kCatchupSource: return d.catchupSource;
-        default: return text(row, which);
-        }
-    }
+    if (r.flags & kKept)
+        return keptText(row, which);
     if (r.length[which] == kAbsent)
         return std::nullopt;
     return text(row, which);
@@ -240,7 +238,7 @@ QStringList ChannelTable::categoryExtIds(qsizetype row) const
 {
     const Row &r = rows_[row];
     if (r.flags & kKept)
-        return channel(row)->categoryExtIds;
+        return keptChannel(row)->categoryExtIds;
     QStringList ids;
     ids.reserve(r.categoryCount);
     quint32 at = r.textStart;
@@ -257,11 +255,8 @@ QStringList ChannelTable::categoryExtIds(qsizetype row) const
 Channel ChannelTable::channel(qsizetype row) const
 {
     const Row &r = rows_[row];
-    if (r.flags & kKept) {
-        const auto it = std::lower_bound(kept_.begin(), kept_.end(), row,
-                                         [](const auto &kept, qsizetype wanted) { return kept.first < wanted; });
-        return it->second;
-    }
+    if (r.flags & kKept)
+        return keptChannel(row);
     Channel::Data d;
     d.id = r.id;
     d.playlistId = r.playlistId;

@@ -110,6 +110,9 @@ private:
     // The bytes of text `which` of the row (empty for an absent or null one).
     QByteArrayView bytes(qsizetype row, Text which) const;
     QString text(qsizetype row, Text which) const;
+    // The record of a row kept whole, and one of its texts.
+    const Channel &keptChannel(qsizetype row) const;
+    std::optional<QString> keptText(qsizetype row, Text which) const;
     std::optional<QString> optionalText(qsizetype row, Text which) const;
 
     std::vector<Row> rows_;
