@@ -45,7 +45,8 @@ Catalog makeCatalog(int count)
         if (i % 10 == 3)
             c.favorites.insert(c.all.back()->key.text());
     }
-    c.shared = LiveChannels(c.all.begin(), c.all.end());
+    // One table, as the catalog delivers the list.
+    c.shared = liveChannelsOf(std::vector<Channel>(c.all.begin(), c.all.end()));
     for (int i = 0; i < 20; ++i)
         c.recent.push_back(test::liveHistory(int(random.bounded(count))));
     return c;

@@ -62,7 +62,8 @@ std::vector<Channel> variedChannels()
     empties.headers = full.headers;
     out.emplace_back(empties);
     // A lone surrogate, which UTF-8 cannot carry, between plain rows.
-    Channel::Data broken = plain(QStringLiteral("x:4"), QStringLiteral("Bad ") + QChar(0xD800) + QStringLiteral(" end"));
+    Channel::Data broken =
+        plain(QStringLiteral("x:4"), QStringLiteral("Bad ") + QChar(0xD800) + QStringLiteral(" end"));
     broken.number = 4;
     broken.logo = QStringLiteral("http://img.example/4.png");
     broken.categoryExtIds = {QStringLiteral("9")};

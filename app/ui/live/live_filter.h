@@ -6,8 +6,8 @@
 // records: a list built from another copies pointers, never records.
 
 #include "data/catalog_values.h"
-#include "data/channel_table.h"
 #include "data/category_selector.h"
+#include "data/channel_table.h"
 #include "data/history_reads.h"
 
 #include <QList>
