@@ -60,19 +60,19 @@ ChannelTablePtr ChannelTable::of(const std::vector<Channel> &channels)
     return table;
 }
 
-void ChannelTable::appendText(Row &row, Text which, const QString &text)
+quint32 ChannelTable::appendBytes(const QString &text)
 {
-    if (text.isNull()) {
-        row.length[which] = kNull;
-        return;
-    }
+    if (text.isNull())
+        return kNull;
     const qsizetype before = block_.size();
     QStringEncoder encoder(QStringConverter::Utf8);
     block_.resize(before + encoder.requiredSpace(text.size()));
     char *end = encoder.appendToBuffer(block_.data() + before, text);
     block_.resize(end - block_.constData());
-    row.length[which] = quint32(block_.size() - before);
+    return quint32(block_.size() - before);
 }
+
+void ChannelTable::appendText(Row &row, Text which, const QString &text) { row.length[which] = appendBytes(text); }
 
 void ChannelTable::appendOptionalText(Row &row, Text which, const std::optional<QString> &text)
 {
@@ -146,11 +146,8 @@ void ChannelTable::append(const Channel &channel)
     appendText(row, kUrl, d.url);
     appendOptionalText(row, kCatchupSource, d.catchupSource);
     row.categoryCount = quint32(d.categoryExtIds.size());
-    for (const QString &id : d.categoryExtIds) {
-        Row scratch;
-        appendText(scratch, kKey, id);
-        categoryLengths_.push_back(scratch.length[kKey]);
-    }
+    for (const QString &id : d.categoryExtIds)
+        categoryLengths_.push_back(appendBytes(id));
     rows_.push_back(row);
 }
 
@@ -219,19 +216,21 @@ QByteArray ChannelTable::keyUtf8(qsizetype row) const
     return QByteArray::fromRawData(b.data(), b.size());
 }
 
-bool ChannelTable::hasKey(qsizetype row, QByteArrayView utf8Key) const
-{
-    if (rows_[row].flags & kKept)
-        return keyText(row).toUtf8() == utf8Key;
-    return bytes(row, kKey) == utf8Key;
-}
-
 std::optional<qint64> ChannelTable::number(qsizetype row) const
 {
     const Row &r = rows_[row];
     if (!(r.flags & kHasNumber))
         return std::nullopt;
     return r.number;
+}
+
+quint32 ChannelTable::categoriesStart(qsizetype row) const
+{
+    const Row &r = rows_[row];
+    quint32 at = r.textStart;
+    for (int i = 0; i < kTextCount; ++i)
+        at += storedLength(r.length[i]);
+    return at;
 }
 
 QStringList ChannelTable::categoryExtIds(qsizetype row) const
@@ -241,9 +240,7 @@ QStringList ChannelTable::categoryExtIds(qsizetype row) const
         return keptChannel(row)->categoryExtIds;
     QStringList ids;
     ids.reserve(r.categoryCount);
-    quint32 at = r.textStart;
-    for (int i = 0; i < kTextCount; ++i)
-        at += storedLength(r.length[i]);
+    quint32 at = categoriesStart(row);
     for (quint32 k = 0; k < r.categoryCount; ++k) {
         const quint32 length = categoryLengths_[r.firstCategory + k];
         ids.push_back(QString::fromUtf8(QByteArrayView(block_.constData() + at, storedLength(length))));
@@ -311,7 +308,16 @@ bool ChannelTable::rowEquals(qsizetype row, const ChannelTable &other, qsizetype
     }
     if (!(maps_[a.headers] == other.maps_[b.headers] && maps_[a.kodiProps] == other.maps_[b.kodiProps]))
         return false;
-    return categoryExtIds(row) == other.categoryExtIds(otherRow);
+    // The category ids, compared in place: the same lengths, the same bytes.
+    quint32 bytesA = 0;
+    for (quint32 k = 0; k < a.categoryCount; ++k) {
+        const quint32 length = storedLength(categoryLengths_[a.firstCategory + k]);
+        if (length != storedLength(other.categoryLengths_[b.firstCategory + k]))
+            return false;
+        bytesA += length;
+    }
+    return QByteArrayView(block_.constData() + categoriesStart(row), bytesA) ==
+           QByteArrayView(other.block_.constData() + other.categoriesStart(otherRow), bytesA);
 }
 
 } // namespace torvel

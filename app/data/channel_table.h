@@ -38,11 +38,9 @@ public:
     qint64 playlistId(qsizetype row) const { return rows_[row].playlistId; }
     ItemKey key(qsizetype row) const { return ItemKey::fromValidText(keyText(row)); }
     QString keyText(qsizetype row) const { return text(row, kKey); }
-    // The row's key text in UTF-8, in place: valid while the table lives.
+    // The row's key text in UTF-8, in place (no text is built): valid
+    // while the table lives.
     QByteArray keyUtf8(qsizetype row) const;
-    // Whether the row's key text is the text of `utf8Key` (UTF-8), read
-    // without building a text.
-    bool hasKey(qsizetype row, QByteArrayView utf8Key) const;
     std::optional<qint64> number(qsizetype row) const;
     QString name(qsizetype row) const { return text(row, kName); }
     QString nameNorm(qsizetype row) const { return text(row, kNameNorm); }
@@ -104,11 +102,15 @@ private:
     };
 
     void append(const Channel &channel);
+    // Appends the text's UTF-8 bytes to the block; their number, or kNull.
+    quint32 appendBytes(const QString &text);
     void appendText(Row &row, Text which, const QString &text);
     void appendOptionalText(Row &row, Text which, const std::optional<QString> &text);
     quint32 mapIndex(const TextMap &map);
     // The bytes of text `which` of the row (empty for an absent or null one).
     QByteArrayView bytes(qsizetype row, Text which) const;
+    // Where the row's category ids begin in the block, after its texts.
+    quint32 categoriesStart(qsizetype row) const;
     QString text(qsizetype row, Text which) const;
     // The record of a row kept whole, and one of its texts.
     const Channel &keptChannel(qsizetype row) const;

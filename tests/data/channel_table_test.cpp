@@ -101,8 +101,8 @@ TEST(ChannelTable, EveryRowGivesBackItsChannelAndReadsItsFieldsInPlace)
         EXPECT_EQ(table->categoryExtIds(row), c->categoryExtIds);
         EXPECT_EQ(table->isRadio(row), c->isRadio);
         EXPECT_EQ(table->drm(row), c->drm);
-        EXPECT_TRUE(table->hasKey(row, c->key.text().toUtf8()));
-        EXPECT_FALSE(table->hasKey(row, (c->key.text() + QStringLiteral("0")).toUtf8()));
+        EXPECT_TRUE(table->keyUtf8(row) == c->key.text().toUtf8());
+        EXPECT_FALSE(table->keyUtf8(row) == (c->key.text() + QStringLiteral("0")).toUtf8());
         EXPECT_TRUE(table->rowEquals(row, *table, row));
     }
     EXPECT_FALSE(table->channel(0)->name.isEmpty());

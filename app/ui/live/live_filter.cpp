@@ -132,6 +132,12 @@ LiveChannels mergeRecent(const LiveChannels &shown, const LiveChannels &all, con
     return out;
 }
 
+LiveChannel::LiveChannel()
+{
+    static const ChannelTablePtr empty = ChannelTable::of({Channel()});
+    table_ = empty;
+}
+
 LiveChannels liveChannelsOf(const ChannelTablePtr &table)
 {
     LiveChannels out;
@@ -149,7 +155,7 @@ int indexOfKey(const LiveChannels &list, const QString &key)
 {
     const QByteArray utf8 = key.toUtf8();
     for (int i = 0; i < int(list.size()); ++i) {
-        if (list[i].hasKey(utf8))
+        if (list[i].keyUtf8() == utf8)
             return i;
     }
     return -1;

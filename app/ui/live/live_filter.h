@@ -25,7 +25,8 @@ namespace torvel {
 // place; `channel()` builds the whole record.
 class LiveChannel {
 public:
-    LiveChannel() : LiveChannel(Channel()) {}
+    // The empty channel, a row shared by every default-made one.
+    LiveChannel();
     // A channel of a table of its own.
     LiveChannel(const Channel &channel) : LiveChannel(ChannelTable::of({channel}), 0) {}
     LiveChannel(ChannelTablePtr table, qsizetype row) : table_(std::move(table)), row_(row) {}
@@ -39,7 +40,6 @@ public:
     QString keyText() const { return table_->keyText(row_); }
     // The key text in UTF-8, valid while this row's table lives.
     QByteArray keyUtf8() const { return table_->keyUtf8(row_); }
-    bool hasKey(QByteArrayView utf8Key) const { return table_->hasKey(row_, utf8Key); }
     std::optional<qint64> number() const { return table_->number(row_); }
     QString name() const { return table_->name(row_); }
     QString nameNorm() const { return table_->nameNorm(row_); }

@@ -12,6 +12,7 @@
 #include "ui/kit/ui_services.h"
 #include "ui/live/guide_grid_rules.h"
 #include "ui/live/guide_texts.h"
+#include "ui/live/live_filter.h"
 #include "ui/live/live_providers.h"
 #include "ui/live/minute_clock.h"
 #include "ui/live/slot_watch.h"
@@ -447,12 +448,14 @@ void TvGuideScreenState::onPagedList()
 
 void TvGuideScreenState::onChannels(const ChannelTablePtr &channels)
 {
+    const LiveChannels all = liveChannelsOf(channels);
+    const LiveChannels shown = selector_ == CategorySelector::favorites()
+                                   ? favoriteChannels(all, favoriteKeys_, CatalogSort::defaultOrder)
+                                   : all;
     QList<Channel> rows;
-    const bool favorites = selector_ == CategorySelector::favorites();
-    for (qsizetype row = 0; channels && row < channels->size(); ++row) {
-        if (!favorites || favoriteKeys_.contains(channels->keyText(row)))
-            rows.append(channels->channel(row));
-    }
+    rows.reserve(shown.size());
+    for (const LiveChannel &c : shown)
+        rows.append(c.channel());
     channels_ = rows;
     failed_ = false;
     // The grid keeps its cache for the same keys in the same order, and
