@@ -109,6 +109,8 @@ void FocusCollection::setIndices(int remembered, int pending)
     const bool wasPending = pending_ >= 0;
     remembered_ = remembered;
     pending_ = pending;
+    if (!wasPending && pending_ >= 0)
+        focusAtRequest_ = activeFocusItem();
     // While the list means to take the focus, the window leaves a focus
     // that went out of sight where it is.
     if (wasPending != (pending_ >= 0)) {
@@ -159,6 +161,20 @@ bool FocusCollection::isListFocusActive() const
     return focus == owner_ || FocusNavigator::isWithinSubtree(focus, owner_);
 }
 
+QQuickItem *FocusCollection::activeFocusItem() const
+{
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    return window ? window->activeFocusItem() : nullptr;
+}
+
+bool FocusCollection::requestStands() const
+{
+    if (isListFocusActive())
+        return true;
+    QQuickItem *focus = activeFocusItem();
+    return focus && focus == focusAtRequest_;
+}
+
 void FocusCollection::focusBuilt(QQuickItem *item, int index)
 {
     // A reused cell is shown only once the view has placed it: until then
@@ -187,6 +203,8 @@ void FocusCollection::focusListItem(int index)
         focusBuilt(item, index);
         return;
     }
+    // A new request counts from where the focus is now.
+    focusAtRequest_ = activeFocusItem();
     setIndices(remembered_, index);
     scheduleFocusAttempt();
 }
@@ -216,7 +234,7 @@ void FocusCollection::focusAttempt()
     focusScheduled_ = false;
     if (pending_ < 0)
         return;
-    if (!isListFocusActive()) {
+    if (!requestStands()) {
         setIndices(remembered_, -1); // the focus went elsewhere meanwhile
         return;
     }
@@ -422,7 +440,7 @@ void FocusCollection::registerItem(QQuickItem *item, int index)
                                    FocusNavigator::isWithinSubtree(window->activeFocusItem(), item)))
         itemFocusChanged(index, true); // a reused or moved cell that kept the focus
     if (pending_ == index) {
-        if (isListFocusActive())
+        if (requestStands())
             scheduleFocusAttempt();
         else
             setIndices(remembered_, -1);

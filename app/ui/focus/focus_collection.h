@@ -156,6 +156,10 @@ signals:
 
 private:
     QQuickItem *builtItem(int index) const;
+    QQuickItem *activeFocusItem() const;
+    // The pending request still holds: the list has the focus, nothing
+    // has it, or it is still where it was when the request was made.
+    bool requestStands() const;
     void scheduleFocusAttempt();
     // The item at `index` lost the focus: when it fell to the list itself
     // (its row pooled), the item now at `index` takes it back.
@@ -199,6 +203,10 @@ private:
     QHash<const QQuickItem *, int> indexOf_;
     int remembered_ = -1;
     int pending_ = -1;
+    // Where the focus was when the pending request was made: a request
+    // from outside the list (a pick in a side pane) stands while the
+    // focus stays there.
+    QPointer<QQuickItem> focusAtRequest_;
     bool focusScheduled_ = false;
     int hiddenAttempts_ = 0;
     static constexpr int kHiddenAttempts = 10;

@@ -236,6 +236,34 @@ TEST(FocusCollections, AFarItemIsFocusedAfterTheFrameThatBuiltIt)
     s.walk({{"Down", "sample-vlist-4201"}});
 }
 
+// A list asked for a row it has not built while the focus is outside it (a
+// pick in a side pane hands the focus to the grid it filled): the row takes
+// the focus once built, unless the focus moved on meanwhile.
+TEST(FocusCollections, ARequestFromOutsideTheListHoldsUntilTheRowIsBuiltUnlessTheFocusMovedOn)
+{
+    Sample s({{QStringLiteral("listCount"), 1000}});
+    ASSERT_TRUE(s.item);
+    FocusCollection *list = collectionOf(s.ui, QStringLiteral("sample-vlist"));
+    ASSERT_TRUE(list);
+    QQuickItem *head = UiProbe(s.ui.window()).item(QStringLiteral("sample-head-0"));
+    QQuickItem *other = UiProbe(s.ui.window()).item(QStringLiteral("sample-head-1"));
+    ASSERT_TRUE(head && other);
+
+    head->forceActiveFocus();
+    list->focusListItem(300);
+    EXPECT_EQ(list->pendingIndex(), 300);
+    ASSERT_TRUE(test::waitUntil([&] { return s.focus() == QStringLiteral("sample-vlist-300"); }))
+        << s.focus().toStdString();
+    EXPECT_EQ(list->pendingIndex(), -1);
+
+    head->forceActiveFocus();
+    list->focusListItem(600);
+    other->forceActiveFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return list->pendingIndex() == -1; }));
+    s.ui.settle();
+    EXPECT_EQ(s.focus(), QStringLiteral("sample-head-1"));
+}
+
 TEST(FocusCollections, AReorderedWatchListFocusesTheSameItemAgain)
 {
     Sample s;

@@ -446,12 +446,14 @@ TEST(BrowseScreenWindow, ATelevisionPickOfAnEmptyCategoryFocusesShowEverything)
 {
     BrowseWindow w({.formFactor = FormFactor::tv});
     w.waitFor(BrowseController::Content::Grid);
+    // The pane's row keeps the focus until the tiles of its pick are built.
     w.pick("21");
     w.waitFor(BrowseController::Content::Grid);
-    EXPECT_EQ(w.focus(), QStringLiteral("movies-tile-0"));
+    EXPECT_TRUE(waitUntil([&] { return w.focus() == QStringLiteral("movies-tile-0"); })) << w.focus().toStdString();
     w.pick("22");
     w.waitFor(BrowseController::Content::Empty);
-    EXPECT_EQ(w.focus(), QStringLiteral("movies-empty-action"));
+    EXPECT_TRUE(waitUntil([&] { return w.focus() == QStringLiteral("movies-empty-action"); }))
+        << w.focus().toStdString();
     w.keys("Return");
     w.waitFor(BrowseController::Content::Grid);
     EXPECT_EQ(w.controller()->property("selectorWire").toString(), QStringLiteral("all"));
