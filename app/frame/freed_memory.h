@@ -6,8 +6,9 @@
 
 namespace torvel {
 
-// Runs on a thread of the global pool (the trim walks every heap) and
-// returns at once; does nothing where the C library cannot trim.
+// Runs on a thread of the global pool (the trim walks every heap), one trim
+// at a time, and returns at once; does nothing where the C library cannot
+// trim.
 void releaseFreedMemorySoon();
 
 } // namespace torvel
