@@ -4,13 +4,13 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The tests take every processor; the compiles as many as the memory holds.
 jobs="$(nproc)"
-# The largest resident sizes of the compiles, in MiB, measured with
-# scripts/compile-peaks (again when the library's files or batches change)
-# with a tenth more: the library's QML type registrations, the one heaviest
-# compile of a build, and the heaviest of every other compile and link; in
-# the plain build and in the sanitizer build.
+# The largest resident sizes of the compiles, in MiB, heaviest first, measured
+# with scripts/compile-peaks (again when the library's files or batches
+# change) with a tenth more: each heavy compile of which a build has one (the
+# batch of the library's QML type registrations, ...), then the heaviest of
+# every other compile and link; in the plain build and in the sanitizer build.
 compile_peaks=(3900 2400)
-compile_peaks_sanitize=(3900 2400)
+compile_peaks_sanitize=(5700 4000 2700)
 # ccache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
@@ -28,7 +28,7 @@ configure_dir() {
   fi
 }
 
-# compile_jobs HEAVIEST_MIB OTHERS_MIB: sets compile_jobs to as many compiles as the
+# compile_jobs PEAK_MIB...: sets compile_jobs to as many compiles as the
 # processors and the memory available now allow (scripts/compile-jobs) and
 # prints the figure and why. TORVEL_COMPILE_JOBS, when set, is taken as it is.
 compile_jobs() {
@@ -38,7 +38,7 @@ compile_jobs() {
     echo "compile jobs: $compile_jobs, as TORVEL_COMPILE_JOBS says"
     return 0
   fi
-  answer="$("$root/scripts/compile-jobs" "$1" "$2")" || return 1
+  answer="$("$root/scripts/compile-jobs" "$@")" || return 1
   compile_jobs="$(head -n 1 <<<"$answer")"
   tail -n +2 <<<"$answer"
 }

@@ -42,12 +42,11 @@ struct JobsCase {
     const char *name;
     int processors;
     qint64 memAvailable;
-    int heaviestMiB;       // the one heaviest compile
-    int othersMiB;         // every other compile
-    QByteArray selfCgroup; // /proc/self/cgroup
-    QByteArray mountinfo;  // /proc/self/mountinfo
-    const char *version;   // "v1", "v2" or "" for no groups
-    QString mountPoint;    // where the groups' files are
+    std::vector<int> peaksMiB; // the heaviest compiles, heaviest first, then every other
+    QByteArray selfCgroup;     // /proc/self/cgroup
+    QByteArray mountinfo;      // /proc/self/mountinfo
+    const char *version;       // "v1", "v2" or "" for no groups
+    QString mountPoint;        // where the groups' files are
     std::vector<Group> groups;
     int expectedJobs;
     const char *expectedBound;       // "the processors" or "the memory"
@@ -87,10 +86,12 @@ TEST_P(CompileJobs, TakeAsManyCompilesAsTheProcessorsAndTheTightestMemoryLimitAl
     }
 
     QProcess process;
-    process.start("python3", {QStringLiteral(TORVEL_SOURCE_DIR "/scripts/compile-jobs"), QString::number(c.heaviestMiB),
-                              QString::number(c.othersMiB), "--processors", QString::number(c.processors), "--meminfo",
-                              dir.file("meminfo"), "--self-cgroup", dir.file("cgroup"), "--mountinfo",
-                              dir.file("mountinfo"), "--fs-root", fs});
+    QStringList arguments{QStringLiteral(TORVEL_SOURCE_DIR "/scripts/compile-jobs")};
+    for (int peak : c.peaksMiB)
+        arguments << QString::number(peak);
+    process.start("python3", arguments + QStringList{"--processors", QString::number(c.processors), "--meminfo",
+                                                     dir.file("meminfo"), "--self-cgroup", dir.file("cgroup"),
+                                                     "--mountinfo", dir.file("mountinfo"), "--fs-root", fs});
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     ASSERT_EQ(process.exitCode(), 0) << errors.toStdString();
@@ -104,13 +105,12 @@ TEST_P(CompileJobs, TakeAsManyCompilesAsTheProcessorsAndTheTightestMemoryLimitAl
 INSTANTIATE_TEST_SUITE_P(
     Machines, CompileJobs,
     ::testing::Values(
-        // The run's own machine: 15 processors, 23 GiB; a tenth is kept, the
-        // type registrations take 3.9 GB, every other compile 2.4.
+        // The run's own machine: 15 processors, 23 GiB, a tenth of it kept;
+        // the type registrations' batch takes 3.9 GB, every other compile 2.4.
         JobsCase{"FifteenCoresTwentyThreeGiB",
                  15,
                  23 * kGiB,
-                 3900,
-                 2400,
+                 {3900, 2400},
                  "0::/\n",
                  "",
                  "",
@@ -120,18 +120,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "the memory",
                  "MemAvailable 23.0 GiB"},
         // A 16-core laptop with 16 GiB, 12 of them free.
-        JobsCase{"SixteenCoresTwelveGiBFree", 16, 12 * kGiB, 3900, 2400, "0::/\n", "", "", "", {}, 3, "the memory", ""},
+        JobsCase{
+            "SixteenCoresTwelveGiBFree", 16, 12 * kGiB, {3900, 2400}, "0::/\n", "", "", "", {}, 3, "the memory", ""},
         // CI's two cores with plenty of memory: the processors bind.
-        JobsCase{"TwoCoresPlentyOfMemory", 2, 64 * kGiB, 3900, 2400, "0::/\n", "", "", "", {}, 2, "the processors", ""},
+        JobsCase{
+            "TwoCoresPlentyOfMemory", 2, 64 * kGiB, {3900, 2400}, "0::/\n", "", "", "", {}, 2, "the processors", ""},
         // Less than the heaviest compile's memory: still one at a time.
-        JobsCase{"LessThanOneCompile", 8, 1 * kGiB, 3900, 2400, "0::/\n", "", "", "", {}, 1, "the memory", ""},
+        JobsCase{"LessThanOneCompile", 8, 1 * kGiB, {3900, 2400}, "0::/\n", "", "", "", {}, 1, "the memory", ""},
+        // The sanitizer build's two heavy compiles, then the others: the two
+        // heavy ones and four others fit side by side in 23 GiB.
+        JobsCase{"SeveralHeavyCompiles",
+                 15,
+                 23 * kGiB,
+                 {5700, 4000, 2700},
+                 "0::/\n",
+                 "",
+                 "",
+                 "",
+                 {},
+                 6,
+                 "the memory",
+                 "compiles of 5700, 4000, then 2700 MiB each"},
         // cgroup v2, an 8 GiB memory.max on the run's group that uses 3 GiB,
         // 1 GiB of it inactive file cache: 6 GiB left, 1 GiB of it kept.
         JobsCase{"CgroupV2LimitLessWhatTheGroupUses",
                  15,
                  23 * kGiB,
-                 1000,
-                 1000,
+                 {1000, 1000},
                  "0::/ci.slice/run\n",
                  kV2Mount,
                  "v2",
@@ -144,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         JobsCase{"CgroupV2ParentLimitIsTighter",
                  15,
                  23 * kGiB,
-                 1000,
-                 1000,
+                 {1000, 1000},
                  "0::/ci.slice/run\n",
                  kV2Mount,
                  "v2",
@@ -158,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         JobsCase{"CgroupV2WithoutALimit",
                  4,
                  23 * kGiB,
-                 3900,
-                 2400,
+                 {3900, 2400},
                  "0::/user.slice\n",
                  kV2Mount,
                  "v2",
@@ -172,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         JobsCase{"CgroupV2SeenFromItsOwnNamespace",
                  15,
                  23 * kGiB,
-                 1000,
-                 1000,
+                 {1000, 1000},
                  "0::/\n",
                  kV2Mount,
                  "v2",
@@ -187,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         JobsCase{"CgroupV1Limit",
                  15,
                  23 * kGiB,
-                 3900,
-                 2400,
+                 {3900, 2400},
                  "4:memory:/process_api/run/ci8g\n2:cpu:/\n0::/\n",
                  kV1Mounts,
                  "v1",
@@ -200,12 +211,25 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "the memory",
                  "the cgroup v1 limit at /sys/fs/cgroup/memory/process_api/run/ci8g leaves 7.5 GiB"},
+        // The sanitizer build in an empty group limited to 8 GiB: only its
+        // heaviest compile at a time.
+        JobsCase{"SeveralHeavyCompilesInEightGiB",
+                 15,
+                 23 * kGiB,
+                 {5700, 4000, 2700},
+                 "4:memory:/ci8g\n",
+                 kV1Mounts,
+                 "v1",
+                 "/sys/fs/cgroup/memory",
+                 {{"/ci8g", 8 * kGiB, 0, 0}, {"", -1, 12 * kGiB, 0}},
+                 1,
+                 "the memory",
+                 "the cgroup v1 limit at /sys/fs/cgroup/memory/ci8g leaves 8.0 GiB"},
         // cgroup v1 without a limit: the machine's figure binds.
         JobsCase{"CgroupV1WithoutALimit",
                  15,
                  8 * kGiB,
-                 2000,
-                 2000,
+                 {2000, 2000},
                  "4:memory:/process_api/run\n0::/\n",
                  kV1Mounts,
                  "v1",
