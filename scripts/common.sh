@@ -8,8 +8,10 @@ jobs="$(nproc)"
 # with scripts/compile-peaks (again when the library's files or batches
 # change) with a tenth more: each heavy compile of which a build has one (the
 # batch of the library's QML type registrations, ...), then the heaviest of
-# every other compile and link; in the plain build and in the sanitizer build.
-compile_peaks=(3900 2400)
+# every other compile and link; in the plain build and in the sanitizer build
+# (plain: 3,941 and 2,483 MiB, then 1,863 for a batch and 1,939 for a link;
+# sanitizer: 5,157 and 3,627, then 2,409).
+compile_peaks=(4350 2750 2150)
 compile_peaks_sanitize=(5700 4000 2700)
 # ccache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$root"
