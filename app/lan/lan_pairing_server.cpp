@@ -371,12 +371,20 @@ QCoro::Task<void> LanPairingServer::dispatch(QPointer<LanHttpConnection> connect
     const auto expectedHost = hostPort();
     if (!expectedHost || request->header("host") != expectedHost->toLatin1())
         throw LanHttpError(421, QStringLiteral("bad_host"));
-    // 4. Rates.
+    // 4. Rates. A phone blocked for its wrong codes hears of the block
+    // whatever holds its claim back.
     const bool isPost = request->method == u"POST";
+    const auto slowDown = [&](const RateLimiter &limiter) {
+        if (isPost && request->path == u"/api/claim" && session_) {
+            if (const qint64 blockedMs = session_->blockedForMs(peer); blockedMs > 0)
+                return LanHttpError(429, QStringLiteral("blocked"), blockedMs);
+        }
+        return LanHttpError(429, QStringLiteral("slow_down"), limiter.retryAfter(peer).count());
+    };
     if (!general_.tryAcquire(peer))
-        throw LanHttpError(429, QStringLiteral("slow_down"), general_.retryAfter(peer).count());
+        throw slowDown(general_);
     if (isPost && !posts_.tryAcquire(peer))
-        throw LanHttpError(429, QStringLiteral("slow_down"), posts_.retryAfter(peer).count());
+        throw slowDown(posts_);
     // 5. Methods.
     if (request->method == u"OPTIONS")
         throw LanHttpError(405, QStringLiteral("no_cors"));
