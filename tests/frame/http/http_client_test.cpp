@@ -1029,14 +1029,30 @@ TEST(HttpClient, WholeBodiesStopAtTheirLimitWithATypedError)
     EXPECT_EQ(runTask(client->send(fits)).body.size(), limit);
 }
 
+namespace {
+
+// Two origins, each answering at "/land": the first one's "/away" sends on to
+// the other, its "/home" (a relative target) and "/home-absolute" stay on it.
+struct TwoOrigins {
+    TestHttpServer other;
+    TestHttpServer server;
+    TwoOrigins()
+    {
+        other.route("/land", TestResponse::text(200, "landed"));
+        server.route("/land", TestResponse::text(200, "landed"));
+        server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
+        server.route("/home", TestResponse::redirect(307, "/land"));
+        server.route("/home-absolute", TestResponse::redirect(301, server.urlText("/land").toUtf8()));
+    }
+};
+
+} // namespace
+
 TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
 {
-    TestHttpServer other;
-    other.route("/land", TestResponse::text(200, "landed"));
-    TestHttpServer server;
-    server.route("/land", TestResponse::text(200, "landed"));
-    server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
-    server.route("/home", TestResponse::redirect(307, "/land"));
+    TwoOrigins origins;
+    TestHttpServer &other = origins.other;
+    TestHttpServer &server = origins.server;
     auto client = createHttpClient(false);
     const QByteArray credentials[] = {"Authorization", "Cookie", "X-Backup-Password", "x-torvel-sid"};
     auto requestTo = [&](const char *path) {
@@ -1071,12 +1087,9 @@ TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
 // credentials.
 TEST(HttpClient, AnAddressLoginGoesAsBasicCredentialsToItsOriginOnly)
 {
-    TestHttpServer other;
-    other.route("/land", TestResponse::text(200, "landed"));
-    TestHttpServer server;
-    server.route("/land", TestResponse::text(200, "landed"));
-    server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
-    server.route("/home", TestResponse::redirect(301, server.urlText("/land").toUtf8()));
+    TwoOrigins origins;
+    TestHttpServer &other = origins.other;
+    TestHttpServer &server = origins.server;
     const QByteArray credentials = "Basic " + QByteArray("alice:hunter 2\xc3\xa9").toBase64();
     QStringList lines;
     HttpClientOptions o;
@@ -1089,7 +1102,7 @@ TEST(HttpClient, AnAddressLoginGoesAsBasicCredentialsToItsOriginOnly)
 
     EXPECT_EQ(runTask(client->get(withAlice(server.url("/land")))).body, "landed");
     EXPECT_EQ(server.lastRequest()->header("Authorization"), credentials);
-    EXPECT_EQ(runTask(client->get(withAlice(server.url("/home")))).body, "landed");
+    EXPECT_EQ(runTask(client->get(withAlice(server.url("/home-absolute")))).body, "landed");
     EXPECT_EQ(server.lastRequest()->path, u"/land");
     EXPECT_EQ(server.lastRequest()->header("Authorization"), credentials);
     EXPECT_EQ(runTask(client->get(withAlice(server.url("/away")))).body, "landed");
