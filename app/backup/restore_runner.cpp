@@ -64,8 +64,15 @@ RestoreFiles RestoreFiles::local()
         try {
             renameSynced(from, to);
             return true;
-        } catch (const FileReplaceError &) {
-            return false;
+        } catch (const FileReplaceError &e) {
+            if (e.step() != FileReplaceError::Step::sync)
+                return false;
+            // Renamed: the file is in place, only its folder's entry may
+            // not have reached the disk yet.
+            logLine(QStringLiteral("[backup] restore: a playlist file is in place but its folder could not be "
+                                   "synced (playlist ") +
+                    QFileInfo(to).completeBaseName() + u')');
+            return true;
         }
     };
     // The target is replaced as a whole, never deleted first.

@@ -27,7 +27,8 @@ struct RestoreFiles {
     // Creates the folders of the path, writes the bytes (truncating) and
     // syncs them to the disk; throws on failure.
     std::function<void(const QString &path, const QByteArray &bytes)> writeFlushed;
-    // Both replace `to` without deleting it first and sync its folder.
+    // Both replace `to` without deleting it first and sync its folder; true
+    // once `to` holds the file (a rename whose folder sync failed included).
     std::function<bool(const QString &from, const QString &to)> rename;
     std::function<bool(const QString &from, const QString &to)> copy;
     std::function<bool(const QString &path)> remove;
