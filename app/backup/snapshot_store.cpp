@@ -5,6 +5,7 @@
 #include "backup/restore_runner.h"
 #include "frame/async/pool_run.h"
 #include "frame/credential_store.h"
+#include "frame/file_replace.h"
 #include "sources/m3u_store.h"
 #include "sources/playlists_dao.h"
 
@@ -197,8 +198,7 @@ SnapshotMeta SnapshotStore::write(const QByteArray &bytes, const QStringList &ui
     const QString dataPath = dir.filePath(meta.id + kSnapshotDataSuffix);
     const QString metaPath = dir.filePath(meta.id + kSnapshotMetaSuffix);
     try {
-        if (!QDir().mkpath(directory()))
-            throw std::runtime_error("cannot create the folder");
+        makeFoldersSynced(directory());
         writer_(dataPath, bytes);
         writer_(metaPath, snapshotMetaText(meta));
     } catch (...) {
