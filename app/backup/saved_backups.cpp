@@ -146,6 +146,8 @@ BackupByteStream SavedBackupsFolder::openFile(const QString &path) const
 
 QCoro::Task<BackupReadResult> SavedBackupsFolder::readSaved(SavedBackup entry) const
 {
+    if (!QFileInfo::exists(entry.path))
+        co_return backupReadOf(entry.name, BackupReadStatus::missing);
     std::optional<BackupByteStream> stream;
     try {
         stream.emplace(openFile(entry.path));
