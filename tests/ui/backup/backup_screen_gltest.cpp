@@ -191,6 +191,18 @@ struct BackupWindow {
         return path;
     }
     QString shot(const QString &name) { return test::saveScreenshot(ui->window(), name); }
+    // A television's "Save on this device" without protection, until its
+    // row is listed.
+    bool saveOnDevice()
+    {
+        BackupScreenController &c = ctl();
+        c.exportPart()->setProtect(false);
+        c.exportPart()->saveOnDevice();
+        settle();
+        const bool listed = test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; });
+        settle();
+        return listed;
+    }
 };
 
 TEST(BackupScreenWindow, ThreeCardsStackBelow840AndStandSideBySideFrom840)
@@ -546,6 +558,7 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
     for (const BackupLanguage &lang : kBackupLanguages) {
         SCOPED_TRACE(lang.tag);
         const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
         BackupWindow w(FormFactor::tv, lang.tag);
         w.ui->window()->resize(1280, 1100);
         w.settle();
@@ -562,11 +575,7 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
             EXPECT_FALSE(probe.item(QStringLiteral("backup-save-device"))->isEnabled());
         }
         shots << w.shot(QStringLiteral("backup-tv-empty-") + tag);
-        c.exportPart()->setProtect(false);
-        c.exportPart()->saveOnDevice();
-        w.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; }));
-        w.settle();
+        ASSERT_TRUE(w.saveOnDevice());
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-0"));
         {
             // Laid out as the row lays it out, the size stays on one line.
@@ -591,27 +600,10 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
             return must(UiProbe(w.ui->window()), "backup-import-mode-chip-0").rect.bottom() <= w.ui->window()->height();
         })) << "scrolled into view";
         shots << w.shot(QStringLiteral("backup-tv-preview-") + tag);
-    }
-    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());
-}
 
-// A backup of the television's list deleted behind the screen's back: its
-// row opens the notice that it was moved or deleted, in each language.
-TEST(BackupScreenWindow, ASavedBackupDeletedBehindTheScreensBackWasMovedOrDeleted)
-{
-    QStringList shots;
-    for (const BackupLanguage &lang : kBackupLanguages) {
-        SCOPED_TRACE(lang.tag);
-        const QString tag = QString::fromLatin1(lang.tag);
-        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
-        BackupWindow w(FormFactor::tv, lang.tag);
-        w.ui->window()->resize(1280, 1100);
-        w.settle();
-        BackupScreenController &c = w.ctl();
-        c.exportPart()->setProtect(false);
-        c.exportPart()->saveOnDevice();
-        w.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; }));
+        // Deleted behind the screen's back, its row opens the notice that it
+        // was moved or deleted.
+        c.restorePart()->cancelImport();
         w.settle();
         const SavedBackup saved = c.savedPart()->savedBackups()->front();
         ASSERT_TRUE(QFile::remove(saved.path));
@@ -634,7 +626,7 @@ TEST(BackupScreenWindow, ASavedBackupDeletedBehindTheScreensBackWasMovedOrDelete
         shots << w.shot(QStringLiteral("backup-tv-saved-gone-") + tag);
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
-    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-saved-gone-sheet"), 3).isEmpty());
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());
 }
 
 // A backup made without protection from two playlists whose M3U files are
@@ -960,6 +952,20 @@ QStringList windowBackupNames(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
 }
 
+// From the page, the export button by keys and the save dialog it opens,
+// its Save focused.
+void windowOpenSaveDialog(BackupWindow &w, KeyDispatcher &keys)
+{
+    QQuickWindow *window = w.ui->window();
+    ASSERT_EQ(windowKeysUntil(window, "Down", QStringLiteral("backup-export-button"), 12),
+              QStringLiteral("backup-export-button"));
+    test::KeyScript(window).send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return keys.topmostPopupItem() != nullptr; })) << "the dialog is shown";
+    ASSERT_TRUE(test::waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-confirm"); }))
+        << UiProbe(window).focusKey().toStdString();
+    w.ui->settle();
+}
+
 // The save dialog by keys alone: it opens in the backups folder with the
 // proposed name and Save focused; the arrows walk its entries both ways,
 // into a folder and back up to it; Return saves under the proposed name,
@@ -987,16 +993,7 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
         KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
         ASSERT_TRUE(keys);
 
-        const auto openDialog = [&] {
-            ASSERT_EQ(windowKeysUntil(window, "Down", QStringLiteral("backup-export-button"), 12),
-                      QStringLiteral("backup-export-button"));
-            test::KeyScript(window).send(QStringLiteral("Return"));
-            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
-            ASSERT_TRUE(test::waitUntil([&] {
-                return UiProbe(window).focusKey() == QStringLiteral("file-dialog-confirm");
-            })) << UiProbe(window).focusKey().toStdString();
-            w.ui->settle();
-        };
+        const auto openDialog = [&] { windowOpenSaveDialog(w, *keys); };
         openDialog();
         UiProbe opened(window);
         const QString proposed = windowText(window, QStringLiteral("file-dialog-name-input"));
@@ -1101,16 +1098,7 @@ TEST(BackupScreenWindow, TheSaveDialogAsksBeforeItReplacesABackup)
         const QString backups = w.documents.file(QStringLiteral("Torvel Player/Backups"));
         KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
         ASSERT_TRUE(keys);
-        const auto openDialog = [&] {
-            ASSERT_EQ(windowKeysUntil(window, "Down", QStringLiteral("backup-export-button"), 12),
-                      QStringLiteral("backup-export-button"));
-            test::KeyScript(window).send(QStringLiteral("Return"));
-            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
-            ASSERT_TRUE(test::waitUntil([&] {
-                return UiProbe(window).focusKey() == QStringLiteral("file-dialog-confirm");
-            })) << UiProbe(window).focusKey().toStdString();
-            w.ui->settle();
-        };
+        const auto openDialog = [&] { windowOpenSaveDialog(w, *keys); };
         const auto closed = [&] {
             ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
             ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
