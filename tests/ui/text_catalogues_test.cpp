@@ -61,7 +61,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
-    test::expectCompleteCatalogue(FileDialogText::fileMissing);
+    test::expectCompleteCatalogue(FileDialogText::keep);
     test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::couldNotLoad);
