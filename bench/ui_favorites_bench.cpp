@@ -12,6 +12,7 @@
 #include "data/database_providers.h"
 #include "data/read_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/library/favorites_controller.h"
 #include "ui/focus/watch_list_model.h"
 
 #include "support/run_task.h"
@@ -76,7 +77,7 @@ struct FavoritesBenchPage {
         const bool shown = test::waitUntil(
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("favorites-page"));
-                return page && page->property("content").toString() == QLatin1String("grid");
+                return page && page->property("content").toInt() == int(FavoritesController::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)
