@@ -136,11 +136,20 @@ void BM_LanStatusRoundTrip(benchmark::State &state)
     test::LanTestClient client(server.port);
     client.send(server.claimRequest());
     const auto claimed = client.reply();
+    if (!claimed || claimed->status != 200) {
+        state.SkipWithError("claim failed");
+        return;
+    }
     const QByteArray sid = QByteArray::fromStdString(claimed->json()["sid"].get<std::string>());
+    const QByteArray exportBody = R"({"password":"bench-password"})";
     client.send(server.head("POST", "/api/backup/export",
-                            "content-type: application/json\r\nx-torvel-sid: " + sid + "\r\n", 2) +
-                "{}");
+                            "content-type: application/json\r\nx-torvel-sid: " + sid + "\r\n", exportBody.size()) +
+                exportBody);
     const auto accepted = client.reply();
+    if (!accepted || !accepted->json().contains("id")) {
+        state.SkipWithError("the export was not accepted");
+        return;
+    }
     const QByteArray id = QByteArray::fromStdString(accepted->json()["id"].get<std::string>());
     const QByteArray poll = server.head("GET", "/api/status/" + id, "x-torvel-sid: " + sid + "\r\n", -1);
     std::vector<double> micros;
