@@ -1,5 +1,6 @@
 // Benchmark main: a Qt application object first, so that benchmarks can use
-// event loops, networking and timers, then Google Benchmark.
+// event loops, networking and timers, then Google Benchmark. A run in which
+// a benchmark reported an error (SkipWithError) exits with 1.
 //
 // Every benchmark keeps its files (catalogs of hundreds of MB) under
 // QDir::tempPath(), which here is a folder of the run's own: it is removed
@@ -20,6 +21,7 @@
 #include <exception>
 #include <ftw.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // The run's folder, set once before anything runs (read by signal handlers).
@@ -55,6 +57,16 @@ bool makeRunFolder()
     setenv("TMPDIR", gRunFolder, 1);
     std::atexit(removeRunFolder);
     std::set_terminate([] {
+        // An exception out of a benchmark ends the run: it says which.
+        if (const std::exception_ptr e = std::current_exception()) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &x) {
+                std::fprintf(stderr, "benchmark ended by an exception: %s\n", x.what());
+            } catch (...) {
+                std::fprintf(stderr, "benchmark ended by an exception\n");
+            }
+        }
         removeRunFolder();
         std::abort();
     });
@@ -62,6 +74,25 @@ bool makeRunFolder()
         std::signal(signal, removeAndReraise);
     return true;
 }
+
+// The library's own display, counting the runs that ended in an error.
+class ErrorCountingReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit ErrorCountingReporter(benchmark::BenchmarkReporter *display) : display_(display) {}
+    int errors() const { return errors_; }
+    bool ReportContext(const Context &context) override { return display_->ReportContext(context); }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            errors_ += run.error_occurred ? 1 : 0;
+        display_->ReportRuns(runs);
+    }
+    void Finalize() override { display_->Finalize(); }
+
+private:
+    benchmark::BenchmarkReporter *display_;
+    int errors_ = 0;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,7 +112,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    ErrorCountingReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (reporter.errors() > 0) {
+        std::fprintf(stderr, "%d benchmark run(s) ended in an error\n", reporter.errors());
+        return 1;
+    }
     return 0;
 }
