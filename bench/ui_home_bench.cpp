@@ -33,6 +33,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace torvel {
 namespace {
 
@@ -68,6 +70,15 @@ QList<HomeHeroItem> homeBenchHeroItems(const test::TestHttpServer &server)
     return heroItemsFrom(movies, series);
 }
 
+// Whether a picture under `item` is still loading (Image.Loading).
+bool imageLoading(const QQuickItem *item)
+{
+    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [](const QQuickItem *child) { return imageLoading(child); });
+}
+
 void BM_HeroAutoplayFrames(benchmark::State &state)
 {
     test::TestHttpServer server;
@@ -86,8 +97,12 @@ void BM_HeroAutoplayFrames(benchmark::State &state)
         return;
     }
     sample->setProperty("items", HeroCarousel::itemsValue(homeBenchHeroItems(server)));
-    // The pictures load before the frames are counted.
-    test::waitUntil([&] { return server.requestCount() >= 9; }, std::chrono::seconds(30));
+    // The pictures load before the frames are counted: those of the items
+    // the hero has made (its pages are made as they come into view).
+    if (!test::waitUntil([&] { return server.requestCount() > 0 && !imageLoading(hero); }, std::chrono::seconds(30))) {
+        state.SkipWithError("the hero's pictures did not load");
+        return;
+    }
     ui.settle();
 
     std::vector<double> gaps;
