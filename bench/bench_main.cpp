@@ -1,11 +1,18 @@
 // Benchmark main: a Qt application object first, so that benchmarks can use
 // event loops, networking and timers, then Google Benchmark. A run in which
-// a benchmark reported an error (SkipWithError) exits with 1.
+// a benchmark reported an error (SkipWithError) exits with 1. On the xcb
+// platform the run takes its display and a home of its own as a window test
+// does (WindowSession). With TORVEL_BENCH_ONCE=1 a benchmark that sets no
+// count of its own runs one iteration (bench_scale.h).
 //
 // Every benchmark keeps its files (catalogs of hundreds of MB) under
 // QDir::tempPath(), which here is a folder of the run's own: it is removed
 // when the run ends, whether it returns, throws out of a benchmark, aborts
 // or is stopped by a signal.
+#include "bench_scale.h"
+
+#include "support/window_session.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -106,11 +113,23 @@ int main(int argc, char **argv)
     // Video benchmarks render with OpenGL, in software under Xvfb.
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !qEnvironmentVariableIsSet("LIBGL_ALWAYS_SOFTWARE"))
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--benchmark_list_tests") == 0 ||
+                  std::strncmp(argv[i], "--benchmark_list_tests=", 23) == 0;
+    const torvel::test::WindowSession session(listing);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Run once: no least run time, unless the arguments (after it) set one.
+    std::vector<char *> args(argv, argv + argc);
+    char onceMinTime[] = "--benchmark_min_time=0";
+    if (torvel::bench::once())
+        args.insert(args.begin() + 1, onceMinTime);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     ErrorCountingReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -18,8 +18,8 @@
 #include "frame/images/art_image_provider.h"
 #include "frame/images/image_providers.h"
 #include "sources/playlists_dao.h"
-#include "ui/library/browse_controller.h"
 #include "ui/focus/watch_list_model.h"
+#include "ui/library/browse_controller.h"
 
 #include "support/run_task.h"
 #include "support/test_http_server.h"

@@ -10,6 +10,7 @@
 
 #include "bench_artwork.h"
 #include "bench_rss.h"
+#include "bench_scale.h"
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
@@ -128,7 +129,10 @@ void BM_HeroAutoplayFrames(benchmark::State &state)
     state.counters["frames"] = double(gaps.size());
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_HeroAutoplayFrames)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeroAutoplayFrames)
+    ->Iterations(torvel::bench::iterations(30))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 struct HomeBenchPage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/home")}};
@@ -256,7 +260,10 @@ void BM_HomeFirstPaintAndHeldKeys(benchmark::State &state)
     state.counters["key_moves"] = moves;
     state.counters["rss_after_keys_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 }
-BENCHMARK(BM_HomeFirstPaintAndHeldKeys)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HomeFirstPaintAndHeldKeys)
+    ->Iterations(torvel::bench::iterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace torvel
