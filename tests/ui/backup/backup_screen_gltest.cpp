@@ -546,8 +546,9 @@ TEST(BackupScreenWindow, TheBusyLineStandsStillWithReducedMotion)
         EXPECT_TRUE(ring->isVisible());
         EXPECT_NEAR(ring->opacity(), 1.0, 1e-6);
         EXPECT_GT(windowRingInk(ui.window(), ring), 20) << "the ring stays in sight";
-        if (reduced)
+        if (reduced) {
             EXPECT_EQ(windowRingFrame(ui, ring), windowRingFrame(ui, ring)) << "the ring stands still";
+        }
     }
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
@@ -620,8 +621,9 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
         ASSERT_EQ(lines.size(), 2);
         EXPECT_TRUE(lines.at(0).contains(saved.name));
         EXPECT_EQ(lines.at(1), backupText(l10n, BackupText::unreadableGoneLine));
-        if (tag == "en")
+        if (tag == "en") {
             EXPECT_EQ(lines.at(1), QStringLiteral("It may have been moved or deleted. Choose it again."));
+        }
         EXPECT_NE(lines.at(1), backupErrorTexts(l10n, BackupError::invalidContent).explanation);
         shots << w.shot(QStringLiteral("backup-tv-saved-gone-") + tag);
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
