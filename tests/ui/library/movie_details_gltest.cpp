@@ -13,6 +13,8 @@
 #include "data/database_worker.h"
 #include "frame/async/async_completer.h"
 #include "frame/url_launcher.h"
+#include "player/player_controller.h"
+#include "player/player_providers.h"
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/library/trailer.h"
@@ -278,6 +280,19 @@ struct DetailsWindow {
     }
     QString focus() const { return UiProbe(ui.window()).focusKey(); }
     int vodReads() const { return provider.apiRequestCount(QStringLiteral("get_vod_info")); }
+    // The newest request the player opened (this window has no player page,
+    // so the player stops it again; the request is kept once seen).
+    PlayRequestPtr played;
+    QObject openWatch;
+    void watchOpens()
+    {
+        const std::shared_ptr<PlayerController> player = ui.container().read(playerControllerProvider());
+        QObject::connect(player.get(), &PlayerController::snapshotChanged, &openWatch,
+                         [this, weak = std::weak_ptr<PlayerController>(player)] {
+                             if (const auto p = weak.lock(); p && p->currentRequest())
+                                 played = p->currentRequest();
+                         });
+    }
 };
 
 TEST(MovieDetailsScreen, AKeyWithoutAPrefixIsAnInvalidLinkAndAnUnknownKeyIsGone)
@@ -575,6 +590,37 @@ TEST(MovieDetailsScreen, OpenedByKeysPlayHasTheFocusAndOpenedByAClickNothingHas)
         test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-by-keys-%1-%2")
                                                 .arg(QLatin1String(c.language))
                                                 .arg(c.tv() ? "tv" : "desktop"));
+    }
+}
+
+// Opened by keys with a saved place, on a desktop the page gives "Resume
+// from" the focus, so that a first OK keeps the place; on a television Play
+// has it, as there always. Either way OK starts where the focused button says.
+TEST(MovieDetailsScreen, OpenedByKeysWithASavedPlaceTheDesktopFocusesResumeAndTheTelevisionPlay)
+{
+    for (const test::KeysCase &c : test::kOpeningCases) {
+        if (!c.byKeys)
+            continue;
+        SCOPED_TRACE(c.trace());
+        DetailsWindow w({.language = c.language, .formFactor = c.formFactor, .push = false});
+        w.exec("INSERT INTO history (playlist_id, type, item_key, name, position_ms, duration_ms, watched_at) "
+               "VALUES ($P, 'movie', 'x:100001', 'Harbor Lights', 124000, 5400000, 60)");
+        w.watchOpens();
+        w.ui.router().go(QStringLiteral("/playlists"));
+        w.settle();
+        ASSERT_TRUE(test::openFromTopPage(w.ui, kPage, true));
+        ASSERT_TRUE(w.waitShown("movie-details-resume"));
+        EXPECT_EQ(w.text("movie-details-resume-label"), QLatin1String(c.language) == QLatin1String("ar")
+                                                            ? QStringLiteral("متابعة من 2:04")
+                                                            : QStringLiteral("Resume from 2:04"));
+        const QString first = c.tv() ? QStringLiteral("movie-details-play") : QStringLiteral("movie-details-resume");
+        ASSERT_TRUE(waitUntil([&] { return w.focus() == first; })) << w.focus().toStdString();
+        test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-saved-place-%1-%2")
+                                                .arg(QLatin1String(c.language))
+                                                .arg(c.tv() ? "tv" : "desktop"));
+        test::KeyScript(w.ui.window()).send(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return w.played != nullptr; }));
+        EXPECT_EQ(w.played->media->resumePosition, std::optional<Micros>(c.tv() ? Micros(0) : Micros(124'000'000)));
     }
 }
 
