@@ -546,6 +546,27 @@ TEST(PlayerControllerTest, VolumeIsClampedAndReappliedToEveryNewOpen)
     EXPECT_TRUE(r.c->muted());
 }
 
+// A film of a server: with byte ranges, or one that refuses them (no
+// Accept-Ranges, every Range ignored, the whole file with 200).
+class FilmServer {
+public:
+    FilmServer(const QString &clip, bool ranges)
+    {
+        if (ranges) {
+            server_.route(path(), TestResponse::file(clip, "video/mp2t"));
+            return;
+        }
+        QFile file(clip);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        server_.route(path(), TestResponse::text(200, file.readAll(), "video/mp2t"));
+    }
+    static QString path() { return QStringLiteral("/movie/u/p/1.ts"); }
+    QString url() const { return server_.urlText(path()); }
+
+private:
+    TestHttpServer server_;
+};
+
 // A saved place of a film served over HTTP: a server that honours byte ranges
 // lets playback start there; one that refuses them (no Accept-Ranges, every
 // Range ignored, the whole file with 200) cannot, so the film plays from its
@@ -557,21 +578,13 @@ TEST(PlayerControllerResumeTest, AStartTheStreamCannotTakeKeepsTheSavedPlaceAndS
     TempDir dir;
     const QString clip = makeClip(dir.path(), QStringLiteral("film.ts"), {60, false, 1, QStringLiteral("ts")});
     ASSERT_FALSE(clip.isEmpty());
-    QFile file(clip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
     struct Case {
         const char *name;
         bool ranges;
     };
     for (const Case &c : {Case{"byte ranges", true}, Case{"no byte ranges", false}}) {
         SCOPED_TRACE(c.name);
-        TestHttpServer server;
-        const QString path = QStringLiteral("/movie/u/p/1.ts");
-        if (c.ranges)
-            server.route(path, TestResponse::file(clip, "video/mp2t"));
-        else
-            server.route(path, TestResponse::text(200, whole, "video/mp2t"));
+        const FilmServer server(clip, c.ranges);
         Rig r;
         r.saveProgress("x:1", 40s, 60s);
         int notices = 0;
@@ -580,7 +593,7 @@ TEST(PlayerControllerResumeTest, AStartTheStreamCannotTakeKeepsTheSavedPlaceAndS
                 ++notices;
         });
         const auto film =
-            r.with(r.media(server.urlText(path), MediaKind::movie, "x:1"), [](auto &d) { d.resumePosition = 40s; });
+            r.with(r.media(server.url(), MediaKind::movie, "x:1"), [](auto &d) { d.resumePosition = 40s; });
         runTask(r.c->open(makePlayRequest(film)));
         ASSERT_TRUE(r.waitFor(S::playing)) << r.h.engine->engineLog().join('\n').toStdString();
         const auto log = [&] { return r.h.engine->engineLog().join('\n').toStdString(); };
@@ -619,9 +632,6 @@ TEST(PlayerControllerProgressTest, AGuessedLengthIsNotStoredAsTheFilmsLength)
     TempDir dir;
     const QString clip = makeClip(dir.path(), QStringLiteral("film.ts"), {8, false, 1, QStringLiteral("ts")});
     ASSERT_FALSE(clip.isEmpty());
-    QFile file(clip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
     struct Case {
         const char *name;
         bool ranges;
@@ -631,15 +641,10 @@ TEST(PlayerControllerProgressTest, AGuessedLengthIsNotStoredAsTheFilmsLength)
          {Case{"no byte ranges, the provider's length", false, 8s},
           Case{"no byte ranges, no length", false, std::nullopt}, Case{"byte ranges", true, std::nullopt}}) {
         SCOPED_TRACE(c.name);
-        TestHttpServer server;
-        const QString path = QStringLiteral("/movie/u/p/1.ts");
-        if (c.ranges)
-            server.route(path, TestResponse::file(clip, "video/mp2t"));
-        else
-            server.route(path, TestResponse::text(200, whole, "video/mp2t"));
+        const FilmServer server(clip, c.ranges);
         Rig r;
         const auto log = [&] { return r.h.engine->engineLog().join('\n').toStdString(); };
-        const auto film = r.with(r.media(server.urlText(path), MediaKind::movie, "x:1"), [&](auto &d) {
+        const auto film = r.with(r.media(server.url(), MediaKind::movie, "x:1"), [&](auto &d) {
             d.resumePosition = Micros(0);
             if (c.providerLength)
                 d.durationHint = *c.providerLength;

@@ -13,8 +13,6 @@
 #include "data/database_worker.h"
 #include "frame/async/async_completer.h"
 #include "frame/url_launcher.h"
-#include "player/player_controller.h"
-#include "player/player_providers.h"
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/library/trailer.h"
@@ -280,19 +278,6 @@ struct DetailsWindow {
     }
     QString focus() const { return UiProbe(ui.window()).focusKey(); }
     int vodReads() const { return provider.apiRequestCount(QStringLiteral("get_vod_info")); }
-    // The newest request the player opened (this window has no player page,
-    // so the player stops it again; the request is kept once seen).
-    PlayRequestPtr played;
-    QObject openWatch;
-    void watchOpens()
-    {
-        const std::shared_ptr<PlayerController> player = ui.container().read(playerControllerProvider());
-        QObject::connect(player.get(), &PlayerController::snapshotChanged, &openWatch,
-                         [this, weak = std::weak_ptr<PlayerController>(player)] {
-                             if (const auto p = weak.lock(); p && p->currentRequest())
-                                 played = p->currentRequest();
-                         });
-    }
 };
 
 TEST(MovieDetailsScreen, AKeyWithoutAPrefixIsAnInvalidLinkAndAnUnknownKeyIsGone)
@@ -605,7 +590,7 @@ TEST(MovieDetailsScreen, OpenedByKeysWithASavedPlaceTheDesktopFocusesResumeAndTh
         DetailsWindow w({.language = c.language, .formFactor = c.formFactor, .push = false});
         w.exec("INSERT INTO history (playlist_id, type, item_key, name, position_ms, duration_ms, watched_at) "
                "VALUES ($P, 'movie', 'x:100001', 'Harbor Lights', 124000, 5400000, 60)");
-        w.watchOpens();
+        const test::PlayerOpens opens(w.ui);
         w.ui.router().go(QStringLiteral("/playlists"));
         w.settle();
         ASSERT_TRUE(test::openFromTopPage(w.ui, kPage, true));
@@ -619,8 +604,8 @@ TEST(MovieDetailsScreen, OpenedByKeysWithASavedPlaceTheDesktopFocusesResumeAndTh
                                                 .arg(QLatin1String(c.language))
                                                 .arg(c.tv() ? "tv" : "desktop"));
         test::KeyScript(w.ui.window()).send(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return w.played != nullptr; }));
-        EXPECT_EQ(w.played->media->resumePosition, std::optional<Micros>(c.tv() ? Micros(0) : Micros(124'000'000)));
+        ASSERT_TRUE(waitUntil([&] { return opens.last() != nullptr; }));
+        EXPECT_EQ(opens.last()->media->resumePosition, std::optional<Micros>(c.tv() ? Micros(0) : Micros(124'000'000)));
     }
 }
 

@@ -78,6 +78,27 @@ struct Page {
         settle();
     }
     QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
+    // A mouse click in the middle of the shown item `key`.
+    void click(const QString &key)
+    {
+        const UiProbe probe(ui.window());
+        const auto *item = probe.find(key);
+        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
+        QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
+        settle();
+    }
+    // The file dialog's row that shows `name`; empty when none does.
+    QString dialogRow(const QString &name) const
+    {
+        const UiProbe probe(ui.window());
+        for (int i = 0; i < 40; ++i) {
+            const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
+            const auto *item = probe.find(row + QStringLiteral("-name"));
+            if (item && item->text == name)
+                return row;
+        }
+        return {};
+    }
 };
 
 using test::shown;
@@ -372,27 +393,15 @@ TEST(PlaylistFormScreen, AFilePickedByMouseFillsTheForm)
     list.close();
     KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
     ASSERT_TRUE(keys);
-    const auto click = [&](const QString &key) {
-        const UiProbe probe(window);
-        const auto *item = probe.find(key);
-        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
-        page.settle();
-    };
-    click(QStringLiteral("playlists-m3u-file-choose"));
+    page.click(QStringLiteral("playlists-m3u-file-choose"));
     ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
     page.settle();
-    QString listsRow;
-    for (int i = 1; i < 8 && listsRow.isEmpty(); ++i) {
-        const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
-        if (textOf(UiProbe(window), (row + QStringLiteral("-name")).toLatin1().constData()) == QStringLiteral("lists"))
-            listsRow = row;
-    }
+    const QString listsRow = page.dialogRow(QStringLiteral("lists"));
     ASSERT_FALSE(listsRow.isEmpty());
-    click(listsRow);
+    page.click(listsRow);
     ASSERT_TRUE(
         waitUntil([&] { return textOf(UiProbe(window), "file-dialog-row-1-name") == QStringLiteral("news.m3u"); }));
-    click(QStringLiteral("file-dialog-row-1"));
+    page.click(QStringLiteral("file-dialog-row-1"));
     ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
     ASSERT_TRUE(
         waitUntil([&] { return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("news")); }));
@@ -416,21 +425,8 @@ TEST(PlaylistFormScreen, ChooseAnotherOpensTheDialogWhereTheLastOneEnded)
     }
     KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
     ASSERT_TRUE(keys);
-    const auto click = [&](const QString &key) {
-        const UiProbe probe(window);
-        const auto *item = probe.find(key);
-        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
-        page.settle();
-    };
-    const auto rowNamed = [&](const QString &name) {
-        for (int i = 0; i < 40; ++i) {
-            const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
-            if (textOf(UiProbe(window), (row + QStringLiteral("-name")).toLatin1().constData()) == name)
-                return row;
-        }
-        return QString();
-    };
+    const auto click = [&](const QString &key) { page.click(key); };
+    const auto rowNamed = [&](const QString &name) { return page.dialogRow(name); };
     const auto opened = [&] {
         EXPECT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
         page.settle();
