@@ -49,7 +49,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(GuideText::less);
-    test::expectCompleteCatalogue(PlaylistsText::nameTooLong);
+    test::expectCompleteCatalogue(PlaylistsText::failOther);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);

@@ -330,6 +330,53 @@ struct HomeWindow {
     QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
 };
 
+// The Qt warnings written while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::collect); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QtWarnings(const QtWarnings &) = delete;
+    QtWarnings &operator=(const QtWarnings &) = delete;
+    static QStringList &seen()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg || type == QtCriticalMsg)
+            seen() << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A scheduler may keep no progress feed for a playlist (the settings pages'
+// tests give one that keeps none): the home then shows its page, no failure
+// banner, and ties nothing to a feed that is not there.
+TEST(HomeScreen, APlaylistWithoutAProgressFeedShowsItsPageWithoutAWarning)
+{
+    QtWarnings warnings;
+    QtWarnings::seen().clear();
+    UiHarness ui({.location = QStringLiteral("/home"),
+                  .overrides = {syncProgressProvider(1).overrideWithValue(std::shared_ptr<SyncProgressFeed>())}});
+    PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
+    Playlist p;
+    p.uid = QStringLiteral("0c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5f");
+    p.name = QStringLiteral("Home list");
+    p.kind = PlaylistKind::m3uUrl;
+    p.m3uUrl = QStringLiteral("http://127.0.0.1:9/home.m3u");
+    ASSERT_EQ(runTask(playlists.insertPlaylist(p)), 1);
+    runTask(playlists.setActivePlaylist(1));
+    ui.settleWatches();
+    ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(ui.window()), "home-nothing"); }))
+        << test::dump(UiProbe(ui.window())).toStdString();
+    EXPECT_FALSE(shown(UiProbe(ui.window()), "home-stale"));
+    EXPECT_TRUE(QtWarnings::seen().filter(QStringLiteral("nullptr")).isEmpty())
+        << QtWarnings::seen().join('\n').toStdString();
+}
+
 TEST(HomeScreen, EmptyBodiesInTheThreeLanguages)
 {
     test::ManualKeyTimers timers;

@@ -127,7 +127,7 @@ struct SeriesWindow {
         if (o.activate)
             activate(playlistId);
         ui.settle();
-        watchOpens();
+        opens = std::make_unique<test::PlayerOpens>(ui);
         if (o.push)
             ui.router().pushLocation(o.location);
         settle();
@@ -250,21 +250,9 @@ struct SeriesWindow {
         QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
         settle();
     }
-    // The newest request the player opened. This window has no player page, so
-    // the player stops an opened item again after two frames; the request is
-    // kept from the moment it was opened.
-    PlayRequestPtr playing() const { return opened; }
-    PlayRequestPtr opened;
-    QObject openWatch;
-    void watchOpens()
-    {
-        const std::shared_ptr<PlayerController> player = ui.container().read(playerControllerProvider());
-        QObject::connect(player.get(), &PlayerController::snapshotChanged, &openWatch,
-                         [this, weak = std::weak_ptr<PlayerController>(player)] {
-                             if (const auto p = weak.lock(); p && p->currentRequest())
-                                 opened = p->currentRequest();
-                         });
-    }
+    // The newest request the player opened.
+    PlayRequestPtr playing() const { return opens ? opens->last() : nullptr; }
+    std::unique_ptr<test::PlayerOpens> opens;
 };
 
 TEST(SeriesDetailsScreen, GoneAndPlaceholderStates)
