@@ -145,5 +145,62 @@ TEST_F(PlaylistIntakeTest, AReplacementThatCannotBeMovedIsDeletedAndTheSaveSaysS
     EXPECT_FALSE(staged->saving);
 }
 
+// The whole intake of a sent file: it is copied in, checked and saved, and
+// however the intake ends the copy belongs to the saved playlist, stays with
+// the owner who keeps it for another check, or is deleted.
+TEST_F(PlaylistIntakeTest, TheIntakeLeavesNoCopyThatNobodyTookOrKeeps)
+{
+    using Kind = PlaylistIntakeOutcome::Kind;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool kept;
+        bool wanted;
+        Kind kind;
+        bool fileStays;
+    };
+    const Case cases[] = {
+        {"not a playlist", "nothing", false, true, Kind::notSaved, false},
+        {"not a playlist, kept for another check", "nothing", true, true, Kind::notSaved, true},
+        {"no longer wanted once copied", kIntakeList, false, false, Kind::stopped, false},
+        {"checked and saved", kIntakeList, false, true, Kind::saved, true}, // last: the others store nothing
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString uid = kIntakeUid.chopped(1) + QString::number(++n);
+        const auto staged = std::make_shared<StagedM3u>(StagedM3u{.kept = c.kept});
+        M3uUpload upload;
+        upload.displayName = QStringLiteral("list.m3u");
+        upload.open = [bytes = c.bytes] { return intakeBytes(bytes); };
+        PlaylistDraft draft;
+        draft.kind = PlaylistKind::m3uFile;
+        draft.name = QStringLiteral("Sent");
+        PlaylistIntakeSteps steps{.prober = std::make_shared<PlaylistProber>(),
+                                  .supportFolder = supportFolder(),
+                                  .save = [this, uid](PlaylistDraft d, std::optional<PlaylistProbeResult> checked) {
+                                      return service.savePlaylist(std::move(d), std::move(checked), std::nullopt, uid);
+                                  }};
+        PlaylistIntake intake{.draft = draft, .upload = upload, .fileName = uid, .staged = staged};
+        const bool wanted = c.wanted;
+        const PlaylistIntakeOutcome outcome =
+            runTask(takeInPlaylist(std::move(steps), std::move(intake), {.wanted = [wanted] { return wanted; }}));
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.probe.has_value(), c.wanted) << "checked only while wanted";
+        const QString path = storedM3uFolder(support.path()) + u'/' + uid + QStringLiteral(".m3u");
+        EXPECT_EQ(QFile::exists(path), c.fileStays);
+        EXPECT_FALSE(staged->saving);
+        if (c.kind == Kind::saved) {
+            const std::optional<Playlist> stored = runTask(playlists.getPlaylist(outcome.save.id));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->m3uFilePath, path);
+            EXPECT_FALSE(staged->path) << "the playlist took it";
+        } else {
+            EXPECT_TRUE(runTask(playlists.listPlaylists()).isEmpty());
+            EXPECT_EQ(staged->path.has_value(), c.fileStays);
+        }
+    }
+}
+
 } // namespace
 } // namespace torvel
