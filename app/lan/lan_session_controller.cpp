@@ -653,109 +653,68 @@ QCoro::Task<void> LanSessionController::runExport(QPointer<LanPairingServer> ser
 QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<LanPairingServer> server,
                                                                      LanRequestPtr request)
 {
-    using Kind = PlaylistProbeResult::Kind;
+    using Kind = PlaylistIntakeOutcome::Kind;
     const auto alive = alive_;
-    if (!request->draft) {
+    if (!request->draft || !deps_.prober || !deps_.savePlaylist || !deps_.supportFolder ||
+        (request->draft->kind == PlaylistKind::m3uFile && request->upload.isEmpty())) {
         settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
         co_return;
     }
-    PlaylistDraft draft = *request->draft;
-    const QByteArray upload = request->upload;
+    const PlaylistDraft draft = *request->draft;
     const std::optional<qint64> existingId =
         request->duplicate ? std::optional<qint64>(request->duplicate->id) : std::nullopt;
+    const QString newId = deps_.newPlaylistId ? deps_.newPlaylistId() : newUuidV4();
     const CancelToken cancel;
     test_ = cancel;
-    const auto forget = [this, alive, cancel] {
-        if (*alive && test_ && *test_ == cancel)
-            test_.reset();
-    };
-    const auto stillTesting = [this, alive, server, request] {
-        return *alive && serves(server) && request->state == LanRequestState::testing;
-    };
 
-    const auto staged = std::make_shared<StagedM3u>();
-    const QString newId = deps_.newPlaylistId ? deps_.newPlaylistId() : newUuidV4();
-    PlaylistProbeResult probe = PlaylistProbeResult::of(Kind::cancelled);
-    bool failed = false;
-    try {
-        if (!deps_.prober || !deps_.savePlaylist || !deps_.supportFolder)
-            throw std::logic_error("the LAN session has no playlist services");
-        if (draft.kind == PlaylistKind::m3uFile) {
-            if (upload.isEmpty()) {
-                forget();
-                settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
-                co_return;
-            }
-            // The phone's name is shown and kept as the playlist's name; the
-            // file is stored under the new playlist's id.
-            M3uUpload source;
-            source.displayName =
-                (draft.name.isEmpty() ? QStringLiteral("Playlist") : draft.name) + QStringLiteral(".m3u");
-            source.open = [upload] { return lan_session::uploadedBytes(upload); };
-            auto storing = stageM3uUpload(deps_.supportFolder, std::move(source), newId, staged);
-            co_await storing;
-            if (!stillTesting()) {
-                staged->discard();
-                forget();
-                co_return;
-            }
-        }
-        auto probing =
-            probePlaylistDraft(deps_.prober, draft, draft.password.value_or(QString()), staged->path, false, cancel);
-        PlaylistProbeResult answer = co_await probing;
-        probe = answer;
-    } catch (...) {
-        failed = true;
+    PlaylistIntake intake{.draft = draft, .password = draft.password.value_or(QString()), .cancel = cancel};
+    if (draft.kind == PlaylistKind::m3uFile) {
+        // The phone's name is shown and kept as the playlist's name; the
+        // file is stored under the new playlist's id.
+        const QByteArray upload = request->upload;
+        M3uUpload source;
+        source.displayName = (draft.name.isEmpty() ? QStringLiteral("Playlist") : draft.name) + QStringLiteral(".m3u");
+        source.open = [upload] { return lan_session::uploadedBytes(upload); };
+        intake.upload = std::move(source);
+        intake.fileName = newId;
     }
+    PlaylistIntakeSteps steps{
+        .prober = deps_.prober,
+        .supportFolder = deps_.supportFolder,
+        .save = [save = deps_.savePlaylist, existingId, newId](PlaylistDraft d, std::optional<PlaylistProbeResult> p) {
+            return save(std::move(d), std::move(p), existingId, newId);
+        }};
+    PlaylistIntakeHooks hooks{.wanted = [this, alive, server, request] {
+        return *alive && serves(server) && request->state == LanRequestState::testing;
+    }};
+    auto taking = takeInPlaylist(std::move(steps), std::move(intake), std::move(hooks));
+    const PlaylistIntakeOutcome outcome = co_await taking;
     if (!*alive)
         co_return;
-    if (failed) {
-        staged->discard();
-        forget();
-        settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
-        co_return;
-    }
-    if (!stillTesting()) {
-        staged->discard();
-        forget();
-        co_return;
-    }
-    if (probe.kind != Kind::ok) {
-        staged->discard();
-        forget();
-        if (const auto detail = lan_session::probeFailureDetail(probe.kind))
+    if (test_ && *test_ == cancel)
+        test_.reset();
+    switch (outcome.kind) {
+    case Kind::stopped: co_return;
+    case Kind::notSaved:
+        if (const auto detail = lan_session::probeFailureDetail(outcome.probe->kind))
             settleIfServed(server, request, LanRequestState::failed, *detail);
         co_return;
-    }
-
-    if (staged->path)
-        draft.m3uFilePath = staged->path;
-    std::optional<SavePlaylistResult> saved;
-    try {
-        // A copy that no playlist took goes with a failed save.
-        auto saving = saveStagedPlaylist([save = deps_.savePlaylist, draft, probe, existingId,
-                                          newId] { return save(draft, probe, existingId, newId); },
-                                         staged);
-        SavePlaylistResult result = co_await saving;
-        saved.emplace(std::move(result));
-    } catch (...) {
-        logLine(QStringLiteral("lan: the phone's playlist could not be saved"));
-        saved.reset();
-    }
-    if (!*alive)
-        co_return;
-    forget();
-    if (!saved || saved->outcome != SavePlaylistResult::Case::saved) {
-        settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
-        co_return;
+    case Kind::saved: break;
+    case Kind::gone:
+    case Kind::fileNotReplaced:
+    case Kind::saveFailed: logLine(QStringLiteral("lan: the phone's playlist could not be saved")); [[fallthrough]];
+    case Kind::notStaged:
+    case Kind::checkFailed:
+    case Kind::duplicate: settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage); co_return;
     }
     if (!serves(server))
         co_return;
     std::optional<QString> expires;
-    if (probe.account && probe.account->expDate)
-        expires = lanExpiryDate(*probe.account->expDate);
+    if (outcome.probe && outcome.probe->account && outcome.probe->account->expDate)
+        expires = lanExpiryDate(*outcome.probe->account->expDate);
     server->settle(request, LanRequestState::added,
-                   existingId && !saved->created ? std::optional<QString>(QStringLiteral("updated")) : std::nullopt,
+                   existingId && !outcome.save.created ? std::optional<QString>(QStringLiteral("updated"))
+                                                       : std::nullopt,
                    expires);
     if (session_)
         session_->markDone();

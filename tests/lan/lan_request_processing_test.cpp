@@ -5,6 +5,7 @@
 
 #include "lan/support/lan_session_fixture.h"
 
+#include "frame/async/async_completer.h"
 #include "frame/json.h"
 #include "frame/support/credential_fixture.h"
 #include "frame/support/qt_printers.h"
@@ -27,12 +28,29 @@ using test::runTask;
 
 const QByteArray kPlaylistFile = "#EXTM3U\n#EXTINF:-1,One\nhttp://a.example/1.ts\n";
 
+// Holds every check of a file until it is cancelled, then answers that.
+class HeldFileProber : public PlaylistProber {
+public:
+    int calls = 0;
+
+    QCoro::Task<PlaylistProbeResult> probeM3uFile(QString, CancelToken cancel) override
+    {
+        ++calls;
+        const CompleterPtr gate = makeCompleter();
+        CancelRegistration registration = cancel.onCancel([gate](const QString &) { gate->complete(); });
+        co_await awaitCompleter(gate);
+        co_return PlaylistProbeResult::of(PlaylistProbeResult::Kind::cancelled);
+    }
+};
+
 class LanRequestProcessing : public test::LanSessionFixture {
 protected:
-    void SetUp() override
+    void SetUp() override { makeController(playlistDeps(std::make_shared<PlaylistProber>())); }
+
+    LanSessionDeps playlistDeps(std::shared_ptr<PlaylistProber> prober)
     {
         LanSessionDeps deps = baseDeps();
-        deps.prober = std::make_shared<PlaylistProber>();
+        deps.prober = std::move(prober);
         deps.supportFolder = [this] { return supportFolder(); };
         deps.savePlaylist = [this](PlaylistDraft draft, std::optional<PlaylistProbeResult> probe,
                                    std::optional<qint64> existingId, std::optional<QString> uid) {
@@ -41,7 +59,7 @@ protected:
         };
         deps.duplicateFinder = [this](PlaylistDraft draft) { return duplicateOf(std::move(draft)); };
         deps.newPlaylistId = newUuidV4;
-        makeController(std::move(deps));
+        return deps;
     }
 
     QCoro::Task<QString> supportFolder()
@@ -227,6 +245,23 @@ TEST_F(LanRequestProcessing, FileThatIsNoPlaylistFailsAndItsStoredCopyIsDeleted)
     EXPECT_EQ(request->detail, u"not_m3u");
     EXPECT_TRUE(supportFiles().isEmpty()) << supportFiles().join(u' ').toStdString();
     EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(LanRequestProcessing, AControllerThatGoesDuringTheCheckLeavesNoCopyOfTheFile)
+{
+    const auto prober = std::make_shared<HeldFileProber>();
+    makeController(playlistDeps(prober));
+    startSession();
+    const LanRequestPtr request = postFile(kPlaylistFile, QStringLiteral("Films"));
+    ASSERT_TRUE(request);
+    auto approving = controller->approve(request);
+    ASSERT_TRUE(test::spinUntil([&] { return prober->calls == 1; }));
+    EXPECT_EQ(supportFiles().size(), 1) << "the copy being checked";
+    controller.reset();
+    EXPECT_TRUE(runTask(std::move(approving)));
+    EXPECT_TRUE(supportFiles().isEmpty()) << supportFiles().join(u' ').toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(LanRequestProcessing, ApprovingAfterTheSessionExpiredStoresNothing)
