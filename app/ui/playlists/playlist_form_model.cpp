@@ -1,14 +1,12 @@
 #include "ui/playlists/playlist_form_model.h"
 
-#include "frame/file_replace.h"
+#include "frame/async/async_completer.h"
 #include "frame/l10n/app_localizations.h"
 #include "frame/log.h"
-#include "frame/state_error.h"
 #include "sources/xtream_address.h"
 #include "ui/playlists/playlist_failure_texts.h"
 #include "ui/playlists/playlists_texts.h"
 
-#include <QFile>
 #include <QTimer>
 #include <QUuid>
 
@@ -386,8 +384,6 @@ PlaylistDraft PlaylistFormModel::buildDraft(const DraftOverrides &o) const
     if (o.password)
         d.password = o.password;
     d.epgUrls = o.epgUrls ? *o.epgUrls : parts_.guide->links();
-    d.m3uFilePath = o.m3uFilePath;
-    d.fileReplaced = o.fileReplaced;
     parts_.options->draftInto(d);
     return d;
 }
@@ -442,41 +438,6 @@ duplicateFlow(std::function<QCoro::Task<std::optional<Playlist>>(PlaylistDraft, 
     co_return answer;
 }
 
-// A copy of the picked file under the application's folder, named `name`
-// and kept in `staged`; none when it could not be made.
-QCoro::Task<std::optional<QString>> stageFileFlow(std::function<QCoro::Task<QString>()> appSupportFolder,
-                                                  M3uUpload upload, QString name, std::shared_ptr<StagedM3u> staged)
-{
-    std::optional<QString> path;
-    try {
-        QCoro::Task<QString> store =
-            stageM3uUpload(std::move(appSupportFolder), std::move(upload), std::move(name), std::move(staged));
-        path = co_await store;
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: the file could not be copied: ") + QString::fromUtf8(e.what()));
-        path.reset();
-    }
-    co_return path;
-}
-
-// The check of a draft: the login, the link or the file at `file` (none
-// when no file could be had).
-QCoro::Task<std::optional<PlaylistProbeResult>> probeFlow(std::shared_ptr<PlaylistProber> prober, PlaylistDraft draft,
-                                                          QString password, std::optional<QString> file,
-                                                          CancelToken token)
-{
-    std::optional<PlaylistProbeResult> result;
-    try {
-        const bool allowBadCert = draft.allowBadCert;
-        QCoro::Task<PlaylistProbeResult> probe = probePlaylistDraft(
-            std::move(prober), std::move(draft), std::move(password), std::move(file), allowBadCert, std::move(token));
-        result = co_await probe;
-    } catch (...) {
-        logFormFailure("check");
-    }
-    co_return result;
-}
-
 QCoro::Task<PickAnswer> pickFileFlow(std::function<QCoro::Task<std::optional<M3uUpload>>()> pickFile)
 {
     PickAnswer answer;
@@ -491,59 +452,16 @@ QCoro::Task<PickAnswer> pickFileFlow(std::function<QCoro::Task<std::optional<M3u
     co_return answer;
 }
 
-// The application's own folder; none when it cannot be had.
-QCoro::Task<std::optional<QString>> supportFolderFlow(std::function<QCoro::Task<QString>()> appSupportFolder)
+// The intake's outcome, once it has one; `checkEnded` (when given) completes
+// then at the latest (the check's result completes it earlier).
+QCoro::Task<PlaylistIntakeOutcome> intakeFlow(PlaylistIntakeSteps steps, PlaylistIntake intake,
+                                              PlaylistIntakeHooks hooks, CompleterPtr checkEnded)
 {
-    std::optional<QString> folder;
-    try {
-        QCoro::Task<QString> asking = appSupportFolder();
-        folder = co_await asking;
-    } catch (...) {
-        logFormFailure("step");
-    }
-    co_return folder;
-}
-
-// Where an edited playlist's replacement file goes: onto its old file when
-// that is in the playlists folder (only such a file is ever replaced), else
-// a new file named after the form.
-QString replacementPath(const QString &old, const QString &support, const QString &uid)
-{
-    return !old.isEmpty() && isStoredM3uPath(old, support)
-               ? old
-               : storedM3uFolder(support) + u'/' + uid + QStringLiteral(".m3u");
-}
-
-// The save itself, the staged copy moved onto the stored file once it
-// succeeded; the copy's state is kept even when the form went meanwhile.
-QCoro::Task<std::optional<SaveAnswer>>
-storeFlow(std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft, std::optional<PlaylistProbeResult>,
-                                                        std::optional<qint64>, QString)>
-              savePlaylist,
-          PlaylistDraft draft, std::optional<PlaylistProbeResult> ok, std::optional<qint64> editedId, QString uid,
-          std::shared_ptr<StagedM3u> staged, std::optional<M3uReplacement> replacement)
-{
-    using Kind = SaveAnswer::Kind;
-    std::optional<SaveAnswer> answer;
-    try {
-        QCoro::Task<SavePlaylistResult> save = saveStagedPlaylist(
-            [=] { return savePlaylist(draft, ok, editedId, uid); }, std::move(staged), std::move(replacement));
-        const SavePlaylistResult result = co_await save;
-        if (result.outcome == SavePlaylistResult::Case::duplicate)
-            answer = SaveAnswer{.kind = Kind::duplicate,
-                                .existingName = result.existing ? result.existing->name : QString()};
-        else
-            answer = SaveAnswer{.kind = Kind::saved, .id = result.id, .created = result.created};
-    } catch (const StateError &) {
-        answer = SaveAnswer{.kind = Kind::gone};
-    } catch (const StagedM3uNotReplaced &e) {
-        logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") +
-                QString::fromStdString(e.what()));
-        answer = SaveAnswer{.kind = Kind::fileFailed};
-    } catch (...) {
-        logFormFailure("step");
-    }
-    co_return answer;
+    QCoro::Task<PlaylistIntakeOutcome> taking = takeInPlaylist(std::move(steps), std::move(intake), std::move(hooks));
+    PlaylistIntakeOutcome outcome = co_await taking;
+    if (checkEnded)
+        checkEnded->complete();
+    co_return outcome;
 }
 
 } // namespace playlist_form_flows
@@ -641,39 +559,66 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
     const CancelToken token;
     cancelToken_ = token;
 
-    // A picked file is checked in its staged copy, made once.
-    std::optional<QString> file;
-    if (draft.kind == PlaylistKind::m3uFile) {
-        file = staged_->path;
-        const std::optional<M3uUpload> &picked = parts_.m3u->pickedFile();
-        if (!file && !picked) {
-            file = editing() ? params_.playlist->m3uFilePath : std::nullopt;
-        } else if (!file) {
-            const QString name = editing() ? formUid() + QStringLiteral(".new") : formUid();
-            const std::shared_ptr<StagedM3u> staged = staged_;
-            QCoro::Task<std::optional<QString>> stage =
-                playlist_form_flows::stageFileFlow(s_.appSupportFolder, *picked, name, staged);
-            file = co_await stage;
-            if (!alive.alive()) {
-                staged->discard();
-                co_return;
-            }
-        }
-    }
+    // A picked file is checked in its staged copy, made once; the submit
+    // ends with the check, the save it leads to runs on its own.
+    PlaylistIntake intake = intakeOf(draft, true);
+    intake.password = password.value_or(QString());
+    intake.allowBadCert = draft.allowBadCert;
+    intake.upload = parts_.m3u->pickedFile();
+    intake.fileName = editing() ? formUid() + QStringLiteral(".new") : formUid();
+    intake.cancel = token;
+    const CompleterPtr checkEnded = makeCompleter();
+    takeIn(std::move(intake), checkEnded);
+    co_await awaitCompleter(checkEnded);
+}
 
-    QCoro::Task<std::optional<PlaylistProbeResult>> probe =
-        playlist_form_flows::probeFlow(s_.prober, draft, password.value_or(QString()), file, token);
-    const std::optional<PlaylistProbeResult> result = co_await probe;
-    if (!alive.alive())
-        co_return; // dispose() deleted a staged copy
+PlaylistIntake PlaylistFormModel::intakeOf(PlaylistDraft draft, bool check)
+{
+    PlaylistIntake intake{.draft = std::move(draft), .check = check, .staged = staged_};
+    if (editing()) {
+        intake.storedFile = params_.playlist->m3uFilePath;
+        intake.edited = EditedM3uFile{.file = params_.playlist->m3uFilePath.value_or(QString()), .name = formUid()};
+    }
+    return intake;
+}
+
+void PlaylistFormModel::takeIn(PlaylistIntake intake, CompleterPtr checkEnded)
+{
+    const ScreenScope::Token alive = scope_.token();
+    const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
+    PlaylistIntakeSteps steps{.prober = s_.prober,
+                              .supportFolder = s_.appSupportFolder,
+                              .save = [save = s_.savePlaylist, editedId,
+                                       uid = formUid()](PlaylistDraft d, std::optional<PlaylistProbeResult> ok) {
+                                  return save(std::move(d), std::move(ok), editedId, uid);
+                              }};
+    const PlaylistDraft checked = intake.draft;
+    PlaylistIntakeHooks hooks{.wanted = [alive] { return alive.alive(); },
+                              .checked =
+                                  [this, alive, checked, checkEnded](const PlaylistProbeResult &result) {
+                                      if (checkEnded)
+                                          checkEnded->complete();
+                                      return alive.alive() ? takeCheck(checked, result) : std::nullopt;
+                                  }};
+    scope_.run(playlist_form_flows::intakeFlow(std::move(steps), std::move(intake), std::move(hooks), checkEnded),
+               [this, checked](const PlaylistIntakeOutcome &outcome) { applyIntake(checked, outcome); });
+}
+
+std::optional<PlaylistDraft> PlaylistFormModel::takeCheck(const PlaylistDraft &draft, const PlaylistProbeResult &result)
+{
+    endCheck();
+    emit focusRequested(kCheckSaveKey);
+    handleProbeResult(draft, result);
+    if (result.kind != PlaylistProbeResult::Kind::ok)
+        return std::nullopt;
+    return startSave(draft, result);
+}
+
+void PlaylistFormModel::endCheck()
+{
     checking_ = false;
     cancelToken_.reset();
     showStatus();
-    if (!result)
-        co_return;
-    emit focusRequested(kCheckSaveKey);
-    submitting_ = false;
-    handleProbeResult(draft, *result);
 }
 
 void PlaylistFormModel::handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
@@ -703,9 +648,9 @@ void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const Playli
     };
     switch (result.kind) {
     case Kind::ok:
+        // The save it leads to is the intake's.
         if (!result.headerEpgUrls.isEmpty() && parts_.guide->links().isEmpty())
             parts_.guide->setLinks(result.headerEpgUrls);
-        startDetached(save(draft, result));
         return;
     case Kind::loginRefused: {
         QString message = catalogueText(l, PlaylistsText::checkLogin);
@@ -787,10 +732,7 @@ void PlaylistFormModel::answerUnreachable(UnreachableChoice choice)
     dialog_ = PlaylistFormDialog::none;
     showDialog();
     switch (choice) {
-    case UnreachableChoice::useAnyway:
-        if (pendingDraft_)
-            startDetached(save(*pendingDraft_, std::nullopt));
-        break;
+    case UnreachableChoice::useAnyway: saveAnyway(); break;
     case UnreachableChoice::retry: startDetached(submit()); break;
     case UnreachableChoice::cancel: emit focusRequested(kCheckSaveKey); break;
     }
@@ -811,10 +753,7 @@ void PlaylistFormModel::runBannerAction()
     if (!banner_)
         return;
     switch (banner_->action) {
-    case BannerAction::saveAnyway:
-        if (pendingDraft_)
-            startDetached(save(*pendingDraft_, std::nullopt));
-        break;
+    case BannerAction::saveAnyway: saveAnyway(); break;
     case BannerAction::chooseUserAgent:
         emit focusRequested(userAgentChipKey(parts_.options->uaChoice()));
         emit revealRequested(userAgentChipKey(parts_.options->uaChoice()));
@@ -861,77 +800,73 @@ void PlaylistFormModel::applyPickedFile(const std::optional<M3uUpload> &file, bo
     showStatus();
 }
 
-QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<PlaylistProbeResult> ok)
+std::optional<PlaylistDraft> PlaylistFormModel::startSave(const PlaylistDraft &checked,
+                                                          const std::optional<PlaylistProbeResult> &ok)
 {
     if (saving_ || scope_.disposed())
-        co_return;
+        return std::nullopt;
     saving_ = true;
-    const ScreenScope::Token alive = scope_.token();
-    const std::shared_ptr<StagedM3u> staged = staged_;
-    staged->saving = true;
-
-    // 1. Guide links: the source's own links are followed, not copied.
+    // Guide links: the source's own links are followed, not copied. The
+    // intake puts in the file.
     const QStringList links = parts_.guide->links();
     const QStringList reference =
         ok ? ok->headerEpgUrls : (editing() ? params_.playlist->headerEpgUrls : QStringList());
     const QStringList epgUrls = sameGuideLinks(links, reference) ? QStringList() : links;
-
-    // 2. The file: a new playlist's copy already has its final name; an
-    // edited playlist's replacement is moved onto the old file only once
-    // the save has succeeded.
-    std::optional<QString> path;
-    std::optional<M3uReplacement> replacement;
-    if (mode_ == PlaylistFormMode::m3uFile) {
-        path = staged->path ? staged->path : (editing() ? params_.playlist->m3uFilePath : std::nullopt);
-        if (editing() && staged->path && !staged->saved) {
-            QCoro::Task<std::optional<QString>> asking = playlist_form_flows::supportFolderFlow(s_.appSupportFolder);
-            const std::optional<QString> support = co_await asking;
-            const bool open = alive.alive();
-            if (!open || !support) {
-                staged->endSave();
-                if (open)
-                    saving_ = false;
-                co_return;
-            }
-            path = playlist_form_flows::replacementPath(params_.playlist->m3uFilePath.value_or(QString()), *support,
-                                                        formUid());
-            replacement = M3uReplacement{.from = *staged->path, .onto = *path};
-        }
-    }
-
-    // 3. and 4.
-    const PlaylistDraft draft = buildDraft({.password = checked.password,
-                                            .epgUrls = epgUrls,
-                                            .m3uFilePath = path,
-                                            .fileReplaced = replacement.has_value()});
-    const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
-    QCoro::Task<std::optional<playlist_form_flows::SaveAnswer>> store =
-        playlist_form_flows::storeFlow(s_.savePlaylist, draft, ok, editedId, formUid(), staged, replacement);
-    const std::optional<playlist_form_flows::SaveAnswer> answer = co_await store;
-    if (!alive.alive())
-        co_return;
-    saving_ = false;
-    if (answer)
-        applySave(*answer, draft);
+    return buildDraft({.password = checked.password, .epgUrls = epgUrls});
 }
 
-void PlaylistFormModel::applySave(const playlist_form_flows::SaveAnswer &answer, const PlaylistDraft &draft)
+void PlaylistFormModel::saveAnyway()
 {
-    using Kind = playlist_form_flows::SaveAnswer::Kind;
-    switch (answer.kind) {
-    case Kind::saved: emit saved(answer.id, answer.created); return;
+    if (!pendingDraft_)
+        return;
+    std::optional<PlaylistDraft> draft = startSave(*pendingDraft_, std::nullopt);
+    if (draft)
+        takeIn(intakeOf(std::move(*draft), false), nullptr);
+}
+
+void PlaylistFormModel::applyIntake(const PlaylistDraft &draft, const PlaylistIntakeOutcome &outcome)
+{
+    using Kind = PlaylistIntakeOutcome::Kind;
+    const auto logWhy = [&outcome](const QString &what) {
+        const QString why = outcome.why.isEmpty() ? QString() : QStringLiteral(": ") + outcome.why;
+        logLine(QStringLiteral("Playlist form: ") + what + why);
+    };
+    switch (outcome.kind) {
+    case Kind::stopped:
+    case Kind::notSaved: return; // the check's result is shown
+    case Kind::notStaged:
+        // Checked as a file that could not be read.
+        logWhy(QStringLiteral("the file could not be copied"));
+        takeCheck(draft, PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing));
+        return;
+    case Kind::checkFailed:
+        logWhy(QStringLiteral("check failed"));
+        endCheck();
+        return;
+    case Kind::saved:
+        saving_ = false;
+        emit saved(outcome.save.id, outcome.save.created);
+        return;
     case Kind::gone:
+        saving_ = false;
         setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
                                  .icon = QStringLiteral("error"),
                                  .title = catalogueText(l10n_, PlaylistsText::playlistGone)});
         return;
     case Kind::duplicate:
-        duplicateName_ = answer.existingName;
+        saving_ = false;
+        duplicateName_ = outcome.save.existing ? outcome.save.existing->name : QString();
         dialog_ = PlaylistFormDialog::duplicate;
         showDialog();
         return;
-    case Kind::fileFailed:
+    case Kind::fileNotReplaced:
+        saving_ = false;
+        logWhy(QStringLiteral("the stored file could not be replaced"));
         handleProbeResult(draft, PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing));
+        return;
+    case Kind::saveFailed:
+        saving_ = false;
+        logWhy(QStringLiteral("step failed"));
         return;
     }
 }

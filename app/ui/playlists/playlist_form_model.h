@@ -2,16 +2,19 @@
 // The playlist form: the way in (an Xtream login, an M3U link or an M3U
 // file) and the parts it shows, the get.php link a link field reads turned
 // into the login, and the check-and-save flow: the parts' issues and values
-// gathered at the submit, the stored password, the duplicate, a probe that
-// can be cancelled, the notice or dialog of its outcome, the staged copy of
-// a picked file, the save and where the user goes next. The fields, their
-// rules and messages live in the parts (playlist_form_parts.h).
+// gathered at the submit, the stored password, the duplicate, then the
+// playlist intake (sources/playlist_intake.h: the staged copy of a picked
+// file, a probe that can be cancelled, the save), of which the form shows
+// the notice or dialog of the check, chooses what is saved and where the
+// user goes next. The fields, their rules and messages live in the parts
+// (playlist_form_parts.h).
 //
 // The screen draws the parts and calls their actions and the form's. The
 // waits are free flows that return their answers; the form applies an
 // answer after one check that it is still open, so results that arrive
 // after dispose() are dropped.
 
+#include "frame/async/async_completer.h"
 #include "frame/async/cancel_token.h"
 #include "frame/async/screen_scope.h"
 #include "frame/enum_table.h"
@@ -109,12 +112,11 @@ struct PlaylistFormServices {
     bool canPickFiles = true;
 };
 
-// What the save puts into the draft in place of the form's own values.
+// What the save puts into the draft in place of the form's own values (the
+// intake puts in the file).
 struct DraftOverrides {
     std::optional<QString> password;
     std::optional<QStringList> epgUrls;
-    std::optional<QString> m3uFilePath;
-    bool fileReplaced = false;
 };
 
 // The answers of the form's flows (playlist_form_model.cpp).
@@ -125,13 +127,6 @@ struct DuplicateAnswer {
 struct PickAnswer {
     std::optional<M3uUpload> file; // none when cancelled
     bool unavailable = false;      // the picker cannot be shown here
-};
-struct SaveAnswer {
-    enum class Kind { saved, gone, duplicate, fileFailed };
-    Kind kind = Kind::saved;
-    qint64 id = 0;
-    bool created = false;
-    QString existingName; // of the duplicate
 };
 } // namespace playlist_form_flows
 
@@ -232,8 +227,6 @@ public:
     void closeDialog();
     void runBannerAction();
     QCoro::Task<void> pickFile();
-    // The last save (started by the flow, "Save anyway" or "Use anyway").
-    QCoro::Task<void> save(PlaylistDraft draft, std::optional<PlaylistProbeResult> ok);
     void handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
     void showProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
 
@@ -269,9 +262,21 @@ private:
     void showStatus();
     void showDialog();
     QCoro::Task<void> checkAndSave();
+    // The intake of `draft` (checked, or saved as it is) with the form's file.
+    PlaylistIntake intakeOf(PlaylistDraft draft, bool check);
+    // Runs the intake; `checkEnded` (when given) completes with its check, or
+    // with its end.
+    void takeIn(PlaylistIntake intake, CompleterPtr checkEnded);
+    // The check ended with `result`: shows it; the draft to save for an ok one.
+    std::optional<PlaylistDraft> takeCheck(const PlaylistDraft &draft, const PlaylistProbeResult &result);
+    void endCheck();
+    // The draft of the one save at a time (started by the check, "Save
+    // anyway" or "Use anyway"); none while a save runs.
+    std::optional<PlaylistDraft> startSave(const PlaylistDraft &checked, const std::optional<PlaylistProbeResult> &ok);
+    void saveAnyway();
+    void applyIntake(const PlaylistDraft &draft, const PlaylistIntakeOutcome &outcome);
     void discardStagedFile();
     void applyPickedFile(const std::optional<M3uUpload> &file, bool unavailable);
-    void applySave(const playlist_form_flows::SaveAnswer &answer, const PlaylistDraft &draft);
     void setBanner(PlaylistBanner banner);
     void startDetached(QCoro::Task<void> task);
 
