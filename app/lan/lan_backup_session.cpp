@@ -35,14 +35,14 @@ LanBackupSession::LanBackupSession(LanSessionController *controller, std::shared
       checkLimiter_(kMaxTries, std::chrono::milliseconds(kCheckWindowMs), std::move(clock))
 {
     if (controller)
-        subscription_ = connect(controller, &LanSessionController::serverEvent, this, &LanBackupSession::onEvent);
+        scope_.own(connect(controller, &LanSessionController::serverEvent, this, &LanBackupSession::onEvent));
 }
 
-LanBackupSession::~LanBackupSession() { *alive_ = false; }
+LanBackupSession::~LanBackupSession() { scope_.dispose(); }
 
 void LanBackupSession::notify()
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         emit changed();
 }
 
@@ -62,13 +62,7 @@ void LanBackupSession::reset()
     notify();
 }
 
-void LanBackupSession::dispose()
-{
-    if (disposed_)
-        return;
-    disposed_ = true;
-    disconnect(subscription_);
-}
+void LanBackupSession::dispose() { scope_.dispose(); }
 
 int LanBackupSession::triesLeftFor(const QString &address)
 {
@@ -77,7 +71,7 @@ int LanBackupSession::triesLeftFor(const QString &address)
 
 void LanBackupSession::onEvent(const LanServerEvent &event)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     switch (event.kind) {
     case LanServerEvent::Kind::peerClaimed:
@@ -141,10 +135,10 @@ QCoro::Task<void> LanBackupSession::openImport(LanRequestPtr request)
 {
     if (!controller_)
         co_return;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     auto opening = controller_->openImport(request);
     const BackupResult<RestorePreview> result = co_await opening;
-    if (!*alive || disposed_ || request_ != request)
+    if (!alive.alive() || request_ != request)
         co_return;
     if (result.ok())
         preview_ = result.value();
@@ -221,7 +215,7 @@ ExportCheckResult LanBackupSession::verify(const QString &address, const QString
 ExportCheckResult LanBackupSession::checkExportNumber(const QString &typed)
 {
     using Kind = ExportCheckResult::Kind;
-    if (disposed_ || !request_ || request_->kind != LanRequestKind::backupExport ||
+    if (scope_.disposed() || !request_ || request_->kind != LanRequestKind::backupExport ||
         stage_ != LanBackupStage::exportCheck)
         return ExportCheckResult::of(Kind::ignored);
     const LanRequestPtr request = request_;
@@ -250,7 +244,7 @@ ExportCheckResult LanBackupSession::checkExportNumber(const QString &typed)
 
 void LanBackupSession::rejectCurrent()
 {
-    if (disposed_ || !request_ || request_->state != LanRequestState::waitingTv)
+    if (scope_.disposed() || !request_ || request_->state != LanRequestState::waitingTv)
         return;
     if (stage_ == LanBackupStage::exportCheck || stage_ == LanBackupStage::importReview)
         stage_ = LanBackupStage::rejected;
@@ -261,7 +255,7 @@ void LanBackupSession::rejectCurrent()
 
 QCoro::Task<BackupResult<RestoreSummary>> LanBackupSession::restore(RestoreMode mode, bool includeSettings)
 {
-    if (disposed_ || !request_ || request_->kind != LanRequestKind::backupImport ||
+    if (scope_.disposed() || !request_ || request_->kind != LanRequestKind::backupImport ||
         stage_ != LanBackupStage::importReview || !controller_) {
         BackupResult<RestoreSummary> refused =
             BackupFailure{BackupError::previewExpired, QStringLiteral("restore: no review")};
@@ -272,10 +266,10 @@ QCoro::Task<BackupResult<RestoreSummary>> LanBackupSession::restore(RestoreMode 
     pinRequired_ = false;
     stage_ = LanBackupStage::importRestoring;
     notify();
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     auto restoring = controller_->restoreImport(request, mode, settings);
     BackupResult<RestoreSummary> result = co_await restoring;
-    if (!*alive || disposed_ || request_ != request)
+    if (!alive.alive() || request_ != request)
         co_return result;
     if (result.ok()) {
         restoreSummary_ = result.value();

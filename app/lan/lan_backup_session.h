@@ -8,6 +8,7 @@
 
 #include "backup/backup_result.h"
 #include "backup/backup_service.h"
+#include "frame/async/screen_scope.h"
 #include "frame/enum_table.h"
 #include "lan/lan_pairing_server.h"
 #include "lan/lan_request.h"
@@ -90,7 +91,7 @@ public:
     const std::optional<RestoreSummary> &restoreSummary() const { return restoreSummary_; }
     std::optional<int> triesLeft() const { return triesLeft_; }
     const std::optional<QString> &peer() const { return peer_; }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
 
 signals:
     void changed();
@@ -107,9 +108,9 @@ private:
 
     QPointer<LanSessionController> controller_;
     RateLimiter checkLimiter_;
-    QMetaObject::Connection subscription_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool disposed_ = false;
+    // Ends at dispose() or with the session: the controller's events stop
+    // reaching it, and a restore or opening that ends later is dropped.
+    ScreenScope scope_;
     LanBackupStage stage_ = LanBackupStage::idle;
     LanRequestPtr request_;
     std::optional<LanRequestSummary> summary_;

@@ -126,16 +126,19 @@ bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::opti
 // Marks a handler as taking in a new request; cleared however it ends.
 class LanPairingServer::BusyScope {
 public:
-    explicit BusyScope(LanPairingServer *server) : server_(server), alive_(server->alive_) { server_->busy_ = true; }
+    explicit BusyScope(LanPairingServer *server) : server_(server), alive_(server->scope_.token())
+    {
+        server_->busy_ = true;
+    }
     ~BusyScope()
     {
-        if (*alive_)
+        if (alive_.alive())
             server_->busy_ = false;
     }
 
 private:
     LanPairingServer *server_;
-    std::shared_ptr<bool> alive_;
+    ScreenScope::Token alive_;
 };
 
 LanPairingServer::LanPairingServer(LanWebAssets assets, std::shared_ptr<LanBackupAccess> backup, QString deviceName,
@@ -159,7 +162,7 @@ LanPairingServer::LanPairingServer(LanWebAssets assets, std::shared_ptr<LanBacku
 
 LanPairingServer::~LanPairingServer()
 {
-    *alive_ = false;
+    scope_.dispose();
     for (LanHttpConnection *connection : heldConnections())
         connection->destroyNow();
 }
@@ -309,7 +312,7 @@ int LanPairingServer::openConnectionsFrom(const QString &peer) const
 
 QCoro::Task<void> LanPairingServer::handle(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request)
 {
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     ++inProgress_;
     std::optional<LanHttpError> failure;
     try {
@@ -320,7 +323,7 @@ QCoro::Task<void> LanPairingServer::handle(QPointer<LanHttpConnection> connectio
     } catch (...) {
         failure = LanHttpError(400, QStringLiteral("bad_request"));
     }
-    if (!*alive)
+    if (!alive.alive())
         co_return;
     --inProgress_;
     if (failure && connection)
@@ -473,10 +476,10 @@ QCoro::Task<QByteArray> LanPairingServer::readBody(QPointer<LanHttpConnection> c
         throw LanHttpError(408, QStringLiteral("timeout"));
     if (!connection)
         throw LanHttpError(400, QStringLiteral("bad_request"));
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     CompleterPtr done = connection->readBody(limit, deadlineAt);
     const auto outcome = co_await awaitCompleter(done);
-    if (!*alive)
+    if (!alive.alive())
         throw LanHttpError(503, QStringLiteral("busy"));
     const int code = outcome ? outcome->toInt() : int(LanHttpConnection::bodyBroken);
     switch (code) {
@@ -593,7 +596,7 @@ QCoro::Task<void> LanPairingServer::handleForm(QPointer<LanHttpConnection> c, La
 {
     pendingCheck();
     BusyScope busy(this);
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     auto reading = readJson(c, r, LanServerConfig::formBodyLimit);
     const Json body = co_await reading;
     PlaylistFormResult form;
@@ -617,7 +620,7 @@ QCoro::Task<void> LanPairingServer::handleForm(QPointer<LanHttpConnection> c, La
         } catch (...) {
             duplicate.reset();
         }
-        if (!*alive)
+        if (!alive.alive())
             co_return;
     }
     ensureOpen();
@@ -734,7 +737,7 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
     } else if (backup_->busy()) {
         refusal = BackupError::busy;
     } else {
-        const auto alive = alive_;
+        const ScreenScope::Token alive = scope_.token();
         try {
             auto reading = runOnPool([access = backup_, body] { return access->readHeader(body); });
             header = co_await std::move(reading);
@@ -745,7 +748,7 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
         } catch (...) {
             refusal = BackupError::storage;
         }
-        if (!*alive)
+        if (!alive.alive())
             co_return;
     }
     ensureOpen();
@@ -779,7 +782,7 @@ QCoro::Task<void> LanPairingServer::handleDownload(QPointer<LanHttpConnection> c
         co_return;
     downloading_.insert(id);
     ++downloadsInProgress_;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
 
     QString fileName = request->prepared->fileName;
     for (QChar &ch : fileName) {
@@ -797,7 +800,7 @@ QCoro::Task<void> LanPairingServer::handleDownload(QPointer<LanHttpConnection> c
     const QByteArray head = lanReplyHead(200, headers, bytes.size(), true);
     CompleterPtr written = c->writeAndClose(head, bytes, LanServerConfig::downloadFlushMs, LanServerConfig::handOverMs);
     const auto outcome = co_await awaitCompleter(written);
-    if (!*alive)
+    if (!alive.alive())
         co_return;
     const bool delivered = outcome && outcome->toBool();
     if (delivered && requests_.value(id) == request && request->state == LanRequestState::ready) {
@@ -984,7 +987,7 @@ QCoro::Task<void> LanPairingServer::stop()
 
 QCoro::Task<void> LanPairingServer::stopRun()
 {
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     auto done = stopDone_;
     stopped_ = true;
     approvalTimers_.clear();
@@ -1000,7 +1003,7 @@ QCoro::Task<void> LanPairingServer::stopRun()
         connect(limit.get(), &ClockTimer::timeout, limit.get(), [drained] { drained->complete(); });
         limit->start(std::chrono::milliseconds(LanServerConfig::stopWaitMs));
         co_await awaitCompleter(drained);
-        if (!*alive) {
+        if (!alive.alive()) {
             done->complete();
             co_return;
         }

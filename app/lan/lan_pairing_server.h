@@ -9,6 +9,7 @@
 // backup crosses the local network only encrypted.
 
 #include "backup/backup_codec.h"
+#include "frame/async/screen_scope.h"
 #include "frame/json.h"
 #include "lan/lan_http.h"
 #include "lan/lan_listener.h"
@@ -245,7 +246,8 @@ private:
     CompleterPtr downloadsDrained_;
     CompleterPtr stopDone_;
     QMetaObject::Connection sessionEnded_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The server's life: a handler that outlives it touches nothing of it.
+    ScreenScope scope_;
     bool stopped_ = false;
     bool busy_ = false;
     bool sawRequest_ = false;

@@ -110,36 +110,36 @@ LanSessionController::LanSessionController(LanSessionDeps deps, QObject *parent)
     recheckTimer_ = deps_.clock->createTimer(true);
     lingerTimer_ = deps_.clock->createTimer(false);
     endedTimer_ = deps_.clock->createTimer(false);
-    connect(expiryTimer_.get(), &ClockTimer::timeout, this, [this] {
+    scope_.own(connect(expiryTimer_.get(), &ClockTimer::timeout, this, [this] {
         // Reading the end ends an overdue session as expired.
         if (session_)
             session_->endReason();
-    });
-    connect(helpTimer_.get(), &ClockTimer::timeout, this, [this] {
+    }));
+    scope_.own(connect(helpTimer_.get(), &ClockTimer::timeout, this, [this] {
         if (server_ && !server_->sawRequest()) {
             helpShown_ = true;
             notify();
         }
-    });
-    connect(recheckTimer_.get(), &ClockTimer::timeout, this, [this] {
+    }));
+    scope_.own(connect(recheckTimer_.get(), &ClockTimer::timeout, this, [this] {
         auto running = recheck();
         Q_UNUSED(running);
-    });
-    connect(lingerTimer_.get(), &ClockTimer::timeout, this, [this] {
+    }));
+    scope_.own(connect(lingerTimer_.get(), &ClockTimer::timeout, this, [this] {
         if (lingerFor_ && lingerFor_.data() == server_.get()) {
             auto running = tearDown();
             Q_UNUSED(running);
         }
-    });
-    connect(endedTimer_.get(), &ClockTimer::timeout, this, [this] {
+    }));
+    scope_.own(connect(endedTimer_.get(), &ClockTimer::timeout, this, [this] {
         auto closing = closeEndedServer();
         Q_UNUSED(closing);
-    });
+    }));
 }
 
 LanSessionController::~LanSessionController()
 {
-    *alive_ = false;
+    life_.dispose();
     if (test_)
         test_->cancel();
     for (const auto &connection : std::as_const(subscriptions_))
@@ -150,7 +150,10 @@ LanSessionController::~LanSessionController()
     endedSession_.reset();
 }
 
-bool LanSessionController::isCurrent(quint64 generation) const { return generation == generation_ && !disposed_; }
+bool LanSessionController::isCurrent(quint64 generation) const
+{
+    return generation == generation_ && !scope_.disposed();
+}
 
 bool LanSessionController::serves(const QPointer<LanPairingServer> &server) const
 {
@@ -159,7 +162,7 @@ bool LanSessionController::serves(const QPointer<LanPairingServer> &server) cons
 
 void LanSessionController::notify()
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         emit changed();
 }
 
@@ -201,10 +204,10 @@ qint64 LanSessionController::remainingMs() const { return session_ ? session_->r
 QCoro::Task<void> LanSessionController::start(LanMode mode)
 {
     const quint64 generation = ++generation_;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     auto stopping = tearDown();
     co_await stopping;
-    if (!*alive || !isCurrent(generation))
+    if (!alive.alive() || !isCurrent(generation))
         co_return;
     mode_ = mode;
     helpShown_ = false;
@@ -212,7 +215,7 @@ QCoro::Task<void> LanSessionController::start(LanMode mode)
 
     auto listing = lan_session::candidatesOrNone(deps_.listCandidates);
     const QList<LanCandidate> found = co_await listing;
-    if (!*alive || !isCurrent(generation))
+    if (!alive.alive() || !isCurrent(generation))
         co_return;
     candidates_ = found;
     candidateIndex_ = 0;
@@ -240,7 +243,7 @@ QCoro::Task<void> LanSessionController::start(LanMode mode)
     if (!server_) {
         auto stoppingAfter = tearDown();
         co_await stoppingAfter;
-        if (*alive && isCurrent(generation))
+        if (alive.alive() && isCurrent(generation))
             setState(LanUiState::noPort);
         co_return;
     }
@@ -257,7 +260,7 @@ QCoro::Task<void> LanSessionController::start(LanMode mode)
     if (const auto failure = bindFrom(0, generation)) {
         auto stoppingAfter = tearDown();
         co_await stoppingAfter;
-        if (*alive && isCurrent(generation))
+        if (alive.alive() && isCurrent(generation))
             setState(*failure);
         co_return;
     }
@@ -322,12 +325,12 @@ QCoro::Task<void> LanSessionController::tearDown(bool keepAnswering)
         endedSession_ = std::move(session);
         endedTimer_->start(std::chrono::milliseconds(kEndedAnswerMs));
     }
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     auto retiringBefore = lan_session::retireLanServer(std::move(endedServerBefore), std::move(endedBefore));
     co_await retiringBefore;
     auto retiring = lan_session::retireLanServer(std::move(server), std::move(session));
     co_await retiring;
-    if (*alive)
+    if (alive.alive())
         notify();
 }
 
@@ -341,10 +344,10 @@ QCoro::Task<void> LanSessionController::closeEndedServer()
 QCoro::Task<bool> LanSessionController::supersedeAndTearDown()
 {
     ++generation_;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     auto stopping = tearDown();
     co_await stopping;
-    const bool stillHere = *alive;
+    const bool stillHere = alive.alive();
     co_return stillHere;
 }
 
@@ -360,9 +363,9 @@ QCoro::Task<void> LanSessionController::stop()
 
 QCoro::Task<void> LanSessionController::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
-    disposed_ = true;
+    scope_.dispose();
     auto ending = supersedeAndTearDown();
     const bool stillHere = co_await ending;
     if (!stillHere)
@@ -389,7 +392,7 @@ QCoro::Task<void> LanSessionController::nextAddress()
 
 QCoro::Task<void> LanSessionController::rebind(int from)
 {
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     const CompleterPtr done = makeCompleter();
     pendingRebind_ = done;
     const quint64 generation = generation_;
@@ -398,13 +401,13 @@ QCoro::Task<void> LanSessionController::rebind(int from)
         if (failure) {
             auto stopping = tearDown();
             co_await stopping;
-            if (*alive && isCurrent(generation))
+            if (alive.alive() && isCurrent(generation))
                 setState(*failure);
         } else {
             notify();
         }
     }
-    if (*alive && pendingRebind_ == done)
+    if (alive.alive() && pendingRebind_ == done)
         pendingRebind_.reset();
     done->complete();
 }
@@ -414,16 +417,16 @@ QCoro::Task<void> LanSessionController::recheck()
     if (!isRunning() || state_ != LanUiState::waiting || refreshing_)
         co_return;
     refreshing_ = true;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     const quint64 generation = generation_;
     const QPointer<LanPairingServer> server = server_.get();
     auto listing = lan_session::candidatesOrNone(deps_.listCandidates);
     const QList<LanCandidate> found = co_await listing;
-    if (!*alive)
+    if (!alive.alive())
         co_return;
     if (const CompleterPtr pending = pendingRebind_) {
         co_await awaitCompleter(pending);
-        if (!*alive)
+        if (!alive.alive())
             co_return;
     }
     if (!serves(server) || state_ != LanUiState::waiting || !isCurrent(generation)) {
@@ -434,7 +437,7 @@ QCoro::Task<void> LanSessionController::recheck()
         candidates_ = found;
         auto stopping = tearDown();
         co_await stopping;
-        if (!*alive)
+        if (!alive.alive())
             co_return;
         if (isCurrent(generation))
             setState(LanUiState::noNetwork);
@@ -456,7 +459,7 @@ QCoro::Task<void> LanSessionController::recheck()
     if (position < 0) {
         auto rebinding = rebind(0);
         co_await rebinding;
-        if (!*alive)
+        if (!alive.alive())
             co_return;
     } else {
         candidateIndex_ = position;
@@ -511,7 +514,7 @@ QCoro::Task<bool> LanSessionController::approve(LanRequestPtr request)
         co_return false;
     if (!server_->approve(request))
         co_return false;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     const QPointer<LanPairingServer> server = server_.get();
     notify();
     if (request->kind == LanRequestKind::backupExport) {
@@ -521,7 +524,7 @@ QCoro::Task<bool> LanSessionController::approve(LanRequestPtr request)
         auto testing = testAndSaveSubmittedPlaylist(server, request);
         co_await testing;
     }
-    if (*alive)
+    if (alive.alive())
         notify();
     co_return true;
 }
@@ -536,7 +539,7 @@ QCoro::Task<BackupResult<RestorePreview>> LanSessionController::openImport(LanRe
         BackupResult<RestorePreview> busy = BackupFailure{BackupError::busy, QStringLiteral("open: not waiting")};
         co_return busy;
     }
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     const QPointer<LanPairingServer> server = server_.get();
     notify();
     const QByteArray bytes = std::exchange(request->upload, QByteArray());
@@ -553,7 +556,7 @@ QCoro::Task<BackupResult<RestorePreview>> LanSessionController::openImport(LanRe
     }
     if (!outcome)
         outcome.emplace(BackupFailure{BackupError::storage, QStringLiteral("open: raised")});
-    if (!*alive) {
+    if (!alive.alive()) {
         auto answer = *outcome;
         co_return answer;
     }
@@ -581,7 +584,7 @@ QCoro::Task<BackupResult<RestoreSummary>> LanSessionController::restoreImport(La
         BackupResult<RestoreSummary> busy = BackupFailure{BackupError::busy, QStringLiteral("restore: not waiting")};
         co_return busy;
     }
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     const QPointer<LanPairingServer> server = server_.get();
     notify();
     const RestorePreview preview = *request->preview;
@@ -597,7 +600,7 @@ QCoro::Task<BackupResult<RestoreSummary>> LanSessionController::restoreImport(La
     }
     if (!outcome)
         outcome.emplace(BackupFailure{BackupError::storage, QStringLiteral("restore: raised")});
-    if (!*alive) {
+    if (!alive.alive()) {
         auto answer = *outcome;
         co_return answer;
     }
@@ -628,7 +631,7 @@ void LanSessionController::settleIfServed(const QPointer<LanPairingServer> &serv
 
 QCoro::Task<void> LanSessionController::runExport(QPointer<LanPairingServer> server, LanRequestPtr request)
 {
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     const std::optional<QString> password = request->password;
     std::optional<BackupResult<ExportResult>> outcome;
     try {
@@ -642,7 +645,7 @@ QCoro::Task<void> LanSessionController::runExport(QPointer<LanPairingServer> ser
     }
     if (!outcome)
         outcome.emplace(BackupFailure{BackupError::storage, QStringLiteral("export: raised")});
-    if (!*alive || !serves(server))
+    if (!alive.alive() || !serves(server))
         co_return;
     if (outcome->ok())
         server->markExportReady(request, LanPreparedFile{outcome->value().bytes, outcome->value().fileName});
@@ -654,7 +657,7 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
                                                                      LanRequestPtr request)
 {
     using Kind = PlaylistIntakeOutcome::Kind;
-    const auto alive = alive_;
+    const ScreenScope::Token alive = life_.token();
     if (!request->draft || !deps_.prober || !deps_.savePlaylist || !deps_.supportFolder ||
         (request->draft->kind == PlaylistKind::m3uFile && request->upload.isEmpty())) {
         settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
@@ -685,11 +688,11 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
             return save(std::move(d), std::move(p), existingId, newId);
         }};
     PlaylistIntakeHooks hooks{.wanted = [this, alive, server, request] {
-        return *alive && serves(server) && request->state == LanRequestState::testing;
+        return alive.alive() && serves(server) && request->state == LanRequestState::testing;
     }};
     auto taking = takeInPlaylist(std::move(steps), std::move(intake), std::move(hooks));
     const PlaylistIntakeOutcome outcome = co_await taking;
-    if (!*alive)
+    if (!alive.alive())
         co_return;
     if (test_ && *test_ == cancel)
         test_.reset();

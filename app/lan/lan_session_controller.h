@@ -12,6 +12,7 @@
 #include "backup/backup_result.h"
 #include "backup/backup_service.h"
 #include "frame/async/cancel_token.h"
+#include "frame/async/screen_scope.h"
 #include "frame/enum_table.h"
 #include "frame/timer_clock.h"
 #include "lan/lan_candidates.h"
@@ -157,7 +158,7 @@ public:
     std::optional<QString> boundAddress() const { return boundAddress_; }
     qint64 remainingMs() const;
     bool helpShown() const { return helpShown_; }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
     bool eventsAreClosed() const { return eventsClosed_; }
     // The current server and session (none between sessions).
     const LanPairingServer *server() const { return server_.get(); }
@@ -193,7 +194,13 @@ private:
                         std::optional<QString> detail = std::nullopt, std::optional<QString> expires = std::nullopt);
 
     LanSessionDeps deps_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The controller's life, ended by its destructor: a step that outlives
+    // it touches nothing of it.
+    ScreenScope life_;
+    // Its work, ended for good by dispose() while the controller may live on
+    // until its teardown has finished: no step is current afterwards, no
+    // change is announced and its timers' actions no longer run.
+    ScreenScope scope_;
     LanUiState state_ = LanUiState::idle;
     LanMode mode_ = LanMode::addPlaylist;
     QList<LanCandidate> candidates_;
@@ -201,7 +208,6 @@ private:
     std::optional<QString> boundAddress_;
     bool helpShown_ = false;
     quint64 generation_ = 0;
-    bool disposed_ = false;
     bool eventsClosed_ = false;
     bool refreshing_ = false;
     std::shared_ptr<Completer> pendingRebind_;

@@ -41,7 +41,7 @@ QCoro::Task<void> PairingPrompt::offer(LanRequestPtr request)
 {
     if (!request || isOpen() || !mounted_ || detached_ || !showDialog_)
         co_return;
-    const QPointer<PairingPrompt> self = this;
+    const ScreenScope::Token alive = scope_.token();
     const QString id = request->id;
     const CompleterPtr closeSignal = makeCompleter();
     pendingId_ = id;
@@ -54,7 +54,7 @@ QCoro::Task<void> PairingPrompt::offer(LanRequestPtr request)
     } catch (...) {
         answer.reset();
     }
-    if (!self)
+    if (!alive.alive())
         co_return;
     const PairingDecision decision = answer.value_or(PairingDecision::closed);
     if (pendingId_ == id) {

@@ -6,6 +6,7 @@
 // request stops waiting, and the answer applied only while the page still
 // holds its controller. The page supplies the dialog itself.
 
+#include "frame/async/screen_scope.h"
 #include "frame/enum_table.h"
 #include "lan/lan_request.h"
 
@@ -70,6 +71,8 @@ private:
     bool detached_ = false;
     std::optional<QString> pendingId_;
     std::shared_ptr<Completer> closeSignal_;
+    // The prompt's life: an answer that comes after it went touches nothing.
+    ScreenScope scope_;
 };
 
 } // namespace torvel

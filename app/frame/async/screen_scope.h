@@ -3,7 +3,10 @@
 // that late results check, request generations that make earlier answers
 // stale, and the subscriptions and timers it started. dispose() (also run by
 // the destructor) ends all of them at once, so nothing a screen registered
-// outlives it.
+// outlives it. The services below the screens keep one the same way (an
+// object whose dispose() lets its teardown finish keeps a second scope for
+// its own life, ended by its destructor). The token is for the scope's own
+// thread.
 
 #include <QMetaObject>
 #include <QObject>
