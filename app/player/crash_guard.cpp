@@ -26,12 +26,12 @@ CrashGuard::CrashGuard(PlayerSettings *settings, DevicePlatform platform,
     : QObject(parent), settings_(settings), platform_(platform), writeFailed_(std::move(writeFailed))
 {}
 
-QCoro::Task<void> CrashGuard::write(QPointer<CrashGuard> guard, QCoro::Task<void> write)
+QCoro::Task<void> CrashGuard::write(CrashGuard *guard, ScreenScope::Token alive, QCoro::Task<void> write)
 {
     try {
         co_await std::move(write);
     } catch (...) {
-        if (guard && guard->writeFailed_)
+        if (alive.alive() && guard->writeFailed_)
             guard->writeFailed_(std::current_exception());
     }
 }
@@ -39,49 +39,49 @@ QCoro::Task<void> CrashGuard::write(QPointer<CrashGuard> guard, QCoro::Task<void
 QCoro::Task<void> CrashGuard::arm(DecoderMode mode, qint64 nowMs)
 {
     QPointer<PlayerSettings> s = settings_;
-    QPointer<CrashGuard> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!s)
         co_return;
     // 0 stands for "not armed": the stamp is never 0.
     const qint64 stamp = std::max<qint64>(1, nowMs);
     const QString name = storedModeName(mode);
-    co_await write(self, s->writeCrashGuardArmedAtMs(stamp));
+    co_await write(this, alive, s->writeCrashGuardArmedAtMs(stamp));
     if (s)
-        co_await write(self, s->writeCrashGuardMode(name));
+        co_await write(this, alive, s->writeCrashGuardMode(name));
 }
 
 QCoro::Task<void> CrashGuard::disarm()
 {
     QPointer<PlayerSettings> s = settings_;
-    QPointer<CrashGuard> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!s)
         co_return;
     const qint64 armed = readOr<qint64>(0, [&] { return s->crashGuardArmedAtMs(); });
     const qint64 count = readOr<qint64>(0, [&] { return s->crashGuardFailedStarts(); });
     const QString mode = readOr<QString>({}, [&] { return s->crashGuardMode(); });
     if (armed != 0 && s)
-        co_await write(self, s->writeCrashGuardArmedAtMs(0));
+        co_await write(this, alive, s->writeCrashGuardArmedAtMs(0));
     if (count != 0 && s)
-        co_await write(self, s->writeCrashGuardFailedStarts(0));
+        co_await write(this, alive, s->writeCrashGuardFailedStarts(0));
     if (!mode.isEmpty() && s)
-        co_await write(self, s->writeCrashGuardMode(QString()));
+        co_await write(this, alive, s->writeCrashGuardMode(QString()));
 }
 
 QCoro::Task<void> CrashGuard::unarm()
 {
     QPointer<PlayerSettings> s = settings_;
-    QPointer<CrashGuard> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!s)
         co_return;
     const qint64 armed = readOr<qint64>(0, [&] { return s->crashGuardArmedAtMs(); });
     if (armed != 0)
-        co_await write(self, s->writeCrashGuardArmedAtMs(0));
+        co_await write(this, alive, s->writeCrashGuardArmedAtMs(0));
 }
 
 QCoro::Task<std::optional<DecoderStepDown>> CrashGuard::check()
 {
     QPointer<PlayerSettings> s = settings_;
-    QPointer<CrashGuard> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!s)
         co_return std::nullopt;
     const qint64 armed = readOr<qint64>(0, [&] { return s->crashGuardArmedAtMs(); });
@@ -89,14 +89,14 @@ QCoro::Task<std::optional<DecoderStepDown>> CrashGuard::check()
         co_return std::nullopt;
     const QString stored = readOr<QString>({}, [&] { return s->crashGuardMode(); });
     const DecoderMode current = readDecoderMode(s, platform_);
-    co_await write(self, s->writeCrashGuardArmedAtMs(0));
-    if (!self || !s)
+    co_await write(this, alive, s->writeCrashGuardArmedAtMs(0));
+    if (!alive.alive() || !s)
         co_return std::nullopt;
     if (!stored.isEmpty() && stored != storedModeName(current)) {
         // The mode changed since the guard was armed: that start does not count.
-        co_await write(self, s->writeCrashGuardFailedStarts(0));
+        co_await write(this, alive, s->writeCrashGuardFailedStarts(0));
         if (s)
-            co_await write(self, s->writeCrashGuardMode(QString()));
+            co_await write(this, alive, s->writeCrashGuardMode(QString()));
         co_return std::nullopt;
     }
     co_return co_await countFailedStart(current);
@@ -105,25 +105,25 @@ QCoro::Task<std::optional<DecoderStepDown>> CrashGuard::check()
 QCoro::Task<std::optional<DecoderStepDown>> CrashGuard::countFailedStart(DecoderMode mode)
 {
     QPointer<PlayerSettings> s = settings_;
-    QPointer<CrashGuard> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!s)
         co_return std::nullopt;
     const qint64 count = readOr<qint64>(0, [&] { return std::max<qint64>(0, s->crashGuardFailedStarts()); });
     if (count == 0) {
-        co_await write(self, s->writeCrashGuardFailedStarts(1));
+        co_await write(this, alive, s->writeCrashGuardFailedStarts(1));
         co_return std::nullopt;
     }
-    co_await write(self, s->writeCrashGuardFailedStarts(0));
+    co_await write(this, alive, s->writeCrashGuardFailedStarts(0));
     if (!s)
         co_return std::nullopt;
-    co_await write(self, s->writeCrashGuardMode(QString()));
-    if (!self || !s)
+    co_await write(this, alive, s->writeCrashGuardMode(QString()));
+    if (!alive.alive() || !s)
         co_return std::nullopt;
     const auto target = stepDownTarget(mode, platform_);
     if (!target)
         co_return std::nullopt;
-    co_await write(self, s->writeDecoderMode(*target));
-    if (!self)
+    co_await write(this, alive, s->writeDecoderMode(*target));
+    if (!alive.alive())
         co_return std::nullopt;
     co_return DecoderStepDown{mode, *target};
 }

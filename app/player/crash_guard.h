@@ -9,6 +9,7 @@
 // Reads that throw count as their default; failed writes are logged and the
 // guard goes on. Its operations are meant to run one at a time, in order.
 
+#include "frame/async/screen_scope.h"
 #include "player/player_settings.h"
 #include "player/player_types.h"
 
@@ -49,11 +50,13 @@ public:
 
 private:
     // Touches the guard only to report a failure, and only while it exists.
-    static QCoro::Task<void> write(QPointer<CrashGuard> guard, QCoro::Task<void> write);
+    static QCoro::Task<void> write(CrashGuard *guard, ScreenScope::Token alive, QCoro::Task<void> write);
 
     QPointer<PlayerSettings> settings_;
     DevicePlatform platform_;
     std::function<void(std::exception_ptr)> writeFailed_;
+    // The guard's life: a write that ends after it went reports nothing.
+    ScreenScope scope_;
 };
 
 } // namespace torvel

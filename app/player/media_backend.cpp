@@ -138,13 +138,13 @@ void BackendCommandQueue::startWaiting()
 
 QCoro::Task<void> BackendCommandQueue::run(std::shared_ptr<Command> command)
 {
-    QPointer<BackendCommandQueue> self(this);
+    const ScreenScope::Token alive = scope_.token();
     running_ = command;
     try {
         co_await command->action();
     } catch (...) {}
     command->done->complete();
-    if (!self)
+    if (!alive.alive())
         co_return;
     if (running_ == command) {
         running_.reset();
@@ -163,7 +163,7 @@ IdleEofWatcher::IdleEofWatcher(MediaBackend *backend) : QObject(backend), backen
 
 void IdleEofWatcher::watch(int generation, const QString &message)
 {
-    if (disposed_ || (current_ && current_->generation == generation))
+    if (scope_.disposed() || (current_ && current_->generation == generation))
         return;
     endWatch();
     current_ = std::make_shared<Watch>(Watch{generation, message, {}});
@@ -188,13 +188,13 @@ std::optional<QString> IdleEofWatcher::takeWatch(int generation)
 
 void IdleEofWatcher::dispose()
 {
-    disposed_ = true;
+    scope_.dispose();
     endWatch();
 }
 
 bool IdleEofWatcher::isCurrent(const std::shared_ptr<Watch> &w)
 {
-    if (disposed_ || !w || w != current_)
+    if (scope_.disposed() || !w || w != current_)
         return false;
     if (w->generation != backend_->generation() || w->age.elapsed() >= 15000) {
         endWatch();
@@ -208,14 +208,14 @@ QCoro::Task<void> IdleEofWatcher::poll()
     auto w = current_;
     if (!isCurrent(w) || busy_)
         co_return;
-    QPointer<IdleEofWatcher> self(this);
+    const ScreenScope::Token alive = scope_.token();
     busy_ = true;
     try {
         const auto idle = co_await backend_->getEngineProperty(QStringLiteral("idle-active"));
-        if (!self)
+        if (!alive.alive())
             co_return;
         const auto eof = co_await backend_->getEngineProperty(QStringLiteral("eof-reached"));
-        if (!self)
+        if (!alive.alive())
             co_return;
         // A read that gets no answer (no property worker, or one that does
         // not answer) leaves the player's own observed state to tell.
@@ -231,7 +231,7 @@ QCoro::Task<void> IdleEofWatcher::poll()
             backend_->send(e);
         }
     } catch (...) {}
-    if (self)
+    if (alive.alive())
         busy_ = false;
 }
 
@@ -268,7 +268,8 @@ MediaBackend::MediaBackend(QObject *parent)
 
 MediaBackend::~MediaBackend()
 {
-    disposed_ = true;
+    scope_.dispose();
+    life_.dispose();
     watcher_.dispose();
     if (videoOutput_) {
         videoOutput_->release();
@@ -288,7 +289,7 @@ BackendEvent MediaBackend::stamped(BackendEvent::Type t) const
 
 void MediaBackend::send(BackendEvent e)
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         emit event(e);
 }
 
@@ -305,9 +306,9 @@ void MediaBackend::emitError(const QString &message, int generation)
 
 QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig decoder)
 {
-    if (disposed_ || player_)
+    if (scope_.disposed() || player_)
         co_return;
-    QPointer<MediaBackend> self(this);
+    const ScreenScope::Token alive = life_.token();
     if (creating_) {
         // One creation at a time: a second caller waits for the first.
         CompleterPtr pending = creating_;
@@ -321,13 +322,13 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
         QtConcurrent::run(&MpvPlayer::startCore, playerCreationOptions(engine) + extraOptions_);
     MpvStartedCore started = co_await starting;
     creating->complete();
-    if (!self) {
+    if (!alive.alive()) {
         destroyMpvHandle(started.handle);
         co_return;
     }
     if (creating_ == creating)
         creating_.reset();
-    if (disposed_ || player_) {
+    if (scope_.disposed() || player_) {
         destroyMpvHandle(started.handle);
         co_return;
     }
@@ -368,11 +369,11 @@ QCoro::Task<void> MediaBackend::setPlayerProperty(QString name, QString value)
 
 QCoro::Task<void> MediaBackend::recreate(PlayerEngineConfig engine, DecoderConfig decoder)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
-    QPointer<MediaBackend> self(this);
+    const ScreenScope::Token alive = life_.token();
     co_await teardown();
-    if (!self)
+    if (!alive.alive())
         co_return;
     co_await create(std::move(engine), std::move(decoder));
 }
@@ -438,20 +439,20 @@ void MediaBackend::subscribe()
 
 QCoro::Task<void> MediaBackend::readTracks()
 {
-    QPointer<MediaBackend> self(this);
+    const ScreenScope::Token alive = life_.token();
     const int g = eventGeneration_;
     const int n = ++tracksReads_;
     QPointer<MpvPlayer> p = player_;
     std::optional<QString> audio, sub;
     if (propertyClient_) {
         audio = co_await getEngineProperty(QStringLiteral("current-tracks/audio/id"));
-        if (!self)
+        if (!alive.alive())
             co_return;
         sub = co_await getEngineProperty(QStringLiteral("current-tracks/sub/id"));
-        if (!self)
+        if (!alive.alive())
             co_return;
     }
-    if (disposed_ || g != eventGeneration_ || !p || p != player_ || n != tracksReads_)
+    if (scope_.disposed() || g != eventGeneration_ || !p || p != player_ || n != tracksReads_)
         co_return;
     const auto [a, s] = normaliseTrackIds(audio, sub);
     auto e = stamped(BackendEvent::Type::tracks);
@@ -505,39 +506,45 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
     watcher_.endWatch();
     openedGeneration_ = 0;
     firstFrameSent_ = false;
-    if (!player_ || disposed_) {
+    if (!player_ || scope_.disposed()) {
         emitError(QStringLiteral("player not created"));
         co_return;
     }
-    QPointer<MediaBackend> self(this);
+    MediaBackend *backend = this;
+    const ScreenScope::Token alive = life_.token();
     QPointer<MpvPlayer> p = player_;
     const QString restriction = protocolRestrictionFor(protocols_, url);
     options = withoutProtocolRestriction(std::move(options));
-    auto done = queue_.enqueue([self, p, g, url, headers, options, restriction]() -> QCoro::Task<void> {
-        return [](QPointer<MediaBackend> self, QPointer<MpvPlayer> p, int g, QString url, StreamHeaders headers,
-                  OptionList options, QString restriction) -> QCoro::Task<void> {
-            if (!self || self->disposed_ || !p || p != self->player_ || g != self->generation_)
+    auto done = queue_.enqueue([backend, alive, p, g, url, headers, options, restriction]() -> QCoro::Task<void> {
+        return [](MediaBackend *backend, ScreenScope::Token alive, QPointer<MpvPlayer> p, int g, QString url,
+                  StreamHeaders headers, OptionList options, QString restriction) -> QCoro::Task<void> {
+            // The backend is touched only after its token was found alive.
+            const auto current = [&] {
+                return alive.alive() && !backend->scope_.disposed() && p && p == backend->player_ &&
+                       g == backend->generation_;
+            };
+            if (!current())
                 co_return;
-            if (self->propertyClient_)
-                co_await self->propertyClient_->set(options, std::chrono::seconds(2));
-            if (!self || self->disposed_ || !p || p != self->player_ || g != self->generation_)
+            if (backend->propertyClient_)
+                co_await backend->propertyClient_->set(options, std::chrono::seconds(2));
+            if (!current())
                 co_return;
-            self->eventGeneration_ = g;
-            if (self->videoOutput_)
-                self->videoOutput_->resetFirstFrame();
-            self->awaitFirstFrame(g);
+            backend->eventGeneration_ = g;
+            if (backend->videoOutput_)
+                backend->videoOutput_->resetFirstFrame();
+            backend->awaitFirstFrame(g);
             try {
                 co_await p->load(url, headers, restriction);
             } catch (const std::exception &e) {
-                if (!self || !p || p != self->player_)
+                if (!alive.alive() || !p || p != backend->player_)
                     co_return;
-                self->emitError(QString::fromUtf8(e.what()), g);
+                backend->emitError(QString::fromUtf8(e.what()), g);
             }
-            if (self && p && g == self->generation_ && p == self->player_) {
-                self->openedGeneration_ = g;
-                self->checkFirstFrame();
+            if (alive.alive() && p && g == backend->generation_ && p == backend->player_) {
+                backend->openedGeneration_ = g;
+                backend->checkFirstFrame();
             }
-        }(self, p, g, url, headers, options, restriction);
+        }(backend, alive, p, g, url, headers, options, restriction);
     });
     co_await awaitCompleter(done);
 }
@@ -548,20 +555,21 @@ QCoro::Task<void> MediaBackend::stop()
     openedGeneration_ = 0;
     if (!player_)
         co_return;
-    QPointer<MediaBackend> self(this);
+    MediaBackend *backend = this;
+    const ScreenScope::Token alive = life_.token();
     QPointer<MpvPlayer> p = player_;
-    auto done = queue_.enqueue([self, p]() -> QCoro::Task<void> {
-        return [](QPointer<MediaBackend> self, QPointer<MpvPlayer> p) -> QCoro::Task<void> {
-            if (!self || !p || p != self->player_)
+    auto done = queue_.enqueue([backend, alive, p]() -> QCoro::Task<void> {
+        return [](MediaBackend *backend, ScreenScope::Token alive, QPointer<MpvPlayer> p) -> QCoro::Task<void> {
+            if (!alive.alive() || !p || p != backend->player_)
                 co_return;
-            const int g = self->generation_;
+            const int g = backend->generation_;
             try {
                 co_await p->stop();
             } catch (const std::exception &e) {
-                if (self && p && p == self->player_)
-                    self->emitError(QString::fromUtf8(e.what()), g);
+                if (alive.alive() && p && p == backend->player_)
+                    backend->emitError(QString::fromUtf8(e.what()), g);
             }
-        }(self, p);
+        }(backend, alive, p);
     });
     co_await awaitCompleter(done);
 }
@@ -575,7 +583,7 @@ QCoro::Task<void> MediaBackend::seek(Duration position) { co_await runPlayerRequ
 template <typename... Args>
 QCoro::Task<void> MediaBackend::runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Args...), Args... args)
 {
-    QPointer<MediaBackend> self(this);
+    const ScreenScope::Token alive = life_.token();
     QPointer<MpvPlayer> p = player_;
     if (!p)
         co_return;
@@ -584,14 +592,14 @@ QCoro::Task<void> MediaBackend::runPlayerRequest(QCoro::Task<void> (MpvPlayer::*
         co_await (p->*request)(std::move(args)...);
     } catch (const std::exception &e) {
         // The error belongs to the open it was made for.
-        if (self && p && p == self->player_)
-            self->emitError(QString::fromUtf8(e.what()), g);
+        if (alive.alive() && p && p == player_)
+            emitError(QString::fromUtf8(e.what()), g);
     }
 }
 
 QCoro::Task<void> MediaBackend::teardown()
 {
-    QPointer<MediaBackend> self(this);
+    const ScreenScope::Token alive = life_.token();
     watcher_.endWatch();
     queue_.clear();
     openedGeneration_ = 0;
@@ -611,7 +619,7 @@ QCoro::Task<void> MediaBackend::teardown()
         co_await access->close();
         access.reset();
     }
-    if (!self)
+    if (!alive.alive())
         co_return;
     try {
         delete old; // lets go of the core; a renderer still drawing frees its context first
@@ -622,9 +630,9 @@ QCoro::Task<void> MediaBackend::teardown()
 
 QCoro::Task<void> MediaBackend::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
-    disposed_ = true;
+    scope_.dispose();
     watcher_.dispose();
     co_await teardown();
 }

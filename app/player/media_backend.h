@@ -3,6 +3,7 @@
 // player's changes into events stamped with the open they belong to.
 
 #include "frame/async/async_completer.h"
+#include "frame/async/screen_scope.h"
 #include "player/mpv_async_client.h"
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
@@ -85,6 +86,8 @@ private:
     std::shared_ptr<Command> running_;
     std::shared_ptr<Command> waiting_;
     QTimer takeover_;
+    // The queue's life: a command that ends after it went touches nothing.
+    ScreenScope scope_;
 };
 
 class MediaBackend;
@@ -113,7 +116,8 @@ private:
     std::shared_ptr<Watch> current_;
     QTimer timer_;
     bool busy_ = false;
-    bool disposed_ = false;
+    // Ended by dispose(): no watch starts and no read lands afterwards.
+    ScreenScope scope_;
 };
 
 class MediaBackend : public QObject {
@@ -146,7 +150,7 @@ public:
     // The player's observed "idle-active" and "eof-reached" (false without a player).
     bool playerIdle() const { return player_ && player_->idleActive(); }
     bool playerAtEof() const { return player_ && player_->eofReached(); }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
     int generation() const { return generation_; }
     MpvVideoOutput *videoOutput() const { return videoOutput_; }
     PropertyAccess *propertyAccess() const { return propertyClient_.get(); }
@@ -188,7 +192,12 @@ private:
     int tracksReads_ = 0;
     bool firstFrameSent_ = false;
     bool firstFrameWaitStarted_ = false;
-    bool disposed_ = false;
+    // The backend's work, ended for good by dispose(): nothing is created or
+    // opened and no event is sent afterwards, while its teardown finishes.
+    ScreenScope scope_;
+    // Its life, ended by its destructor: a step that outlives it touches
+    // nothing of it.
+    ScreenScope life_;
 };
 
 // Where the player keeps its on-disk demuxer cache (created when missing).

@@ -252,7 +252,7 @@ AsyncPropertyClient::~AsyncPropertyClient()
 
 QCoro::Task<void> AsyncPropertyClient::connectWorker()
 {
-    QPointer<AsyncPropertyClient> self(this);
+    const ScreenScope::Token alive = scope_.token();
     CompleterPtr connected = connected_;
     PropertyHandle h;
     try {
@@ -260,7 +260,7 @@ QCoro::Task<void> AsyncPropertyClient::connectWorker()
     } catch (...) {
         h = {};
     }
-    if (!self) {
+    if (!alive.alive()) {
         if (h.handle && h.release)
             h.release(h.handle);
         co_return;
@@ -294,13 +294,13 @@ QCoro::Task<QVariant> AsyncPropertyClient::request(int op, qint64 deadlineUs, QV
 {
     if (closed_)
         co_return propertyRefusal();
-    QPointer<AsyncPropertyClient> self(this);
+    const ScreenScope::Token alive = scope_.token();
     if (!connected_) {
         connected_ = makeCompleter();
         connectWorker(); // runs on its own; completes connected_
     }
     co_await awaitCompleter(connected_);
-    if (!self || closed_ || !worker_)
+    if (!alive.alive() || closed_ || !worker_)
         co_return propertyRefusal();
     const qint64 id = nextId_++;
     auto answer = makeCompleter();
@@ -325,11 +325,11 @@ QCoro::Task<void> AsyncPropertyClient::close()
 {
     if (closed_)
         co_return;
-    QPointer<AsyncPropertyClient> self(this);
+    const ScreenScope::Token alive = scope_.token();
     bool shutDown = false;
     if (connected_) {
         co_await awaitCompleter(connected_, std::chrono::seconds(2));
-        if (!self)
+        if (!alive.alive())
             co_return;
         if (worker_ && !closed_) {
             const qint64 id = nextId_++;
@@ -338,7 +338,7 @@ QCoro::Task<void> AsyncPropertyClient::close()
             worker_->send({id, int(PropertyShutdown), qint64(-1)});
             closed_ = true;
             const auto r = co_await awaitCompleter(answer, std::chrono::seconds(5));
-            if (!self)
+            if (!alive.alive())
                 co_return;
             shutDown = r.has_value();
         }

@@ -4,6 +4,7 @@
 // messages with the worker and waits for each answer with a time limit.
 
 #include "frame/async/async_completer.h"
+#include "frame/async/screen_scope.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -123,6 +124,10 @@ private:
     std::thread thread_;
     qint64 nextId_ = 0;
     bool closed_ = false;
+    // The client's life on the UI thread: a wait that ends after it went
+    // touches nothing of it. The worker reaches it only through `replies_`,
+    // which the destructor closes.
+    ScreenScope scope_;
 };
 
 // What the media backend holds: requests with time limits.

@@ -324,16 +324,16 @@ QCoro::Task<void> MpvPlayer::setProperty(QString name, QString value)
 QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers, QString protocolRestriction)
 {
     checkStreamHeaders(headers);
-    QPointer<MpvPlayer> self(this);
+    const ScreenScope::Token alive = scope_.token();
     try {
         co_await setProperty(QStringLiteral("demuxer-lavf-o"), protocolRestriction);
     } catch (const std::exception &e) {
         const std::string reason = e.what();
-        if (self)
+        if (alive.alive())
             stop(); // whatever played before must not go on in its place
         throw ProtocolRestrictionError(reason);
     }
-    if (!self)
+    if (!alive.alive())
         throw std::runtime_error("loadfile: player closed");
     // Every header is one list entry: no joining, so a value cannot split.
     QList<QByteArray> lines;
@@ -358,7 +358,7 @@ QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers, QString pr
         return mpv_set_property_async(h, id, "http-header-fields", MPV_FORMAT_NODE, &node); // copied by libmpv
     });
     co_await awaitReply(headersSet, QStringLiteral("http-header-fields"));
-    if (!self)
+    if (!alive.alive())
         throw std::runtime_error("loadfile: player closed");
     // The size of the previous file is not the size of this one: a first
     // frame is recognised only once the new file reports its own.
@@ -375,7 +375,7 @@ QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers, QString pr
     });
     co_await awaitReply(loaded, QStringLiteral("loadfile"));
     // The new file has replaced a held one, which now ends unplayed.
-    if (self)
+    if (alive.alive())
         releaseHeldFile();
     co_await awaitReply(resumed, QStringLiteral("pause"));
 }
@@ -386,16 +386,16 @@ QCoro::Task<void> MpvPlayer::stop()
         const char *cmd[] = {"stop", nullptr};
         return mpv_command_async(h, id, cmd);
     });
-    QPointer<MpvPlayer> self(this);
+    const ScreenScope::Token alive = scope_.token();
     co_await awaitReply(reply, QStringLiteral("stop"));
-    if (self)
+    if (alive.alive())
         releaseHeldFile();
 }
 
 QCoro::Task<void> MpvPlayer::allowVideo()
 {
     videoAllowed_ = true;
-    QPointer<MpvPlayer> self(this);
+    const ScreenScope::Token alive = scope_.token();
     std::exception_ptr failed;
     try {
         co_await setProperty(QStringLiteral("vid"), QStringLiteral("auto"));
@@ -403,7 +403,7 @@ QCoro::Task<void> MpvPlayer::allowVideo()
         failed = std::current_exception();
     }
     // After the track choice is widened: the held file chooses its video.
-    if (self)
+    if (alive.alive())
         releaseHeldFile();
     if (failed)
         std::rethrow_exception(failed);
@@ -568,8 +568,8 @@ std::optional<Duration> timeValue(const mpv_event_property &p)
 // signal's receiver does: nothing of it is touched after that.
 void MpvPlayer::drainEvents()
 {
-    QPointer<MpvPlayer> self(this);
-    while (self && core_) {
+    const ScreenScope::Token alive = scope_.token();
+    while (alive.alive() && core_) {
         mpv_event *ev = mpv_wait_event(core_->handle(), 0);
         if (!ev || ev->event_id == MPV_EVENT_NONE)
             break;

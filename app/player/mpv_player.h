@@ -6,6 +6,7 @@
 // renderer for the UI thread).
 
 #include "frame/async/async_completer.h"
+#include "frame/async/screen_scope.h"
 #include "player/player_types.h"
 
 #include <QCoroTask>
@@ -170,6 +171,9 @@ private:
     void setSubtitleText(const QString &text);
 
     std::shared_ptr<MpvCore> core_;
+    // What libmpv's threads wake: they post to it, and the destructor takes
+    // the wake-up away before anything of the player goes. It stays a
+    // pointer for those threads; the scope below is the UI thread's.
     std::shared_ptr<QPointer<MpvPlayer>> wakeTarget_;
     std::deque<std::shared_ptr<Request>> queued_;
     std::shared_ptr<Request> inFlight_;
@@ -183,6 +187,9 @@ private:
     bool videoAllowed_ = false;
     uint64_t preloadedHook_ = 0; // the hook waiting for its track list
     uint64_t heldHook_ = 0;      // the hook held until video is allowed
+    // The player's life: a request answered after it went, or an event
+    // whose receiver destroyed it, touches nothing of it.
+    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -1,6 +1,5 @@
 #include "player/picture_in_picture.h"
 
-#include <QPointer>
 #include <QVariantMap>
 
 #include <cmath>
@@ -12,10 +11,9 @@ ChannelPictureInPicture::ChannelPictureInPicture(std::shared_ptr<PipMethodChanne
                                                  std::chrono::milliseconds callLimit, QObject *parent)
     : PictureInPictureService(parent), channel_(std::move(channel)), callLimit_(callLimit)
 {
-    QPointer<ChannelPictureInPicture> self(this);
-    channel_->setCallHandler([self](const QString &method, const QVariant &argument) {
-        if (self)
-            self->onPlatformCall(method, argument);
+    channel_->setCallHandler([this, alive = scope_.token()](const QString &method, const QVariant &argument) {
+        if (alive.alive())
+            onPlatformCall(method, argument);
     });
 }
 
@@ -23,9 +21,9 @@ ChannelPictureInPicture::~ChannelPictureInPicture() { dispose(); }
 
 void ChannelPictureInPicture::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
+    scope_.dispose();
     channel_->setCallHandler({});
     if (active_) {
         active_ = false;
@@ -35,7 +33,7 @@ void ChannelPictureInPicture::dispose()
 
 void ChannelPictureInPicture::onPlatformCall(const QString &method, const QVariant &argument)
 {
-    if (disposed_ || method != u"pipChanged")
+    if (scope_.disposed() || method != u"pipChanged")
         return;
     const bool active = argument.typeId() == QMetaType::Bool && argument.toBool();
     if (active == active_)
@@ -46,7 +44,7 @@ void ChannelPictureInPicture::onPlatformCall(const QString &method, const QVaria
 
 QCoro::Task<std::optional<QVariant>> ChannelPictureInPicture::call(QString method, QVariant arguments)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return std::nullopt;
     auto done = makeCompleter();
     channel_->invoke(method, arguments, [done](std::optional<QVariant> answer) {

@@ -5,6 +5,7 @@
 // gets this form; every other one keeps the inert PictureInPictureService.
 
 #include "frame/async/async_completer.h"
+#include "frame/async/screen_scope.h"
 #include "player/player_presence.h"
 
 #include <QVariant>
@@ -43,7 +44,7 @@ public:
     QCoro::Task<void> setAutoEnter(bool enabled, int aspectNum = 16, int aspectDen = 9) override;
     // Once: no call is sent and none is taken afterwards.
     void dispose();
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
 
 private:
     // The answer, or none (disposed, failed, or no answer within the limit).
@@ -53,7 +54,8 @@ private:
     std::shared_ptr<PipMethodChannel> channel_;
     std::chrono::milliseconds callLimit_;
     bool active_ = false;
-    bool disposed_ = false;
+    // Ended by dispose(): the platform's calls reach nothing afterwards.
+    ScreenScope scope_;
 };
 
 // The ratio sent with "enter" and "setAutoEnter": 16:9 for an unknown or

@@ -106,13 +106,13 @@ PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, Play
     retryTimer_ = clock_->createTimer();
     connect(retryTimer_.get(), &ClockTimer::timeout, this, [this] {
         RequestPtr r = retryRequest_;
-        if (disposed_ || !r || r != request_)
+        if (scope_.disposed() || !r || r != request_)
             return;
         runSerial([this, r]() { return openStep(r); });
     });
     backgroundTimer_ = clock_->createTimer();
     connect(backgroundTimer_.get(), &ClockTimer::timeout, this, [this] {
-        if (!disposed_ && inBackground_ && !pictureInPicture_ && isActive())
+        if (!scope_.disposed() && inBackground_ && !pictureInPicture_ && isActive())
             backgroundStop();
     });
     snapshot_.mode = mode_;
@@ -120,7 +120,8 @@ PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, Play
 
 PlayerEngine::~PlayerEngine()
 {
-    disposed_ = true;
+    scope_.dispose();
+    life_.dispose();
     if (attempt_)
         attempt_->cancelTimers();
 }
@@ -137,9 +138,8 @@ void PlayerEngine::log(const QString &line)
 
 CompleterPtr PlayerEngine::runSerial(std::function<QCoro::Task<void>()> action)
 {
-    QPointer<PlayerEngine> self(this);
-    return stepGate_.run([self, action = std::move(action)]() -> QCoro::Task<void> {
-        if (!self || self->disposed_)
+    return stepGate_.run([this, alive = life_.token(), action = std::move(action)]() -> QCoro::Task<void> {
+        if (!alive.alive() || scope_.disposed())
             return noStep();
         return action();
     });
@@ -173,11 +173,11 @@ QCoro::Task<void> PlayerEngine::awaitBrieflyOnClock(QCoro::Task<void> task)
 
 QCoro::Task<void> PlayerEngine::runAndComplete(QCoro::Task<void> task, CompleterPtr done)
 {
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     try {
         co_await std::move(task);
     } catch (...) {
-        if (self)
+        if (alive.alive())
             log(QStringLiteral("[engine] error: ") + failureText(std::current_exception()));
     }
     done->complete();
@@ -201,7 +201,7 @@ void PlayerEngine::setState(PlayerState state, std::optional<PlayableMedia> medi
 
 void PlayerEngine::publishSnapshot()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     PlayerEngineSnapshot s;
     s.state = state_;
@@ -229,7 +229,7 @@ void PlayerEngine::publishSnapshot()
 
 void PlayerEngine::postNotice(std::optional<EngineNotice> notice)
 {
-    if (disposed_ || notice == notice_)
+    if (scope_.disposed() || notice == notice_)
         return;
     notice_ = notice;
     emit noticeChanged(notice_);
@@ -243,11 +243,11 @@ bool PlayerEngine::isActive() const
 
 QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
 {
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     try {
         co_await std::move(write);
     } catch (...) {
-        if (self)
+        if (alive.alive())
             logSettingFailure(std::current_exception());
     }
 }
@@ -278,13 +278,13 @@ QCoro::Task<void> PlayerEngine::runStart(CompleterPtr done)
 
 QCoro::Task<void> PlayerEngine::start()
 {
-    QPointer<PlayerEngine> self(this);
-    if (disposed_)
+    const ScreenScope::Token alive = life_.token();
+    if (scope_.disposed())
         co_return;
     backendConnection_ = connect(backend_, &MediaBackend::event, this, &PlayerEngine::onBackendEvent);
     auto checked = runGuard([this] { return checkCrashGuard(); });
     co_await awaitCompleter(checked);
-    if (!self || disposed_)
+    if (!alive.alive() || scope_.disposed())
         co_return;
     mode_ = readDecoderMode(settings_, device_.platform);
     publishSnapshot();
@@ -317,9 +317,9 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
     } catch (const InvalidStreamHeader &e) {
         refusedHeader = e.headerName;
     }
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     co_await ensureStarted();
-    if (!self || disposed_)
+    if (!alive.alive() || scope_.disposed())
         co_return EngineOpenResult::opened;
     currentToken_ = ++openCounter_;
     const int token = currentToken_;
@@ -357,13 +357,13 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
 // away meanwhile.
 QCoro::Task<bool> PlayerEngine::endAttemptAndStop()
 {
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     co_await teardownAttempt();
-    if (!self)
+    if (!alive.alive())
         co_return false;
     if (backend_->hasPlayer())
         co_await awaitBriefly(backend_->stop());
-    co_return !self.isNull();
+    co_return alive.alive();
 }
 
 QCoro::Task<void> PlayerEngine::refuse(int token, PlayableMedia media, PlayerFailure failure)
@@ -378,29 +378,29 @@ QCoro::Task<void> PlayerEngine::refuse(int token, PlayableMedia media, PlayerFai
 
 QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
 {
-    QPointer<PlayerEngine> self(this);
-    if (disposed_ || r != request_ || r->token != currentToken_)
+    const ScreenScope::Token alive = life_.token();
+    if (scope_.disposed() || r != request_ || r->token != currentToken_)
         co_return;
     cancelRetry();
     co_await teardownAttempt();
-    if (!self)
+    if (!alive.alive())
         co_return;
     if (!backend_->hasPlayer()) {
         try {
             co_await backend_->create(buildPlayerEngineConfig(device_),
                                       buildDecoderConfig(mode_, device_.platform, isLargeDisplay(device_)));
         } catch (...) {
-            if (!self)
+            if (!alive.alive())
                 co_return;
             fail(r, PlayerFailure{PlayerFailureKind::decoder,
                                   cutMessage(redactPlayerText(failureText(std::current_exception())))});
             co_return;
         }
-        if (!self)
+        if (!alive.alive())
             co_return;
     }
     awaitBriefly(backend_->stop()); // not waited for: the open below overtakes it
-    if (disposed_ || r != request_)
+    if (scope_.disposed() || r != request_)
         co_return;
     const PlayerEngineConfig config = buildPlayerEngineConfig(device_);
     OptionList options = buildNetworkOptions(r->played, config.lowRam, r->maxConnections);
@@ -425,7 +425,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
         auto guardDone = runGuard([this] { return guard_.arm(mode_, clock_->nowMs()); });
         co_await awaitCompleter(guardDone);
     }
-    if (!self || disposed_ || attempt_ != a)
+    if (!alive.alive() || scope_.disposed() || attempt_ != a)
         co_return;
     a->startTimer = clock_->createTimer();
     std::weak_ptr<PlaybackAttempt> weak = a;
@@ -455,7 +455,7 @@ QCoro::Task<void> PlayerEngine::teardownAttempt()
 
 QCoro::Task<void> PlayerEngine::stop()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     currentToken_ = ++openCounter_;
     request_.reset();
@@ -478,27 +478,27 @@ QCoro::Task<void> PlayerEngine::returnToIdle()
 
 QCoro::Task<void> PlayerEngine::pause()
 {
-    if (!disposed_ && backend_->hasPlayer())
+    if (!scope_.disposed() && backend_->hasPlayer())
         co_await backend_->pause();
 }
 
 QCoro::Task<void> PlayerEngine::play()
 {
-    if (!disposed_ && backend_->hasPlayer())
+    if (!scope_.disposed() && backend_->hasPlayer())
         co_await backend_->play();
 }
 
 QCoro::Task<void> PlayerEngine::seek(Duration position)
 {
-    if (!disposed_ && backend_->hasPlayer())
+    if (!scope_.disposed() && backend_->hasPlayer())
         co_await backend_->seek(position);
 }
 
 QCoro::Task<void> PlayerEngine::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
-    disposed_ = true;
+    scope_.dispose();
     retryTimer_->stop();
     backgroundTimer_->stop();
     if (attempt_)
@@ -519,7 +519,7 @@ QCoro::Task<void> PlayerEngine::dispose()
 
 void PlayerEngine::onBackendEvent(const BackendEvent &e)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     try {
         AttemptPtr a = attempt_;
@@ -652,12 +652,12 @@ QCoro::Task<void> PlayerEngine::inspectStream(AttemptPtr a)
     // duration is only guessed, and a start cannot be sent further on (the
     // seek would be dropped, or land wherever the download has got to).
     // When the player does not answer, the stream counts as seekable.
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     const std::optional<QString> seekable = co_await backend_->getEngineProperty(QStringLiteral("seekable"));
-    if (!self || a->finished || a != attempt_)
+    if (!alive.alive() || a->finished || a != attempt_)
         co_return;
     const std::optional<QString> partly = co_await backend_->getEngineProperty(QStringLiteral("partially-seekable"));
-    if (!self || a->finished || a != attempt_)
+    if (!alive.alive() || a->finished || a != attempt_)
         co_return;
     const bool inOrderOnly = seekable == QLatin1String("no") || partly == QLatin1String("yes");
     if (!live && inOrderOnly != durationEstimated_) {
@@ -692,7 +692,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
 {
     if (a->finished)
         co_return;
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     a->finished = true;
     a->cancelTimers();
     const bool started = a->firstFrame ? true : a->confirmed;
@@ -721,7 +721,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
             auto guardDone = runGuard([this] { return guard_.unarm(); });
             co_await awaitCompleter(guardDone);
         }
-        if (!self || r != request_)
+        if (!alive.alive() || r != request_)
             co_return;
         if (!r->limitRetried) {
             r->limitRetried = true;
@@ -741,13 +741,13 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
             auto guardDone = runGuard([this] { return guard_.unarm(); });
             co_await awaitCompleter(guardDone);
         }
-        if (!self)
+        if (!alive.alive())
             co_return;
         {
             auto guardDone = runGuard([this, m] { return countFailedStart(m); });
             co_await awaitCompleter(guardDone);
         }
-        if (!self)
+        if (!alive.alive())
             co_return;
         fail(r, PlayerFailure{PlayerFailureKind::decoder, detail});
         co_return;
@@ -756,7 +756,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
         auto guardDone = runGuard([this] { return guard_.unarm(); });
         co_await awaitCompleter(guardDone);
     }
-    if (!self || r != request_)
+    if (!alive.alive() || r != request_)
         co_return;
     if (isLiveWithoutCatchup(r->media) && (kind == PlayerFailureKind::network || kind == PlayerFailureKind::unknown)) {
         if (r->retries < int(kReconnectDelays.size())) {
@@ -803,7 +803,7 @@ QCoro::Task<void> PlayerEngine::stopAfterFailure(RequestPtr r)
 
 void PlayerEngine::checkStepDownOffer(const AttemptPtr &a)
 {
-    if (disposed_ || a != attempt_ || !a->stepDownDue || a->finished || a->firstFrame || a->stepDownOffered ||
+    if (scope_.disposed() || a != attempt_ || !a->stepDownDue || a->finished || a->firstFrame || a->stepDownOffered ||
         a->request->media->isRadio || a->hasVideo == false || a->advances < kStepDownMinAdvances ||
         a->lastPosition < kStepDownMinPosition)
         return;
@@ -829,19 +829,19 @@ void PlayerEngine::startDropWatch(const AttemptPtr &a)
 
 QCoro::Task<void> PlayerEngine::dropTick(AttemptPtr a)
 {
-    if (disposed_ || a != attempt_ || a->finished || a->performanceSuggested) {
+    if (scope_.disposed() || a != attempt_ || a->finished || a->performanceSuggested) {
         if (a->dropTimer)
             a->dropTimer->stop();
         co_return;
     }
     if (a->dropReading)
         co_return;
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     a->dropReading = true;
     std::optional<qint64> value;
     const auto text = co_await backend_->getEngineProperty(QStringLiteral("frame-drop-count"));
     a->dropReading = false;
-    if (!self)
+    if (!alive.alive())
         co_return;
     if (text) {
         bool ok = false;
@@ -876,14 +876,14 @@ void PlayerEngine::onFrameDrops(const AttemptPtr &a, std::optional<qint64> value
 
 void PlayerEngine::dismissNotice()
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         postNotice(std::nullopt);
 }
 
 QCoro::Task<void> PlayerEngine::acceptStepDown()
 {
     const auto target = stepDownTarget(mode_, device_.platform);
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     postNotice(std::nullopt);
     if (target && settings_) {
@@ -896,7 +896,7 @@ QCoro::Task<void> PlayerEngine::acceptStepDown()
 
 void PlayerEngine::onDecoderModeSetting(DecoderMode value)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     value = normaliseDecoderMode(value, device_.platform);
     if (value == mode_)
@@ -910,27 +910,27 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
 {
     if (!backend_->hasPlayer() || value != mode_)
         co_return;
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     cancelRetry();
     const bool wasActive = isActive();
     std::optional<Duration> resumeAt;
     if (wasActive && media_ && !isLiveWithoutCatchup(*media_) && position_ > kMinResumePosition)
         resumeAt = position_;
     co_await teardownAttempt();
-    if (!self)
+    if (!alive.alive())
         co_return;
     try {
         co_await backend_->recreate(buildPlayerEngineConfig(device_),
                                     buildDecoderConfig(value, device_.platform, isLargeDisplay(device_)));
     } catch (...) {
-        if (!self)
+        if (!alive.alive())
             co_return;
         if (request_)
             fail(request_, PlayerFailure{PlayerFailureKind::decoder,
                                          cutMessage(redactPlayerText(failureText(std::current_exception())))});
         co_return;
     }
-    if (!self || !wasActive)
+    if (!alive.alive() || !wasActive)
         co_return;
     RequestPtr r = request_;
     if (!r)
@@ -945,7 +945,7 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
 
 void PlayerEngine::onLifecycle(AppLifecycle s)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     switch (s) {
     case AppLifecycle::hidden:
@@ -972,20 +972,20 @@ void PlayerEngine::setPictureInPicture(bool active)
 {
     const bool was = pictureInPicture_;
     pictureInPicture_ = active;
-    if (was && !active && inBackground_ && !disposed_ && isActive() && !backgroundTimer_->isActive())
+    if (was && !active && inBackground_ && !scope_.disposed() && isActive() && !backgroundTimer_->isActive())
         backgroundTimer_->start(kBackgroundStopDelay);
 }
 
 QCoro::Task<void> PlayerEngine::backgroundStop()
 {
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     try {
         if (backgroundStopHandler_)
             co_await backgroundStopHandler_();
         else
             co_await stop();
     } catch (...) {
-        if (self)
+        if (alive.alive())
             log(QStringLiteral("[engine] background stop: ") + failureText(std::current_exception()));
     }
 }
@@ -994,17 +994,17 @@ QCoro::Task<void> PlayerEngine::backgroundStop()
 
 QCoro::Task<void> PlayerEngine::checkCrashGuard()
 {
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     const auto stepDown = co_await guard_.check();
-    if (self && stepDown)
+    if (alive.alive() && stepDown)
         postNotice(EngineNotice{EngineNotice::Type::decoderSteppedDown, stepDown->from, stepDown->to});
 }
 
 QCoro::Task<void> PlayerEngine::countFailedStart(DecoderMode mode)
 {
-    QPointer<PlayerEngine> self(this);
+    const ScreenScope::Token alive = life_.token();
     const auto stepDown = co_await guard_.countFailedStart(mode);
-    if (self && stepDown)
+    if (alive.alive() && stepDown)
         postNotice(EngineNotice{EngineNotice::Type::decoderSteppedDown, stepDown->from, stepDown->to});
 }
 

@@ -5,6 +5,7 @@
 
 #include "data/stream_login.h"
 #include "frame/async/async_completer.h"
+#include "frame/async/screen_scope.h"
 #include "frame/async/serial_gate.h"
 #include "frame/timer_clock.h"
 #include "player/crash_guard.h"
@@ -105,7 +106,7 @@ public:
     DecoderMode mode() const { return mode_; }
     QStringList engineLog() const { return engineLog_; }
     MediaBackend *backend() const { return backend_; }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
 
     void setBackgroundStopHandler(std::function<QCoro::Task<void>()> handler)
     {
@@ -228,7 +229,12 @@ private:
     SerialGate stepGate_;  // playback changes, one at a time
     SerialGate guardGate_; // crash-guard setting writes, one at a time
     QMetaObject::Connection backendConnection_, settingConnection_, lifecycleConnection_;
-    bool disposed_ = false;
+    // The engine's work, ended for good by dispose(): no step runs and
+    // nothing is published afterwards, while the backend's teardown finishes.
+    ScreenScope scope_;
+    // Its life, ended by its destructor: a step that outlives it touches
+    // nothing of it.
+    ScreenScope life_;
     int openCounter_ = 0;
     int currentToken_ = 0;
     RequestPtr request_;

@@ -15,7 +15,7 @@ namespace torvel {
 
 void VideoSlotRegistry::reportSlot(const void *owner, SlotEntry entry)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const auto it = slots_.find(owner);
     const bool wasActive = it != slots_.end() && it->second.active;
@@ -45,7 +45,7 @@ const VideoSlotRegistry::SlotEntry *VideoSlotRegistry::slotOf(const void *owner)
 
 void VideoSlotRegistry::removeSlot(const void *owner)
 {
-    if (!disposed_ && slots_.erase(owner) > 0)
+    if (!scope_.disposed() && slots_.erase(owner) > 0)
         emit changed();
 }
 
@@ -65,7 +65,7 @@ const void *VideoSlotRegistry::newestActiveSlot() const
 
 void VideoSlotRegistry::addFullScreenHost(const void *owner, std::function<void()> leave)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     std::erase_if(hosts_, [owner](const auto &h) { return h.first == owner; });
     hosts_.emplace_back(owner, std::move(leave));
@@ -74,7 +74,7 @@ void VideoSlotRegistry::addFullScreenHost(const void *owner, std::function<void(
 
 void VideoSlotRegistry::removeFullScreenHost(const void *owner)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (std::erase_if(hosts_, [owner](const auto &h) { return h.first == owner; }) > 0)
         emit changed();
@@ -82,7 +82,7 @@ void VideoSlotRegistry::removeFullScreenHost(const void *owner)
 
 void VideoSlotRegistry::leaveNewestFullScreenHost()
 {
-    if (disposed_ || hosts_.empty())
+    if (scope_.disposed() || hosts_.empty())
         return;
     const auto leave = hosts_.back().second; // the action may unregister the host
     if (leave)
@@ -100,7 +100,7 @@ void VideoSlotRegistry::afterNextFrame(std::function<void()> call)
 void VideoSlotRegistry::setFailureWording(FailureWording wording)
 {
     wording_ = std::move(wording);
-    if (!disposed_)
+    if (!scope_.disposed())
         emit changed();
 }
 
@@ -112,9 +112,9 @@ QString VideoSlotRegistry::failureWording(const std::optional<PlayerFailure> &fa
 
 void VideoSlotRegistry::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
+    scope_.dispose();
     slots_.clear();
     hosts_.clear();
     emit changed();

@@ -3,6 +3,7 @@
 // slots of screens and the full-screen hosts (the player page), the screen
 // wake lock, the subtitle style and picture in picture.
 
+#include "frame/async/screen_scope.h"
 #include "player/player_types.h"
 
 #include <QCoroTask>
@@ -72,7 +73,7 @@ public:
                            const AppLocalizations &l10n) const;
 
     void dispose();
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
 
 signals:
     void changed();
@@ -83,7 +84,8 @@ private:
     std::map<const void *, SlotEntry> slots_;
     std::vector<std::pair<const void *, std::function<void()>>> hosts_; // in registration order
     quint64 sequence_ = 0;
-    bool disposed_ = false;
+    // Ended by dispose(): no slot or host is taken afterwards.
+    ScreenScope scope_;
 };
 
 // Keeps the screen on while something plays. Calls may fail.

@@ -18,7 +18,7 @@ SleepTimer::~SleepTimer() { dispose(); }
 
 void SleepTimer::start(int minutes)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     cancel();
     if (minutes <= 0)
@@ -35,7 +35,7 @@ void SleepTimer::start(int minutes)
 
 void SleepTimer::publish()
 {
-    if (disposed_ || !state_.minutes)
+    if (scope_.disposed() || !state_.minutes)
         return;
     const qint64 leftMs = endsAtMs_ - clock_->nowMs();
     int left = 1;
@@ -50,7 +50,7 @@ void SleepTimer::publish()
 
 void SleepTimer::expire()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     cancel();
     if (expiry_)
@@ -61,16 +61,16 @@ void SleepTimer::cancel()
 {
     stopTimer_->stop();
     tickTimer_->stop();
-    if (!disposed_)
+    if (!scope_.disposed())
         setState({});
 }
 
 void SleepTimer::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     cancel();
-    disposed_ = true;
+    scope_.dispose();
 }
 
 void SleepTimer::setState(SleepTimerState state)

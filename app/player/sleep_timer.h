@@ -4,6 +4,7 @@
 // state, refreshed every 15 s, says how many minutes are left, rounded up.
 
 #include "data/value_support.h"
+#include "frame/async/screen_scope.h"
 #include "frame/timer_clock.h"
 
 #include <QDateTime>
@@ -57,7 +58,8 @@ private:
     qint64 endsAtMs_ = 0;
     std::unique_ptr<ClockTimer> stopTimer_;
     std::unique_ptr<ClockTimer> tickTimer_;
-    bool disposed_ = false;
+    // Ended by dispose(): nothing runs afterwards.
+    ScreenScope scope_;
 };
 
 } // namespace torvel
