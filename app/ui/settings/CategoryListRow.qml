@@ -83,7 +83,9 @@ FocusCell {
             maximumLineCount: 2
             horizontalAlignment: Text.AlignLeft
         }
+        // As wide as the column, so that it starts at the start edge.
         Row {
+            width: parent.width
             spacing: 8
             KitText {
                 objectName: row.key + "-count"
