@@ -450,7 +450,7 @@ Item {
             // two thirds of the window, or the dialog's window less its
             // margins and padding): the list scrolls inside what is left.
             readonly property real windowHeight: sheetScope.Window.height > 0 ? sheetScope.Window.height : 720
-            readonly property real maxHeight: host.dialogs.look.framed ? sheetScope.windowHeight - 32 - 48
+            readonly property real maxHeight: UiServices.dialogs.look.framed ? sheetScope.windowHeight - 32 - 48
                                                                        : sheetScope.windowHeight * 2 / 3 - 48
             readonly property real headHeight: (sheetTitle.visible ? sheetTitle.height : 0)
                                                + (titleGap.visible ? titleGap.height : 0)

@@ -16,8 +16,6 @@ FocusSurface {
     readonly property FocusCollection collection: hostView ? hostView.collection : null
     readonly property bool cellFocused: activeFocus
 
-    // A vertical list's rows may stand in from its sides (FocusList.insetRows).
-    x: hostView && hostView.rowInset ? hostView.rowInset : 0
     width: hostView ? hostView.tileWidth : 0
     height: hostView ? hostView.tileHeight : 0
     activeFocusOnTab: false

@@ -96,18 +96,24 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         topMargin: root.padding
         bottomMargin: root.padding
-        leftMargin: root.padding
-        rightMargin: root.padding
+        leftMargin: root.padding + view.rowInset
+        rightMargin: root.padding + view.rowInset
 
-        // A horizontal view leaves its top margin out of the resting
-        // position: hold the items below it, or their ring is clipped above.
+        // A view leaves its margin across its axis out of the resting
+        // position (a horizontal one its top margin, a vertical one its left
+        // margin once it changes): hold the items inside it, or their ring
+        // is clipped at that side.
         function holdCrossMargin() {
             if (orientation === ListView.Horizontal && contentY !== -topMargin)
                 contentY = -topMargin;
+            if (orientation === ListView.Vertical && contentX !== -leftMargin)
+                contentX = -leftMargin;
         }
         onTopMarginChanged: holdCrossMargin()
+        onLeftMarginChanged: holdCrossMargin()
         onOrientationChanged: holdCrossMargin()
         onContentYChanged: holdCrossMargin()
+        onContentXChanged: holdCrossMargin()
         Component.onCompleted: holdCrossMargin()
     }
 }
