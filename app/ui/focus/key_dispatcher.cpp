@@ -282,6 +282,14 @@ bool KeyDispatcher::popupHolding(const QQuickItem *item) const
     return false;
 }
 
+void KeyDispatcher::setKeysLead(bool lead)
+{
+    if (keysLead_ == lead)
+        return;
+    keysLead_ = lead;
+    emit keysLeadChanged();
+}
+
 bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != window_) {
@@ -297,12 +305,12 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: keysLead_ = true; return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: setKeysLead(true); return filterKey(static_cast<QKeyEvent *>(event));
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-    case QEvent::MouseButtonDblClick: keysLead_ = false; return false;
+    case QEvent::MouseButtonDblClick: setKeysLead(false); return false;
     case QEvent::MouseButtonPress: {
-        keysLead_ = false;
+        setKeysLead(false);
         // The desktop mouse's back button goes back; the press still
         // reaches the items.
         const auto *mouse = static_cast<QMouseEvent *>(event);
