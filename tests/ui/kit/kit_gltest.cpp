@@ -199,9 +199,10 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             keys.press(Qt::Key_Shift);
             ui.settle();
             UiProbe probe(ui.window());
-            if (std::string(c.language) == "en")
+            if (std::string(c.language) == "en") {
                 EXPECT_EQ(must(probe, "gallery-hint-touch-open-label").text,
                           tv ? QStringLiteral("Tap to open") : QStringLiteral("Open"));
+            }
             EXPECT_EQ(probe.find(QStringLiteral("gallery-hint-touch-back")) != nullptr, !tv);
         }
 
