@@ -222,7 +222,8 @@ void walkTheFilmRoad(const RoadLanguage &language)
         }
         offered = moveFocusTo(app, app.intoPage(), {QStringLiteral("movie-details-resume")}, 1);
     }
-    ASSERT_EQ(offered, QStringLiteral("movie-details-resume")) << "the film offers to resume";
+    ASSERT_EQ(offered, QStringLiteral("movie-details-resume")) << "the film offers to resume\n"
+                                                               << app.err().toStdString();
     grabs.take(QStringLiteral("resume-offered"));
 
     mark = app.mark();
