@@ -292,6 +292,18 @@ void KeyDispatcher::setKeysLead(bool lead)
 
 bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only input is looked at. The window also sends events while it is
+    // destroyed (its hiding, from ~QWindow), when its QQuickWindow part is
+    // gone and window_ cannot be read yet.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonPress: break;
+    default: return false;
+    }
     if (watched != window_) {
         // A popup's item: the keys its content did not take reach it before
         // the popup, which would keep them all.

@@ -800,11 +800,14 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
             QQuickItem *narrowTitleItem = probe.item(QStringLiteral("kit-titlebar-narrow-title"));
             EXPECT_GT(wideTitleItem->property("font").value<QFont>().pixelSize(),
                       narrowTitleItem->property("font").value<QFont>().pixelSize());
-            // A header action without its label is a 48 circle (measured at
-            // rest: the focused one grows a little while its ring comes).
-            EXPECT_TRUE(test::waitUntil([&] {
-                return std::abs(must(UiProbe(ui.window()), "kit-action-search").rect.width() - 48) < 0.5;
-            })) << must(UiProbe(ui.window()), "kit-action-search").rect.width();
+            // A header action without its label is a 48 circle: its own size.
+            // Drawn, the focused one is 4 % larger, and where the focus lands
+            // once the gallery shows depends on the direction (the item
+            // nearest the page's hidden focus: in Arabic this one).
+            QQuickItem *searchAction = probe.item(QStringLiteral("kit-action-search"));
+            ASSERT_TRUE(searchAction);
+            EXPECT_DOUBLE_EQ(searchAction->width(), 48);
+            EXPECT_DOUBLE_EQ(searchAction->height(), 48);
             EXPECT_GT(must(probe, "kit-action-guide").rect.width(), 48);
             EXPECT_EQ(must(probe, "kit-titlebar-wide-back").mirrored, language.mirrored);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
