@@ -9,7 +9,12 @@
 // every Flickable around it. With nothing focused, the first arrow focuses
 // the first candidate of the root, unless the focus fell from a candidate
 // that went out of sight or was disabled: the arrow then goes on from where
-// that one stood.
+// that one stood. An item that takes no focus by arrows but holds it (a
+// notice a page focused) is where the next arrow starts. Disabled controls
+// are passed over: an arrow reaches what lies beyond them in its line, and
+// does not leave the line for what lies aside. An arrow that finds nothing
+// to focus scrolls the content beyond the viewport into view (text below
+// the last control), the focused item staying in view.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -100,6 +105,14 @@ private:
     QQuickItem *scopeOf(QQuickItem *item, QQuickItem *root) const;
     bool moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
     bool moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
+    // Nothing to focus that way: the innermost scrollable around `current`
+    // that holds more that way shows it, the focused item staying in view.
+    // True when one moved.
+    bool scrollOn(QQuickItem *current, NavDirection direction);
+    // Where an arrow from `current` that chose `target` lands: the entry of
+    // the outermost item around the target (inside `scope`, not around
+    // `current`) that names one (Nav.entry), else the target.
+    static QQuickItem *entryFor(QQuickItem *target, QQuickItem *current, QQuickItem *scope);
     void climbStep(QPointer<QQuickItem> region, QPointer<QQuickItem> stop, int steps, QPointer<QQuickItem> last);
 
     QQuickWindow *window_;

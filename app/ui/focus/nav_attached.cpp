@@ -51,4 +51,12 @@ void NavAttached::setReveal(bool v)
     }
 }
 
+void NavAttached::setEntry(QQuickItem *v)
+{
+    if (entry_ != v) {
+        entry_ = v;
+        emit changed();
+    }
+}
+
 } // namespace torvel

@@ -11,9 +11,13 @@
 // group (without this one's items), Stop keeps the focus. The label names a
 // focused place for automation and for bringing the focus back. A Flickable
 // with `Nav.reveal: false` scrolls its focused items into view itself: the
-// navigator leaves it where it is.
+// navigator leaves it where it is. `Nav.entry` names the item an arrow from
+// outside lands on when it reaches any item inside (a choice group's chosen
+// chip), so that entering and activating changes nothing.
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -45,6 +49,7 @@ class NavAttached : public QObject {
     Q_PROPERTY(torvel::Nav::Edge edge READ edge WRITE setEdge NOTIFY changed)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
     Q_PROPERTY(bool reveal READ reveal WRITE setReveal NOTIFY changed)
+    Q_PROPERTY(QQuickItem *entry READ entry WRITE setEntry NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -58,6 +63,8 @@ public:
     void setLabel(const QString &v);
     bool reveal() const { return reveal_; }
     void setReveal(bool v);
+    QQuickItem *entry() const { return entry_; }
+    void setEntry(QQuickItem *v);
 
 signals:
     void changed();
@@ -68,6 +75,7 @@ private:
     Nav::Edge edge_ = Nav::Leave;
     QString label_;
     bool reveal_ = true;
+    QPointer<QQuickItem> entry_;
 };
 
 } // namespace torvel

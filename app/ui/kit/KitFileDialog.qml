@@ -98,6 +98,7 @@ DialogFrame {
                 objectName: "file-dialog-list"
                 width: parent.width
                 height: 5 * (list.itemExtent + list.spacing) + 2 * list.padding
+                insetRows: true
                 focus: files.mode === FileDialogModel.Open
                 enabled: !files.askingReplace
                 model: files.entries

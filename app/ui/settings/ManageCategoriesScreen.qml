@@ -232,6 +232,7 @@ FocusScope {
                     model: cats.rows
                     itemExtent: 88
                     spacing: 12
+                    insetRows: true
                     cellControls: !cats.tv
                     // A television's list takes the page's focus when shown.
                     // Elsewhere nothing is written: a binding would write

@@ -1225,3 +1225,56 @@ TEST(BackupScreenWindow, TheOpenDialogStartsInTheBackupsFolderAndOpensABackupByK
 
 } // namespace
 } // namespace torvel
+
+namespace torvel {
+namespace {
+
+// A greyed button is passed over, never a wall: Down from the last field
+// brings the safety copy card below it into view (it holds no control
+// while there is nothing to undo), the focus staying on the field; Up goes
+// back field by field. In English and Arabic, on a desktop and a television.
+TEST(BackupScreenWindow, DownPastTheGreyedButtonBringsTheSafetyCopyIntoView)
+{
+    for (const char *language : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            const bool tv = form == FormFactor::tv;
+            SCOPED_TRACE(std::string(language) + (tv ? " tv" : ""));
+            BackupWindow w(form, language);
+            w.ui->window()->resize(1000, 640);
+            w.settle();
+            const QString last =
+                tv ? QStringLiteral("backup-use-phone") : QStringLiteral("backupPasswordConfirm-field-input");
+            test::KeyScript keys(w.ui->window());
+            const auto focus = [&] { return UiProbe(w.ui->window()).focusKey(); };
+            // Into the page (past the rail on a television), then down the card.
+            for (int i = 0; i < 12 && focus() != last; ++i) {
+                const bool inPage = focus().startsWith(QStringLiteral("backup"));
+                keys.send(inPage                            ? QStringLiteral("Down")
+                          : QLatin1String(language) == "ar" ? QStringLiteral("Left")
+                                                            : QStringLiteral("Right"));
+                w.settle();
+            }
+            ASSERT_EQ(focus(), last);
+            const QString greyed = QString::fromLatin1(tv ? "backup-save-device" : "backup-export-button");
+            ASSERT_FALSE(UiProbe(w.ui->window()).item(greyed)->isEnabled());
+            const auto inView = [&](const char *key) {
+                const UiProbe probe(w.ui->window());
+                const QRectF view = must(probe, "backup-page-scroll").rect;
+                return view.contains(must(probe, key).rect);
+            };
+            EXPECT_FALSE(inView("backup-nothing-to-undo")) << "below the fold at first";
+            keys.send(QStringLiteral("Down"));
+            w.settle();
+            EXPECT_TRUE(inView("backup-nothing-to-undo")) << "the safety copy card comes into view";
+            EXPECT_EQ(focus(), last) << "the focus stays on the last control";
+            EXPECT_TRUE(inView(tv ? "backup-use-phone" : "backupPasswordConfirm-field-input"));
+            keys.send(QStringLiteral("Up"));
+            w.settle();
+            EXPECT_NE(focus(), last) << "Up goes back up the card";
+            EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace torvel

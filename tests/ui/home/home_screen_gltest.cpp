@@ -828,3 +828,64 @@ TEST(HomeScreen, UpFromTheRowsBringsTheWholeHeroIntoView)
 
 } // namespace
 } // namespace torvel::home_screen_gltest
+
+namespace torvel::home_screen_gltest {
+namespace {
+
+// Which side of its 24-unit square a drawn icon is darker at: the point at
+// `(x, y)` or its mirror image `(24 - x, y)`.
+bool inkAtRight(const QImage &frame, QQuickItem *icon, qreal x, qreal y)
+{
+    const QRectF r = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+    const auto at = [&](qreal ux, qreal uy) {
+        return test::pixelAt(frame, {r.left() + ux / 24 * r.width(), r.top() + uy / 24 * r.height()});
+    };
+    const QColor background = at(1, 1);
+    return test::colorDistance(at(x, y), background) > test::colorDistance(at(24 - x, y), background);
+}
+
+QQuickItem *iconOf(QQuickItem *button)
+{
+    for (QQuickItem *c : button->findChildren<QQuickItem *>()) {
+        if (QByteArray(c->metaObject()->className()).contains("KitIcon"))
+            return c;
+    }
+    return nullptr;
+}
+
+// The pager chevrons of the hero and of a row point the way they page (the
+// next page's towards the reading end), as See all's arrow does, in both
+// mirrorings: the drawn apex of each, not only the icon's flag.
+TEST(HomeScreen, ThePagerChevronsPointTheWayTheyPageInBothMirrorings)
+{
+    test::ManualKeyTimers timers;
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == "ar";
+        HomeWindow w(timers, homeEveryRow(language, FormFactor::desktop, 1280));
+        ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
+        w.settle();
+        const QImage frame = w.ui.window()->grabWindow();
+        struct Button {
+            const char *key;
+            bool towardsEnd;
+        };
+        for (const Button &b : {Button{"hero-next", true}, Button{"hero-previous", false}, Button{"home-cw-next", true},
+                                Button{"home-cw-previous", false}}) {
+            QQuickItem *button = UiProbe(w.ui.window()).item(QString::fromLatin1(b.key));
+            ASSERT_TRUE(button) << b.key;
+            QQuickItem *icon = iconOf(button);
+            ASSERT_TRUE(icon) << b.key;
+            // A chevron's apex: (16, 12) pointing right, (8, 12) pointing left.
+            EXPECT_EQ(inkAtRight(frame, icon, 16, 12), b.towardsEnd != rtl) << b.key;
+        }
+        QQuickItem *seeAll = UiProbe(w.ui.window()).item(QStringLiteral("home-cw-see-all-icon"));
+        ASSERT_TRUE(seeAll);
+        // The arrow's head: its upper stroke through (16, 9) pointing right.
+        EXPECT_EQ(inkAtRight(frame, seeAll, 16, 9), !rtl) << "See all";
+        EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+    }
+}
+
+} // namespace
+} // namespace torvel::home_screen_gltest

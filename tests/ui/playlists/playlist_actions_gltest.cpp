@@ -264,6 +264,44 @@ TEST(PlaylistActionsScreen, RemovingTheOnlyPlaylistLandsOnWelcomeWithoutAMessage
     EXPECT_TRUE(w.names().isEmpty());
 }
 
+// A card's actions open as a dialog in the centre, in the frame of the
+// playlist screens' dialogs: the name, its question 4 below, the rows 16
+// below that, 8 apart and as wide as the dialog's content.
+TEST(PlaylistActionsScreen, TheActionsOpenAsADialogInTheCentre)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        ActionsWindow w(language);
+        w.seed(2);
+        w.focusCard(2);
+        w.keys("Return");
+        WAIT_FOCUS(w, "playlist-action-makeActive");
+        ASSERT_TRUE(test::dialogShown(*w.ui));
+        const UiProbe probe(w.ui->window());
+        // The content of the dialog: 468 wide, in the centre of the window.
+        const QRectF content = test::must(probe, "playlist-actions").rect;
+        const QRectF window(0, 0, w.ui->window()->width(), w.ui->window()->height());
+        EXPECT_NEAR(content.center().x(), window.center().x(), 1) << "in the centre, not at the bottom";
+        EXPECT_NEAR(content.center().y(), window.center().y(), 1);
+        EXPECT_DOUBLE_EQ(content.width(), 468);
+        EXPECT_FALSE(test::shown(probe, "options-sheet-frame"));
+        const QRectF title = test::must(probe, "playlist-actions-title").rect;
+        const QRectF question = test::must(probe, "playlist-actions-message").rect;
+        // The first row is focused (grown about its centre): the rows below
+        // it give the layout.
+        const QRectF second = test::must(probe, "playlist-action-refresh").rect;
+        const QRectF third = test::must(probe, "playlist-action-edit").rect;
+        EXPECT_NEAR(question.top() - title.bottom(), 4, 0.5);
+        EXPECT_NEAR(second.top() - 56 - 8 - question.bottom(), 16, 0.5);
+        EXPECT_NEAR(third.top() - second.bottom(), 8, 0.5);
+        EXPECT_NEAR(second.width(), 468, 2) << "the rows span the dialog's content";
+        EXPECT_NEAR(second.left(), content.left(), 1);
+        w.keys("Escape");
+        WAIT_FOCUS(w, "playlist-card-2");
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+}
+
 TEST(PlaylistActionsScreen, SheetsConfirmationsAndTheRenameErrorInEveryLanguage)
 {
     QStringList shots;

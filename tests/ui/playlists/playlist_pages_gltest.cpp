@@ -8,12 +8,14 @@
 
 #include "frame/device_profile.h"
 #include "ui/focus/key_dispatcher.h"
+#include "ui/playlists/playlist_form_services.h"
 #include "ui/routes/app_router.h"
 
 #include "support/fake_provider.h"
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/temp_dir.h"
 #include "support/test_http_server.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
@@ -792,6 +794,73 @@ TEST(AddPlaylistScreen, SelectOnTheFirstCardOpensTheXtreamFormAndBackReturns)
         page.keys("Escape");
         EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add"));
         EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+    }
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+// Answers the file form's picker with a file that is no playlist.
+class BrokenFilePicker final : public M3uFilePicker {
+public:
+    QString path;
+    QCoro::Task<std::optional<M3uUpload>> pick() override
+    {
+        std::optional<M3uUpload> picked = M3uUpload{QStringLiteral("broken.m3u"), path, {}};
+        co_return picked;
+    }
+};
+
+// A file that is no playlist fails the check: its notice takes the focus,
+// and the arrows go on from where it stands: Down to "Choose another" below
+// it, Up to the mode chips above it, landing on the chosen one (so that OK
+// there keeps the file form). In English and Arabic, on a desktop and a
+// television.
+TEST(PlaylistFormScreen, AfterAFailedFileCheckTheArrowsGoOnFromItsNotice)
+{
+    for (const char *language : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : ""));
+            auto picker = std::make_shared<BrokenFilePicker>();
+            test::TempDir dir;
+            picker->path = dir.file(QStringLiteral("broken.m3u"));
+            QFile file(picker->path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a playlist at all");
+            file.close();
+            UiHarness ui({.formFactor = form,
+                          .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
+                          .location = QStringLiteral("/playlists/add/m3u?source=file"),
+                          .overrides = {filePickerAvailableProvider().overrideWithValue(std::make_shared<bool>(true)),
+                                        m3uFilePickerProvider().overrideWithValue(picker)}});
+            ui.window()->resize(1280, 720);
+            ui.settleWatches();
+            const auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+            const auto press = [&](const char *key) {
+                KeyScript(ui.window()).send(QString::fromLatin1(key));
+                ui.settleWatches();
+            };
+            const auto checkFails = [&] {
+                UiProbe(ui.window()).item(QStringLiteral("playlists-check-save"))->forceActiveFocus();
+                press("Return");
+                return waitUntil([&] { return focus() == QStringLiteral("playlists-banner"); });
+            };
+            UiProbe(ui.window()).item(QStringLiteral("playlists-m3u-file-choose"))->forceActiveFocus();
+            press("Return");
+            ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(ui.window()), "playlists-m3u-file-change"); }));
+            ASSERT_TRUE(checkFails()) << focus().toStdString();
+            press("Down");
+            EXPECT_EQ(focus(), QStringLiteral("playlists-m3u-file-change")) << "the button below the notice";
+            ASSERT_TRUE(checkFails()) << focus().toStdString();
+            press("Up");
+            EXPECT_EQ(focus(), QStringLiteral("playlists-mode-m3u-file")) << "the chosen chip above the notice";
+            press("Return");
+            EXPECT_TRUE(shown(UiProbe(ui.window()), "playlists-m3u-file-change")) << "still the file form";
+            EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+        }
     }
 }
 
