@@ -15,6 +15,7 @@
 #include "sources/m3u_store.h"
 #include "sources/playlists_dao.h"
 #include "support/run_task.h"
+#include "support/sanitizer_runtime.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -358,6 +359,8 @@ TEST_F(RestoreRun, AFileThatCanBeNeitherRenamedNorCopiedStaysStaged)
 // is in place, and the run says so rather than that it stayed staged.
 TEST_F(RestoreRun, AFileRenamedIntoPlaceWhoseFolderCannotBeSyncedIsInPlace)
 {
+    if (test::underAnySanitizer())
+        GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own to check memory";
     RestoreFiles files = RestoreFiles::local();
     files.rename = [rename = files.rename](const QString &from, const QString &to) {
         const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
