@@ -305,13 +305,6 @@ qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section)
     return v.isNull() ? 0 : v.toInt();
 }
 
-QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64 playlistId, Section section)
-{
-    return db.watch<qint64>(TableSet{TableId::playlistSections}, [playlistId, section](SqlConnection &c) {
-        return currentGeneration(c, playlistId, section);
-    });
-}
-
 template <typename List>
 QCoro::AsyncGenerator<List> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
                                                      GenerationQuery<List> query)

@@ -63,8 +63,6 @@ QCoro::AsyncGenerator<std::optional<Series>> watchCurrentSeries(CatalogDatabase 
 QCoro::AsyncGenerator<std::optional<Channel>> watchCurrentChannel(CatalogDatabase &db, qint64 playlistId, ItemKey key,
                                                                   CategoryIdSet excluded = {});
 
-// The section's cur_gen (0 without a row), again whenever it changes.
-QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64 playlistId, Section section);
 // The section's current generation, read on the worker.
 qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section);
 

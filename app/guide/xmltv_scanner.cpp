@@ -61,12 +61,6 @@ std::optional<QByteArrayView> findStartTagAttributeBytes(QByteArrayView tag, QBy
     }
 }
 
-std::optional<QString> findStartTagAttribute(QByteArrayView startTag, QByteArrayView name)
-{
-    const std::optional<QByteArrayView> raw = findStartTagAttributeBytes(startTag, name);
-    return raw ? std::optional<QString>(decodeAttributeBytes(*raw)) : std::nullopt;
-}
-
 QByteArray checkPayloadHead(QByteArray head)
 {
     const auto starts = [&](std::initializer_list<uchar> bytes) {

@@ -22,8 +22,6 @@ enum class XmltvScanDecision { capture, skip, stop };
 // The value of the attribute `name` (exact bytes, no prefix removed) of the
 // start tag's raw bytes, as written; unquoted values are taken too.
 std::optional<QByteArrayView> findStartTagAttributeBytes(QByteArrayView startTag, QByteArrayView name);
-// The same decoded: UTF-8 and XML references.
-std::optional<QString> findStartTagAttribute(QByteArrayView startTag, QByteArrayView name);
 
 // Raises UnsupportedContent for a nested gzip stream or a zip archive; returns
 // the head without a UTF-8 byte order mark.

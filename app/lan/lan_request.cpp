@@ -6,21 +6,6 @@
 
 namespace torvel {
 
-bool isFinal(LanRequestState state)
-{
-    switch (state) {
-    case LanRequestState::added:
-    case LanRequestState::downloaded:
-    case LanRequestState::rejected:
-    case LanRequestState::failed:
-    case LanRequestState::expired: return true;
-    case LanRequestState::waitingTv:
-    case LanRequestState::testing:
-    case LanRequestState::ready: return false;
-    }
-    return false;
-}
-
 void LanRequest::dropPayload()
 {
     draft.reset();

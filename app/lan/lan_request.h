@@ -27,8 +27,6 @@ TORVEL_ENUM_TABLE(LanRequestState, {waitingTv, u"waiting_tv"}, {testing, u"testi
                   {ready, u"ready"}, {downloaded, u"downloaded"}, {rejected, u"rejected"}, {failed, u"failed"},
                   {expired, u"expired"});
 
-bool isFinal(LanRequestState state);
-
 // A backup ready to be fetched by the phone.
 struct LanPreparedFile {
     QByteArray bytes;

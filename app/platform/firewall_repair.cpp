@@ -2,16 +2,6 @@
 
 namespace torvel {
 
-QString firewallFixResultName(FirewallFixResult result)
-{
-    switch (result) {
-    case FirewallFixResult::done: return QStringLiteral("done");
-    case FirewallFixResult::cancelled: return QStringLiteral("cancelled");
-    case FirewallFixResult::failed: return QStringLiteral("failed");
-    }
-    return {};
-}
-
 QString firewallRuleDisplayName() { return QStringLiteral("Torvel Player (LAN pairing)"); }
 
 QString firewallRepairInnerScript(const QString &executablePath)

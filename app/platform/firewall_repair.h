@@ -15,8 +15,6 @@ namespace torvel {
 
 enum class FirewallFixResult { done, cancelled, failed };
 
-QString firewallFixResultName(FirewallFixResult result);
-
 inline constexpr int kElevationRefusedExitCode = 1223;
 
 // The rule the repair creates, by its display name.

@@ -373,17 +373,6 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
     }
 }
 
-} // namespace
-
-std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
-{
-    if (const std::optional<QStringView> title = scanAttributes(text, start, titleMode, map))
-        return title->toString();
-    return std::nullopt;
-}
-
-namespace {
-
 // Reads an #EXTINF line's attributes and title into `ext`, whose attribute
 // list is empty. The values and the title are copied into `texts`, which has
 // room for them.

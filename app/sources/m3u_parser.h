@@ -127,10 +127,6 @@ struct M3uExtInf {
     std::array<int, m3u::commonName::kEntryRead> entryNamePlaces{};
 };
 
-// Reads key=value attributes from `start` into `map` (first occurrence wins).
-// In title mode a comma ends the attributes and the trimmed rest is returned
-// as the title; none when the text has no title.
-std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map);
 // `recent`, when given, lets values repeated from the entry before share its copies.
 M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent = nullptr);
 // Hours ("+1,5", "-2") to minutes; none when not a number or beyond 24 h.

@@ -1,7 +1,6 @@
 #pragma once
-// The About page, the release notes page and the update page: their texts
-// in the language of `texts`, the About page's columns, the link tiles and
-// what each one opens, and the update page's two forms with its way out.
+// The About page and the release notes page: their texts in the language of
+// `texts`, the About page's columns, the link tiles and what each one opens.
 
 #include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h" // screen_page.h needs L10nTexts complete
@@ -140,53 +139,6 @@ signals:
 
 protected:
     void languageChanged() override { emit changed(); }
-};
-
-// "/update": with a working update controller its panel and the Help and
-// About tiles, and back asks whether to close the application; without
-// one, the latest-version message and Back.
-class UpdatePage : public torvel::ScreenPage {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(bool working READ working NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
-    Q_PROPERTY(QString helpLabel READ helpLabel NOTIFY changed)
-    Q_PROPERTY(QString aboutLabel READ aboutLabel NOTIFY changed)
-public:
-    explicit UpdatePage(QObject *parent = nullptr) : ScreenPage(parent) {}
-    Q_INVOKABLE void back() { helpPageBack(container(), l10n(), scope().token()); }
-
-    bool working() const { return working_; }
-    QString title() const;
-    QString message() const;
-    QString backLabel() const;
-    QString helpLabel() const;
-    QString aboutLabel() const;
-
-    // Back and Escape before the page's items: with a working controller
-    // they ask whether to close the application.
-    Q_INVOKABLE bool handleKey(int key);
-    // A back request (the mouse's back button): the same question.
-    Q_INVOKABLE bool handleBack();
-    Q_INVOKABLE void openHelp();
-    Q_INVOKABLE void openAbout();
-
-signals:
-    void changed();
-
-protected:
-    void start() override;
-    void languageChanged() override { emit changed(); }
-
-private:
-    void askToExit();
-    bool stillShown() const;
-
-    bool working_ = false;
-    bool systemPackages_ = false; // the platform's packages bring updates
-    bool asking_ = false;
 };
 
 } // namespace torvel

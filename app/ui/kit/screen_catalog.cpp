@@ -56,7 +56,7 @@ constexpr ScreenFile kScreenFiles[] = {
     {"LicensesScreen", "ui/help/LicensesScreen.qml"},
     {"WhatsNewScreen", "ui/help/WhatsNewScreen.qml"},
     {"LegalPage", "ui/help/LegalPage.qml"},
-    {"UpdateScreen", "ui/help/UpdateScreen.qml"},
+    {"UpdateScreen", "ui/update/UpdateScreen.qml"},
     {"PairingScreen", "ui/lan/PairingScreen.qml"},
     {"LanBackupScreen", "ui/lan/LanBackupScreen.qml"},
     {"PinSetupScreen", "ui/settings/PinSetupScreen.qml"},

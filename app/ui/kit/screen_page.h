@@ -12,8 +12,14 @@
 //         Q_OBJECT
 //         QML_ELEMENT
 //     protected:
-//         void start() override { run(readThing(container()->catalog()), [this](Thing t) { show(t); }); }
+//         void start() override
+//         {
+//             run(countPlaylists(container()->read(catalogReaderProvider())),
+//                 [this](std::optional<int> count) { show(count); });
+//         }
 //     };
+//
+// (docs/ADDING-A-SCREEN.md has the whole recipe and its compiled example.)
 
 #include "frame/async/screen_scope.h"
 

@@ -15,7 +15,6 @@
 #include "ui/library/details_rules.h"
 #include "ui/library/episode_launcher.h"
 #include "ui/library/series_details_texts.h"
-#include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 
 #include <QCoroAsyncGenerator>
@@ -472,16 +471,6 @@ DetailsTextPart::Sections SeriesTextPart::sections() const
     if (!series)
         return {};
     return {(*series)->plot, (*series)->cast, (*series)->director};
-}
-
-void openSeriesDetails(AppRouter &router, const ItemKey &key)
-{
-    router.pushLocation(buildLocation(QStringLiteral("/series/detail"), {{QStringLiteral("key"), key.text()}}));
-}
-
-void openMovieDetails(AppRouter &router, const ItemKey &key)
-{
-    router.pushLocation(buildLocation(QStringLiteral("/movies/detail"), {{QStringLiteral("key"), key.text()}}));
 }
 
 } // namespace torvel

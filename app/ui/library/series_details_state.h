@@ -38,7 +38,6 @@
 
 namespace torvel {
 
-class AppRouter;
 class ProviderContainer;
 class SeriesDetailsState;
 
@@ -289,9 +288,5 @@ private:
     SeriesTextPart text_;
     SeriesEpisodesPart episodes_;
 };
-
-// Opens a series' or a movie's details page.
-void openSeriesDetails(AppRouter &router, const ItemKey &key);
-void openMovieDetails(AppRouter &router, const ItemKey &key);
 
 } // namespace torvel

@@ -33,17 +33,7 @@ FocusScope {
         texts: L10n.texts
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.windowBackground
-    }
-
     GuidePageFrame {
-        anchors.fill: parent
-        anchors.leftMargin: UiServices.safeLeft
-        anchors.rightMargin: UiServices.safeRight
-        anchors.topMargin: UiServices.safeTop
-        anchors.bottomMargin: UiServices.safeBottom
         notice: programmeState.notice
 
         EmptyState {
@@ -73,11 +63,7 @@ FocusScope {
 
         GuidePageLayout {
             visible: programmeState.body === ChannelProgrammeScreenState.Schedule
-            anchors.fill: parent
-            anchors.leftMargin: page.compact ? 16 : 32
-            anchors.rightMargin: page.compact ? 16 : 32
-            anchors.topMargin: 12
-            anchors.bottomMargin: 12
+            compact: page.compact
             hintShown: page.wide
 
             header: Column {

@@ -1,8 +1,9 @@
 import QtQuick
 import Torvel
 
-// A guide page's column: the header items, the body taking the height left,
-// then the hint. When the height divided by the text scale (1 below 1) is
+// A guide page's column inside its frame, 32 from the sides (16 when
+// compact) and 12 from the top and the bottom: the header items, the body
+// taking the height left, then the hint. When the height divided by the text scale (1 below 1) is
 // below 360 the page scrolls as one: the header, then the body at the full
 // height, and no hint.
 Flickable {
@@ -11,9 +12,15 @@ Flickable {
     property Item body: null
     property Item hint: null
     property bool hintShown: true
+    property bool compact: false
     readonly property bool scrolls: GuidePage.scrollsFor(layout.height, Theme.sp(14) / 14)
 
     objectName: "guide-page-layout"
+    anchors.fill: parent
+    anchors.leftMargin: layout.compact ? 16 : 32
+    anchors.rightMargin: layout.compact ? 16 : 32
+    anchors.topMargin: 12
+    anchors.bottomMargin: 12
     clip: true
     interactive: layout.scrolls
     boundsBehavior: Flickable.StopAtBounds

@@ -44,18 +44,8 @@ FocusScope {
             bodyScope.forceActiveFocus();
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.windowBackground
-    }
-
     GuidePageFrame {
         id: frame
-        anchors.fill: parent
-        anchors.leftMargin: UiServices.safeLeft
-        anchors.rightMargin: UiServices.safeRight
-        anchors.topMargin: UiServices.safeTop
-        anchors.bottomMargin: UiServices.safeBottom
         notice: guideState.notice
 
         EmptyState {
@@ -74,11 +64,7 @@ FocusScope {
         GuidePageLayout {
             id: layout
             visible: guideState.body !== TvGuideScreenState.NoPlaylist
-            anchors.fill: parent
-            anchors.leftMargin: guidePage.narrow ? 16 : 32
-            anchors.rightMargin: guidePage.narrow ? 16 : 32
-            anchors.topMargin: 12
-            anchors.bottomMargin: 12
+            compact: guidePage.narrow
             hintShown: GuidePage.hintShown(guidePage.narrow, guidePage.phone)
 
             header: Column {

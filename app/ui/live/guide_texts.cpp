@@ -1,7 +1,6 @@
 #include "ui/live/guide_texts.h"
 
 #include "frame/l10n/l10n.h"
-#include "frame/settings/settings_store.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -85,8 +84,6 @@ QString guideText(const AppLocalizations &l10n, GuideText id, const QString &val
 {
     return catalogueText(l10n, id, value);
 }
-
-bool readClock24h(const SettingsStore &settings) { return settings.read(settings::clock24h); }
 
 QString formatProgrammeTime(UtcTime t, bool clock24h, QStringView languageCode)
 {

@@ -13,8 +13,6 @@
 
 namespace torvel {
 
-class SettingsStore;
-
 enum class GuideText {
     back,
     fullGuide,
@@ -73,9 +71,6 @@ TORVEL_TEXT_CATALOGUE_OF(GuideText);
 
 QString guideText(const AppLocalizations &l10n, GuideText id);
 QString guideText(const AppLocalizations &l10n, GuideText id, const QString &value);
-
-// The setting "clock24h"; the 24-hour clock until it is set.
-bool readClock24h(const SettingsStore &settings);
 
 // A time of day in local time ("HH:mm" with the 24-hour clock, else the
 // language's short pattern) in a left-to-right isolate.

@@ -107,11 +107,6 @@ QCoro::Task<bool> showPinSetup(ProviderContainer &container, PinSaveAction onSav
                           std::move(onSave));
 }
 
-QCoro::Task<bool> showPinSetupForNewPin(ProviderContainer &container)
-{
-    return showPinSetup(container, setPinAction(container.read(parentalControllerProvider())));
-}
-
 ProviderOverride pinSetupOnTheRouter()
 {
     return pinSetupProvider().overrideWith([](ProviderRef &ref) {

@@ -65,8 +65,6 @@ QString pinSetupLocation(quint64 ticket);
 
 // Pushes the setup page over the current screen; true when a PIN was saved.
 QCoro::Task<bool> showPinSetup(ProviderContainer &container, PinSaveAction onSave);
-// showPinSetup with the parental service's setPin.
-QCoro::Task<bool> showPinSetupForNewPin(ProviderContainer &container);
 
 // The container entry of the new-PIN set-up as the setup page on the router.
 ProviderOverride pinSetupOnTheRouter();

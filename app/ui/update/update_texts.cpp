@@ -76,6 +76,8 @@ TORVEL_TEXT_CATALOGUE(
          u"This version is no longer supported. Download the new version from the Torvel Player website.",
          u"لم يعد هذا الإصدار مدعومًا. نزّل الإصدار الجديد من موقع Torvel Player."},
         {checkForUpdates, u"Rechercher des mises à jour", u"Check for updates", u"البحث عن تحديثات"},
+        {help, u"Aide", u"Help", u"المساعدة"},
+        {about, u"À propos", u"About", u"حول"},
         {refusedMessage,
          u"Le serveur de mises à jour a envoyé des informations plus anciennes que les précédentes : elles ont été "
          u"ignorées.",

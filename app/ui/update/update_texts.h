@@ -39,6 +39,9 @@ enum class UpdateText {
     requiredPageMessage,
     requiredPageMessageNoSite,
     checkForUpdates,
+    // The update page's tiles.
+    help,
+    about,
     refusedMessage,
     systemPackages,
 };
