@@ -302,9 +302,14 @@ QCoro::Task<void> EpgSyncService::runQueued(EpgSyncService *service, std::shared
 
 QCoro::Task<qint64> EpgSyncService::removeUnusedEpgSources()
 {
+    // The service may go while the playlists are read: the program's end
+    // drops it before the database, which then answers the reads in flight.
+    const std::shared_ptr<bool> alive = alive_;
     try {
         PlaylistsDao playlists(db_);
         const QList<Playlist> all = co_await playlists.listPlaylists();
+        if (!*alive)
+            co_return 0;
         QSet<QString> used;
         for (const Playlist &p : all)
             for (const QString &url : playlistEpgUrls(p))

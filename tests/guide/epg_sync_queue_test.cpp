@@ -109,4 +109,18 @@ TEST_F(GuideQueue, UnusedGuideSourcesAreRemoved)
     EXPECT_EQ(left, std::vector<QString>{"http://127.0.0.1:1/kept.xml"});
 }
 
+// The service can go while the removal reads the playlists (the program's
+// end drops it before the database, which then answers the reads still in
+// flight): the removal ends with nothing removed and reads nothing of it.
+TEST_F(GuideQueue, ARemovalWhoseServiceWentWhileItReadEndsWithNothingRemoved)
+{
+    EpgDao epg(*db);
+    runTask(epg.ensureSource("http://127.0.0.1:1/gone.xml"));
+    auto gone = std::make_unique<EpgSyncService>(*db, store);
+    QCoro::Task<qint64> removal = gone->removeUnusedEpgSources();
+    gone.reset();
+    EXPECT_EQ(runTask(std::move(removal)), 0);
+    EXPECT_EQ(runTask(epg.listSources()).size(), 1u);
+}
+
 } // namespace
