@@ -212,7 +212,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
         if (HasFatalFailure())
             return;
         closeAndExpectACleanExit(first);
-        EXPECT_TRUE(qmlWarnings(first.linesSince(0)).isEmpty()) << first.err().toStdString();
+        EXPECT_TRUE(runWarnings(first.linesSince(0)).isEmpty()) << first.err().toStdString();
     }
     // Sealed with the password: neither the login's password nor the
     // server's address is readable in the file.
@@ -290,7 +290,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
     grabs.take(QStringLiteral("restored"));
 
     closeAndExpectACleanExit(second);
-    EXPECT_TRUE(qmlWarnings(second.linesSince(0)).isEmpty()) << second.err().toStdString();
+    EXPECT_TRUE(runWarnings(second.linesSince(0)).isEmpty()) << second.err().toStdString();
     EXPECT_FALSE(second.err().contains(other.password)) << "the password is in the program's lines";
     if (HasFatalFailure())
         return;
@@ -319,7 +319,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
         ASSERT_TRUE(focusLeaves(restored, mark, {undo})) << restored.err().toStdString();
         grabs.take(QStringLiteral("undone"));
         closeAndExpectACleanExit(restored);
-        EXPECT_TRUE(qmlWarnings(restored.linesSince(0)).isEmpty()) << restored.err().toStdString();
+        EXPECT_TRUE(runWarnings(restored.linesSince(0)).isEmpty()) << restored.err().toStdString();
     }
     if (HasFatalFailure())
         return;

@@ -195,8 +195,8 @@ void walkTheFilmRoad(const RoadLanguage &language)
         EXPECT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
         grabs.take(QStringLiteral("back-on-details"));
         closeAndExpectACleanExit(app);
-        EXPECT_TRUE(qmlWarnings(app.linesSince(0)).isEmpty())
-            << qmlWarnings(app.linesSince(0)).join('\n').toStdString();
+        EXPECT_TRUE(runWarnings(app.linesSince(0)).isEmpty())
+            << runWarnings(app.linesSince(0)).join('\n').toStdString();
     }
 
     // The second start: the playlist is there, the film offers its resume.
