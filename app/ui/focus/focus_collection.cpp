@@ -417,9 +417,16 @@ void FocusCollection::leave(NavDirection direction)
     QQuickWindow *window = owner_ ? owner_->window() : nullptr;
     KeyDispatcher *keys = window ? KeyDispatcher::of(window) : nullptr;
     QQuickItem *from = rememberedItem ? rememberedItem : owner_.data();
+    // A control of a cell that holds the focus keeps it when nothing lies
+    // that way.
+    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    const int holding = cellControls_ ? cellHolding(focus) : -1;
+    QQuickItem *control = holding >= 0 && focus != builtItem(holding) ? focus : nullptr;
     if (keys && keys->navigator()->leave(owner_, from, direction))
         return;
     // Nothing lay that way: the focus stays on the item.
+    if (control && control->hasActiveFocus())
+        return;
     if (restore >= 0)
         focusListItem(restore);
 }

@@ -5,11 +5,12 @@
 // a non-empty rectangle. The nearest Nav.group around the focused item is the
 // scope: its policy chooses (the standard geometry with reversal, or rows for
 // Up and Down), its edge says whether an arrow that finds nothing leaves for
-// the enclosing group. The chosen item is focused and scrolled into view in
+// the enclosing group; a group entered by Left or Right from outside it lands
+// on its first item when its entry says so. The chosen item is focused and scrolled into view in
 // every Flickable around it. With nothing focused, the first arrow focuses
-// the first candidate of the root, unless the focus fell from a candidate
-// that went out of sight or was disabled: the arrow then goes on from where
-// that one stood.
+// the element the root opens on (firstActionable, page_focus.h), unless the
+// focus fell from a candidate that went out of sight or was disabled: the
+// arrow then goes on from where that one stood.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -100,6 +101,10 @@ private:
     QQuickItem *scopeOf(QQuickItem *item, QQuickItem *root) const;
     bool moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
     bool moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
+    // The first item of a group with Nav.entry First that an arrow across
+    // enters at `chosen`; `chosen` otherwise.
+    QQuickItem *enteredAtFirst(QQuickItem *chosen, QQuickItem *current, QQuickItem *scope,
+                               NavDirection direction) const;
     void climbStep(QPointer<QQuickItem> region, QPointer<QQuickItem> stop, int steps, QPointer<QQuickItem> last);
 
     QQuickWindow *window_;

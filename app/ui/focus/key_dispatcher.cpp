@@ -36,6 +36,16 @@ KeyDispatcher::KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObje
 {
     navigator_ = new FocusNavigator(
         window, [this] { return traversalRoot(); }, deps_.rightToLeft, this);
+    pageFocus_ = new PageFocus({
+                                   .window = window,
+                                   .navigator = navigator_,
+                                   .topPage = deps_.topPage,
+                                   .stands = deps_.pageStands,
+                                   .rightToLeft = deps_.rightToLeft,
+                                   .focusInRegion = [this] { return regionHook_ && regionHook_(); },
+                                   .popupOpen = [this] { return topmostPopupItem() != nullptr; },
+                               },
+                               this);
     if (window) {
         window->setProperty(kWindowProperty, QVariant::fromValue<QObject *>(this));
         window->installEventFilter(this);
@@ -106,6 +116,10 @@ QQuickItem *KeyDispatcher::traversalRoot() const
     return deps_.topPage ? deps_.topPage() : nullptr;
 }
 
+void KeyDispatcher::navigationStarts() { pageFocus_->navigated(opensByKeys()); }
+
+void KeyDispatcher::topPageMayHaveChanged() { pageFocus_->topMayHaveChanged(opensByKeys()); }
+
 void KeyDispatcher::applicationLeft()
 {
     guard_.resetAll();
@@ -162,6 +176,13 @@ void KeyDispatcher::focusChanged()
             disconnect(pageFocusHidden_);
             return;
         }
+        // The focus fell from an item to the scope around it (Qt does so for
+        // an item that goes out of sight): once laid out, the page gives it
+        // on as for an item left hidden.
+        QQuickItem *before = lastPageFocus_;
+        if (before && before != focus && FocusNavigator::isWithinSubtree(before, focus) &&
+            !FocusNavigator::isCandidate(focus))
+            rescueAfterLayout(before);
         lastPageFocus_ = focus;
         watchPageFocus(focus);
         if (!topmostPopupItem())
@@ -237,7 +258,10 @@ void KeyDispatcher::rescueFocus(QQuickItem *lost)
         return;
     }
     QQuickItem *now = window_->activeFocusItem();
-    if (now && now != lost && now != window_->contentItem()) {
+    // Qt may hand the focus to the scope around the item that went: no
+    // item that takes the focus holds it there either.
+    const bool fellToScope = now && FocusNavigator::isWithinSubtree(lost, now) && !navigator_->focusedCandidate();
+    if (now && now != lost && now != window_->contentItem() && !fellToScope) {
         // Moved meanwhile: to an item that has gone out of sight too (its
         // own rescue waited behind this one), else nothing is left to do.
         if (now->isVisible()) {
@@ -296,13 +320,17 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: pageFocus_->userActed(); [[fallthrough]];
     case QEvent::KeyRelease: keysLead_ = true; return filterKey(static_cast<QKeyEvent *>(event));
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-    case QEvent::MouseButtonDblClick: keysLead_ = false; return false;
+    case QEvent::MouseButtonDblClick:
+        keysLead_ = false;
+        pageFocus_->userActed();
+        return false;
     case QEvent::MouseButtonPress: {
         keysLead_ = false;
+        pageFocus_->userActed();
         // The desktop mouse's back button goes back; the press still
         // reaches the items.
         const auto *mouse = static_cast<QMouseEvent *>(event);

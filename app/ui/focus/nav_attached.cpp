@@ -51,4 +51,28 @@ void NavAttached::setReveal(bool v)
     }
 }
 
+void NavAttached::setEntry(Nav::Entry v)
+{
+    if (entry_ != v) {
+        entry_ = v;
+        emit changed();
+    }
+}
+
+void NavAttached::setChrome(bool v)
+{
+    if (chrome_ != v) {
+        chrome_ = v;
+        emit changed();
+    }
+}
+
+void NavAttached::setOpens(bool v)
+{
+    if (opens_ != v) {
+        opens_ = v;
+        emit changed();
+    }
+}
+
 } // namespace torvel

@@ -73,6 +73,21 @@ SkeletonClock::SkeletonClock(QQuickItem *parent) : QQuickItem(parent) {}
 
 SkeletonClock::~SkeletonClock() = default;
 
+bool showsLoadingPlaceholder(const QQuickItem *root)
+{
+    if (!root)
+        return false;
+    for (const QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (qobject_cast<const SkeletonClock *>(child) && child->width() > 0 && child->height() > 0)
+            return true;
+        if (showsLoadingPlaceholder(child))
+            return true;
+    }
+    return false;
+}
+
 void SkeletonClock::setReduceMotion(bool reduceMotion)
 {
     if (reduceMotion_ == reduceMotion)
