@@ -306,6 +306,11 @@ void PlayerScreen::openPanel(Panel panel)
     if (disposed() || !isStarted() || panels_.anyOpen() || panel == Panel::None ||
         !canOpenPanel(PlayerPanelsPart::name(panel)) || !deps_.playback->currentRequest())
         return;
+    // The panel takes the focus before the bars hide as it opens: a bar's
+    // button that kept it would hold it unseen (Qt refuses to make it
+    // unfocusable, and the bars' end drops it to the page); its first row
+    // takes it after the frame.
+    emit focusRequested(QStringLiteral("player-panel"));
     bars_.hide();
     panels_.setOpen(panel);
     if (panel == Panel::Episodes)
