@@ -9,9 +9,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    // "General" takes the first focus on a television and when the page
-    // opens by keys (asked once, as the page is built).
-    readonly property bool opensFocused: UiServices.opensFocused()
+    // The page opens on "General" (on a television, and by keys).
 
     SettingsHomeModel {
         id: homeModel
@@ -38,7 +36,6 @@ FocusScope {
                 width: body.columnWidth
                 focus: true
                 home: homeModel
-                opensFocused: screen.opensFocused
                 from: 0
                 to: body.split
             }
@@ -48,7 +45,6 @@ FocusScope {
                 anchors.right: parent.right
                 width: body.columnWidth
                 home: homeModel
-                opensFocused: screen.opensFocused
                 from: body.split
                 to: homeModel.sectionCount
             }
