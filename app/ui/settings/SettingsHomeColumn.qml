@@ -11,6 +11,8 @@ Column {
     required property SettingsHomeModel home
     property int from: 0
     property int to: 0
+    // The page takes a first focus (on a television, or opened by keys).
+    property bool opensFocused: false
 
     spacing: 24
 
@@ -22,8 +24,7 @@ Column {
             readonly property int sectionIndex: column.from + slot.index
             readonly property settingsHomeSectionView view: column.home.section(slot.sectionIndex, L10n.texts)
             width: column.width
-            // The page opens on this section's first item.
-            Nav.opens: column.home.opensOnSection(slot.sectionIndex, column.home.playlistsState)
+            focus: column.home.sectionTakesFocus(slot.sectionIndex, column.home.playlistsState, column.opensFocused)
             sourceComponent: slot.view.playlistOptions ? playlistSlot : linkSection
 
             Component {
@@ -58,6 +59,7 @@ Column {
                             accent: link.row.accent
                             title: link.row.title
                             subtitle: link.row.subtitle
+                            autofocus: column.home.autofocusAt(slot.sectionIndex, link.index, column.opensFocused)
                             action: () => column.home.open(slot.sectionIndex, link.index)
                         }
                     }

@@ -9,7 +9,9 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    // The page opens on "General" (on a television, and by keys).
+    // "General" takes the first focus on a television and when the page
+    // opens by keys (asked once, as the page is built).
+    readonly property bool opensFocused: UiServices.opensFocused()
 
     SettingsHomeModel {
         id: homeModel
@@ -36,6 +38,7 @@ FocusScope {
                 width: body.columnWidth
                 focus: true
                 home: homeModel
+                opensFocused: screen.opensFocused
                 from: 0
                 to: body.split
             }
@@ -45,6 +48,7 @@ FocusScope {
                 anchors.right: parent.right
                 width: body.columnWidth
                 home: homeModel
+                opensFocused: screen.opensFocused
                 from: body.split
                 to: homeModel.sectionCount
             }

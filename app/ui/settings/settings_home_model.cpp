@@ -241,8 +241,16 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
             subtitle};
 }
 
-bool SettingsHomeModel::opensOnSection(int section, PlaylistsState) const
+bool SettingsHomeModel::autofocusAt(int section, int row, bool opensFocused) const
 {
+    const HomeRow *r = homeRowAt(section, row);
+    return opensFocused && r && QLatin1String(r->key) == "general";
+}
+
+bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState, bool opensFocused) const
+{
+    if (!opensFocused)
+        return false;
     const auto &sections = homeSections();
     if (playlistsState() == PlaylistsState::failed) {
         return section >= 0 && section < int(sections.size()) && sections[size_t(section)].playlistOptions;

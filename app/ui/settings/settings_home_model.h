@@ -96,11 +96,14 @@ public:
     Q_INVOKABLE torvel::SettingsHomeSectionView section(int section, torvel::L10nTexts *texts) const;
     // `revision` only makes the binding read again.
     Q_INVOKABLE torvel::SettingsHomeRowView row(int section, int row, torvel::L10nTexts *texts, int revision) const;
-    // The section the page opens on (its first item takes the first focus
-    // when the page takes one: on a television, or opened by keys): the
-    // first ("General"), or the playlist options while their watch has
-    // failed (its Retry); `state` only makes the binding read again.
-    Q_INVOKABLE bool opensOnSection(int section, torvel::SettingsHomeModel::PlaylistsState state) const;
+    // Only "General", and only when the page takes a first focus
+    // (`opensFocused`: on a television, or opened by keys).
+    Q_INVOKABLE bool autofocusAt(int section, int row, bool opensFocused) const;
+    // The section whose item takes the page's first focus when it takes one:
+    // the first, or the playlist options while their watch has failed (its
+    // Retry); `state` only makes the binding read again.
+    Q_INVOKABLE bool sectionTakesFocus(int section, torvel::SettingsHomeModel::PlaylistsState state,
+                                       bool opensFocused) const;
     // Pushes the row's location on top of the settings home.
     Q_INVOKABLE void open(int section, int row);
     // The sections side by side from 840; the first column's count.
