@@ -97,9 +97,20 @@ void FocusCollection::setItemCount(int n)
     if (n == itemCount_)
         return;
     const CollectionIndices repaired = repairIndices({remembered_, pending_}, itemCount_, n);
+    const bool firstItems = itemCount_ == 0;
     itemCount_ = n;
     setIndices(repaired.remembered, repaired.pending);
     emit itemCountChanged();
+    // The list held the focus itself while it had nothing to show: its
+    // first items take it once the list stands (its initial row set).
+    if (firstItems && owner_ && owner_->hasActiveFocus())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (owner_ && owner_->hasActiveFocus())
+                    ownerFocusChanged(true);
+            },
+            Qt::QueuedConnection);
 }
 
 void FocusCollection::setIndices(int remembered, int pending)

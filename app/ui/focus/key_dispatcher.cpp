@@ -116,7 +116,7 @@ QQuickItem *KeyDispatcher::traversalRoot() const
     return deps_.topPage ? deps_.topPage() : nullptr;
 }
 
-void KeyDispatcher::navigationStarts() { pageFocus_->navigated(opensByKeys()); }
+void KeyDispatcher::navigationStarts(bool back) { pageFocus_->navigated(opensByKeys(), back); }
 
 void KeyDispatcher::topPageMayHaveChanged() { pageFocus_->topMayHaveChanged(opensByKeys()); }
 
@@ -176,13 +176,6 @@ void KeyDispatcher::focusChanged()
             disconnect(pageFocusHidden_);
             return;
         }
-        // The focus fell from an item to the scope around it (Qt does so for
-        // an item that goes out of sight): once laid out, the page gives it
-        // on as for an item left hidden.
-        QQuickItem *before = lastPageFocus_;
-        if (before && before != focus && FocusNavigator::isWithinSubtree(before, focus) &&
-            !FocusNavigator::isCandidate(focus))
-            rescueAfterLayout(before);
         lastPageFocus_ = focus;
         watchPageFocus(focus);
         if (!topmostPopupItem())
@@ -258,10 +251,7 @@ void KeyDispatcher::rescueFocus(QQuickItem *lost)
         return;
     }
     QQuickItem *now = window_->activeFocusItem();
-    // Qt may hand the focus to the scope around the item that went: no
-    // item that takes the focus holds it there either.
-    const bool fellToScope = now && FocusNavigator::isWithinSubtree(lost, now) && !navigator_->focusedCandidate();
-    if (now && now != lost && now != window_->contentItem() && !fellToScope) {
+    if (now && now != lost && now != window_->contentItem()) {
         // Moved meanwhile: to an item that has gone out of sight too (its
         // own rescue waited behind this one), else nothing is left to do.
         if (now->isVisible()) {

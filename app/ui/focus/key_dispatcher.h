@@ -94,9 +94,9 @@ public:
     // Whether a page opening now opens focused: on a television, or by keys.
     bool opensByKeys() const { return deps_.formFactor == FormFactor::tv || keysLead_; }
     // The router is about to show another location (before the screens
-    // follow it), then the top page may have changed (after they did, and
-    // when a page is made).
-    void navigationStarts();
+    // follow it; `back` when its top page went), then the top page may have
+    // changed (after they did, and when a page is made).
+    void navigationStarts(bool back);
     void topPageMayHaveChanged();
     PageFocus *pageFocus() const { return pageFocus_; }
     // The item of the topmost open popup (a Qt Quick Controls Popup),

@@ -108,6 +108,21 @@ bool namesAnOpening(const QQuickItem *item)
     return false;
 }
 
+// Whether the page's own focus rests on an item that is to take it once
+// it can: one that takes the focus by arrows but is not shown yet, or a
+// list or grid without its rows yet.
+bool ownFocusOnItsWay(QQuickItem *page)
+{
+    QQuickItem *leaf = page;
+    for (int depth = 0; leaf && leaf->isFocusScope() && depth < 64; ++depth) {
+        QQuickItem *next = leaf->scopedFocusItem();
+        if (!next)
+            break;
+        leaf = next;
+    }
+    return leaf && leaf != page && (leaf->activeFocusOnTab() || leaf->property("collection").isValid());
+}
+
 // Whether `item` is a text field (a television's, read-only until
 // activated, still takes a keyboard's typing): a page that opens on one
 // takes the window's focus even from the rail, so that typing works.
@@ -156,12 +171,13 @@ void focusWithinPage(QQuickItem *target, QQuickItem *page)
 
 PageFocus::PageFocus(Deps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {}
 
-void PageFocus::navigated(bool byKeys)
+void PageFocus::navigated(bool byKeys, bool back)
 {
     const QQuickItem *focus = deps_.window ? deps_.window->activeFocusItem() : nullptr;
     next_ = Opening{.byKeys = byKeys,
                     .fromPage = focus && focus != deps_.window->contentItem() &&
-                                !(deps_.focusInRegion && deps_.focusInRegion())};
+                                !(deps_.focusInRegion && deps_.focusInRegion()),
+                    .back = back};
 }
 
 void PageFocus::topMayHaveChanged(bool byKeys)
@@ -171,12 +187,18 @@ void PageFocus::topMayHaveChanged(bool byKeys)
         return;
     finish();
     page_ = top;
+    // The page the router shows is not made yet: what the navigation found
+    // waits for it.
+    if (!top)
+        return;
     // What the last navigation found (the focus on a page or in the rail);
     // a page shown without one (the first) keeps the window's focus where
     // it goes.
     const Opening opening = next_.value_or(Opening{.byKeys = byKeys, .fromPage = false});
     next_.reset();
-    if (!top || !opening.byKeys)
+    // A page shown again as the page above it went keeps the focus it had,
+    // which comes back with it (the page stack's own).
+    if (!opening.byKeys || opening.back)
         return;
     pending_ = true;
     takesWindowFocus_ = opening.fromPage;
@@ -269,7 +291,7 @@ void PageFocus::attempt()
     // Once it stands, what it names may still be on its way (a list that
     // builds its rows after the frame that showed it): a few frames more.
     const bool stands = !deps_.stands || deps_.stands(page);
-    const bool names = !target && namesAnOpening(page);
+    const bool names = !target && (namesAnOpening(page) || ownFocusOnItsWay(page));
     if (!target && !stands && (c.content.empty() || names))
         return;
     if (names && stands && ++namedFrames_ <= kWaitFrames) {

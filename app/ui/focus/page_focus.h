@@ -6,7 +6,8 @@
 // bar with Back and the header's actions, `Nav.chrome`), else the first item
 // of the chrome. A page whose own focus already rests on an item that takes
 // it keeps it; one opened by a pointer opens with nothing focused, and its
-// first arrow goes to that same element (FocusNavigator). Opened from the
+// first arrow goes to that same element (FocusNavigator). A page shown
+// again as the page above it went keeps the focus it had. Opened from the
 // shell's rail, the page only sets its inner focus there: the rail keeps the
 // focus, and the arrow towards the page reaches that element; a page that
 // opens on a text field takes the focus from the rail, so that typing
@@ -61,8 +62,9 @@ public:
 
     // The router moved, the window's last input a key when `byKeys`: the
     // next page shown opens so, and takes the window's focus when the focus
-    // was on a page (or a popup over it) rather than in the rail.
-    void navigated(bool byKeys);
+    // was on a page (or a popup over it) rather than in the rail. `back`:
+    // the move took the top page away; the page shown again keeps its own.
+    void navigated(bool byKeys, bool back);
     // The top page may have changed (a navigation, a page made): a new one
     // opens as the last navigation said, or by keys when `byKeys` and none
     // did. The same page again changes nothing.
@@ -85,6 +87,7 @@ private:
     struct Opening {
         bool byKeys = false;
         bool fromPage = false;
+        bool back = false;
     };
 
     Deps deps_;

@@ -262,7 +262,7 @@ void UiServices::onNavigation()
     // Where the focus was as the router moved decides where the next page's
     // goes; the screens follow the move as the signal goes out.
     if (keys_)
-        keys_->navigationStarts();
+        keys_->navigationStarts(router_->lastMoveWasPop());
     emit navigationChanged();
     if (keys_)
         keys_->topPageMayHaveChanged();

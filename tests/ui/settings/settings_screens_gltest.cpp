@@ -710,7 +710,8 @@ TEST(PlaybackSettings, APreviewWithoutAWidthIs380Wide)
 }
 
 // On a desktop nothing is focused at first; the arrow from the rail enters
-// the page at its first item and walks on into the rows.
+// the page at its first row ("General", not Back above it) and walks on
+// into the rows and up to Back.
 TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
 {
     for (const char *language : {"system", "ar"}) {
@@ -724,6 +725,8 @@ TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
         UiProbe(ui.window()).item(QStringLiteral("desktopDestination7"))->forceActiveFocus(Qt::TabFocusReason);
         ui.settle();
         keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+        keys.send(QStringLiteral("Up"));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-home-bar-back"));
         keys.send(QStringLiteral("Down"));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
