@@ -101,6 +101,12 @@ void PlayerScreen::assembleParts()
     facts_.follow(p, &autoplayPart_);
     bars_.follow(&facts_, &panels_, clock);
     scope().own(connect(&bars_, &PlayerBarsPart::hideDue, this, &PlayerScreen::hideControls));
+    // Bars that stop taking keys for any reason (the playback ends, a
+    // prompt stands over them) hand a focus they hold to the video first.
+    scope().own(connect(&bars_, &PlayerBarsPart::takingKeysEnds, this, [this] {
+        if (focusOnControls())
+            emit focusRequested(QStringLiteral("player-video"));
+    }));
     shownItem_.follow(&facts_, &pieces_);
     controlsLayout_.follow(deps_.window.get(), &bars_, deps_.subtitleStyle);
     toasts_.follow(&facts_, &bars_, clock);
