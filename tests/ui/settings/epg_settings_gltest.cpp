@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace torvel {
 namespace epg_settings_test {
 namespace {
@@ -77,7 +79,15 @@ public:
         done->complete();
         return done;
     }
-    std::shared_ptr<SyncProgressFeed> watchProgress(qint64) override { return nullptr; }
+    // As the real one: a feed for each playlist.
+    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override
+    {
+        auto &feed = feeds[playlistId];
+        if (!feed)
+            feed = std::make_shared<SyncProgressFeed>(playlistId);
+        return feed;
+    }
+    std::map<qint64, std::shared_ptr<SyncProgressFeed>> feeds;
     void dispose() override {}
 };
 
@@ -357,7 +367,7 @@ TEST(GuideSettings, DownAndUpReachEveryControlInBothMirrorings)
 TEST(GuideSettings, OpenedByKeysTheFirstStepperHasTheFocusAndEveryItemIsReachedBothWays)
 {
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             UiHarness ui(epgAt(language, formFactor));
             const QList<qint64> ids = seedSources(ui, {{QStringLiteral("http://127.0.0.1/guide.xml"), -1440},

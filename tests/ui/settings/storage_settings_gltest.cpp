@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace torvel {
 namespace storage_settings_test {
 namespace {
@@ -89,7 +91,15 @@ public:
         jobs.push_back(makeCompleter());
         return jobs.back();
     }
-    std::shared_ptr<SyncProgressFeed> watchProgress(qint64) override { return nullptr; }
+    // As the real one: a feed for each playlist.
+    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override
+    {
+        auto &feed = feeds[playlistId];
+        if (!feed)
+            feed = std::make_shared<SyncProgressFeed>(playlistId);
+        return feed;
+    }
+    std::map<qint64, std::shared_ptr<SyncProgressFeed>> feeds;
     void dispose() override {}
 };
 
