@@ -167,8 +167,8 @@ inline FocusWalkResult walkFocus(UiHarness &ui, const FocusWalk &walk)
     std::function<void(const QString &)> from = [&](const QString &at) {
         walked.insert(at);
         result.reached << at;
-        for (const QString arrow :
-             {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Up"), QStringLiteral("Left")}) {
+        for (const char *name : {"Down", "Right", "Up", "Left"}) {
+            const QString arrow = QString::fromLatin1(name);
             press(arrow);
             const QString to = focus();
             if (to == at)
