@@ -376,7 +376,7 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
 TEST(BackupScreenWindow, AfterTheRightPasswordTheFocusIsOnMergeAndTheRestoreCardIsWalkedBothWays)
 {
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             BackupWindow w(formFactor, language);
             BackupScreenController &c = w.ctl();

@@ -218,7 +218,7 @@ TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWi
 TEST(HelpPage, OpenedByKeysTheDecoderButtonHasTheFocusAndTheQuestionsAreEnteredAtTheFirst)
 {
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const HelpLanguage &language : {kHelpPageLanguages[0], kHelpPageLanguages[2]}) {
+        for (const HelpLanguage &language : kHelpPageLanguages) {
             SCOPED_TRACE(std::string(language.code) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             HelpWorld world;
             UiHarnessOptions options = world.options(language.code, formFactor);

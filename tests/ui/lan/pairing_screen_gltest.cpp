@@ -416,7 +416,7 @@ TEST(PairingScreenWindow, NarrowAndWideArrangementsAndATelevisionsFirstFocus)
 TEST(PairingScreenWindow, OpenedByKeysTheMainButtonHasTheFocusAndEveryItemIsReachedBothWays)
 {
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             PairingWindow w(language, formFactor, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
                             QStringLiteral("/playlists/add"));

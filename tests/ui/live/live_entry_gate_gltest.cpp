@@ -180,7 +180,7 @@ TEST(LiveEntryGateScreen, TheSwitchOfferMakesThePlaylistActiveAndOpensLive)
 TEST(LiveEntryGateScreen, KeepCurrentPlaylistOpensThePlaylistsOnTheirFirstCard)
 {
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             GatePage page(language, 1280, formFactor);
             show(page, Shown::offer);

@@ -493,7 +493,7 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
 TEST(LiveTvScreenWindow, AfterTheFirstSyncLiveTvOpensOnTheChannelList)
 {
     for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (ff == FormFactor::tv ? " tv" : " desktop"));
             LiveWindow w(
                 {.language = language, .formFactor = ff, .location = QStringLiteral("/playlists/1/first-sync")});

@@ -389,7 +389,7 @@ TEST(SearchPage, ARouteSectionShowsItsChipAndSearchEverywhereBeforeResults)
 TEST(SearchPage, ChosenOnTheRailByKeysTheFieldHasTheFocusAndTypingSearches)
 {
     for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : " desktop"));
             SearchWindow w({.language = language, .formFactor = form, .location = QStringLiteral("/home")});
             const QString entry = QLatin1String(form == FormFactor::tv ? "tvDestination4" : "desktopDestination4");

@@ -306,7 +306,7 @@ bool pressUntil(UiHarness &ui, const QString &key, const QString &target, int mo
 TEST(ManageCategories, OpenedByKeysTheFirstRowHasTheFocusAndEveryItemIsReachedBothWays)
 {
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        for (const char *language : {"en", "ar"}) {
+        for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             UiHarness ui(categoriesAt(language, formFactor));
             const qint64 playlist = seedPlaylist(ui, "Home list", true);
