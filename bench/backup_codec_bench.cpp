@@ -4,6 +4,8 @@
 // inflating the payload of a full file, and how soon a decompression bomb
 // is stopped. Each reports the peak resident size it reached.
 
+#include "bench_scale.h"
+
 #include "backup/backup_codec.h"
 #include "parental/pin_hash.h"
 
@@ -20,6 +22,8 @@ using namespace torvel;
 namespace {
 
 constexpr int kExportIterations = 310'000;
+// Each playlist's M3U file (3 MiB; divided by the scale, bench_scale.h).
+const qsizetype kM3uBytes = qsizetype(bench::scaled(3 * 1024 * 1024));
 const QString kPassword = QStringLiteral("bench password");
 
 // Five M3U-file playlists of 3 MiB of entries each, and a catalog's worth of
@@ -34,7 +38,7 @@ const BackupData &dataSet()
             playlist.kind = PlaylistKind::m3uFile;
             playlist.name = QStringLiteral("Playlist %1").arg(p);
             QByteArray text = "#EXTM3U\n";
-            for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+            for (int i = 0; text.size() < kM3uBytes; ++i) {
                 text += QStringLiteral("#EXTINF:-1 tvg-id=\"ch%1.example\" tvg-logo=\"http://127.0.0.1/logo/%1.png\" "
                                        "group-title=\"Group %2\",Channel %1 \u00E9\n"
                                        "http://127.0.0.1:8080/live/user/pass/%1.ts\n")
@@ -42,7 +46,7 @@ const BackupData &dataSet()
                             .arg(i % 40)
                             .toUtf8();
             }
-            playlist.m3uFile = BackupM3uFile(QStringLiteral("list%1.m3u").arg(p), text.left(3 * 1024 * 1024));
+            playlist.m3uFile = BackupM3uFile(QStringLiteral("list%1.m3u").arg(p), text.left(kM3uBytes));
             for (int c = 0; c < 200; ++c) {
                 playlist.categories.append(BackupCategory(
                     {Section::live, QString::number(c), QStringLiteral("Category %1").arg(c), c, c % 7 == 0}));
@@ -98,7 +102,7 @@ void BM_BackupEncode(benchmark::State &state)
     state.counters["file_mb"] = double(size) / (1024.0 * 1024.0);
     reportPeak(state, before);
 }
-BENCHMARK(BM_BackupEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 // The key derivation alone at the export's count: its share of the
 // encrypted encode and decode.
@@ -109,7 +113,7 @@ void BM_BackupKdf310k(benchmark::State &state)
             test::runTask(derivePbkdf2Key(kPassword, QByteArray(16, 's'), kExportIterations), std::chrono::minutes(1)));
     }
 }
-BENCHMARK(BM_BackupKdf310k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupKdf310k)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 // Argument 0: plain; 1: encrypted under the export's iteration count.
 void BM_BackupDecode(benchmark::State &state)
@@ -122,13 +126,13 @@ void BM_BackupDecode(benchmark::State &state)
         benchmark::DoNotOptimize(test::runTask(decodeBackup(file, password), std::chrono::minutes(5)));
     reportPeak(state, before);
 }
-BENCHMARK(BM_BackupDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 // Inflating a 20 MiB gzip stream (a payload at the file limit: the M3U text
 // compresses, so use bytes that do not).
 void BM_BackupInflate20MiB(benchmark::State &state)
 {
-    QByteArray clear(20 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray clear(qsizetype(bench::scaled(20 * 1024 * 1024)), Qt::Uninitialized);
     std::mt19937 engine(3);
     for (char &c : clear)
         c = char(engine() % 64 + 32);
@@ -141,7 +145,7 @@ void BM_BackupInflate20MiB(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * clear.size());
     reportPeak(state, before);
 }
-BENCHMARK(BM_BackupInflate20MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackupInflate20MiB)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(5));
 
 // A sealed payload that would inflate to 1 GiB: the time until tooLarge.
 void BM_BackupBombToTooLarge(benchmark::State &state)
@@ -162,6 +166,6 @@ void BM_BackupBombToTooLarge(benchmark::State &state)
     state.counters["gzip_kb"] = double(bomb.size()) / 1024.0;
     reportPeak(state, before);
 }
-BENCHMARK(BM_BackupBombToTooLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackupBombToTooLarge)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(5));
 
 } // namespace

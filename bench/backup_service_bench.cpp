@@ -327,6 +327,11 @@ void BM_BackupSaveTwentyMiB(benchmark::State &state)
     }
     state.counters["ui_max_gap_ms"] = gap;
 }
-BENCHMARK(BM_BackupSaveTwentyMiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BackupSaveTwentyMiB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(torvel::bench::iterations(3))
+    ->UseRealTime();
 
 } // namespace

@@ -2,7 +2,10 @@
 // The generated guide of the guide benchmarks (fixed seed): 2,000 channels
 // "ch<n>.example", then 200 back-to-back programmes per channel from
 // 2026-12-10 00:00 +0100 (about 9 days), about 131 MB, written once per run
-// as a plain and a gzip file in the temporary folder.
+// as a plain and a gzip file in the temporary folder. TORVEL_BENCH_SCALE
+// divides the channels.
+
+#include "bench_scale.h"
 
 #include "data/value_support.h"
 #include "support/gzip_writer.h"
@@ -16,7 +19,7 @@
 
 namespace torvel::bench {
 
-constexpr int kChannels = 2000;
+inline const int kChannels = int(scaled(2000));
 constexpr int kPerChannel = 200;
 
 inline QByteArray xmltvTime(qint64 minutesFromStart)

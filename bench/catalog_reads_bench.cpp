@@ -4,6 +4,8 @@
 // it), and the re-run of a favorites watch after one write.
 // TORVEL_BENCH_ROWS overrides the 200,000 movies.
 
+#include "bench_scale.h"
+
 #include "data/catalog_reads.h"
 #include "data/user_reads.h"
 
@@ -20,12 +22,7 @@ using namespace torvel;
 
 namespace {
 
-qint64 rowCount()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
-    return ok && n > 0 ? n : 200'000;
-}
+qint64 rowCount() { return bench::benchRows(200'000); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -127,6 +124,9 @@ void BM_FavoritesWatchRerun(benchmark::State &state)
         state.counters["rerun_ms"] = seconds * 1000;
     }
 }
-BENCHMARK(BM_FavoritesWatchRerun)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FavoritesWatchRerun)
+    ->UseManualTime()
+    ->Iterations(torvel::bench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

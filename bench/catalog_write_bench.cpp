@@ -4,6 +4,8 @@
 // transaction in this process: the limit. Target: the worker reaches at least
 // 70% of the raw rate. TORVEL_BENCH_ROWS overrides the 1,000,000 rows.
 
+#include "bench_scale.h"
+
 #include "data/catalog_database.h"
 
 #include "support/run_task.h"
@@ -21,12 +23,7 @@ namespace {
 
 constexpr int kBatch = 2000;
 
-qint64 rowCount()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
-    return ok && n > 0 ? n : 1'000'000;
-}
+qint64 rowCount() { return bench::benchRows(1'000'000); }
 
 // The same rows for both paths: a typical live channel of an Xtream login.
 std::vector<ChannelsCompanion> makeBatch(qint64 first, qint64 count)

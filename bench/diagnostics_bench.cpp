@@ -97,7 +97,10 @@ void BM_DiagnosticsTextOfALargeInstallation(benchmark::State &state)
     state.counters["channels"] = double(kReportChannels / bench::scale());
     state.counters["categories"] = double(kReportCategories / bench::scale());
 }
-BENCHMARK(BM_DiagnosticsTextOfALargeInstallation)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DiagnosticsTextOfALargeInstallation)
+    ->Iterations(torvel::bench::iterations(10))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The UI thread's share alone: rendering and redacting a collected report.
 void BM_DiagnosticsRenderAndRedact(benchmark::State &state)
@@ -117,7 +120,10 @@ void BM_DiagnosticsRenderAndRedact(benchmark::State &state)
     bench::percentiles(state, times, "redact");
     state.counters["private_strings"] = double(report.privateStrings.size());
 }
-BENCHMARK(BM_DiagnosticsRenderAndRedact)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DiagnosticsRenderAndRedact)
+    ->Iterations(torvel::bench::iterations(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace torvel

@@ -6,6 +6,8 @@
 // TORVEL_BENCH_ROWS overrides the 100,000 channels (each in one of 500
 // categories).
 
+#include "bench_scale.h"
+
 #include "data/sections_dao.h"
 
 #include "support/run_task.h"
@@ -21,12 +23,7 @@ using namespace torvel;
 
 namespace {
 
-qint64 rowCount()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
-    return ok && n > 0 ? n : 100'000;
-}
+qint64 rowCount() { return bench::benchRows(100'000); }
 
 using Clock = std::chrono::steady_clock;
 

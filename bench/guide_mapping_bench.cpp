@@ -5,7 +5,9 @@
 // picker's search per keystroke (p50 and p99) for a common prefix and for a
 // query that no id or name holds, the frame times while 10 characters are
 // typed into the picker, and the mapping filter over every channel.
+// TORVEL_BENCH_SCALE divides the channels.
 
+#include "bench_scale.h"
 #include "ui_list_support.h"
 
 #include "data/catalog_database.h"
@@ -28,8 +30,8 @@
 namespace torvel {
 namespace {
 
-constexpr int kLiveChannels = 100'000;
-constexpr int kGuidePerSource = 10'000;
+const int kLiveChannels = int(bench::scaled(100'000));
+const int kGuidePerSource = int(bench::scaled(10'000));
 
 // Fills the database of `ui` (or a file of its own) and returns the playlist id.
 qint64 seedMappingCatalog(CatalogDatabase &db)
@@ -94,7 +96,7 @@ void BM_LoadMappingSnapshot(benchmark::State &state)
     }
     state.counters["live_channels"] = double(c.data->channels().size());
 }
-BENCHMARK(BM_LoadMappingSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadMappingSnapshot)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(5));
 
 // One keystroke's candidates, for each prefix of the query in turn.
 void searchPerKeystroke(benchmark::State &state, const QString &query)
@@ -114,10 +116,10 @@ void searchPerKeystroke(benchmark::State &state, const QString &query)
 }
 
 void BM_SearchCommonPrefix(benchmark::State &state) { searchPerKeystroke(state, QStringLiteral("channel 12")); }
-BENCHMARK(BM_SearchCommonPrefix)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchCommonPrefix)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 void BM_SearchWithoutSubstringHit(benchmark::State &state) { searchPerKeystroke(state, QStringLiteral("zqxwvk")); }
-BENCHMARK(BM_SearchWithoutSubstringHit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchWithoutSubstringHit)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 void BM_MappingFilter(benchmark::State &state)
 {
@@ -133,7 +135,7 @@ void BM_MappingFilter(benchmark::State &state)
     }
     bench::percentiles(state, ms, "filter");
 }
-BENCHMARK(BM_MappingFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MappingFilter)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 // The mapping screen in the application's window: its first paint from the
 // push, then the picker of the first row and 10 characters typed into it.

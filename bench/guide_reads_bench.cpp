@@ -4,6 +4,7 @@
 // database file, with no import running: the now/next of 200 channels, and
 // the programmes of 200 channels over 9 days (the TV guide grid).
 
+#include "bench_scale.h"
 #include "guide_db_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +56,7 @@ void BM_CurrentProgrammes(benchmark::State &state)
     state.counters["programmes_in_db"] = double(g.programmes);
     state.counters["pairs_per_call"] = double(found) / double(std::max(1, round));
 }
-BENCHMARK(BM_CurrentProgrammes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CurrentProgrammes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(torvel::bench::minTime(2));
 
 void BM_ProgrammesForChannels(benchmark::State &state)
 {
@@ -74,6 +75,6 @@ void BM_ProgrammesForChannels(benchmark::State &state)
     state.counters["channels"] = kKeys;
     state.counters["programmes_per_call"] = double(rows) / double(std::max(1, round));
 }
-BENCHMARK(BM_ProgrammesForChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ProgrammesForChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(torvel::bench::minTime(2));
 
 } // namespace

@@ -4,6 +4,8 @@
 // server error page; and a gzip-coded 64 MiB playlist, whole and streamed
 // (decoded by the client). Target: the client at 80 % of the plain reader or
 // more.
+#include "bench_scale.h"
+
 #include "frame/http/http_client.h"
 #include "frame/http/http_text.h"
 
@@ -26,8 +28,9 @@ using torvel::test::TestResponse;
 
 namespace {
 
-constexpr qsizetype kBody = 64 * 1024 * 1024;
-constexpr qint64 kLargeBody = qint64(1024) * 1024 * 1024;
+// Whole MiB, divided by the scale (bench_scale.h).
+const qsizetype kBody = qsizetype(bench::scaled(64)) * 1024 * 1024;
+const qint64 kLargeBody = bench::scaled(1024) * 1024 * 1024;
 constexpr qsizetype kPiece = 1024 * 1024;
 
 // A playlist of kBody bytes, as providers write them, and its gzip form.
@@ -56,7 +59,7 @@ TestHttpServer &server()
     static TestHttpServer *s = [] {
         auto *made = new TestHttpServer; // lives until the program ends
         made->route("/guide.xml", TestResponse::text(200, QByteArray(kBody, 'g')).inChunks(256 * 1024));
-        // 1 GiB made while it is sent, in pieces of 1 MiB.
+        // 1 GiB (scaled) made while it is sent, in pieces of 1 MiB.
         made->route("/large", [](const torvel::test::RecordedRequest &) {
             TestResponse r = TestResponse::text(200, {});
             auto sent = std::make_shared<qint64>(0);
@@ -168,10 +171,15 @@ static void BM_PlainNam1GiB(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kLargeBody);
 }
-BENCHMARK(BM_PlainNam1GiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainNam1GiB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(torvel::bench::iterations(3))
+    ->UseRealTime();
 
 static void BM_HttpStream1GiB(benchmark::State &state) { streamBench(state, "/large", kLargeBody); }
-BENCHMARK(BM_HttpStream1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HttpStream1GiB)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3))->UseRealTime();
 
 static void BM_HttpWholeBody1GiB(benchmark::State &state)
 {
@@ -184,7 +192,7 @@ static void BM_HttpWholeBody1GiB(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kLargeBody);
 }
-BENCHMARK(BM_HttpWholeBody1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HttpWholeBody1GiB)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3))->UseRealTime();
 
 static void BM_CleanErrorPage64KiB(benchmark::State &state)
 {

@@ -5,6 +5,8 @@
 // sixteen slow bodies taken in at once, and the rate limiter with a full
 // table of 4,096 keys, sweeps included.
 
+#include "bench_scale.h"
+
 #include "lan/lan_pairing_server.h"
 #include "lan/rate_limiter.h"
 
@@ -126,7 +128,7 @@ void BM_LanClaimRoundTrip(benchmark::State &state)
     }
     reportLatency(state, micros);
 }
-BENCHMARK(BM_LanClaimRoundTrip)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LanClaimRoundTrip)->Iterations(torvel::bench::iterations(400))->Unit(benchmark::kMicrosecond);
 
 // Status polls every 510 ms by the claiming phone (the limit, 120 a
 // minute, counts its claim and its export too) for 510 s of the session.
@@ -136,11 +138,20 @@ void BM_LanStatusRoundTrip(benchmark::State &state)
     test::LanTestClient client(server.port);
     client.send(server.claimRequest());
     const auto claimed = client.reply();
+    if (!claimed || claimed->status != 200) {
+        state.SkipWithError("claim failed");
+        return;
+    }
     const QByteArray sid = QByteArray::fromStdString(claimed->json()["sid"].get<std::string>());
+    const QByteArray exportBody = R"({"password":"bench-password"})";
     client.send(server.head("POST", "/api/backup/export",
-                            "content-type: application/json\r\nx-torvel-sid: " + sid + "\r\n", 2) +
-                "{}");
+                            "content-type: application/json\r\nx-torvel-sid: " + sid + "\r\n", exportBody.size()) +
+                exportBody);
     const auto accepted = client.reply();
+    if (!accepted || !accepted->json().contains("id")) {
+        state.SkipWithError("the export was not accepted");
+        return;
+    }
     const QByteArray id = QByteArray::fromStdString(accepted->json()["id"].get<std::string>());
     const QByteArray poll = server.head("GET", "/api/status/" + id, "x-torvel-sid: " + sid + "\r\n", -1);
     std::vector<double> micros;
@@ -156,7 +167,7 @@ void BM_LanStatusRoundTrip(benchmark::State &state)
     }
     reportLatency(state, micros);
 }
-BENCHMARK(BM_LanStatusRoundTrip)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LanStatusRoundTrip)->Iterations(torvel::bench::iterations(1000))->Unit(benchmark::kMicrosecond);
 
 QByteArray claimedSid(BenchServer &server)
 {
@@ -192,7 +203,7 @@ void BM_LanImportTakenIn(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LanImportTakenIn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanImportTakenIn)->Iterations(torvel::bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 // A 20 MiB import made of many small objects, the shape of a large backup's
 // data (it lacks the rest of a header, so it is refused once read): the
@@ -238,7 +249,7 @@ void BM_LanImportWindowHold(benchmark::State &state)
     }
     state.counters["longest_hold_ms"] = worstMs;
 }
-BENCHMARK(BM_LanImportWindowHold)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanImportWindowHold)->Iterations(torvel::bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 // A chunked upload that goes on past 20 MiB: cut once the limit passes.
 void BM_LanOversizeChunkedCut(benchmark::State &state)
@@ -271,7 +282,7 @@ void BM_LanOversizeChunkedCut(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LanOversizeChunkedCut)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanOversizeChunkedCut)->Iterations(torvel::bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 // Sixteen phones send a 1,000-byte claim each in 50 pieces, interleaved,
 // all sixteen in progress at once (the most the server takes).
@@ -312,7 +323,7 @@ void BM_LanSixteenSlowBodies(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LanSixteenSlowBodies)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanSixteenSlowBodies)->Iterations(torvel::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 // tryAcquire with a full table of 4,096 keys; every 4,096th call comes a
 // window later and sweeps the whole table.
@@ -354,6 +365,6 @@ void BM_RateLimiterSweep(benchmark::State &state)
         benchmark::DoNotOptimize(limiter.tryAcquire(QStringLiteral("new")));
     }
 }
-BENCHMARK(BM_RateLimiterSweep)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RateLimiterSweep)->Iterations(torvel::bench::iterations(20))->Unit(benchmark::kMicrosecond);
 
 } // namespace

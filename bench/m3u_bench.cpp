@@ -10,6 +10,7 @@
 // the same bytes (scripts/bench-m3u does).
 
 #include "bench_rss.h"
+#include "bench_scale.h"
 #include "sources/m3u_parser.h"
 #include "support/run_task.h"
 #include "sync/m3u_import.h"
@@ -139,7 +140,11 @@ static void BM_M3uDecodeParseClassify(benchmark::State &state)
     state.counters["best_cpu_s"] = bestCpu;
     state.counters["rss_growth_MB"] = double(growthKb) / 1024;
 }
-BENCHMARK(BM_M3uDecodeParseClassify)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_M3uDecodeParseClassify)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(torvel::bench::iterations(3));
 
 namespace {
 
@@ -204,7 +209,10 @@ static void BM_M3uGzipDecodeParseClassify(benchmark::State &state)
 {
     readGzipStream(state, playlist(int(state.range(0))));
 }
-BENCHMARK(BM_M3uGzipDecodeParseClassify)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_M3uGzipDecodeParseClassify)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(torvel::bench::iterations(3));
 
 // A playlist that compresses extremely well (one entry repeated): a small
 // download that decompresses to range(0) MB of text.
@@ -333,7 +341,7 @@ static void BM_M3uDecodeAndSplit(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_M3uDecodeAndSplit)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_M3uDecodeAndSplit)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 // The catalog import of the generated playlist from a stored file into a
 // database on disk: reading, the three sections written in batches and
@@ -372,4 +380,8 @@ static void BM_M3uImportFromFile(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     state.counters["rss_growth_MB"] = double(growthKb) / 1024;
 }
-BENCHMARK(BM_M3uImportFromFile)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_M3uImportFromFile)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(torvel::bench::iterations(3));

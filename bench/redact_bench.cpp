@@ -36,3 +36,21 @@ static void BM_RedactJsonReply(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * reply.size() * 2);
 }
 BENCHMARK(BM_RedactJsonReply)->Unit(benchmark::kMillisecond);
+
+// Masking a known secret on a line of near misses: 1 MB made of a
+// 13,000-character secret's first 12,999 characters, again and again. The
+// secret repeats a short block, so that it matches almost to its end at
+// every tenth place of the line.
+static void BM_MaskNearMissLine(benchmark::State &state)
+{
+    const QString prefix = QStringLiteral("p/ss@w0rd:").repeated(1300).left(12999);
+    const QString secret = prefix + QStringLiteral("!");
+    QString line;
+    while (line.size() < 1'000'000)
+        line += prefix;
+    const torvel::SecretForms forms(secret);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(forms.masked(line));
+    state.SetBytesProcessed(state.iterations() * line.size() * 2);
+}
+BENCHMARK(BM_MaskNearMissLine)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,6 @@
 // Time from process start to the root window's first frame.
+#include "bench_scale.h"
+
 #include "support/build_folder.h"
 
 #include <QProcess>
@@ -20,4 +22,4 @@ static void BM_StartToFirstFrame(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(5));

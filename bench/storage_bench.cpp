@@ -4,6 +4,8 @@
 // run on the pool, so the window keeps drawing). Run the second under Xvfb
 // with QT_QPA_PLATFORM=xcb for rendered frames.
 
+#include "bench_scale.h"
+
 #include "frame/images/art_image_provider.h"
 #include "frame/images/image_cache.h"
 #include "ui/settings/storage_usage.h"
@@ -126,7 +128,10 @@ void BM_FramesWhileClearingImages(benchmark::State &state)
     bench::percentiles(state, clears, "clear");
     state.counters["files"] = kFiles;
 }
-BENCHMARK(BM_FramesWhileClearingImages)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramesWhileClearingImages)
+    ->Iterations(torvel::bench::iterations(5))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace torvel

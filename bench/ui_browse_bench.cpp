@@ -19,6 +19,7 @@
 #include "frame/images/image_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
+#include "ui/library/browse_controller.h"
 
 #include "support/run_task.h"
 #include "support/test_http_server.h"
@@ -89,7 +90,7 @@ struct BrowsePage {
         const bool shown = test::waitUntil(
             [&] {
                 QQuickItem *body = test::UiProbe(ui.window()).item(QStringLiteral("movies-body"));
-                return body && body->property("content").toString() == QLatin1String("grid");
+                return body && body->property("content").toInt() == int(BrowseController::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)

@@ -1,9 +1,9 @@
 // The categories screen in a real window (run under Xvfb with
 // QT_QPA_PLATFORM=xcb for rendered frames) on a desktop over a real database
-// file of 2,000 live categories, once as the first page opened and once
-// after Live TV was opened (its page stays in its branch, covered): a move
-// with a row's Move up, a hide and a lock chosen in the row's actions, five
-// times each. Each reports the longest stall of the event loop (the longest the window could
+// file of 2,000 live categories (TORVEL_BENCH_SCALE divides them), once as
+// the first page opened and once after Live TV was opened (its page stays in
+// its branch, covered): a move with a row's Move up, a hide and a lock chosen
+// in the row's actions, five times each. Each reports the longest stall of the event loop (the longest the window could
 // not draw a frame) from the action until its change is shown and every
 // watch has answered, and that time itself. While it measures, the bench
 // looks for its items by name only (no walk of the whole window, which
@@ -36,7 +36,7 @@
 namespace torvel {
 namespace {
 
-constexpr int kCategoryCount = 2000;
+const int kCategoryCount = int(bench::scaled(2000));
 
 // The longest gap between turns of a 2 ms timer: how long the event loop
 // (and so every frame) was held up.

@@ -1,9 +1,10 @@
 // The categories screen in a real window (run under Xvfb with
 // QT_QPA_PLATFORM=xcb for rendered frames) on a television over a real
-// database file of 2,000 live categories: the first paint of "/categories",
-// then the first category held in move mode and Down held through the whole
-// list (the time between frames), and the order writes that placing it makes
-// (one write: each row whose place changed is written once).
+// database file of 2,000 live categories (TORVEL_BENCH_SCALE divides them):
+// the first paint of "/categories", then the first category held in move
+// mode and Down held through the whole list (the time between frames), and
+// the order writes that placing it makes (one write: each row whose place
+// changed is written once).
 
 #include "category_bench_seed.h"
 #include "ui_list_support.h"
@@ -19,7 +20,7 @@
 namespace torvel {
 namespace {
 
-constexpr int kCategoryCount = 2000;
+const int kCategoryCount = int(bench::scaled(2000));
 
 struct CategoryMovePage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/settings")}};

@@ -9,7 +9,8 @@
 // stored episodes and whose second one season of 500: the push to the first
 // frame showing its episodes, the frame gaps while Down is held through a
 // 99-row season of the wide list, and while the narrow page (719 wide)
-// scrolls through its 500 cards.
+// scrolls through its 500 cards. TORVEL_BENCH_SCALE divides the movies, the
+// series and the second one's episodes.
 
 #include "bench_rss.h"
 #include "ui_list_support.h"
@@ -28,12 +29,10 @@
 namespace torvel {
 namespace {
 
-qint64 detailsRows()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
-    return ok && n > 0 ? n : 200'000;
-}
+qint64 detailsRows() { return bench::benchRows(200'000); }
+
+// The episodes of the second series' one season.
+const qint64 kLongSeason = bench::scaled(500);
 
 struct DetailsBenchPage {
     test::UiHarness ui{{.location = QStringLiteral("/about")}};
@@ -141,18 +140,19 @@ struct SeriesBenchPage {
                             "(?, 'series', 1, 1)"),
              {id});
         exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT "
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT "
                            "INTO series (playlist_id, key, name, name_norm, rating, year, plot, gen) SELECT ?, 'u:' || "
                            "i, 'Series ' || i, 'series ' || i, i % 10, 1950 + i % 70, 'A plot.', 1 FROM n"),
-            {id});
-        // Series 1: 20 seasons of 99 episodes; series 2: one season of 500.
+            {std::max<qint64>(2, bench::scaled(20'000)), id});
+        // Series 1: 20 seasons of 99 episodes; series 2: one season of 500
+        // (divided by the scale).
         exec(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 20) INSERT INTO "
                             "seasons (playlist_id, series_key, number, episode_count, fetched_at) SELECT ?, 'u:1', i, "
                             "99, 1765000000000000 FROM s"),
              {id});
         exec(QStringLiteral("INSERT INTO seasons (playlist_id, series_key, number, episode_count, fetched_at) VALUES "
-                            "(?, 'u:2', 1, 500, 1765000000000000)"),
-             {id});
+                            "(?, 'u:2', 1, ?, 1765000000000000)"),
+             {id, kLongSeason});
         exec(QStringLiteral(
                  "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 20), e(j) AS (SELECT 1 "
                  "UNION ALL SELECT j + 1 FROM e WHERE j < 99) INSERT INTO episodes (playlist_id, series_key, key, "
@@ -160,11 +160,11 @@ struct SeriesBenchPage {
                  "'-' || j, i, j, 'Episode ' || j, 'http://127.0.0.1:9/e.mp4', '{}', 2700, 'The keepers wait.', 0 "
                  "FROM s, e"),
              {id});
-        exec(QStringLiteral("WITH RECURSIVE e(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < 500) INSERT "
+        exec(QStringLiteral("WITH RECURSIVE e(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < ?) INSERT "
                             "INTO episodes (playlist_id, series_key, key, season, episode, title, url, headers_json, "
                             "duration_sec, plot, drm) SELECT ?, 'u:2', 'u:f' || j, 1, j, 'Episode ' || j, "
                             "'http://127.0.0.1:9/e.mp4', '{}', 2700, 'The keepers wait.', 0 FROM e"),
-             {id});
+             {kLongSeason, id});
         test::runTask(playlists.setActivePlaylist(id));
         ui.settle();
         seeded = true;

@@ -1,10 +1,11 @@
 // The favorites page in a real window (run under Xvfb with QT_QPA_PLATFORM=xcb
 // for rendered frames) on a television over a real database file of 200,000
 // movies, 100,000 channels and 1,000 series with 1,000 favorites of each
-// kind: the first paint of "/favorites?tab=movie", the time between frames
-// while Down is held through the movies' grid, the resident memory after
-// the first paint and after the hold, and how long the three watches take
-// to deliver again after one section's generation flip.
+// kind (TORVEL_BENCH_SCALE divides them): the first paint of
+// "/favorites?tab=movie", the time between frames while Down is held through
+// the movies' grid, the resident memory after the first paint and after the
+// hold, and how long the three watches take to deliver again after one
+// section's generation flip.
 
 #include "bench_rss.h"
 #include "ui_list_support.h"
@@ -13,6 +14,7 @@
 #include "data/read_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
+#include "ui/library/favorites_controller.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"
@@ -22,6 +24,9 @@
 
 namespace torvel {
 namespace {
+
+// The series and the favorites of each kind.
+const qint64 kFavorites = bench::scaled(1000);
 
 struct FavoritesBenchPage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/favorites?tab=movie")}};
@@ -50,33 +55,33 @@ struct FavoritesBenchPage {
         exec(QStringLiteral("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
                             "(?, 'movie', 1, 1), (?, 'live', 1, 1), (?, 'series', 1, 1)"),
              {id, id, id});
-        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) INSERT "
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT "
                             "INTO movies (playlist_id, key, name, name_norm, rating, year, added_at, gen) SELECT ?, "
                             "'x:m' || i, 'Movie ' || i, 'movie ' || i, i % 10, 1950 + i % 70, i, 1 FROM n"),
-             {id});
-        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) INSERT "
+             {bench::scaled(200'000), id});
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT "
                             "INTO channels (playlist_id, key, name, name_norm, number, url, gen) SELECT ?, 'x:c' || i, "
                             "'Channel ' || i, 'channel ' || i, i, 'http://127.0.0.1:9/' || i || '.ts', 1 FROM n"),
-             {id});
-        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT "
+             {bench::scaled(100'000), id});
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT "
                             "INTO series (playlist_id, key, name, name_norm, rating, year, added_at, gen) SELECT ?, "
                             "'x:s' || i, 'Show ' || i, 'show ' || i, 7, 2000 + i % 20, i, 1 FROM n"),
-             {id});
+             {kFavorites, id});
         // Favorites spread over the catalogs, one added each minute.
         exec(QStringLiteral(
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO favorites "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO favorites "
                  "(playlist_id, type, item_key, name, image, added_at) SELECT ?, 'movie', 'x:m' || (i * 199), "
                  "'Movie ' || (i * 199), NULL, 1765000000000000 - i * 60000000 FROM n UNION ALL SELECT ?, 'live', "
                  "'x:c' || (i * 97), 'Channel ' || (i * 97), NULL, 1765000000000000 - i * 60000000 FROM n UNION ALL "
                  "SELECT ?, 'series', 'x:s' || i, 'Show ' || i, NULL, 1765000000000000 - i * 60000000 FROM n"),
-             {id, id, id});
+             {kFavorites, id, id, id});
         QElapsedTimer clock;
         clock.start();
         test::runTask(playlists.setActivePlaylist(id));
         const bool shown = test::waitUntil(
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("favorites-page"));
-                return page && page->property("content").toString() == QLatin1String("grid");
+                return page && page->property("content").toInt() == int(FavoritesController::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)
@@ -114,7 +119,7 @@ void BM_FavoritesFirstPaintHeldDownAndSectionFlip(benchmark::State &state)
 
     bench::FrameGaps frames(page.ui.window());
     const int columns = page.grid->property("columns").toInt();
-    const int presses = 1000 / std::max(1, columns);
+    const int presses = int(kFavorites) / std::max(1, columns);
     page.down(false);
     for (auto _ : state) {
         for (int i = 0; i < presses; ++i) {

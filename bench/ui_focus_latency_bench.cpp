@@ -3,6 +3,7 @@
 // event), and from focusListItem of a row 2,000 rows away to its focus (a
 // jump, the frame that builds it, then the focus).
 
+#include "bench_scale.h"
 #include "ui_list_support.h"
 
 #include "support/run_task.h"
@@ -29,7 +30,7 @@ void BM_KeyToFocus(benchmark::State &state)
     }
     bench::percentiles(state, ms, "key_focus");
 }
-BENCHMARK(BM_KeyToFocus)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeyToFocus)->Iterations(torvel::bench::iterations(300))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FarItemToFocus(benchmark::State &state)
 {
@@ -53,7 +54,7 @@ void BM_FarItemToFocus(benchmark::State &state)
     }
     bench::percentiles(state, ms, "far_focus");
 }
-BENCHMARK(BM_FarItemToFocus)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FarItemToFocus)->Iterations(torvel::bench::iterations(50))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace torvel

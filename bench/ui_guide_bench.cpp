@@ -4,7 +4,8 @@
 // first paint (the window made to its first rows drawn with programmes);
 // Right held through 12 hours of guide (the time between frames, and from
 // each window move to its cells drawn); Down held through the 2,000 rows
-// (frames, queries, keys per query); the resident memory after each. Then
+// (frames, queries, keys per query; TORVEL_BENCH_SCALE divides the rows held
+// through); the resident memory after each. Then
 // the first paint of the whole "/live/guide" page over a catalog file of
 // 100,000 channels (the first 2,000 with the bench guide), from the push to
 // its first rows drawn with programmes, its rows read in pages
@@ -197,7 +198,8 @@ void BM_GuideGridDownHeld(benchmark::State &state)
         const qint64 keysBefore = b.reader->keysAsked;
         FrameLog frames(b.ui.window());
         int presses = 0;
-        while (b.model->focusRow() < bench::SeededGuide::channels - 1 && presses < 5'000) {
+        const int rows = int(bench::scaled(bench::SeededGuide::channels));
+        while (b.model->focusRow() < rows - 1 && presses < 5'000) {
             b.press(Qt::Key_Down);
             ++presses;
             b.ui.settle();

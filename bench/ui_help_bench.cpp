@@ -5,6 +5,7 @@
 // collected from the real stores, rendered, redacted and drawn), a fresh
 // report on every visit. Run under Xvfb with QT_QPA_PLATFORM=xcb.
 
+#include "bench_scale.h"
 #include "report_catalog.h"
 #include "ui_list_support.h"
 
@@ -90,7 +91,10 @@ void BM_OpenHelpUntilTheReportShows(benchmark::State &state)
     bench::percentiles(state, jobs, "open_to_report");
     state.counters["shown"] = shown;
 }
-BENCHMARK(BM_OpenHelpUntilTheReportShows)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenHelpUntilTheReportShows)
+    ->Iterations(torvel::bench::iterations(10))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace torvel

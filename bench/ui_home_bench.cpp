@@ -10,6 +10,7 @@
 
 #include "bench_artwork.h"
 #include "bench_rss.h"
+#include "bench_scale.h"
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
@@ -32,6 +33,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
+
+#include <algorithm>
 
 namespace torvel {
 namespace {
@@ -68,6 +71,15 @@ QList<HomeHeroItem> homeBenchHeroItems(const test::TestHttpServer &server)
     return heroItemsFrom(movies, series);
 }
 
+// Whether a picture under `item` is still loading (Image.Loading).
+bool imageLoading(const QQuickItem *item)
+{
+    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [](const QQuickItem *child) { return imageLoading(child); });
+}
+
 void BM_HeroAutoplayFrames(benchmark::State &state)
 {
     test::TestHttpServer server;
@@ -86,8 +98,12 @@ void BM_HeroAutoplayFrames(benchmark::State &state)
         return;
     }
     sample->setProperty("items", HeroCarousel::itemsValue(homeBenchHeroItems(server)));
-    // The pictures load before the frames are counted.
-    test::waitUntil([&] { return server.requestCount() >= 9; }, std::chrono::seconds(30));
+    // The pictures load before the frames are counted: those of the items
+    // the hero has made (its pages are made as they come into view).
+    if (!test::waitUntil([&] { return server.requestCount() > 0 && !imageLoading(hero); }, std::chrono::seconds(30))) {
+        state.SkipWithError("the hero's pictures did not load");
+        return;
+    }
     ui.settle();
 
     std::vector<double> gaps;
@@ -113,7 +129,10 @@ void BM_HeroAutoplayFrames(benchmark::State &state)
     state.counters["frames"] = double(gaps.size());
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_HeroAutoplayFrames)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeroAutoplayFrames)
+    ->Iterations(torvel::bench::iterations(30))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 struct HomeBenchPage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/home")}};
@@ -241,7 +260,10 @@ void BM_HomeFirstPaintAndHeldKeys(benchmark::State &state)
     state.counters["key_moves"] = moves;
     state.counters["rss_after_keys_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 }
-BENCHMARK(BM_HomeFirstPaintAndHeldKeys)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HomeFirstPaintAndHeldKeys)
+    ->Iterations(torvel::bench::iterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace torvel

@@ -3,6 +3,7 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for rendered frames. Reports the
 // percentiles of the time between frames and the cells the list made.
 
+#include "bench_scale.h"
 #include "ui_list_support.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ void BM_HeldDownFrames(benchmark::State &state)
     state.counters["cells_made"] = l.sample->property("cellsMade").toInt() - madeBefore;
     state.counters["cells_built"] = l.list->builtCount();
 }
-BENCHMARK(BM_HeldDownFrames)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeldDownFrames)->Iterations(torvel::bench::iterations(300))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace torvel

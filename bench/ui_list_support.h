@@ -3,6 +3,7 @@
 // with a 100,000-row vertical list focused at its first row, percentiles of
 // a series of durations, and the gaps between a window's frames.
 
+#include "bench_scale.h"
 #include "ui/focus/focus_collection.h"
 
 #include "support/run_task.h"
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace torvel::bench {
-
-// The environment variable `name` when it is a positive number, else `fallback`.
-inline qint64 benchCount(const char *name, qint64 fallback)
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable(name).toLongLong(&ok);
-    return ok && n > 0 ? n : fallback;
-}
-
-// TORVEL_BENCH_ROWS when it is a positive number, else `fallback`.
-inline qint64 benchRows(qint64 fallback) { return benchCount("TORVEL_BENCH_ROWS", fallback); }
 
 // Asks the window for a frame and waits until it has been shown. The render
 // thread's signal is queued to a receiver of this call's own: a call still

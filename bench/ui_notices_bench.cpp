@@ -2,8 +2,10 @@
 // Qt entry to its first paragraph on screen (the text read from the
 // resources on the pool, split, listed and drawn), and the time between
 // frames while Down walks Qt's whole text, paragraph by paragraph (held:
-// auto-repeats). Run under Xvfb with QT_QPA_PLATFORM=xcb.
+// auto-repeats; TORVEL_BENCH_SCALE divides the walk). Run under Xvfb with
+// QT_QPA_PLATFORM=xcb.
 
+#include "bench_scale.h"
 #include "ui_list_support.h"
 
 #include "ui/focus/focus_collection.h"
@@ -74,7 +76,10 @@ void BM_SelectToQtsFirstParagraph(benchmark::State &state)
     }
     bench::percentiles(state, ms, "select_to_paragraph");
 }
-BENCHMARK(BM_SelectToQtsFirstParagraph)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectToQtsFirstParagraph)
+    ->Iterations(torvel::bench::iterations(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ScrollThroughQtsText(benchmark::State &state)
 {
@@ -89,9 +94,11 @@ void BM_ScrollThroughQtsText(benchmark::State &state)
     text->focusListItem(0);
     w.ui.settle();
     const int paragraphs = text->itemCount();
+    // Down to the last paragraph; TORVEL_BENCH_SCALE divides the presses.
+    const int presses = int(bench::scaled(paragraphs - 1));
     bench::FrameGaps gaps(w.ui.window());
     for (auto _ : state) {
-        for (int i = 1; i < paragraphs; ++i) {
+        for (int i = 0; i < presses; ++i) {
             w.press(Qt::Key_Down, true);
             bench::waitForNextFrame(w.ui.window());
         }

@@ -3,6 +3,7 @@
 // the process holds then; and the memory the page holds over 100,000.
 
 #include "bench_rss.h"
+#include "bench_scale.h"
 #include "live_screen_support.h"
 #include "support/ui_probe.h"
 
@@ -36,7 +37,10 @@ void BM_StartToFirstLiveFrame(benchmark::State &state)
         state.counters["peak_rss_kb"] = double(bench::statusKb("VmHWM:"));
     }
 }
-BENCHMARK(BM_StartToFirstLiveFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstLiveFrame)
+    ->Iterations(torvel::bench::iterations(5))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The memory the live page holds at rest over a list of 100,000 channels:
 // the resident set once its first row shows and it has settled, less the

@@ -1,6 +1,7 @@
 // The SHA-256 of a downloaded update file (300 MiB, the largest the signed
 // manifest allows) computed on the pool, as the downloader does: its speed,
 // and the longest gap of the UI thread's event loop while it runs.
+#include "bench_scale.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "update/update_downloader.h"
@@ -50,4 +51,7 @@ static void BM_UpdateFileSha256OnPool(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["longest_ui_gap_ms"] = static_cast<double>(longestGapUs) / 1000.0;
 }
-BENCHMARK(BM_UpdateFileSha256OnPool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UpdateFileSha256OnPool)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(torvel::bench::iterations(3))
+    ->UseRealTime();

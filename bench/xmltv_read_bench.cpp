@@ -6,6 +6,7 @@
 
 #include "bench_guide.h"
 #include "bench_rss.h"
+#include "bench_scale.h"
 #include "guide/xmltv_reader.h"
 #include "support/run_task.h"
 
@@ -64,7 +65,7 @@ static void BM_XmltvChannels(benchmark::State &state)
     }
     report(state, growthKb); // pass 1 reads only the head: MB/s over the whole file
 }
-BENCHMARK(BM_XmltvChannels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmltvChannels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));
 
 // Arguments: channels wanted, gzip.
 static void BM_XmltvProgrammes(benchmark::State &state)
@@ -94,7 +95,7 @@ BENCHMARK(BM_XmltvProgrammes)
     ->Args({kChannels, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(torvel::bench::iterations(3));
 
 // The yardstick: libxml2's streaming reader over the plain file, doing nothing.
 static void BM_LibxmlReaderBare(benchmark::State &state)
@@ -110,4 +111,4 @@ static void BM_LibxmlReaderBare(benchmark::State &state)
     }
     report(state, 0);
 }
-BENCHMARK(BM_LibxmlReaderBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibxmlReaderBare)->Unit(benchmark::kMillisecond)->Iterations(torvel::bench::iterations(3));

@@ -6,7 +6,8 @@
 // programmes each around the same window (1,000,000 programmes). Plain and
 // gzip. Reports the programmes kept, MB/s (wall time) and the growth of the
 // resident set during the pass (peak minus the level before it): it follows
-// what is kept, not the size of the file.
+// what is kept, not the size of the file. TORVEL_BENCH_SCALE divides the
+// channels.
 
 #include "bench_guide.h"
 #include "bench_rss.h"
@@ -25,7 +26,9 @@ using bench::xmltvTime;
 
 namespace {
 
-constexpr int kWindowChannels = 2000;
+// The channels (divided by the scale: a guide of fewer programmes a channel
+// would lie out of the window, and compress beyond what the reader accepts).
+const int kWindowChannels = int(bench::scaled(2000));
 constexpr qint64 kLength = 115;                        // minutes
 constexpr qint64 kNowMicros = 1'797'206'400'000'000LL; // 2026-12-14 00:00 UTC
 
@@ -76,7 +79,7 @@ XmltvProgrammeFilter everyChannel()
 // Arguments: programmes per channel, gzip.
 static void BM_XmltvLargeGuideSmallWindow(benchmark::State &state)
 {
-    const Guide &guide = guideOf(int(state.range(0) / bench::scale()));
+    const Guide &guide = guideOf(int(state.range(0)));
     const QString path = state.range(1) ? guide.gz : guide.plain;
     qint64 growthKb = 0;
     qsizetype kept = 0;
@@ -96,7 +99,7 @@ static void BM_XmltvLargeGuideSmallWindow(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * guide.plainSize);
     state.counters["guide_MB"] = double(guide.plainSize) / (1024 * 1024);
-    state.counters["programmes"] = double(kWindowChannels) * double(state.range(0) / bench::scale());
+    state.counters["programmes"] = double(kWindowChannels) * double(state.range(0));
     state.counters["kept"] = double(kept);
     state.counters["rss_growth_MB"] = double(growthKb) / 1024;
 }

@@ -2,7 +2,17 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The tests take every processor; the compiles as many as the memory holds.
 jobs="$(nproc)"
+# The largest resident sizes of the compiles, in MiB, heaviest first, measured
+# with scripts/compile-peaks (again when the library's files or batches
+# change) with a tenth more: each heavy compile of which a build has one (the
+# batch of the library's QML type registrations, ...), then the heaviest of
+# every other compile and link; in the plain build and in the sanitizer build
+# (plain: 3,941 and 2,483 MiB, then 1,863 for a batch and 1,939 for a link;
+# sanitizer: 5,157 and 3,627, then 2,409).
+compile_peaks=(4350 2750 2150)
+compile_peaks_sanitize=(5700 4000 2700)
 # ccache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
@@ -20,10 +30,29 @@ configure_dir() {
   fi
 }
 
-# configure_build DIR [cmake options...]: configures DIR, then builds all of it.
+# compile_jobs PEAK_MIB...: sets compile_jobs to as many compiles as the
+# processors and the memory available now allow (scripts/compile-jobs) and
+# prints the figure and why. TORVEL_COMPILE_JOBS, when set, is taken as it is.
+compile_jobs() {
+  local answer
+  if [[ -n "${TORVEL_COMPILE_JOBS:-}" ]]; then
+    compile_jobs="$TORVEL_COMPILE_JOBS"
+    echo "compile jobs: $compile_jobs, as TORVEL_COMPILE_JOBS says"
+    return 0
+  fi
+  answer="$("$root/scripts/compile-jobs" "$@")" || return 1
+  compile_jobs="$(head -n 1 <<<"$answer")"
+  tail -n +2 <<<"$answer"
+}
+
+# configure_build DIR [cmake options...]: configures DIR, then builds all of
+# it with as many compiles at once as the memory allows.
 configure_build() {
+  local peaks=("${compile_peaks[@]}")
+  [[ " $* " == *" -DTORVEL_SANITIZE=ON "* ]] && peaks=("${compile_peaks_sanitize[@]}")
   configure_dir "$@" || return 1
-  cmake --build "$1" -j "$jobs"
+  compile_jobs "${peaks[@]}" || return 1
+  cmake --build "$1" -j "$compile_jobs"
 }
 
 # The Xvfb servers started here, stopped when the shell exits (also on an

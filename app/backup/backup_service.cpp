@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUuid>
 
 #include <atomic>
@@ -49,6 +50,30 @@ RestoreSummary summaryOf(RestoreMode mode, const RestoreCounts &counts, std::opt
                           counts.settingsRestored,
                           counts.parentalRestored,
                           std::move(snapshotId)};
+}
+
+// The snapshot's data with the content of every playlist file it left out
+// that was kept beside it (uid → path).
+BackupData withReplacedFiles(const BackupData &data, const QHash<QString, QString> &kept)
+{
+    if (kept.isEmpty())
+        return data;
+    BackupData::Data filled = data.data();
+    for (BackupPlaylist &playlist : filled.playlists) {
+        const auto file = kept.constFind(playlist->uid);
+        if (playlist->m3uFile || playlist->kind != PlaylistKind::m3uFile || file == kept.constEnd())
+            continue;
+        QFile f(*file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot open a kept playlist file");
+        QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw std::runtime_error("cannot read a kept playlist file");
+        BackupPlaylist::Data p = playlist.data();
+        p.m3uFile = BackupM3uFile(playlist->uid + QStringLiteral(".m3u"), std::move(bytes));
+        playlist = BackupPlaylist(std::move(p));
+    }
+    return BackupData(std::move(filled));
 }
 
 template <typename T>
@@ -301,7 +326,14 @@ QCoro::Task<BackupResult<RestoreSummary>> BackupService::restoreBody(RestorePrev
     RestoreCounts counts;
     std::exception_ptr failure;
     try {
-        auto running = runner.run(token.backup_->data, replace, includeSettings, ParentalApply::deviceRule);
+        // A playlist file the restore writes over stays beside the snapshot.
+        RestoreRunner::FileKeeper keep;
+        if (snapshot)
+            keep = [snapshots, id = snapshot->id](const QString &uid, const QString &path) {
+                snapshots.keepReplacedFile(id, uid, path);
+            };
+        auto running =
+            runner.run(token.backup_->data, replace, includeSettings, ParentalApply::deviceRule, std::move(keep));
         counts = co_await running;
     } catch (...) {
         failure = std::current_exception();
@@ -358,6 +390,10 @@ QCoro::Task<BackupResult<RestoreSummary>> BackupService::undoBody()
         QByteArray bytes = co_await reading;
         auto decoding = decodeBackup(std::move(bytes), key);
         decoded.emplace(co_await decoding);
+        auto filling = runOnPool([snapshots, id = newest.id, data = decoded->data] {
+            return withReplacedFiles(data, snapshots.replacedFiles(id));
+        });
+        decoded->data = co_await filling;
     } catch (...) {
         error = std::current_exception();
     }

@@ -64,8 +64,15 @@ RestoreFiles RestoreFiles::local()
         try {
             renameSynced(from, to);
             return true;
-        } catch (const FileReplaceError &) {
-            return false;
+        } catch (const FileReplaceError &e) {
+            if (e.step() != FileReplaceError::Step::sync)
+                return false;
+            // Renamed: the file is in place, only its folder's entry may
+            // not have reached the disk yet.
+            logLine(QStringLiteral("[backup] restore: a playlist file is in place but its folder could not be "
+                                   "synced (playlist ") +
+                    QFileInfo(to).completeBaseName() + u')');
+            return true;
         }
     };
     // The target is replaced as a whole, never deleted first.
@@ -131,7 +138,7 @@ RestoreRunner::RestoreRunner(CatalogDatabase &db, SettingsStore &settings, Crede
 {}
 
 QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, bool includeSettings,
-                                              ParentalApply parentalApply)
+                                              ParentalApply parentalApply, FileKeeper keepReplaced)
 {
     // 1. Plan.
     RestoreApplyInput input;
@@ -200,7 +207,8 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
         failStage("credentials: ", failure);
     }
 
-    // 3. Files, staged beside their targets.
+    // 3. Files, staged beside their targets; a target that is there is kept
+    // first.
     QList<std::pair<QString, QString>> staged; // temporary, target
     auto removeStaged = [&] {
         for (const auto &[temporary, target] : staged) {
@@ -216,8 +224,12 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
             const QString temporary = *item.targetPath + kStagedSuffix;
             staged.append({temporary, *item.targetPath});
             // Megabytes of a file are written on the thread pool, not here.
-            auto writing = runOnPool(
-                [write = files_.writeFlushed, temporary, bytes = *item.m3uBytes] { write(temporary, bytes); });
+            auto writing = runOnPool([files = files_, keepReplaced, uid = item.uid, target = *item.targetPath,
+                                      temporary, bytes = *item.m3uBytes] {
+                if (keepReplaced && files.exists(target))
+                    keepReplaced(uid, target);
+                files.writeFlushed(temporary, bytes);
+            });
             co_await writing;
         }
     } catch (...) {

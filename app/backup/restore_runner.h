@@ -4,7 +4,9 @@
 // and the database. The run therefore plans, stages the passwords (taking
 // them back on failure) and the files (under ".restore-tmp" names), runs
 // every database write as one transaction, and only after the commit moves
-// the files into place. A failure before the commit leaves the device as it
+// the files into place. A file that is there is first handed to the
+// run's keeper (the safety snapshot keeps it), so that an undo can bring it
+// back. A failure before the commit leaves the device as it
 // was and raises RestoreStorageException naming the stage and the error's
 // type ("plan: ", "credentials: ", "m3u file: ", "transaction: ").
 
@@ -27,7 +29,8 @@ struct RestoreFiles {
     // Creates the folders of the path, writes the bytes (truncating) and
     // syncs them to the disk; throws on failure.
     std::function<void(const QString &path, const QByteArray &bytes)> writeFlushed;
-    // Both replace `to` without deleting it first and sync its folder.
+    // Both replace `to` without deleting it first and sync its folder; true
+    // once `to` holds the file (a rename whose folder sync failed included).
     std::function<bool(const QString &from, const QString &to)> rename;
     std::function<bool(const QString &from, const QString &to)> copy;
     std::function<bool(const QString &path)> remove;
@@ -61,8 +64,13 @@ public:
     RestoreRunner(CatalogDatabase &db, SettingsStore &settings, CredentialStore &credentials, QString supportFolder,
                   std::function<QString()> newUid, RestoreFiles files = RestoreFiles::local());
 
+    // Keeps a playlist file (its playlist's uid, its path) before the run
+    // writes over it; raises when it cannot, which fails the run.
+    using FileKeeper = std::function<void(const QString &uid, const QString &path)>;
+
     QCoro::Task<RestoreCounts> run(BackupData data, bool replace, bool includeSettings,
-                                   ParentalApply parentalApply = ParentalApply::deviceRule);
+                                   ParentalApply parentalApply = ParentalApply::deviceRule,
+                                   FileKeeper keepReplaced = {});
 
 private:
     CatalogDatabase &db_;

@@ -123,16 +123,8 @@ QList<SavedBackup> SavedBackupsFolder::list() const
 std::optional<QString> SavedBackupsFolder::save(const QByteArray &bytes, const QString &suggestedName) const
 {
     try {
-        const QDir dir(directory());
-        if (!QDir().mkpath(dir.path()))
-            return std::nullopt;
-        const QString fileName = QFileInfo(suggestedName).fileName(); // never a path of its own
-        const qsizetype dot = fileName.lastIndexOf(u'.');
-        const QString stem = dot > 0 ? fileName.left(dot) : fileName;
-        const QString extension = dot > 0 ? fileName.mid(dot) : QString();
-        QString path = dir.filePath(fileName);
-        for (int n = 2; QFileInfo::exists(path); ++n)
-            path = dir.filePath(stem + u'-' + QString::number(n) + extension);
+        makeFoldersSynced(directory());
+        const QString path = freeFilePath(directory(), suggestedName);
         writer_(path, bytes);
         return path;
     } catch (...) {
@@ -154,6 +146,8 @@ BackupByteStream SavedBackupsFolder::openFile(const QString &path) const
 
 QCoro::Task<BackupReadResult> SavedBackupsFolder::readSaved(SavedBackup entry) const
 {
+    if (!QFileInfo::exists(entry.path))
+        co_return backupReadOf(entry.name, BackupReadStatus::missing);
     std::optional<BackupByteStream> stream;
     try {
         stream.emplace(openFile(entry.path));
@@ -206,8 +200,13 @@ std::optional<QString> backupDialogFolder(const std::function<std::optional<QStr
     if (!documents || documents->isEmpty())
         return std::nullopt;
     const QString folder = QDir(*documents).filePath(QStringLiteral("Torvel Player/Backups"));
-    if (!QDir().mkpath(folder))
+    try {
+        // The documents folder is the user's; what is below it, the program's.
+        makeUserFoldersSynced(*documents);
+        makeFoldersSynced(folder);
+    } catch (const FileReplaceError &) {
         return std::nullopt;
+    }
     return folder;
 }
 

@@ -43,7 +43,9 @@ inline constexpr qint64 kBackupReadLimit = 20'971'520;
 
 using BackupByteStream = QCoro::AsyncGenerator<QByteArray>;
 
-enum class BackupReadStatus { ok, tooLarge, failed };
+// missing: no file was there (moved or deleted); failed: one was, but it
+// could not be read.
+enum class BackupReadStatus { ok, tooLarge, failed, missing };
 
 struct BackupReadResult {
     // The file's name; empty when the picker gave none.
@@ -159,7 +161,8 @@ public:
     // window's) goes on while megabytes are written and synced.
     QCoro::Task<std::optional<QString>> saveOnPool(QByteArray bytes, QString suggestedName) const;
 
-    // Reads a listed backup; failed (with its name) when it cannot be read.
+    // Reads a listed backup; missing (with its name) when it is no longer
+    // there, failed when it cannot be read.
     QCoro::Task<BackupReadResult> readSaved(SavedBackup entry) const;
     // Lets the user pick a file and reads it; none when the picker was
     // closed without a choice. A local file longer than kBackupReadLimit is

@@ -5,6 +5,7 @@
 #include "backup/restore_runner.h"
 #include "frame/async/pool_run.h"
 #include "frame/credential_store.h"
+#include "frame/file_replace.h"
 #include "sources/m3u_store.h"
 #include "sources/playlists_dao.h"
 
@@ -24,6 +25,20 @@ namespace {
 const QString kSnapshotDataSuffix = QStringLiteral(".json");
 const QString kSnapshotMetaSuffix = QStringLiteral(".meta.json");
 const QString kSnapshotTmpSuffix = QStringLiteral(".tmp");
+const QString kKeptFileSuffix = QStringLiteral(".m3u");
+
+// The uid of a playlist file kept beside the snapshot `id` ("<id>.<uid>.m3u"),
+// or none for any other name.
+std::optional<QString> keptFileUid(const QString &name, const QString &id)
+{
+    const QString prefix = id + u'.';
+    if (!name.startsWith(prefix) || !name.endsWith(kKeptFileSuffix))
+        return std::nullopt;
+    const QString uid = name.mid(prefix.size(), name.size() - prefix.size() - kKeptFileSuffix.size());
+    if (!isSafeFileName(uid))
+        return std::nullopt;
+    return uid;
+}
 
 // "2025-01-31T18:04:05.123456Z": to the microsecond, so that a listed
 // description equals the one written.
@@ -197,8 +212,7 @@ SnapshotMeta SnapshotStore::write(const QByteArray &bytes, const QStringList &ui
     const QString dataPath = dir.filePath(meta.id + kSnapshotDataSuffix);
     const QString metaPath = dir.filePath(meta.id + kSnapshotMetaSuffix);
     try {
-        if (!QDir().mkpath(directory()))
-            throw std::runtime_error("cannot create the folder");
+        makeFoldersSynced(directory());
         writer_(dataPath, bytes);
         writer_(metaPath, snapshotMetaText(meta));
     } catch (...) {
@@ -262,6 +276,29 @@ void SnapshotStore::remove(const QString &id) const
     const QDir dir(directory());
     QFile::remove(dir.filePath(id + kSnapshotMetaSuffix));
     QFile::remove(dir.filePath(id + kSnapshotDataSuffix));
+    for (const QString &path : replacedFiles(id))
+        QFile::remove(path);
+}
+
+void SnapshotStore::keepReplacedFile(const QString &id, const QString &uid, const QString &path) const
+{
+    if (!isSnapshotId(id) || !isSafeFileName(uid))
+        throw std::invalid_argument("keepReplacedFile: not a snapshot id and a playlist uid");
+    linkOrCopySynced(path, QDir(directory()).filePath(id + u'.' + uid + kKeptFileSuffix));
+}
+
+QHash<QString, QString> SnapshotStore::replacedFiles(const QString &id) const
+{
+    QHash<QString, QString> files;
+    if (!isSnapshotId(id))
+        return files;
+    const QDir dir(directory());
+    const QFileInfoList entries =
+        dir.entryInfoList({id + QStringLiteral(".*") + kKeptFileSuffix}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &info : entries)
+        if (const std::optional<QString> uid = keptFileUid(info.fileName(), id))
+            files.insert(*uid, info.filePath());
+    return files;
 }
 
 std::optional<SnapshotPrune> SnapshotStore::prune() const
@@ -287,8 +324,9 @@ std::optional<SnapshotPrune> SnapshotStore::prune() const
                 const QString stem = name.section(u'.', 0, 0);
                 if (!isSnapshotId(stem))
                     continue;
-                const bool half = name == stem + kSnapshotDataSuffix || name == stem + kSnapshotMetaSuffix;
-                if (name.endsWith(kSnapshotTmpSuffix) || (half && !keptIds.contains(stem)))
+                const bool part = name == stem + kSnapshotDataSuffix || name == stem + kSnapshotMetaSuffix ||
+                                  keptFileUid(name, stem).has_value();
+                if (name.endsWith(kSnapshotTmpSuffix) || (part && !keptIds.contains(stem)))
                     QFile::remove(info.filePath());
             }
         }

@@ -5,7 +5,10 @@
 // ("<id>.json") and its description ("<id>.meta.json"), each written under
 // its final name followed by ".tmp" and renamed; the description comes last,
 // so a listed snapshot always has its backup. The password of every
-// snapshot is one random key kept in the credential store.
+// snapshot is one random key kept in the credential store. A playlist file
+// that the restore behind a snapshot wrote over is kept beside it
+// ("<id>.<uid>.m3u") and goes with it, so that the undo brings the file back
+// even when the snapshot had to leave its content out.
 
 #include "backup/backup_codec.h"
 #include "backup/backup_collect.h"
@@ -14,6 +17,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -87,11 +91,20 @@ public:
     // The backup bytes of a snapshot; throws std::runtime_error when they
     // cannot be read.
     QByteArray readBytes(const QString &id) const;
-    // Deletes the description, then the backup; never fails.
+    // Deletes the description, then the backup, then the playlist files kept
+    // beside it; never fails.
     void remove(const QString &id) const;
     // Keeps the 3 newest; deletes the others and the stray files of valid
-    // ids (".tmp" files, halves of snapshots not kept). None on any error.
+    // ids (".tmp" files, halves of snapshots not kept and the playlist files
+    // kept beside them). None on any error.
     std::optional<SnapshotPrune> prune() const;
+
+    // Keeps the playlist file at `path` of the playlist `uid` beside the
+    // snapshot `id`, before a restore writes over it (a hard link, or a
+    // copy). Raises FileReplaceError when it cannot.
+    void keepReplacedFile(const QString &id, const QString &uid, const QString &path) const;
+    // The playlist files kept beside the snapshot `id`: uid → path.
+    QHash<QString, QString> replacedFiles(const QString &id) const;
 
 private:
     QString supportFolder_;

@@ -106,13 +106,16 @@ std::shared_ptr<SecureStorage> createPlatformSecureStorage() { return std::make_
 CredentialStore::CredentialStore(std::shared_ptr<SecureStorage> secure,
                                  std::shared_ptr<CredentialFallbackTableAccess> fallback, SettingsStore &settings,
                                  QObject *parent)
-    : QObject(parent), secure_(std::move(secure)), fallback_(std::move(fallback)), settings_(settings)
+    : QObject(parent), parts_(std::make_shared<Parts>(Parts{std::move(secure), std::move(fallback), &settings}))
 {}
+
+CredentialStore::~CredentialStore() { parts_->settings = nullptr; }
 
 QCoro::Task<void> CredentialStore::load()
 {
+    const std::shared_ptr<Parts> parts = parts_;
     const auto pass = co_await gate_.enter();
-    co_await refreshFallbackInUse();
+    co_await refreshFallbackInUse(parts);
 }
 
 QCoro::Task<std::optional<QString>> CredentialStore::read(QString key) { return readSecret(std::move(key), false); }
@@ -124,8 +127,9 @@ QCoro::Task<std::optional<QString>> CredentialStore::readChecked(QString key)
 
 QCoro::Task<std::optional<QString>> CredentialStore::readSecret(QString key, bool raisePlatformErrors)
 {
+    const std::shared_ptr<Parts> parts = parts_;
     const auto pass = co_await gate_.enter();
-    if (const std::optional<QString> row = co_await fallback_->read(key)) {
+    if (const std::optional<QString> row = co_await parts->fallback->read(key)) {
         std::optional<QString> value = decryptFallbackValue(key, *row);
         if (!value)
             logLine(
@@ -135,7 +139,7 @@ QCoro::Task<std::optional<QString>> CredentialStore::readSecret(QString key, boo
         co_return value;
     }
     try {
-        std::optional<QString> value = co_await secure_->read(key);
+        std::optional<QString> value = co_await parts->secure->read(key);
         if (value)
             rememberKnownSecret(*value);
         co_return value;
@@ -149,45 +153,50 @@ QCoro::Task<std::optional<QString>> CredentialStore::readSecret(QString key, boo
 
 QCoro::Task<void> CredentialStore::write(QString key, QString value)
 {
+    const std::shared_ptr<Parts> parts = parts_;
     const auto pass = co_await gate_.enter();
     rememberKnownSecret(value);
     bool secured = false;
     try {
-        co_await secure_->write(key, value);
+        co_await parts->secure->write(key, value);
         secured = true;
     } catch (const SecureStorageError &e) {
         logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()) +
                 QStringLiteral("; keeping the secret in the database fallback"));
     }
     if (secured)
-        co_await fallback_->remove(key);
+        co_await parts->fallback->remove(key);
     else
-        co_await fallback_->write(key, encryptFallbackValue(key, value));
-    co_await refreshFallbackInUse();
+        co_await parts->fallback->write(key, encryptFallbackValue(key, value));
+    co_await refreshFallbackInUse(parts);
 }
 
 QCoro::Task<void> CredentialStore::remove(QString key)
 {
+    const std::shared_ptr<Parts> parts = parts_;
     const auto pass = co_await gate_.enter();
     try {
-        co_await secure_->remove(key);
+        co_await parts->secure->remove(key);
     } catch (const SecureStorageError &e) {
         logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()));
     }
-    co_await fallback_->remove(key);
-    co_await refreshFallbackInUse();
+    co_await parts->fallback->remove(key);
+    co_await refreshFallbackInUse(parts);
 }
 
-QCoro::Task<void> CredentialStore::refreshFallbackInUse()
+QCoro::Task<void> CredentialStore::refreshFallbackInUse(std::shared_ptr<Parts> parts)
 {
-    const bool inUse = (co_await fallback_->count()) > 0;
-    if (inUse != settings_.read(settings::credentialsFallbackInUse))
-        co_await settings_.write(settings::credentialsFallbackInUse, inUse);
+    const bool inUse = (co_await parts->fallback->count()) > 0;
+    // The store ended meanwhile: its next start brings the flag in line.
+    if (!parts->settings)
+        co_return;
+    if (inUse != parts->settings->read(settings::credentialsFallbackInUse))
+        co_await parts->settings->write(settings::credentialsFallbackInUse, inUse);
 }
 
 QStringList CredentialStore::knownSecrets() { return torvel::knownSecrets(); }
 
-bool CredentialStore::fallbackInUse() const { return settings_.read(settings::credentialsFallbackInUse); }
+bool CredentialStore::fallbackInUse() const { return parts_->settings->read(settings::credentialsFallbackInUse); }
 
 LoginStorage CredentialStore::loginStorage() const
 {

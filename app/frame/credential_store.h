@@ -82,6 +82,9 @@ class CredentialStore : public QObject {
 public:
     CredentialStore(std::shared_ptr<SecureStorage> secure, std::shared_ptr<CredentialFallbackTableAccess> fallback,
                     SettingsStore &settings, QObject *parent = nullptr);
+    // The operation running then ends without the store (the settings are
+    // not touched any more); those still in line never run.
+    ~CredentialStore() override;
 
     // Brings "credentials.fallbackInUse" in line with the fallback table;
     // run once when the store is made.
@@ -111,12 +114,19 @@ public:
     LoginStorage loginStorage() const;
 
 private:
-    QCoro::Task<std::optional<QString>> readSecret(QString key, bool raisePlatformErrors);
-    QCoro::Task<void> refreshFallbackInUse();
+    // What the operations use, shared with the one on its way: it may
+    // outlive the store when the store's owner ends first. The settings
+    // store is the owner's: cleared when the store ends.
+    struct Parts {
+        std::shared_ptr<SecureStorage> secure;
+        std::shared_ptr<CredentialFallbackTableAccess> fallback;
+        SettingsStore *settings = nullptr;
+    };
 
-    std::shared_ptr<SecureStorage> secure_;
-    std::shared_ptr<CredentialFallbackTableAccess> fallback_;
-    SettingsStore &settings_;
+    QCoro::Task<std::optional<QString>> readSecret(QString key, bool raisePlatformErrors);
+    static QCoro::Task<void> refreshFallbackInUse(std::shared_ptr<Parts> parts);
+
+    std::shared_ptr<Parts> parts_;
     SerialGate gate_; // its operations, one at a time
 };
 

@@ -79,6 +79,15 @@ void makeFoldersSynced(const QString &folder)
     }
 }
 
+void makeUserFoldersSynced(const QString &folder)
+{
+    for (const QString &path : missingFoldersOf(folder)) {
+        if (::mkdir(nativePath(path).constData(), S_IRWXU | S_IRWXG | S_IRWXO) != 0 && errno != EEXIST)
+            throw FileReplaceError(FileReplaceError::Step::folder, path, errno);
+        syncFolder(folderOf(path));
+    }
+}
+
 SyncedFileWriter::SyncedFileWriter(QString path, QFileDevice::Permissions permissions) : path_(std::move(path))
 {
     const mode_t mode = modeOf(permissions);
@@ -138,6 +147,36 @@ void SyncedFileWriter::finish()
     }
     if (FileSyncProbe *probe = installedProbe.load())
         probe->fileSynced(path_);
+}
+
+void linkOrCopySynced(const QString &from, const QString &to)
+{
+    makeFoldersSynced(folderOf(to));
+    ::unlink(nativePath(to).constData());
+    if (::link(nativePath(from).constData(), nativePath(to).constData()) == 0) {
+        syncFolder(folderOf(to));
+        return;
+    }
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw FileReplaceError(FileReplaceError::Step::write, to, QFileInfo::exists(from) ? EACCES : ENOENT);
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        throw FileReplaceError(FileReplaceError::Step::write, to, EIO);
+    replaceFileSynced(to, bytes);
+}
+
+QString freeFilePath(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    const QString fileName = QFileInfo(name).fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
+    QString path = dir.filePath(fileName);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = dir.filePath(stem + u'-' + QString::number(n) + suffix);
+    return path;
 }
 
 void renameSynced(const QString &from, const QString &to)

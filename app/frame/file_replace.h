@@ -48,9 +48,13 @@ public:
 // one it replaces.
 FileSyncProbe *setFileSyncProbe(FileSyncProbe *probe);
 
-// Makes the folder and its missing parents, each owner-only and synced into
-// its parent.
+// Makes the folder and its missing parents, each owner-only whatever the
+// umask and synced into its parent. The one way the program makes a folder.
 void makeFoldersSynced(const QString &folder);
+// The same for a folder that is the user's rather than the program's (the
+// documents folder, made only when it is missing): the mode the umask
+// leaves, as the user's other folders get it.
+void makeUserFoldersSynced(const QString &folder);
 
 // A file written from its start and synced before it is closed: the
 // temporary half of a replacement. It is made with exactly `permissions`
@@ -74,6 +78,17 @@ private:
     QString path_;
     int fd_ = -1;
 };
+
+// Makes `to` hold what `from` holds, without reading it when it can: a hard
+// link to the same file when the file system has them, else a copy written
+// as replaceFileSynced writes (owner-only); the folder of `to` synced.
+void linkOrCopySynced(const QString &from, const QString &to);
+
+// The path of `name` in `folder` when nothing there has that name; else the
+// first free one of "<stem>-2<suffix>", "<stem>-3<suffix>", ... (the suffix
+// from the last "." on, none for a name without one or a dot file). Only
+// the name of `name` is used, never a path of its own.
+QString freeFilePath(const QString &folder, const QString &name);
 
 // Renames `from` over `to` in one step, replacing a file there without
 // deleting it first, then syncs the folder of `to`.

@@ -1,5 +1,7 @@
 #include "frame/private_files.h"
 
+#include "frame/file_replace.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -62,9 +64,11 @@ bool makePrivateFolder(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    for (const QString &folder : missingFoldersOf(path))
-        if (!makeOnePrivateFolder(folder))
-            return false;
+    try {
+        makeFoldersSynced(path);
+    } catch (const FileReplaceError &) {
+        // A folder made but not synced is still there to be used.
+    }
     if (!QFileInfo(path).isDir())
         return false;
     restrict(pathOf(path), kFolderBits);

@@ -22,8 +22,9 @@ QStringList missingFoldersOf(const QString &path);
 bool makeOnePrivateFolder(const QString &path);
 
 // Makes the folder `path` with the folders above it that are missing, each
-// created owner-only; `path` itself is made owner-only when it existed.
-// Returns whether `path` is a folder afterwards.
+// created owner-only and synced into its parent (makeFoldersSynced, whose
+// errors this does not raise); `path` itself is made owner-only when it
+// existed. Returns whether `path` is a folder afterwards.
 bool makePrivateFolder(const QString &path);
 
 // Creates the file `path` owner-only when it is missing (empty), or makes an

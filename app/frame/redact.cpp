@@ -4,11 +4,14 @@
 #include "frame/l10n/l10n.h"
 #include "frame/text_scan.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <span>
 
 namespace torvel {
 
@@ -613,102 +616,278 @@ std::pair<char32_t, qsizetype> codePointAt(QStringView text, qsizetype at)
 
 } // namespace
 
-SecretForms::SecretForms(const QString &secret) : secretSize_(secret.size())
+// The secret's characters (code points), each with the text forms it
+// matches, and the machine of the search. A type stands for the characters
+// that match exactly the same pieces of text; the search runs over the types
+// of the secret read from its end ("the reversed secret").
+struct SecretForms::Matcher {
+    struct Unit {
+        char32_t folded = 0;
+        QByteArray utf8;        // the bytes its encoded form writes; empty when it has none
+        bool encodable = false; // not an ASCII letter or digit
+        bool space = false;     // also written "+"
+        int type = 0;
+    };
+    std::vector<Unit> units;
+    int types = 0;
+    std::vector<int> reversed; // reversed[j]: the type of the j-th unit from the end
+    // border[j]: the longest proper border of reversed[0..j); its tree (the
+    // parent of j is border[j]) in entry and exit order, for ancestor tests.
+    std::vector<int> border;
+    std::vector<int> entry, exit;
+    // After state j (so many units from the end read), the state a unit of
+    // type t leads to: step[j * types + t]. Empty for a very large secret
+    // with many types, which walks the borders instead.
+    std::vector<int> step;
+    QHash<char32_t, QVarLengthArray<int, 2>> rawTypes;     // by folded character
+    QHash<QByteArray, QVarLengthArray<int, 2>> codedTypes; // by encoded bytes
+    int longestCode = 0;                                   // in bytes
+    int spaceType = -1;
+
+    explicit Matcher(const QString &secret);
+    int size() const { return int(units.size()); }
+    int advance(int state, int type, SecretMatchStats *stats) const;
+    // Whether b's border chain holds a (a is b or an ancestor of it).
+    bool inChain(int a, int b) const { return entry[a] <= entry[b] && entry[b] < exit[a]; }
+};
+
+namespace {
+
+// Room for the step table: beyond it the borders are walked.
+constexpr qint64 kMostTableSteps = qint64(1) << 22;
+
+} // namespace
+
+SecretForms::Matcher::Matcher(const QString &secret)
 {
-    forEachCodePoint(secret, [this](char32_t cp) {
+    QHash<QString, int> typeOf;
+    forEachCodePoint(secret, [&](char32_t cp) {
         Unit unit;
         unit.folded = QChar::toCaseFolded(cp);
         unit.encodable = !(cp < 0x80 && QChar(char16_t(cp)).isLetterOrNumber());
         if (unit.encodable)
             unit.utf8 = QString::fromUcs4(&cp, 1).toUtf8();
-        units_.push_back(std::move(unit));
+        unit.space = unit.encodable && unit.folded == U' ';
+        // Same folded character, same encoded bytes: same pieces of text.
+        const QString key = QString::number(unit.folded) + u':' + QString::fromLatin1(unit.utf8.toHex());
+        const auto found = typeOf.constFind(key);
+        unit.type = found != typeOf.constEnd() ? *found : typeOf.size();
+        if (found == typeOf.constEnd()) {
+            typeOf.insert(key, unit.type);
+            rawTypes[unit.folded].append(unit.type);
+            if (unit.encodable) {
+                codedTypes[unit.utf8].append(unit.type);
+                longestCode = std::max(longestCode, int(unit.utf8.size()));
+            }
+            if (unit.space)
+                spaceType = unit.type;
+        }
+        units.push_back(std::move(unit));
         return true;
     });
-}
+    types = int(typeOf.size());
+    const int m = size();
+    reversed.resize(size_t(m));
+    for (int j = 0; j < m; ++j)
+        reversed[size_t(j)] = units[size_t(m - 1 - j)].type;
 
-qsizetype SecretForms::matchAt(QStringView text, qsizetype at) const
-{
-    if (units_.empty())
-        return 0;
-    const qsizetype n = text.size();
-    // How far each form of a unit reaches from `j`; 0 where it does not match.
-    const auto rawEnd = [&](const Unit &u, qsizetype j) -> qsizetype {
-        if (j >= n)
-            return 0;
-        const auto [cp, length] = codePointAt(text, j);
-        return QChar::toCaseFolded(cp) == u.folded ? j + length : 0;
-    };
-    const auto encodedEnd = [&](const Unit &u, qsizetype j) -> qsizetype {
-        if (!u.encodable)
-            return 0;
-        if (u.folded == U' ' && j < n && text[j] == u'+')
-            return j + 1;
-        for (const char byte : u.utf8) {
-            if (j + 3 > n || text[j] != u'%')
-                return 0;
-            const int hi = hexValue(text[j + 1]), lo = hexValue(text[j + 2]);
-            if (hi < 0 || lo < 0 || hi * 16 + lo != int(uchar(byte)))
-                return 0;
-            j += 3;
+    border.assign(size_t(m + 1), 0);
+    for (int i = 1; i < m; ++i) {
+        int k = border[size_t(i)];
+        while (k > 0 && reversed[size_t(k)] != reversed[size_t(i)])
+            k = border[size_t(k)];
+        border[size_t(i + 1)] = reversed[size_t(k)] == reversed[size_t(i)] ? k + 1 : 0;
+    }
+
+    // The border tree in entry and exit order (children listed by parent).
+    std::vector<int> firstChild(size_t(m + 1), -1), nextSibling(size_t(m + 1), -1);
+    for (int j = m; j >= 1; --j) {
+        nextSibling[size_t(j)] = firstChild[size_t(border[size_t(j)])];
+        firstChild[size_t(border[size_t(j)])] = j;
+    }
+    entry.assign(size_t(m + 1), 0);
+    exit.assign(size_t(m + 1), 0);
+    int clock = 0;
+    std::vector<int> path{0};
+    std::vector<int> cursor(size_t(m + 1), -2); // -2: not entered yet
+    while (!path.empty()) {
+        const int v = path.back();
+        if (cursor[size_t(v)] == -2) {
+            entry[size_t(v)] = clock++;
+            cursor[size_t(v)] = firstChild[size_t(v)];
         }
-        return j;
-    };
-    // Depth first, the raw form before the encoded one. Both can match only
-    // where the unit is "%" and the text holds "%25"; such places are the
-    // only ones gone back to. The first success ends the search, so a place
-    // met again failed before and is not tried again.
-    struct Branch {
-        size_t unit;
-        qsizetype encodedEnd;
-    };
-    std::vector<Branch> branches;
-    QSet<quint64> tried;
-    size_t k = 0;
-    qsizetype j = at;
-    while (true) {
-        if (k == units_.size())
-            return j - at;
-        const Unit &u = units_[k];
-        qsizetype raw = rawEnd(u, j);
-        qsizetype encoded = encodedEnd(u, j);
-        if (raw > 0 && encoded > 0) {
-            const quint64 place = quint64(k) << 32 | quint64(j - at);
-            if (tried.contains(place)) {
-                raw = 0;
-                encoded = 0;
-            } else {
-                tried.insert(place);
-                branches.push_back({k, encoded});
-            }
-        }
-        if (raw > 0 || encoded > 0) {
-            j = raw > 0 ? raw : encoded;
-            ++k;
+        const int child = cursor[size_t(v)];
+        if (child < 0) {
+            exit[size_t(v)] = clock;
+            path.pop_back();
             continue;
         }
-        if (branches.empty())
-            return 0;
-        k = branches.back().unit + 1;
-        j = branches.back().encodedEnd;
-        branches.pop_back();
+        cursor[size_t(v)] = nextSibling[size_t(child)];
+        path.push_back(child);
+    }
+
+    if (qint64(m + 1) * types <= kMostTableSteps) {
+        step.assign(size_t(m + 1) * size_t(types), 0);
+        if (m > 0)
+            step[size_t(reversed[0])] = 1;
+        for (int j = 1; j <= m; ++j) {
+            const auto from = step.begin() + qsizetype(border[size_t(j)]) * types;
+            std::copy(from, from + types, step.begin() + qsizetype(j) * types);
+            if (j < m)
+                step[size_t(j) * size_t(types) + size_t(reversed[size_t(j)])] = j + 1;
+        }
     }
 }
 
-QString SecretForms::masked(const QString &text) const
+int SecretForms::Matcher::advance(int state, int type, SecretMatchStats *stats) const
 {
+    if (stats)
+        ++stats->steps;
+    if (!step.empty())
+        return step[size_t(state) * size_t(types) + size_t(type)];
+    if (state == size())
+        state = border[size_t(state)];
+    while (state > 0 && reversed[size_t(state)] != type) {
+        state = border[size_t(state)];
+        if (stats)
+            ++stats->steps;
+    }
+    return reversed[size_t(state)] == type ? state + 1 : 0;
+}
+
+SecretForms::SecretForms(const QString &secret)
+    : matcher_(std::make_shared<const Matcher>(secret)), secretSize_(secret.size())
+{}
+
+namespace {
+
+// The bytes of the "%XX" triples that start at `at`, at most `most` of them.
+QByteArray encodedBytesAt(QStringView text, qsizetype at, int most)
+{
+    QByteArray bytes;
+    for (qsizetype j = at; bytes.size() < most && j + 3 <= text.size() && text[j] == u'%'; j += 3) {
+        const int hi = hexValue(text[j + 1]), lo = hexValue(text[j + 2]);
+        if (hi < 0 || lo < 0)
+            break;
+        bytes.append(char(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+} // namespace
+
+QString SecretForms::masked(const QString &text, SecretMatchStats *stats) const
+{
+    const Matcher &M = *matcher_;
+    const int m = M.size();
+    const qsizetype n = text.size();
+    if (m == 0 || n == 0)
+        return text;
+    const auto count = [stats](qint64 steps = 1) {
+        if (stats)
+            stats->steps += steps;
+    };
+
+    // From the end of the text: at each place x, the states (ends of the
+    // secret, by their length in units) that some way of reading the text
+    // from x spells. They are the border chains of a few heads; a head in
+    // another head's chain is dropped.
+    std::vector<quint32> first(size_t(n + 1), 0);
+    std::vector<quint16> heads(size_t(n + 1), 0);
+    std::vector<int> pool;
+    QVarLengthArray<int, 8> found;
+    const auto headsAt = [&](qsizetype x) {
+        return std::span<const int>(pool.data() + first[size_t(x)], heads[size_t(x)]);
+    };
+    const auto readFrom = [&](qsizetype y, int type) {
+        const int empty = M.advance(0, type, stats);
+        if (empty > 0)
+            found.append(empty);
+        for (const int h : headsAt(y)) {
+            const int next = M.advance(h, type, stats);
+            if (next > 0)
+                found.append(next);
+        }
+    };
+    for (qsizetype x = n - 1; x >= 0; --x) {
+        first[size_t(x)] = quint32(pool.size());
+        if (x > 0 && text[x].isLowSurrogate() && text[x - 1].isHighSurrogate())
+            continue; // inside a character
+        count();
+        found.clear();
+        const auto [cp, length] = codePointAt(text, x);
+        if (const auto raw = M.rawTypes.constFind(QChar::toCaseFolded(cp)); raw != M.rawTypes.constEnd()) {
+            for (const int type : *raw)
+                readFrom(x + length, type);
+        }
+        if (text[x] == u'+' && M.spaceType >= 0)
+            readFrom(x + 1, M.spaceType);
+        if (text[x] == u'%' && M.longestCode > 0) {
+            const QByteArray bytes = encodedBytesAt(text, x, M.longestCode);
+            for (qsizetype l = 1; l <= bytes.size(); ++l) {
+                const auto coded = M.codedTypes.constFind(bytes.left(l));
+                if (coded == M.codedTypes.constEnd())
+                    continue;
+                for (const int type : *coded)
+                    readFrom(x + 3 * l, type);
+            }
+        }
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            bool kept = true;
+            for (qsizetype k = 0; k < found.size() && kept; ++k) {
+                count();
+                // Drop one of two equal heads, and a head in another's chain.
+                kept = k == i || !(M.inChain(found[i], found[k]) && (found[i] != found[k] || k < i));
+            }
+            if (kept)
+                pool.push_back(found[i]);
+        }
+        heads[size_t(x)] = quint16(pool.size() - first[size_t(x)]);
+    }
+    first[size_t(n)] = quint32(pool.size());
+
+    // Whether the last `units` units of the secret can be read from y.
+    const auto readable = [&](qsizetype y, int units) {
+        if (units == 0)
+            return true;
+        for (const int h : headsAt(y)) {
+            count();
+            if (M.inChain(units, h))
+                return true;
+        }
+        return false;
+    };
+
     QString out;
     qsizetype copiedTo = 0;
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype length = matchAt(text, at);
-        if (length == 0) {
+    for (qsizetype at = 0; at < n;) {
+        count();
+        if (!readable(at, m)) {
             at += codePointAt(text, at).second;
             continue;
+        }
+        // The form found first: each unit raw if the rest can follow, else
+        // encoded (or "+").
+        qsizetype x = at;
+        for (int k = 0; k < m; ++k) {
+            count();
+            const Matcher::Unit &u = M.units[size_t(k)];
+            const int rest = m - 1 - k;
+            const auto [cp, length] = codePointAt(text, x);
+            if (QChar::toCaseFolded(cp) == u.folded && readable(x + length, rest)) {
+                x += length;
+            } else if (u.space && text[x] == u'+' && readable(x + 1, rest)) {
+                x += 1;
+            } else {
+                Q_ASSERT(u.encodable && encodedBytesAt(text, x, int(u.utf8.size())) == u.utf8);
+                x += 3 * u.utf8.size();
+            }
         }
         if (out.isEmpty())
             out.reserve(text.size());
         out += QStringView(text).sliced(copiedTo, at - copiedTo);
         out += kMask;
-        at += length;
+        at = x;
         copiedTo = at;
     }
     if (copiedTo == 0)

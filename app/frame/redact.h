@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,26 +51,34 @@ QString redactQuery(const QString &query);
 // mask ordinary letters everywhere.
 inline constexpr qsizetype kMinMaskedSecretLength = 4;
 
+// What one masking pass cost, counted in the matcher's steps (for tests of
+// its cost, which must not depend on the machine's speed).
+struct SecretMatchStats {
+    qint64 steps = 0;
+};
+
 // The forms of one secret in a text: any letter case, each of its characters
 // written raw or percent-encoded (as UTF-8, either hexadecimal case), a space
-// also as "+". Matched character by character, so a secret of any length is
-// found.
+// also as "+".
+//
+// masked() replaces them left to right: at the first place where a form
+// starts, the form found first when the secret's characters are tried in
+// order, each raw before encoded (a "%" that the text writes "%25" is first
+// taken raw, with "25" after it), then on after that form. Its cost is in
+// proportion to the text's length whatever the secret: one pass from the end
+// of the text notes at each place which ends of the secret can be read from
+// there (in the manner of Knuth, Morris and Pratt, over every way of reading
+// the text), and the pass from the start follows those notes.
 class SecretForms {
 public:
     explicit SecretForms(const QString &secret);
     qsizetype secretSize() const { return secretSize_; }
-    // The length of the form that starts at `at`; 0 when none does.
-    qsizetype matchAt(QStringView text, qsizetype at) const;
-    // Every form, left to right, replaced by the mask.
-    QString masked(const QString &text) const;
+    QString masked(const QString &text, SecretMatchStats *stats = nullptr) const;
+
+    struct Matcher; // internal
 
 private:
-    struct Unit {
-        char32_t folded = 0;
-        QByteArray utf8;
-        bool encodable = false; // also written percent-encoded
-    };
-    std::vector<Unit> units_;
+    std::shared_ptr<const Matcher> matcher_;
     qsizetype secretSize_ = 0;
 };
 

@@ -109,6 +109,12 @@ public:
     // were flushed and the connection closed within the deadlines.
     CompleterPtr writeAndClose(const QByteArray &head, const QByteArray &body, qint64 flushMs, qint64 closeMs);
 
+    // Waiting for the head of a request (idle, or a head under way): no
+    // request of this connection is being answered.
+    bool waitsForRequest() const { return phase_ == Phase::head && !gone_; }
+    // What the connections of this one's address hold together.
+    const LanPeerLoad &peerLoad() const { return *load_; }
+
     // Hands what was written to the system without waiting.
     void flushNow();
     // Cuts the connection at once.

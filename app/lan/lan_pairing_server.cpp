@@ -160,7 +160,7 @@ LanPairingServer::LanPairingServer(LanWebAssets assets, std::shared_ptr<LanBacku
 LanPairingServer::~LanPairingServer()
 {
     *alive_ = false;
-    for (LanHttpConnection *connection : QSet<LanHttpConnection *>(connections_))
+    for (LanHttpConnection *connection : heldConnections())
         connection->destroyNow();
 }
 
@@ -174,7 +174,7 @@ void LanPairingServer::bind(const QHostAddress &address)
         listener_->close();
         listener_->deleteLater();
         listener_ = nullptr;
-        for (LanHttpConnection *connection : QSet<LanHttpConnection *>(connections_))
+        for (LanHttpConnection *connection : heldConnections())
             connection->destroyNow();
         boundAddress_.reset();
     }
@@ -233,23 +233,22 @@ void LanPairingServer::onAccepted(qintptr descriptor, const QHostAddress &socket
         return;
     }
     const QString peer = remote->toString();
-    std::shared_ptr<LanPeerLoad> &load = peerLoads_[peer];
-    if (!load)
-        load = std::make_shared<LanPeerLoad>();
-    if (connections_.size() >= LanServerConfig::maxConnections ||
-        load->connections >= LanServerConfig::maxConnectionsPerPeer) {
-        if (load->connections == 0)
-            peerLoads_.remove(peer);
+    std::shared_ptr<LanPeerLoad> load = peerLoads_.value(peer);
+    const int holds = load ? load->connections : 0;
+    if (holds >= LanServerConfig::maxConnectionsPerPeer ||
+        (int(connections_.size()) >= LanServerConfig::maxConnections && !makeRoomFor(holds))) {
         turnAway();
         return;
     }
     auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
-        if (load->connections == 0)
-            peerLoads_.remove(peer);
         turnAway();
         return;
+    }
+    if (!load) {
+        load = std::make_shared<LanPeerLoad>();
+        peerLoads_.insert(peer, load);
     }
     ++load->connections;
     LanHeadLimits limits;
@@ -260,9 +259,10 @@ void LanPairingServer::onAccepted(qintptr descriptor, const QHostAddress &socket
     QList<QPair<QByteArray, QByteArray>> headers = securityHeaders(kJsonType);
     const QByteArray badRequest = lanReplyHead(400, headers, body.size(), true) + body;
     auto *connection = new LanHttpConnection(socket, *remote, load, clock_, limits, badRequest, this);
-    connections_.insert(connection);
-    connect(connection, &LanHttpConnection::finished, this, [this, connection, peer] {
-        connections_.remove(connection);
+    const quint64 serial = nextConnection_++;
+    connections_.emplace(serial, connection);
+    connect(connection, &LanHttpConnection::finished, this, [this, serial, peer] {
+        connections_.erase(serial);
         const auto found = peerLoads_.find(peer);
         if (found != peerLoads_.end() && --(*found)->connections <= 0)
             peerLoads_.erase(found);
@@ -272,6 +272,39 @@ void LanPairingServer::onAccepted(qintptr descriptor, const QHostAddress &socket
         auto running = handle(QPointer<LanHttpConnection>(connection), request);
         Q_UNUSED(running);
     });
+}
+
+// The oldest connection waiting for a request of the address that holds the
+// most, when that address holds at least two more than the newcomer's.
+bool LanPairingServer::makeRoomFor(int newcomerHolds)
+{
+    LanHttpConnection *giving = nullptr;
+    int most = newcomerHolds + 1;
+    for (const auto &[serial, connection] : connections_) {
+        if (connection->waitsForRequest() && connection->peerLoad().connections > most) {
+            most = connection->peerLoad().connections;
+            giving = connection;
+        }
+    }
+    if (!giving)
+        return false;
+    giving->destroyNow();
+    return true;
+}
+
+QList<LanHttpConnection *> LanPairingServer::heldConnections() const
+{
+    QList<LanHttpConnection *> held;
+    held.reserve(qsizetype(connections_.size()));
+    for (const auto &[serial, connection] : connections_)
+        held.append(connection);
+    return held;
+}
+
+int LanPairingServer::openConnectionsFrom(const QString &peer) const
+{
+    const auto load = peerLoads_.value(peer);
+    return load ? load->connections : 0;
 }
 
 QCoro::Task<void> LanPairingServer::handle(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request)
@@ -338,12 +371,20 @@ QCoro::Task<void> LanPairingServer::dispatch(QPointer<LanHttpConnection> connect
     const auto expectedHost = hostPort();
     if (!expectedHost || request->header("host") != expectedHost->toLatin1())
         throw LanHttpError(421, QStringLiteral("bad_host"));
-    // 4. Rates.
+    // 4. Rates. A phone blocked for its wrong codes hears of the block
+    // whatever holds its claim back.
     const bool isPost = request->method == u"POST";
+    const auto slowDown = [&](const RateLimiter &limiter) {
+        if (isPost && request->path == u"/api/claim" && session_) {
+            if (const qint64 blockedMs = session_->blockedForMs(peer); blockedMs > 0)
+                return LanHttpError(429, QStringLiteral("blocked"), blockedMs);
+        }
+        return LanHttpError(429, QStringLiteral("slow_down"), limiter.retryAfter(peer).count());
+    };
     if (!general_.tryAcquire(peer))
-        throw LanHttpError(429, QStringLiteral("slow_down"), general_.retryAfter(peer).count());
+        throw slowDown(general_);
     if (isPost && !posts_.tryAcquire(peer))
-        throw LanHttpError(429, QStringLiteral("slow_down"), posts_.retryAfter(peer).count());
+        throw slowDown(posts_);
     // 5. Methods.
     if (request->method == u"OPTIONS")
         throw LanHttpError(405, QStringLiteral("no_cors"));
@@ -965,7 +1006,7 @@ QCoro::Task<void> LanPairingServer::stopRun()
         }
     }
     // Replies already written (a last refusal) still reach the phone.
-    for (LanHttpConnection *connection : QSet<LanHttpConnection *>(connections_)) {
+    for (LanHttpConnection *connection : heldConnections()) {
         connection->flushNow();
         connection->destroyNow();
     }

@@ -53,7 +53,13 @@ struct LanServerConfig {
     static constexpr qint64 stopWaitMs = 60'000;
     // What any phone can make the server hold. A phone's browser opens a
     // handful of connections to the page and sends heads of a few hundred
-    // bytes; the process may open about a thousand files in all.
+    // bytes; the process may open about a thousand files in all. A full
+    // server still takes a new connection from an address that holds fewer
+    // than the others: the address holding the most, when it holds at least
+    // two more than the newcomer's, gives way with its oldest connection that
+    // waits for a request. Addresses at an even share never push one another
+    // out, so a few devices that reopen every closed connection cannot keep
+    // a phone away.
     static constexpr int maxConnections = 128;
     static constexpr int maxConnectionsPerPeer = 24;
     static constexpr qint64 headBytesPerPeer = 256 * 1024;
@@ -141,6 +147,8 @@ public:
     bool isStopped() const { return stopped_; }
     int requestsInProgress() const { return inProgress_; }
     int openConnections() const { return int(connections_.size()); }
+    // Connections open from the phone at `peer` (an address text).
+    int openConnectionsFrom(const QString &peer) const;
     // Connections taken from the system, and those of them closed at once
     // (a refused address, or one over the caps).
     int connectionsTaken() const { return taken_; }
@@ -176,6 +184,10 @@ private:
     class BusyScope;
 
     void onAccepted(qintptr descriptor, const QHostAddress &socketPeer);
+    // Closes a connection so that one of an address holding `newcomerHolds`
+    // fits in a full server; false when none gives way.
+    bool makeRoomFor(int newcomerHolds);
+    QList<LanHttpConnection *> heldConnections() const;
     QCoro::Task<void> handle(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request);
     QCoro::Task<void> dispatch(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request);
     std::optional<Matched> match(const LanHttpRequest &request) const;
@@ -219,7 +231,9 @@ private:
     LanListener *listener_ = nullptr;
     std::optional<QHostAddress> boundAddress_;
     quint16 boundPort_ = 0;
-    QSet<LanHttpConnection *> connections_;
+    // In the order they were taken, oldest first.
+    std::map<quint64, LanHttpConnection *> connections_;
+    quint64 nextConnection_ = 0;
     // By the phone's address text; an entry goes with its last connection.
     QHash<QString, std::shared_ptr<LanPeerLoad>> peerLoads_;
     int taken_ = 0;

@@ -131,6 +131,14 @@ ClaimResult PairingSession::claim(const QString &peer, const std::optional<QStri
     return ClaimResult::ok;
 }
 
+qint64 PairingSession::blockedForMs(const QString &peer)
+{
+    if (endReason())
+        return 0;
+    const auto it = blockedUntil_.constFind(peer);
+    return it == blockedUntil_.cend() ? 0 : std::max<qint64>(0, it.value() - clock_->nowMs());
+}
+
 ClaimResult PairingSession::recordFailure(const QString &peer)
 {
     const int count = ++failuresByPeer_[peer];

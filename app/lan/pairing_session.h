@@ -61,6 +61,9 @@ public:
     int rotations() const { return rotations_; }
 
     ClaimResult claim(const QString &peer, const std::optional<QString> &code, const std::optional<QString> &token);
+    // How long the phone at `peer` is still refused for its wrong claims;
+    // zero when it is not, or once the session ended. Counts nothing.
+    qint64 blockedForMs(const QString &peer);
     bool checkSession(const QString &peer, const QString &sessionId);
     bool checkSessionAfterEnd(const QString &peer, const QString &sessionId) const;
 

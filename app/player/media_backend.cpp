@@ -72,6 +72,11 @@ OptionList playerCreationOptions(const PlayerEngineConfig &config)
         {QStringLiteral("sub-visibility"), QStringLiteral("no")},
         {QStringLiteral("secondary-sub-visibility"), QStringLiteral("no")},
         {QStringLiteral("vid"), QStringLiteral("no")},
+        // A sound device that cannot open leaves the file to play without
+        // sound (libmpv's null output keeps the clock), rather than ending it
+        // in an error where nothing else is left to play: a film before the
+        // renderer lets its video in (see "vid").
+        {QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes")},
         // Nothing from outside runs inside the player: no user configuration,
         // no scripts, no address resolver hook, no key bindings.
         {QStringLiteral("config"), QStringLiteral("no")},

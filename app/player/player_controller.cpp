@@ -979,7 +979,8 @@ void PlayerController::publishSnapshot()
             if (m->catchupBase)
                 s.duration = (*m->catchupBase)->programmeDuration;
             else if (m->kind == MediaKind::movie || m->kind == MediaKind::episode)
-                s.duration = e.duration;
+                // The provider's length is better than the player's guess of one.
+                s.duration = e.durationEstimated && m->durationHint ? m->durationHint : e.duration;
         }
         if (e.state == PlayerState::error)
             s.failure = e.failure;

@@ -191,6 +191,7 @@ void PlayerEngine::setState(PlayerState state, std::optional<PlayableMedia> medi
     if (state == PlayerState::idle) {
         position_ = Duration(0);
         duration_.reset();
+        durationEstimated_ = false;
         reconnectAttempt_ = 0;
     }
     if (state == PlayerState::error)
@@ -207,6 +208,7 @@ void PlayerEngine::publishSnapshot()
     s.media = media_;
     s.position = position_;
     s.duration = duration_;
+    s.durationEstimated = durationEstimated_;
     s.failure = failure_;
     s.reconnect = reconnectAttempt_;
     s.mode = mode_;
@@ -416,6 +418,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     attempt_ = a;
     position_ = Duration(0);
     duration_.reset();
+    durationEstimated_ = false;
     setState(r->retries == 0 && !r->limitRetried ? PlayerState::opening : PlayerState::buffering, r->media,
              std::nullopt);
     {
@@ -612,7 +615,7 @@ void PlayerEngine::onPosition(const AttemptPtr &a, Duration p)
             a->startTimer->stop();
         runGuard([this] { return guard_.disarm(); });
         confirmPlayback(a);
-        applyStartPosition(a);
+        inspectStream(a);
     }
     if (a->stepDownDue)
         checkStepDownOffer(a);
@@ -631,19 +634,24 @@ void PlayerEngine::onFirstFrame(const AttemptPtr &a)
         runGuard([this] { return guard_.disarm(); });
     }
     confirmPlayback(a);
-    applyStartPosition(a);
+    inspectStream(a);
 }
 
-QCoro::Task<void> PlayerEngine::applyStartPosition(AttemptPtr a)
+QCoro::Task<void> PlayerEngine::inspectStream(AttemptPtr a)
 {
-    const std::optional<Duration> at = a->request->startAt;
-    if (!at)
+    if (a->inspected)
         co_return;
+    a->inspected = true;
+    const std::optional<Duration> at = a->request->startAt;
     a->request->startAt.reset();
+    const bool live = isLiveWithoutCatchup(a->request->media);
+    if (!at && live)
+        co_return; // a live channel has neither a start nor a duration
     // A stream that the player cannot seek, or only inside what its cache
-    // already holds (a server without byte ranges), cannot be sent further
-    // on: the seek would be dropped, or land wherever the download has got
-    // to. When the player does not answer, the seek is tried.
+    // already holds (a server without byte ranges), is read in order: its
+    // duration is only guessed, and a start cannot be sent further on (the
+    // seek would be dropped, or land wherever the download has got to).
+    // When the player does not answer, the stream counts as seekable.
     QPointer<PlayerEngine> self(this);
     const std::optional<QString> seekable = co_await backend_->getEngineProperty(QStringLiteral("seekable"));
     if (!self || a->finished || a != attempt_)
@@ -651,7 +659,16 @@ QCoro::Task<void> PlayerEngine::applyStartPosition(AttemptPtr a)
     const std::optional<QString> partly = co_await backend_->getEngineProperty(QStringLiteral("partially-seekable"));
     if (!self || a->finished || a != attempt_)
         co_return;
-    if (seekable != QLatin1String("no") && partly != QLatin1String("yes")) {
+    const bool inOrderOnly = seekable == QLatin1String("no") || partly == QLatin1String("yes");
+    if (!live && inOrderOnly != durationEstimated_) {
+        durationEstimated_ = inOrderOnly;
+        if (inOrderOnly)
+            log(QStringLiteral("[engine] the stream is read in order: its duration is an estimate"));
+        publishSnapshot();
+    }
+    if (!at)
+        co_return;
+    if (!inOrderOnly) {
         backend_->seek(*at); // runs on its own
         co_return;
     }

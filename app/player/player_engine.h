@@ -35,13 +35,17 @@ struct PlayerEngineSnapshot {
     std::optional<int> videoHeight;
     std::optional<bool> hasVideo;
     DecoderMode mode = DecoderMode::automatic;
+    // The stream can only be read in order (a server without byte ranges):
+    // its duration is the demuxer's guess from the size and the bit rate,
+    // which can be minutes off; known once playback is confirmed.
+    bool durationEstimated = false;
     bool operator==(const PlayerEngineSnapshot &) const = default;
     QString toString() const;
 };
 inline size_t qHash(const PlayerEngineSnapshot &v, size_t seed = 0)
 {
     return value::hashFields(seed, v.state, v.media, v.position, v.duration, v.failure, v.reconnect, v.maxConnections,
-                             v.videoWidth, v.videoHeight, v.hasVideo, v.mode);
+                             v.videoWidth, v.videoHeight, v.hasVideo, v.mode, v.durationEstimated);
 }
 
 struct EngineNotice {
@@ -142,7 +146,8 @@ private:
         int generation = 0;
         QList<AttemptLogEntry> log;
         bool finished = false, firstFrame = false, confirmed = false, playing = false, buffering = false,
-             everPlayed = false, stepDownDue = false, stepDownOffered = false, performanceSuggested = false;
+             everPlayed = false, stepDownDue = false, stepDownOffered = false, performanceSuggested = false,
+             inspected = false;
         std::optional<bool> hasVideo;
         std::optional<int> videoWidth, videoHeight;
         Duration lastPosition{0};
@@ -189,7 +194,7 @@ private:
     void deriveState(const AttemptPtr &a);
     void onPosition(const AttemptPtr &a, Duration p);
     void onFirstFrame(const AttemptPtr &a);
-    QCoro::Task<void> applyStartPosition(AttemptPtr a);
+    QCoro::Task<void> inspectStream(AttemptPtr a);
     void confirmPlayback(const AttemptPtr &a);
     QCoro::Task<void> onPlaybackError(AttemptPtr a, QString message);
     void scheduleRetry(const RequestPtr &request, std::chrono::milliseconds delay);
@@ -236,6 +241,7 @@ private:
     std::optional<PlayableMedia> media_;
     Duration position_{0};
     std::optional<Duration> duration_;
+    bool durationEstimated_ = false;
     std::optional<PlayerFailure> failure_;
     int reconnectAttempt_ = 0;
     std::function<QCoro::Task<void>()> backgroundStopHandler_;

@@ -20,6 +20,7 @@ void WatchProgressTracker::reset()
     lastState_ = PlayerState::idle;
     position_ = Duration(0);
     duration_.reset();
+    durationGuessed_ = false;
     lastSaved_.reset();
     pendingStart_.reset();
 }
@@ -64,7 +65,12 @@ void WatchProgressTracker::onEngineSnapshot(const PlayerEngineSnapshot &snapshot
         if (pendingStart_ && position_ + kStartSlack >= *pendingStart_)
             pendingStart_.reset();
     }
-    if (snapshot.duration && snapshot.duration->count() > 0)
+    // A guessed length is no length to keep: the provider's, or none, is
+    // stored until the end shows the real one.
+    durationGuessed_ = snapshot.durationEstimated;
+    if (durationGuessed_)
+        duration_.reset();
+    else if (snapshot.duration && snapshot.duration->count() > 0)
         duration_ = snapshot.duration;
 }
 
@@ -93,6 +99,8 @@ QCoro::Task<void> WatchProgressTracker::finish(bool completed)
     if (completed) {
         if (duration_)
             position_ = *duration_;
+        else if (durationGuessed_)
+            duration_ = position_; // the end reached is the real length
     } else if (pendingStart_) {
         co_return; // never reached the asked start: the saved position stays
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Writes the watch history of what plays: the position reached by movies and
 // episodes (every 10 s while playing or paused, and at the end) and one
-// record of a live channel once it has played.
+// record of a live channel once it has played. The length stored is the
+// engine's, or the provider's when the engine has none or only guesses it
+// (a stream read in order); at the end of a guessed one, the position reached.
 
 #include "data/history_reads.h"
 #include "frame/timer_clock.h"
@@ -51,6 +53,8 @@ private:
     PlayerState lastState_ = PlayerState::idle;
     Duration position_{0};
     std::optional<Duration> duration_;
+    // The engine only guesses the length (a stream read in order).
+    bool durationGuessed_ = false;
     std::optional<Duration> lastSaved_;
     std::optional<Duration> pendingStart_;
 };

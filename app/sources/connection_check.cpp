@@ -81,8 +81,8 @@ QCoro::Task<void> runAndDeliver(std::shared_ptr<ConnectionCheck> check, CheckIte
 
 // ---- failures ------------------------------------------------------------------
 
-ProbeFailure::ProbeFailure(CheckFailure kind, const QString &detail)
-    : kind_(kind), detail_(redactForLog(detail)), what_(toString().toStdString())
+ProbeFailure::ProbeFailure(CheckFailure kind, const QString &detail, std::optional<int> httpStatus)
+    : kind_(kind), detail_(redactForLog(detail)), httpStatus_(httpStatus), what_(toString().toStdString())
 {}
 
 QString ProbeFailure::toString() const
@@ -130,6 +130,23 @@ CheckFailure classifyCheckFailure(std::exception_ptr error)
     } catch (...) {
         return CheckFailure::other;
     }
+}
+
+std::optional<int> checkFailureHttpStatus(std::exception_ptr error)
+{
+    std::optional<int> status;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProbeFailure &e) {
+        status = e.httpStatus();
+    } catch (const XtreamHttpStatusError &e) {
+        status = e.statusCode();
+    } catch (const XtreamRateLimitedError &e) {
+        status = e.statusCode();
+    } catch (...) {}
+    if (status && *status >= 200 && *status <= 299)
+        status.reset();
+    return status;
 }
 
 // ---- the check -------------------------------------------------------------------
@@ -194,6 +211,7 @@ QCoro::Task<CheckStepResult> ConnectionCheck::runStep(CheckItem item, Playlist p
     } else if (state->error) {
         result.status = CheckStatus::failed;
         result.failure = classifyCheckFailure(state->error);
+        result.httpStatus = checkFailureHttpStatus(state->error);
     } else if (state->outcome->skipped) {
         result.status = CheckStatus::skipped;
     } else {
@@ -265,15 +283,16 @@ QCoro::Task<StepOutcome> ConnectionCheck::probeM3uSource(Playlist playlist, Canc
     }
     if (result.kind == Kind::ok)
         co_return StepOutcome{};
+    const std::optional<int> status = result.httpStatus;
     if (result.is(Kind::unreachable))
-        throw ProbeFailure(CheckFailure::unreachable);
+        throw ProbeFailure(CheckFailure::unreachable, {}, status);
     if (result.kind == Kind::fileMissing)
         throw ProbeFailure(CheckFailure::fileUnreadable);
     if (result.is(Kind::notPlaylist))
-        throw ProbeFailure(CheckFailure::notPlaylist);
+        throw ProbeFailure(CheckFailure::notPlaylist, {}, status);
     if (result.kind == Kind::loginRefused)
-        throw ProbeFailure(CheckFailure::loginRefused);
-    throw ProbeFailure(CheckFailure::other, enumText(result.kind));
+        throw ProbeFailure(CheckFailure::loginRefused, {}, status);
+    throw ProbeFailure(CheckFailure::other, enumText(result.kind), status);
 }
 
 QCoro::Task<StepOutcome> ConnectionCheck::checkCatalog(Playlist playlist, CancelToken)

@@ -68,9 +68,11 @@ TORVEL_ENUM_TABLE(CheckFailure, {noNetwork, u"noNetwork"}, {unreachable, u"unrea
 class ProbeFailure : public std::exception {
 public:
     // The detail is redacted.
-    explicit ProbeFailure(CheckFailure kind, const QString &detail = {});
+    explicit ProbeFailure(CheckFailure kind, const QString &detail = {}, std::optional<int> httpStatus = {});
     CheckFailure kind() const { return kind_; }
     const QString &detail() const { return detail_; }
+    // The error status the server answered with, when that was the failure.
+    const std::optional<int> &httpStatus() const { return httpStatus_; }
     // "ProbeFailure(notPlaylist)" or "ProbeFailure(other: detail)".
     QString toString() const;
     const char *what() const noexcept override { return what_.c_str(); }
@@ -78,6 +80,7 @@ public:
 private:
     CheckFailure kind_;
     QString detail_;
+    std::optional<int> httpStatus_;
     std::string what_;
 };
 
@@ -98,6 +101,9 @@ struct CheckStepResult {
     std::optional<CheckFailure> failure;
     // Only for a catalog step that succeeded.
     std::optional<CatalogCounts> counts;
+    // Only with failed: the error status (outside 200 to 299) the server
+    // answered with, which the screen tells before the failure's kind.
+    std::optional<int> httpStatus;
 };
 
 // What a step gives when it does not fail.
@@ -108,6 +114,9 @@ struct StepOutcome {
 
 // The failure kind of an error a step raised; first match wins.
 CheckFailure classifyCheckFailure(std::exception_ptr error);
+// The error status of the server's answer in an error a step raised; none
+// when the failure was no such answer.
+std::optional<int> checkFailureHttpStatus(std::exception_ptr error);
 
 class ConnectionCheckRun;
 

@@ -20,7 +20,8 @@ inline bool isAttributeBlank(char16_t c)
 
 inline bool isBinaryControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
 
-// C0 controls, DEL and C1 controls: never part of an address, a shown name or an id.
+// C0 controls, DEL and C1 controls: never part of an address, a shown name,
+// a group or an id.
 inline bool isControlCharacter(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
 
 bool hasControlCharacter(QStringView text) { return std::any_of(text.begin(), text.end(), isControlCharacter); }
@@ -763,8 +764,9 @@ void M3uParser::handleDirective(QStringView line)
         return;
     }
     if (m3u::equalsLowerAscii(tag, "#extgrp")) {
-        const QStringView g = m3u::trimmed(rest);
-        group_ = g.isEmpty() ? std::nullopt : std::optional<QString>(g.toString());
+        QString g = m3u::trimmed(rest).toString();
+        dropControlCharacters(g);
+        group_ = g.isEmpty() ? std::nullopt : std::optional<QString>(std::move(g));
         return;
     }
     if (m3u::equalsLowerAscii(tag, "#extvlcopt")) {
@@ -820,8 +822,10 @@ void M3uParser::buildHeader()
         if (!value)
             continue;
         for (QStringView part : QStringView(*value).tokenize(u',')) {
+            // A link holding a control character is left out, as an
+            // entry's address would be invalid.
             const QStringView t = m3u::trimmed(part);
-            if (!t.isEmpty())
+            if (!t.isEmpty() && !hasControlCharacter(t))
                 epgUrls.append(t);
         }
     }
@@ -1061,18 +1065,20 @@ void M3uParser::setNames(M3uEntry &e, QString &&title, const M3uEntryAttributes 
 }
 
 // The groups from group-title, else from the last #EXTGRP (a group-title ends
-// it); returns the group text that series keys are split by: a view into the
-// attribute, the #EXTGRP text or `trimmedStore`, which holds a trimmed copy.
+// it), without control characters; returns the group text that series keys
+// are split by: a view into the attribute, the #EXTGRP text or
+// `trimmedStore`, which holds a trimmed and cleaned copy.
 QStringView M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute, QString &trimmedStore)
 {
     if (groupTitleAttribute) {
+        const QString *text = groupTitleAttribute;
         const QStringView t = m3u::trimmed(*groupTitleAttribute);
-        if (!t.isEmpty()) {
-            const QString *text = groupTitleAttribute;
-            if (t.size() != groupTitleAttribute->size()) {
-                trimmedStore = t.toString();
-                text = &trimmedStore;
-            }
+        if (t.size() != groupTitleAttribute->size() || hasControlCharacter(t)) {
+            trimmedStore = t.toString();
+            dropControlCharacters(trimmedStore);
+            text = &trimmedStore;
+        }
+        if (!text->isEmpty()) {
             groupsOf(*text, e.groups);
             group_.reset();
             return *text;
@@ -1172,8 +1178,11 @@ void M3uParser::count(M3uEntry &e)
 void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps)
 {
     // A logo with a scheme or of data stays as written; another resolves
-    // against the playlist's link, where there is one.
+    // against the playlist's link, where there is one. One that holds a
+    // control character is left out, as an address would be invalid.
     setTrimmedAttribute(e.logo, a.logo);
+    if (e.logo && hasControlCharacter(*e.logo))
+        e.logo.reset();
     if (e.logo && m3u::schemePrefixLength(*e.logo) == 0 && !m3u::startsWithLowerAscii(*e.logo, "data:")) {
         if (!options_.isLocalFile && baseUri())
             e.logo = resolveEntryUrl(*e.logo);

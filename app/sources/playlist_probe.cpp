@@ -46,13 +46,21 @@ PlaylistProbeResult refused(bool passwordHasSlash)
     return r;
 }
 
+// An error status carried along, so that the screens can tell it.
+PlaylistProbeResult withStatus(PlaylistProbeResult r, int status)
+{
+    if (status < 200 || status > 299)
+        r.httpStatus = status;
+    return r;
+}
+
 PlaylistProbeResult byStatus(int status)
 {
     if (status == 401 || status == 403)
-        return PlaylistProbeResult::of(ProbeKind::blocked);
+        return withStatus(PlaylistProbeResult::of(ProbeKind::blocked), status);
     if (status >= 500 && status <= 599)
-        return unreachable(false);
-    return PlaylistProbeResult::of(ProbeKind::notPlaylist);
+        return withStatus(unreachable(false), status);
+    return withStatus(PlaylistProbeResult::of(ProbeKind::notPlaylist), status);
 }
 
 bool isTlsFailure(const HttpError &error)
@@ -95,10 +103,13 @@ QCoro::Task<PlaylistProbeResult> probeReply(HttpBodyStream &reply, const CancelT
         PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::rateLimited);
         const auto header = reply.header("retry-after");
         r.retryAfter = parseRetryAfter(header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt);
-        co_return r;
+        co_return withStatus(r, status);
     }
+    // An error status is the server's answer: the body (its error page) is
+    // not read.
     if (status < 200 || status > 299)
-        co_return status >= 500 ? unreachable(false) : PlaylistProbeResult::of(ProbeKind::notPlaylist);
+        co_return withStatus(status >= 500 ? unreachable(false) : PlaylistProbeResult::of(ProbeKind::notPlaylist),
+                             status);
     CancellableByteReader reader(replyChunks(reply));
     // Named before the await: g++ 12 destroyed the lambda temporary of an
     // awaited call twice, dropping a reference of `own` it did not hold.
@@ -180,8 +191,12 @@ QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, st
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password)
 {
-    if (error.hint() == XtreamHint::uaBlocked)
-        return PlaylistProbeResult::of(ProbeKind::blocked);
+    if (error.hint() == XtreamHint::uaBlocked) {
+        PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::blocked);
+        if (error.kind() == XtreamErrorKind::httpStatus)
+            r = withStatus(r, static_cast<const XtreamHttpStatusError &>(error).statusCode());
+        return r;
+    }
     if (error.hint() == XtreamHint::passwordSlash)
         return refused(true);
     switch (error.kind()) {
@@ -189,7 +204,7 @@ PlaylistProbeResult userMessageForError(const XtreamError &error, const QString 
     case XtreamErrorKind::rateLimited: {
         PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::rateLimited);
         r.retryAfter = static_cast<const XtreamRateLimitedError &>(error).retryAfter();
-        return r;
+        return withStatus(r, static_cast<const XtreamRateLimitedError &>(error).statusCode());
     }
     case XtreamErrorKind::tls: return unreachable(true);
     case XtreamErrorKind::network: return unreachable(false);

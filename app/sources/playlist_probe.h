@@ -43,6 +43,10 @@ struct PlaylistProbeResult {
     std::optional<AccountState> state;                   // accountInactive
     bool certificateProblem = false;                     // unreachable
     std::optional<std::chrono::milliseconds> retryAfter; // rateLimited
+    // The HTTP status of a server that answered with an error (outside 200
+    // to 299), whatever case it gave; the screens tell it first, as the
+    // server's own answer.
+    std::optional<int> httpStatus;
 
     // The case, or its general case: rateLimited is unreachable, blocked is notPlaylist.
     bool is(Kind general) const;

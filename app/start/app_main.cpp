@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace torvel {
 
@@ -291,12 +292,12 @@ int appMain(int argc, char **argv, const TorvelHostInterface *host)
     registerNativePlugins();
 
     AppSession session;
-    QQmlApplicationEngine engine;
+    auto engine = std::make_unique<QQmlApplicationEngine>();
     const bool quitAfterHooks = qEnvironmentVariableIsSet("TORVEL_QUIT_AFTER_FIRST_FRAME");
     int exitCode = 0;
     auto start = [&]() -> QCoro::Task<void> {
         try {
-            co_await startApplication(session, engine, [quitAfterHooks] {
+            co_await startApplication(session, *engine, [quitAfterHooks] {
                 if (quitAfterHooks)
                     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             });
@@ -309,8 +310,9 @@ int appMain(int argc, char **argv, const TorvelHostInterface *host)
     };
     auto started = start();
     const int loopCode = app.exec();
-    // Screens go first, then the services they used.
-    engine.clearComponentCache();
+    // Screens go first, then the services they used: the engine ends the
+    // window and its pages, whose ends still use the container.
+    engine.reset();
     session.hooksRun.reset();
     session.container.reset();
     if (session.database)

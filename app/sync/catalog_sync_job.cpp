@@ -90,6 +90,7 @@ void CatalogSyncJobState::complete(const CatalogSyncResult &result)
     final.fraction = result.phase == SyncPhase::done ? std::optional<double>(1.0) : latest_.fraction;
     if (result.error)
         final.error = enumText(*result.error);
+    final.httpStatus = result.httpStatus;
     send(final);
 
     if (!cancelRequested_ && (result.phase == SyncPhase::done || !result.sections.empty())) {

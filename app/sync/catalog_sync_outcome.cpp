@@ -17,7 +17,19 @@ struct Outcome {
     SyncPhase phase = SyncPhase::failed;
     std::optional<CatalogSyncError> kind;
     bool loginRejected = false;
+    std::optional<int> httpStatus;
 };
+
+// The error status the provider answered with, if that is what failed.
+std::optional<int> httpStatusOf(const XtreamError &e)
+{
+    if (e.kind() != XtreamErrorKind::httpStatus)
+        return std::nullopt;
+    const int status = static_cast<const XtreamHttpStatusError &>(e).statusCode();
+    if (status >= 200 && status <= 299)
+        return std::nullopt;
+    return status;
+}
 
 std::optional<CatalogSyncError> kindOfXtreamError(const XtreamError &e)
 {
@@ -49,7 +61,7 @@ Outcome outcomeOfFailure(const std::exception_ptr &failure)
         const std::optional<CatalogSyncError> kind = kindOfXtreamError(e);
         if (!kind)
             return {SyncPhase::cancelled, std::nullopt};
-        return {SyncPhase::failed, kind, *kind == CatalogSyncError::authRejected};
+        return {SyncPhase::failed, kind, *kind == CatalogSyncError::authRejected, httpStatusOf(e)};
     } catch (const CatalogSyncException &e) {
         return {SyncPhase::failed, e.kind()};
     } catch (const M3uRejected &) {
@@ -120,8 +132,10 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
                              .sections = reportsBySection(),
                              .authBlocked = authBlocked_,
                              .elapsed = elapsed()};
-    if (outcome.phase == SyncPhase::failed)
+    if (outcome.phase == SyncPhase::failed) {
         result.error = outcome.kind;
+        result.httpStatus = outcome.httpStatus;
+    }
     co_return result;
 }
 

@@ -152,6 +152,7 @@ QCoro::Task<void> runCatalogSyncTask(CatalogSyncTask &task, std::shared_ptr<Cata
     if (job->cancelRequested() && result->phase == SyncPhase::failed) {
         result->phase = SyncPhase::cancelled;
         result->error.reset();
+        result->httpStatus.reset();
         result->authBlocked = false;
     }
     if (workers->isShutDown()) { // the task is gone: nothing of it is touched

@@ -44,6 +44,10 @@ void SyncProgressFeed::publish(const SyncProgress &value)
 {
     latest_ = value;
     published_ = true;
+    if (value.phase == SyncPhase::failed)
+        lastFailure_ = value;
+    else if (value.phase == SyncPhase::done)
+        lastFailure_.reset();
     emit published();
 }
 
@@ -350,6 +354,10 @@ QCoro::Task<void> SyncSchedulerImpl::runJob(std::weak_ptr<SyncSchedulerImpl> wea
 QCoro::Task<void> SyncSchedulerImpl::afterCatalogJob(qint64 id, const CatalogSyncResult &result, long long skew)
 {
     std::weak_ptr<SyncSchedulerImpl> weak = weak_from_this();
+    if (result.phase == SyncPhase::failed)
+        logLine(QStringLiteral("Catalog sync of playlist %1 failed: %2%3")
+                    .arg(QString::number(id), result.error ? enumText(*result.error) : QStringLiteral("unknown"),
+                         result.httpStatus ? QStringLiteral(" (HTTP %1)").arg(*result.httpStatus) : QString()));
     if (result.phase != SyncPhase::done) {
         if (!result.authBlocked && result.error != CatalogSyncError::authRejected)
             stamp(JobKind::catalog, id);

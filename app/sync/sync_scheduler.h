@@ -92,6 +92,9 @@ public:
     // A job of the playlist has published a value since the feed was made
     // (this run); until then latest() is only the queued placeholder.
     bool hasPublished() const { return published_; }
+    // The final progress of the last job that failed, kept through the
+    // jobs that follow it until one ends done (a cancelled job keeps it).
+    const std::optional<SyncProgress> &lastFailure() const { return lastFailure_; }
     void publish(const SyncProgress &value);
 
 signals:
@@ -101,6 +104,7 @@ signals:
 private:
     SyncProgress latest_;
     bool published_ = false;
+    std::optional<SyncProgress> lastFailure_;
 };
 
 // First the feed's latest value, then every value it publishes, none lost

@@ -17,6 +17,12 @@ QString realTextWithFraction(double v)
     return t;
 }
 
+// ", httpStatus: 404", or nothing without a status.
+QString httpStatusText(const std::optional<int> &status)
+{
+    return status ? QStringLiteral(", httpStatus: ") + QString::number(*status) : QString();
+}
+
 } // namespace
 
 QString CatalogSyncRequest::toString() const
@@ -31,9 +37,10 @@ QString SyncProgress::toString() const
     QStringList sections;
     for (Section s : flipped)
         sections << qualifiedEnumText(s);
-    return redactForLog(QStringLiteral("SyncProgress(%1, %2, flipped: {%3}, fraction: %4, error: %5)")
+    return redactForLog(QStringLiteral("SyncProgress(%1, %2, flipped: {%3}, fraction: %4, error: %5%6)")
                             .arg(QString::number(playlistId), enumText(phase), sections.join(QStringLiteral(", ")),
-                                 fraction ? realTextWithFraction(*fraction) : QStringLiteral("null"), orNull(error)));
+                                 fraction ? realTextWithFraction(*fraction) : QStringLiteral("null"), orNull(error),
+                                 httpStatusText(httpStatus)));
 }
 
 QString SectionSyncReport::toString() const
@@ -49,9 +56,10 @@ QString CatalogSyncResult::toString() const
     for (const auto &[section, report] : sections)
         entries << qualifiedEnumText(section) + QStringLiteral(": ") + report.toString();
     return redactForLog(
-        QStringLiteral("CatalogSyncResult(%1, %2, error: %3, sections: {%4}, authBlocked: %5, elapsed: %6)")
+        QStringLiteral("CatalogSyncResult(%1, %2, error: %3, sections: {%4}, authBlocked: %5, elapsed: %6%7)")
             .arg(QString::number(playlistId), enumText(phase), error ? enumText(*error) : QStringLiteral("null"),
-                 entries.join(QStringLiteral(", ")), boolText(authBlocked), durationText(elapsed)));
+                 entries.join(QStringLiteral(", ")), boolText(authBlocked), durationText(elapsed),
+                 httpStatusText(httpStatus)));
 }
 
 CatalogSyncException::CatalogSyncException(CatalogSyncError kind, std::optional<QString> message)

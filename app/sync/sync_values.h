@@ -89,9 +89,12 @@ struct SyncProgress {
     std::optional<double> fraction;
     // The CatalogSyncError's name of a failed job.
     std::optional<QString> error;
+    // The error status the provider answered a failed job with.
+    std::optional<int> httpStatus;
 
     bool operator==(const SyncProgress &) const = default;
-    // "SyncProgress(3, running, flipped: {Section.live}, fraction: 0.5, error: null)", redacted.
+    // "SyncProgress(3, running, flipped: {Section.live}, fraction: 0.5, error: null)", redacted;
+    // ", httpStatus: 404" before the ")" when there is one.
     QString toString() const;
 };
 
@@ -117,6 +120,9 @@ struct CatalogSyncResult {
     SyncPhase phase = SyncPhase::done;
     // Only for failed: the kind, never a message.
     std::optional<CatalogSyncError> error;
+    // Only for failed: the error status of the provider's answer (outside
+    // 200 to 299) that ended the job.
+    std::optional<int> httpStatus;
     // One report per committed section.
     std::map<Section, SectionSyncReport> sections;
     bool authBlocked = false;
@@ -124,7 +130,7 @@ struct CatalogSyncResult {
 
     bool operator==(const CatalogSyncResult &) const = default;
     // "CatalogSyncResult(3, failed, error: storage, sections: {}, authBlocked: false,
-    // elapsed: 0:01:02.500000)", redacted.
+    // elapsed: 0:01:02.500000)", redacted; ", httpStatus: 404" before the ")" when there is one.
     QString toString() const;
 };
 

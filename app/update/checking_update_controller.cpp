@@ -1,6 +1,7 @@
 #include "update/checking_update_controller.h"
 
 #include "frame/json.h"
+#include "frame/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -532,7 +533,7 @@ QCoro::Task<void> CheckingUpdateController::installOnWindows()
     const qint64 pid = deps_.processId ? deps_.processId() : QCoreApplication::applicationPid();
     const QString event = installerEventName(pid);
     const QString temp = deps_.tempFolder ? deps_.tempFolder() : QDir::tempPath();
-    QDir().mkpath(installerLogFolder(temp)); // errors ignored
+    makePrivateFolder(installerLogFolder(temp)); // errors ignored
     InstallerRequest request{download.path, installerCommandLine(mode, installerLogFile(temp), event),
                              download.file.sha256, download.file.signerSha256, event};
     auto handing = bridge->handOver(std::move(request), [this] {

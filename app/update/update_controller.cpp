@@ -37,9 +37,8 @@ std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &pr
     download.updatesFolder = [windows] {
         const QString base = windows ? QDir::tempPath() + QStringLiteral("/TorvelPlayer")
                                      : QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        const QString folder = QDir::cleanPath(base + QStringLiteral("/updates"));
-        QDir().mkpath(folder);
-        return folder;
+        // Made by the downloader when it first needs it.
+        return QDir::cleanPath(base + QStringLiteral("/updates"));
     };
     download.log = discard;
     download.trust = trust;

@@ -1,6 +1,7 @@
 #include "update/update_downloader.h"
 
 #include "frame/async/pool_run.h"
+#include "frame/file_replace.h"
 #include "frame/http/http_errors.h"
 #include "frame/http/http_text.h"
 #include "frame/json.h"
@@ -143,10 +144,10 @@ void UpdateDownloader::log(const QString &line) const
 QString UpdateDownloader::updatesFolder() const
 {
     const QString folder = QDir::cleanPath(QFileInfo(settings_.updatesFolder()).absoluteFilePath());
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
-            throw UpdateFileError("cannot create the updates folder");
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    try {
+        makeFoldersSynced(folder);
+    } catch (const FileReplaceError &) {
+        throw UpdateFileError("cannot create the updates folder");
     }
     return folder;
 }
@@ -166,8 +167,11 @@ QString UpdateDownloader::newAttemptFolder()
         const QString folder = updates + QLatin1Char('/') + name;
         if (QFileInfo::exists(folder))
             continue;
-        if (!QDir().mkpath(folder))
+        try {
+            makeFoldersSynced(folder);
+        } catch (const FileReplaceError &) {
             throw UpdateFileError("cannot create an attempt folder");
+        }
         return folder;
     }
     throw UpdateFileError("no free attempt folder");
@@ -348,7 +352,7 @@ QCoro::Task<std::optional<DownloadError>> UpdateDownloader::transfer(QString par
         }
 
         // The body, chunk by chunk, never past the signed size.
-        QDir().mkpath(QFileInfo(partPath).absolutePath());
+        makePrivateFolder(QFileInfo(partPath).absolutePath());
         QFile out(partPath);
         if (!out.open(start > 0 ? (QIODevice::WriteOnly | QIODevice::Append)
                                 : (QIODevice::WriteOnly | QIODevice::Truncate)))

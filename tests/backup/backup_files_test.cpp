@@ -228,7 +228,9 @@ TEST(BackupFiles, PickedContentWithoutAPathIsReadFromTheHeldBytesOrItsStream)
     EXPECT_EQ(*f.opened, 0);
 }
 
-TEST(BackupFiles, ASavedEntryDeletedBehindTheScreensBackFailsWithItsName)
+// A saved entry deleted behind the screen's back is missing, not damaged:
+// its name comes back, and the screen words it as moved or deleted.
+TEST(BackupFiles, ASavedEntryDeletedBehindTheScreensBackIsMissingWithItsName)
 {
     BackupFilesFixture f;
     const SavedBackupsFolder folder = f.folder();
@@ -239,6 +241,10 @@ TEST(BackupFiles, ASavedEntryDeletedBehindTheScreensBackFailsWithItsName)
     EXPECT_EQ(runTask(folder.readSaved(listed[0])),
               (BackupReadResult{QStringLiteral("kept.json"), BackupReadStatus::ok, QByteArray("{\"a\":1}")}));
     ASSERT_TRUE(QFile::remove(*path));
+    EXPECT_EQ(runTask(folder.readSaved(listed[0])),
+              (BackupReadResult{QStringLiteral("kept.json"), BackupReadStatus::missing, {}}));
+    // One that is there but cannot be read has failed.
+    ASSERT_TRUE(QDir().mkpath(*path));
     EXPECT_EQ(runTask(folder.readSaved(listed[0])),
               (BackupReadResult{QStringLiteral("kept.json"), BackupReadStatus::failed, {}}));
 }

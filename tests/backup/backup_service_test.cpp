@@ -17,13 +17,16 @@
 #include "frame/log.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/support/credential_fixture.h"
+#include "frame/support/recording_sync_probe.h"
 #include "parental/parental_controller.h"
 #include "sources/m3u_store.h"
 #include "sources/playlists_dao.h"
+#include "support/file_mode.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -558,6 +561,111 @@ TEST_F(BackupServiceTest, EachReplaceKeepsASnapshotThatUndoBringsBackNewestFirst
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.failure(), (BackupFailure{BackupError::noSnapshot, std::nullopt}));
     EXPECT_EQ(runTask(service().undoInfo()).value(), std::nullopt);
+}
+
+// More than 15 MiB of playlist files: the snapshot leaves the largest out.
+// The replace writes the backup's older copy over it; the undo brings the
+// device's own file back all the same, and the copy kept for it goes with
+// the snapshot.
+TEST_F(BackupServiceTest, AnUndoBringsBackEveryPlaylistFileTheReplaceWroteOver)
+{
+    const QByteArray small = "#EXTM3U\n#EXTINF:-1,Small\nhttp://127.0.0.1:9/s.ts\n";
+    const QByteArray large = randomFileBytes(16 * 1024 * 1024, 11);
+    addStoredFile(QStringLiteral("dev-small"), small);
+    addStoredFile(QStringLiteral("dev-large"), large);
+    const Device original = device();
+
+    BackupData::Data older;
+    for (const QString &uid : {QStringLiteral("dev-small"), QStringLiteral("dev-large")}) {
+        BackupPlaylist::Data p;
+        p.uid = uid;
+        p.kind = PlaylistKind::m3uFile;
+        p.name = QStringLiteral("Older ") + uid;
+        p.m3uFile = BackupM3uFile(uid + QStringLiteral(".m3u"), "#EXTM3U\n#EXTINF:-1,Older\n");
+        older.playlists.append(BackupPlaylist(std::move(p)));
+    }
+    const BackupResult<RestoreSummary> replaced = restore(BackupData(std::move(older)), RestoreMode::replace);
+    ASSERT_TRUE(replaced.ok()) << failureText(replaced).toStdString();
+    const QString id = *replaced.value().snapshotId;
+    const std::map<QString, QByteArray> afterReplace = storedPlaylistFiles(support.path());
+    ASSERT_EQ(afterReplace.size(), 2u);
+    for (const auto &[name, bytes] : afterReplace)
+        EXPECT_EQ(bytes, QByteArray("#EXTM3U\n#EXTINF:-1,Older\n")) << name.toStdString();
+    {
+        // The snapshot itself could not hold the large file.
+        const QByteArray snapshot =
+            SnapshotStore(support.path(), store(), config().clock, config().random).readBytes(id);
+        const DecodedBackup decoded =
+            runTask(decodeBackup(snapshot, runTask(store().read(QString::fromUtf16(kSnapshotKeyName)))));
+        for (const BackupPlaylist &p : decoded.data->playlists)
+            EXPECT_EQ(p->m3uFile.has_value(), p->uid == QStringLiteral("dev-small")) << p->uid.toStdString();
+    }
+
+    const BackupResult<RestoreSummary> undone = runTask(service().undoLastRestore());
+    ASSERT_TRUE(undone.ok()) << failureText(undone).toStdString();
+    EXPECT_TRUE(device().files == original.files) << "the device's own playlist files are back";
+    EXPECT_TRUE(snapshotFiles().isEmpty()) << snapshotFiles().join(u' ').toStdString();
+}
+
+// Under umask 000 every folder that a backup saved on the device, a safety
+// snapshot and a save through the dialog make is the user's alone and
+// synced into its parent; the documents folder, made because it was
+// missing, is the user's own folder and keeps the umask's mode.
+TEST_F(BackupServiceTest, EveryFolderABackupASnapshotAndADialogSaveMakeIsTheUsersAloneWhateverTheUmask)
+{
+    class ChosenPlace final : public BackupSaveDialog {
+    public:
+        QString path;
+        QCoro::Task<std::optional<QUrl>> chooseLocation(BackupSaveRequest) override
+        {
+            const std::optional<QUrl> chosen = QUrl::fromLocalFile(path);
+            co_return chosen;
+        }
+    };
+    addXtream(QStringLiteral("dev-a"), QStringLiteral("alice"), QStringLiteral("device-secret-a"));
+    TempDir home;
+    const QString documents = home.file(QStringLiteral("Documents"));
+    auto dialog = std::make_shared<ChosenPlace>();
+    dialog->path = documents + QStringLiteral("/Torvel Player/Backups/chosen.json");
+    BackupFilePlatform platform;
+    platform.saveDialog = dialog;
+    platform.documentsFolder = [documents] { return std::optional<QString>(documents); };
+    const SavedBackupsFolder folder(support.path(), writeFileAtomically, platform);
+
+    test::RecordingSyncProbe probe;
+    {
+        test::ScopedUmask umask(000);
+        ASSERT_TRUE(folder.save("{}", QStringLiteral("torvel-backup-2025-03-09.json")));
+        const BackupResult<RestoreSummary> replaced = restore(otherBackup(QStringLiteral("m")), RestoreMode::replace);
+        ASSERT_TRUE(replaced.ok()) << failureText(replaced).toStdString();
+        EXPECT_EQ(runTask(folder.saveWithDialog("{}", QStringLiteral("x.json"), QStringLiteral("Save"))).status,
+                  BackupSaveStatus::saved);
+    }
+
+    std::map<QString, mode_t> modes;
+    for (const QString &root : {support.path(), home.path()}) {
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            modes[(root == home.path() ? QStringLiteral("home/") : QStringLiteral("support/")) +
+                  QDir(root).relativeFilePath(path)] = test::modeOf(path);
+        }
+    }
+    EXPECT_EQ(modes, (std::map<QString, mode_t>{
+                         {QStringLiteral("home/Documents"), 0777},
+                         {QStringLiteral("home/Documents/Torvel Player"), 0700},
+                         {QStringLiteral("home/Documents/Torvel Player/Backups"), 0700},
+                         {QStringLiteral("support/backups"), 0700},
+                         {QStringLiteral("support/backups/exports"), 0700},
+                         {QStringLiteral("support/backups/snapshots"), 0700},
+                         {QStringLiteral("support/playlists"), 0700},
+                     }));
+    const std::vector<test::SyncEvent> syncs = probe.events();
+    for (const auto &[name, mode] : modes) {
+        const QString path = name.startsWith(u'h') ? home.file(name.mid(5)) : support.file(name.mid(8));
+        EXPECT_NE(std::find(syncs.begin(), syncs.end(), test::folderSync(QFileInfo(path).absolutePath())), syncs.end())
+            << name.toStdString() << " is synced into its parent";
+    }
 }
 
 TEST_F(BackupServiceTest, AReplaceThatFailsWhileOrAfterTakingItsSnapshotLeavesNoSnapshotAndTheDeviceAsItWas)

@@ -25,6 +25,10 @@
 
 #include <map>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace torvel;
 using namespace torvel::test;
 
@@ -347,6 +351,39 @@ TEST_F(RestoreRun, AFileThatCanBeNeitherRenamedNorCopiedStaysStaged)
             ++lines;
     }
     EXPECT_EQ(lines, 2); // f-a and f-b
+}
+
+// A rename needs no file descriptor; the sync of the folder after it opens
+// the folder. With none left the rename lands and the sync fails: the file
+// is in place, and the run says so rather than that it stayed staged.
+TEST_F(RestoreRun, AFileRenamedIntoPlaceWhoseFolderCannotBeSyncedIsInPlace)
+{
+    RestoreFiles files = RestoreFiles::local();
+    files.rename = [rename = files.rename](const QString &from, const QString &to) {
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowest);
+        rlimit old{};
+        ::getrlimit(RLIMIT_NOFILE, &old);
+        rlimit none = old;
+        none.rlim_cur = rlim_t(lowest);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        const bool moved = rename(from, to);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        return moved;
+    };
+    ScopedLogCapture log;
+    runTask(runner(files).run(backup(), /*replace=*/true, /*includeSettings=*/false));
+    for (const auto &[name, bytes] :
+         {std::pair{"f-a", QByteArray("#EXTM3U\n#A\n")}, std::pair{"f-b", QByteArray("#EXTM3U\n#B\n")}}) {
+        SCOPED_TRACE(name);
+        const QString target = playlistsFolder() + u'/' + QLatin1String(name) + QStringLiteral(".m3u");
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".restore-tmp")));
+    }
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("left staged")).isEmpty()) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(log.lines().filter(QStringLiteral("could not be synced")).size(), 2);
 }
 
 } // namespace

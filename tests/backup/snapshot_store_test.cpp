@@ -145,16 +145,40 @@ TEST_F(Snapshots, PruneKeepsTheThreeNewestAndRemovesStrayFilesOfValidIds)
     put(strayId + QStringLiteral(".json"), "no description");
     put(QStringLiteral("notes.txt"), "foreign");
     put(QStringLiteral("notes.json.tmp"), "foreign");
+    // Playlist files kept beside snapshots go with theirs.
+    put(made[0].id + QStringLiteral(".dev-a.m3u"), "pruned with its snapshot");
+    put(strayId + QStringLiteral(".dev-b.m3u"), "beside no snapshot");
+    put(made[4].id + QStringLiteral(".dev-a.m3u"), "kept with its snapshot");
 
     const std::optional<SnapshotPrune> pruned = s.prune();
     ASSERT_TRUE(pruned);
     EXPECT_EQ(seqs(pruned->kept), (QList<qint64>{5, 4, 3}));
     EXPECT_EQ(seqs(pruned->deleted), (QList<qint64>{2, 1}));
-    QStringList expected{QStringLiteral("notes.json.tmp"), QStringLiteral("notes.txt")};
+    QStringList expected{QStringLiteral("notes.json.tmp"), QStringLiteral("notes.txt"),
+                         made[4].id + QStringLiteral(".dev-a.m3u")};
     for (int i = 2; i < 5; ++i)
         expected << made[i].id + QStringLiteral(".json") << made[i].id + QStringLiteral(".meta.json");
     expected.sort();
     EXPECT_EQ(files(), expected);
+}
+
+// A playlist file kept beside a snapshot holds what the file held when it
+// was kept, whatever replaces the file afterwards, and goes with the snapshot.
+TEST_F(Snapshots, APlaylistFileKeptBesideASnapshotStaysAsItWasAndGoesWithIt)
+{
+    SnapshotStore s = snapshots();
+    const SnapshotMeta meta = s.write("x", {QStringLiteral("dev-a")});
+    const QString file = storedFile(QStringLiteral("dev-a"));
+    s.keepReplacedFile(meta.id, QStringLiteral("dev-a"), file);
+    writeFileAtomically(file, "#EXTM3U\n#EXTINF:-1,Newer\n");
+    const QHash<QString, QString> kept = s.replacedFiles(meta.id);
+    ASSERT_EQ(kept.keys(), QStringList{QStringLiteral("dev-a")});
+    QFile f(kept.value(QStringLiteral("dev-a")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("#EXTM3U\n"));
+    EXPECT_THROW(s.keepReplacedFile(meta.id, QStringLiteral("../dev-a"), file), std::invalid_argument);
+    s.remove(meta.id);
+    EXPECT_TRUE(files().isEmpty()) << files().join(u' ').toStdString();
 }
 
 TEST_F(Snapshots, ListingSkipsDescriptionsThatFailTheirChecks)

@@ -245,6 +245,35 @@ TEST_F(CredentialStoreOrderTest, ADeleteStartedWhileAWriteCountsRowsWaitsForItSo
     EXPECT_EQ(settingsTable->rows.at(settings::credentialsFallbackInUse.key()), QStringLiteral("false"));
 }
 
+// The store's owner may go while an operation is on its way (a container
+// ended while the fallback table answers): the running operation ends
+// without the store (those still in line never run), the secret it was
+// writing kept; the settings store, gone too, is not touched.
+TEST_F(CredentialStoreOrderTest, TheRunningOperationFinishesWithoutTheStoreWhenItEnds)
+{
+    auto table = std::make_shared<torvel::test::MemorySettingsTable>();
+    auto settings = std::make_unique<SettingsStore>(table);
+    auto ended = std::make_unique<CredentialStore>(secure, fallback, *settings);
+    secure->mode = Mode::missing;
+    auto write = ended->write(QStringLiteral("pw:gone"), QStringLiteral("kept"));
+    ended.reset();
+    settings.reset();
+    runTask(std::move(write));
+    ASSERT_EQ(fallback->rows.count(QStringLiteral("pw:gone")), 1u);
+    EXPECT_TRUE(table->rows.empty());
+
+    // A read past the fallback table, on to the secure storage.
+    secure->mode = Mode::working;
+    fallback->rows.clear();
+    runTask(secure->write(QStringLiteral("pw:kept"), QStringLiteral("secret")));
+    settings = std::make_unique<SettingsStore>(table);
+    ended = std::make_unique<CredentialStore>(secure, fallback, *settings);
+    auto read = ended->read(QStringLiteral("pw:kept"));
+    ended.reset();
+    settings.reset();
+    EXPECT_EQ(runTask(std::move(read)), QStringLiteral("secret"));
+}
+
 TEST(LoginStorage, NamesForTheDiagnosticsReport)
 {
     EXPECT_EQ(loginStorageName(LoginStorage::secure), QStringLiteral("secure"));

@@ -1,5 +1,6 @@
 #include "frame/private_files.h"
 
+#include "frame/support/recording_sync_probe.h"
 #include "support/file_mode.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +47,20 @@ TEST(PrivateFiles, FoldersAndFilesAreMadeOwnerOnlyWhateverTheUmask)
         EXPECT_EQ(modeOf(leaf), mode_t(0700));
         EXPECT_EQ(modeOf(leaf + QStringLiteral("/torvel.sqlite")), mode_t(0600));
     }
+}
+
+// Each folder made is synced into its parent, so that it survives a power
+// cut with what is then written into it; one that was there is not synced.
+TEST(PrivateFiles, EachFolderMadeIsSyncedIntoItsParent)
+{
+    TempDir dir;
+    const QString top = dir.file(QStringLiteral("data"));
+    const QString leaf = top + QStringLiteral("/Torvel Player");
+    torvel::test::RecordingSyncProbe probe;
+    ASSERT_TRUE(makePrivateFolder(leaf));
+    ASSERT_TRUE(makePrivateFolder(leaf));
+    EXPECT_EQ(probe.events(), (std::vector<torvel::test::SyncEvent>{torvel::test::folderSync(dir.path()),
+                                                                    torvel::test::folderSync(top)}));
 }
 
 // A folder that was there already keeps its place but becomes the user's

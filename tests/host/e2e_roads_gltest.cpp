@@ -209,20 +209,12 @@ void walkTheFilmRoad(const RoadLanguage &language)
     qsizetype mark = app.mark();
     pressKey(QStringLiteral("Return"));
     ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
-    // Opened by keys, the page gives its first action the focus itself.
-    ASSERT_TRUE(app.waitForFocus(QStringLiteral("movie-details-play"), 10000)) << app.focus().toStdString();
-    // The resume button follows the play button in the reading order. It
-    // comes with the film's saved place, read after the page's first frame:
-    // a press before it reaches the next button, and the road comes back.
-    QString offered;
-    for (int attempt = 0; attempt < 5 && offered != QStringLiteral("movie-details-resume"); ++attempt) {
-        if (attempt > 0) {
-            (void)app.waitUntil([] { return false; }, 1000);
-            (void)moveFocusTo(app, app.towardRail(), {QStringLiteral("movie-details-play")}, 2);
-        }
-        offered = moveFocusTo(app, app.intoPage(), {QStringLiteral("movie-details-resume")}, 1);
-    }
-    ASSERT_EQ(offered, QStringLiteral("movie-details-resume")) << "the film offers to resume";
+    // Opened by keys with the film's saved place, the page gives "Resume
+    // from" the focus itself (once the place is read, after the page's
+    // first frame), so that a first OK keeps the place.
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("movie-details-resume"), 10000)) << app.focus().toStdString();
+    EXPECT_FALSE(app.focusLines().contains(QStringLiteral("ui: focus movie-details-play")))
+        << "Play never had the focus";
     grabs.take(QStringLiteral("resume-offered"));
 
     mark = app.mark();

@@ -160,6 +160,61 @@ TEST_F(LanServerChecks, ClaimOutcomesOfOneSession)
     EXPECT_EQ(expired.error(), u"expired");
 }
 
+// Every claim a blocked phone makes while its block stands says "blocked",
+// whichever limit holds the claim back first; a phone that is not blocked is
+// slowed down as before.
+TEST_F(LanServerChecks, EveryClaimOfABlockedPhoneSaysItIsBlocked)
+{
+    struct Case {
+        const char *what;
+        int pageLoads; // before the claims
+    };
+    const std::vector<Case> cases = {
+        {"more claims than a minute's POSTs", 0},
+        {"more requests than a minute's", LanServerConfig::requestsPerPeer - PairingSession::kFailuresToBlock},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        phone = QStringLiteral("192.168.1.20");
+        for (int i = 0; i < c.pageLoads; ++i)
+            ASSERT_EQ(get("/", false).status, 200) << i;
+        const QString wrongCode =
+            QStringLiteral("%1").arg((session->code().toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+        ASSERT_EQ(wrongCode.size(), 6);
+        const QByteArray wrong = "{\"code\":\"" + wrongCode.toLatin1() + "\"}";
+        for (int i = 0; i < PairingSession::kFailuresToBlock; ++i)
+            EXPECT_EQ(postJson("/api/claim", wrong).status, 401) << i;
+        clock->advance(1s);
+        const QByteArray right = "{\"code\":\"" + session->code().toLatin1() + "\"}";
+        int heldBack = 0;
+        for (const QByteArray &body : {wrong, wrong, right, wrong, right}) {
+            const auto reply = postJson("/api/claim", body);
+            EXPECT_EQ(reply.status, 429) << body.constData();
+            EXPECT_EQ(reply.error(), u"blocked") << body.constData();
+            if (const auto retry = reply.header("retry-after")) {
+                ++heldBack;
+                EXPECT_EQ(*retry, "599") << "the block's own time";
+            }
+        }
+        EXPECT_GE(heldBack, 4) << "claims past a limit";
+        if (c.pageLoads > 0) {
+            EXPECT_EQ(get("/", false).error(), u"slow_down") << "the phone's other requests";
+        }
+        clock->advance(std::chrono::milliseconds(LanServerConfig::rateWindowMs));
+        EXPECT_EQ(postJson("/api/claim", right).error(), u"blocked") << "once the limits let the claim in";
+
+        phone = QStringLiteral("192.168.1.31");
+        for (int i = 0; i < PairingSession::kFailuresToBlock - 1; ++i)
+            EXPECT_EQ(postJson("/api/claim", wrong).status, 401) << i;
+        for (int i = PairingSession::kFailuresToBlock - 1; i < LanServerConfig::postsPerPeer; ++i)
+            EXPECT_EQ(postJson("/api/playlist", "{}").error(), u"no_session");
+        const auto slowed = postJson("/api/claim", right);
+        EXPECT_EQ(slowed.status, 429);
+        EXPECT_EQ(slowed.error(), u"slow_down") << "a phone that is not blocked";
+    }
+}
+
 TEST_F(LanServerChecks, WrongClaimsFromManyPhonesRotateAndTheThirtiethCloses)
 {
     start();

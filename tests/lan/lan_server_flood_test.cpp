@@ -1,9 +1,11 @@
 // Floods of connections against the real server on 127.0.0.1: idle
 // connections and unfinished 60 KiB heads, from one address and from several
 // loopback addresses (127.0.0.2 and up, each seen as its own phone address),
-// while the phone at 127.0.0.1 still claims the session. The flood sockets
-// are plain descriptors of this process; the soft limit on open files is
-// raised to the hard limit, and the flood shrinks to what that allows.
+// while the phone at 127.0.0.1 still claims the session; then devices that
+// open every connection again as soon as the server closes it. The flood
+// sockets are plain descriptors of this process; the soft limit on open
+// files is raised to the hard limit, and the flood shrinks to what that
+// allows.
 
 #include "lan/support/lan_server_fixture.h"
 
@@ -14,11 +16,13 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -54,29 +58,38 @@ private:
     rlimit saved_{};
 };
 
+// A non-blocking connection from 127.0.0.`source` to 127.0.0.1:port; -1
+// when no descriptor was left.
+int connectFrom(quint8 source, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000000u | source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Plain client sockets from chosen loopback addresses; closed with the set.
 class FloodSockets {
 public:
     ~FloodSockets() { closeAll(); }
-    // A non-blocking connection from `source` to 127.0.0.1:port; false when
-    // no descriptor was left.
+    // False when no descriptor was left.
     bool open(quint8 source, quint16 port)
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int fd = connectFrom(source, port);
         if (fd < 0)
             return false;
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7F000000u | source);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
-            (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
-            ::close(fd);
-            return false;
-        }
         fds_.push_back(fd);
         return true;
     }
@@ -118,6 +131,78 @@ public:
 
 private:
     std::vector<int> fds_;
+};
+
+// Connections from chosen loopback addresses, each opened again from its
+// address as soon as the server closes it. The first ones are opened on the
+// test's thread, as the server takes them; once started, a thread of its
+// own watches and reopens them, as another device on the network would.
+class ReopeningFlood {
+public:
+    explicit ReopeningFlood(quint16 port) : port_(port) {}
+    ~ReopeningFlood()
+    {
+        stop();
+        for (const int fd : fds_) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ReopeningFlood(const ReopeningFlood &) = delete;
+    ReopeningFlood &operator=(const ReopeningFlood &) = delete;
+
+    bool open(quint8 source)
+    {
+        const int fd = connectFrom(source, port_);
+        if (fd < 0)
+            return false;
+        fds_.push_back(fd);
+        sources_.push_back(source);
+        return true;
+    }
+    int size() const { return int(fds_.size()); }
+    void start()
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // Connections opened again after the server closed them.
+    int reopened() const { return reopened_.load(); }
+
+private:
+    void run()
+    {
+        std::vector<pollfd> polls(fds_.size());
+        while (!stopping_) {
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (fds_[i] < 0 && (fds_[i] = connectFrom(sources_[i], port_)) >= 0)
+                    ++reopened_;
+                polls[i] = {fds_[i], POLLRDHUP, 0};
+            }
+            if (::poll(polls.data(), polls.size(), 20) <= 0)
+                continue;
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (polls[i].fd < 0 || !(polls[i].revents & (POLLHUP | POLLRDHUP | POLLERR)))
+                    continue;
+                ::close(fds_[i]);
+                fds_[i] = connectFrom(sources_[i], port_);
+                if (fds_[i] >= 0)
+                    ++reopened_;
+            }
+        }
+    }
+
+    quint16 port_;
+    std::vector<int> fds_;
+    std::vector<quint8> sources_;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<int> reopened_ = 0;
+    std::thread thread_;
 };
 
 class LanServerFlood : public test::LanServerFixture {
@@ -170,18 +255,17 @@ TEST_F(LanServerFlood, IdleConnectionsAndUnfinishedHeadsAreBoundedAndThePhoneSti
         const char *what;
         QList<quint8> sources;
         bool heads;
-        int held;           // connections the server keeps
-        bool phoneAnswered; // while the flood stands
+        int held; // connections the server keeps once the phone left
     };
     const std::vector<Case> cases = {
-        {"idle, one address", {2}, false, cap, true},
-        {"heads, one address", {2}, true, int(LanServerConfig::headBytesPerPeer / kHeadBytes), true},
-        {"idle, four addresses", {2, 3, 4, 5}, false, 4 * cap, true},
-        {"heads, four addresses", {2, 3, 4, 5}, true, 4 * int(LanServerConfig::headBytesPerPeer / kHeadBytes), true},
-        {"heads, outside address", {250}, true, 0, true},
-        // Eight addresses fill the server: the phone waits for the idle
-        // connections to time out.
-        {"idle, eight addresses", {2, 3, 4, 5, 6, 7, 8, 9}, false, LanServerConfig::maxConnections, false},
+        {"idle, one address", {2}, false, cap},
+        {"heads, one address", {2}, true, int(LanServerConfig::headBytesPerPeer / kHeadBytes)},
+        {"idle, four addresses", {2, 3, 4, 5}, false, 4 * cap},
+        {"heads, four addresses", {2, 3, 4, 5}, true, 4 * int(LanServerConfig::headBytesPerPeer / kHeadBytes)},
+        {"heads, outside address", {250}, true, 0},
+        // Eight addresses fill the server: one idle connection gives way to
+        // the phone, and this flood does not open it again.
+        {"idle, eight addresses", {2, 3, 4, 5, 6, 7, 8, 9}, false, LanServerConfig::maxConnections - 1},
     };
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [this] { ++ticks; });
@@ -204,7 +288,7 @@ TEST_F(LanServerFlood, IdleConnectionsAndUnfinishedHeadsAreBoundedAndThePhoneSti
             EXPECT_EQ(server->bytesTakenIn(), 0) << "a refused address is not read";
         }
         const int ticksBefore = ticks;
-        EXPECT_EQ(phoneClaims(), c.phoneAnswered);
+        EXPECT_TRUE(phoneClaims());
         EXPECT_TRUE(test::spinUntil([&] { return ticks >= ticksBefore + 5; })) << "the main thread is held";
 
         EXPECT_TRUE(
@@ -216,14 +300,82 @@ TEST_F(LanServerFlood, IdleConnectionsAndUnfinishedHeadsAreBoundedAndThePhoneSti
             EXPECT_LT(test::statusKb("VmRSS:") - before, kGrowthBoundKb);
         }
 
-        if (!c.phoneAnswered) {
-            clock->advance(std::chrono::milliseconds(LanServerConfig::idleMs));
-            EXPECT_TRUE(phoneClaims()) << "once the idle connections timed out";
-        }
         test::runTask(server->stop());
         EXPECT_FALSE(server->isListening());
         EXPECT_EQ(server->openConnections(), 0);
         EXPECT_TRUE(test::spinUntil([&] { return flood.closedByServer() == flood.size(); }));
+    }
+}
+
+// Devices that open every connection again as soon as the server closes it,
+// while the phone claims. The server's clock stands still: no idle timeout
+// or other timer of the server makes room, and the phone is answered while
+// the flood goes on. Each flood stays within what the server holds plus its
+// listen backlog; a larger one only fills the system's queue of connections
+// not yet accepted, which no rule of the server reaches.
+TEST_F(LanServerFlood, AddressesReopeningEveryClosedConnectionNeverKeepThePhoneOut)
+{
+    // The whole process's growth while the flood stands.
+    constexpr qint64 kGrowthBoundKb = 32 * 1024;
+    constexpr int cap = LanServerConfig::maxConnectionsPerPeer;
+    struct Case {
+        const char *what;
+        QList<quint8> sources;
+        int perSource;
+    };
+    const std::vector<Case> cases = {
+        {"one address, over its own cap", {2}, cap + 8},
+        {"six addresses", {2, 3, 4, 5, 6, 7}, cap},
+        {"eight addresses", {2, 3, 4, 5, 6, 7, 8, 9}, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        const qint64 before = test::statusKb("VmRSS:");
+        int mostOpen = 0;
+        int mostFromOne = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            mostOpen = std::max(mostOpen, server->openConnections());
+            for (const quint8 source : c.sources)
+                mostFromOne =
+                    std::max(mostFromOne, server->openConnectionsFrom(QStringLiteral("192.168.1.%1").arg(source)));
+        });
+        watch.start(1);
+
+        ReopeningFlood flood(port);
+        for (int i = 0; i < c.perSource; ++i) {
+            for (const quint8 source : c.sources) {
+                ASSERT_TRUE(flood.open(source));
+                if (flood.size() % 32 == 0) {
+                    ASSERT_TRUE(test::spinUntil([&] { return server->connectionsTaken() == flood.size(); }));
+                }
+            }
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return server->connectionsTaken() == flood.size(); }));
+        flood.start();
+        ASSERT_TRUE(test::spinUntil([&] { return flood.reopened() >= 200; })) << "the flood runs";
+        const bool fills = flood.size() > LanServerConfig::maxConnections;
+        if (fills) {
+            EXPECT_EQ(server->openConnections(), LanServerConfig::maxConnections);
+        }
+
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            EXPECT_TRUE(phoneClaims());
+        }
+        const int reopenedByTheEnd = flood.reopened() + 200;
+        EXPECT_TRUE(test::spinUntil([&] { return flood.reopened() >= reopenedByTheEnd; }))
+            << "the flood went on past the phone's answers";
+
+        EXPECT_LE(mostOpen, LanServerConfig::maxConnections);
+        EXPECT_LE(mostFromOne, cap);
+        if (!test::underAddressSanitizer()) {
+            EXPECT_LT(test::statusKb("VmRSS:") - before, kGrowthBoundKb);
+        }
+        flood.stop();
+        test::runTask(server->stop());
+        EXPECT_EQ(server->openConnections(), 0);
     }
 }
 

@@ -546,6 +546,27 @@ TEST(PlayerControllerTest, VolumeIsClampedAndReappliedToEveryNewOpen)
     EXPECT_TRUE(r.c->muted());
 }
 
+// A film of a server: with byte ranges, or one that refuses them (no
+// Accept-Ranges, every Range ignored, the whole file with 200).
+class FilmServer {
+public:
+    FilmServer(const QString &clip, bool ranges)
+    {
+        if (ranges) {
+            server_.route(path(), TestResponse::file(clip, "video/mp2t"));
+            return;
+        }
+        QFile file(clip);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        server_.route(path(), TestResponse::text(200, file.readAll(), "video/mp2t"));
+    }
+    static QString path() { return QStringLiteral("/movie/u/p/1.ts"); }
+    QString url() const { return server_.urlText(path()); }
+
+private:
+    TestHttpServer server_;
+};
+
 // A saved place of a film served over HTTP: a server that honours byte ranges
 // lets playback start there; one that refuses them (no Accept-Ranges, every
 // Range ignored, the whole file with 200) cannot, so the film plays from its
@@ -557,21 +578,13 @@ TEST(PlayerControllerResumeTest, AStartTheStreamCannotTakeKeepsTheSavedPlaceAndS
     TempDir dir;
     const QString clip = makeClip(dir.path(), QStringLiteral("film.ts"), {60, false, 1, QStringLiteral("ts")});
     ASSERT_FALSE(clip.isEmpty());
-    QFile file(clip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
     struct Case {
         const char *name;
         bool ranges;
     };
     for (const Case &c : {Case{"byte ranges", true}, Case{"no byte ranges", false}}) {
         SCOPED_TRACE(c.name);
-        TestHttpServer server;
-        const QString path = QStringLiteral("/movie/u/p/1.ts");
-        if (c.ranges)
-            server.route(path, TestResponse::file(clip, "video/mp2t"));
-        else
-            server.route(path, TestResponse::text(200, whole, "video/mp2t"));
+        const FilmServer server(clip, c.ranges);
         Rig r;
         r.saveProgress("x:1", 40s, 60s);
         int notices = 0;
@@ -580,7 +593,7 @@ TEST(PlayerControllerResumeTest, AStartTheStreamCannotTakeKeepsTheSavedPlaceAndS
                 ++notices;
         });
         const auto film =
-            r.with(r.media(server.urlText(path), MediaKind::movie, "x:1"), [](auto &d) { d.resumePosition = 40s; });
+            r.with(r.media(server.url(), MediaKind::movie, "x:1"), [](auto &d) { d.resumePosition = 40s; });
         runTask(r.c->open(makePlayRequest(film)));
         ASSERT_TRUE(r.waitFor(S::playing)) << r.h.engine->engineLog().join('\n').toStdString();
         const auto log = [&] { return r.h.engine->engineLog().join('\n').toStdString(); };
@@ -607,6 +620,63 @@ TEST(PlayerControllerResumeTest, AStartTheStreamCannotTakeKeepsTheSavedPlaceAndS
 }
 
 // ---- progress ----------------------------------------------------------------------------------
+
+// A film from a server without byte ranges is read in order: the player can
+// only guess its length from the size and the bit rate, which can be minutes
+// off. That guess is not stored as the film's length: the provider's is (and
+// the player shows it), or none without one, until the end reached gives the
+// real length. With byte ranges the player's own length is kept. (Sound
+// only, as above.)
+TEST(PlayerControllerProgressTest, AGuessedLengthIsNotStoredAsTheFilmsLength)
+{
+    TempDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("film.ts"), {8, false, 1, QStringLiteral("ts")});
+    ASSERT_FALSE(clip.isEmpty());
+    struct Case {
+        const char *name;
+        bool ranges;
+        std::optional<Duration> providerLength;
+    };
+    for (const Case &c :
+         {Case{"no byte ranges, the provider's length", false, 8s},
+          Case{"no byte ranges, no length", false, std::nullopt}, Case{"byte ranges", true, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        const FilmServer server(clip, c.ranges);
+        Rig r;
+        const auto log = [&] { return r.h.engine->engineLog().join('\n').toStdString(); };
+        const auto film = r.with(r.media(server.url(), MediaKind::movie, "x:1"), [&](auto &d) {
+            d.resumePosition = Micros(0);
+            if (c.providerLength)
+                d.durationHint = *c.providerLength;
+        });
+        runTask(r.c->open(makePlayRequest(film)));
+        ASSERT_TRUE(r.waitFor(S::playing)) << log();
+        ASSERT_TRUE(waitUntil([&] { return r.h.engine->snapshot().position >= 3s; }, 30s)) << log();
+        EXPECT_EQ(r.h.engine->snapshot().durationEstimated, !c.ranges);
+        r.clock->advance(10s); // a save tick
+        ASSERT_TRUE(waitUntil([&] { return r.entry("x:1").has_value(); })) << log();
+        const std::optional<qint64> stored = r.entry("x:1")->durationMs;
+        if (c.ranges) {
+            ASSERT_TRUE(stored);
+            EXPECT_NEAR(double(*stored), 8000.0, 300.0);
+        } else if (c.providerLength) {
+            EXPECT_EQ(stored, std::optional<qint64>(8000))
+                << "the player's guess: "
+                << (r.h.engine->snapshot().duration ? r.h.engine->snapshot().duration->count() : -1);
+            EXPECT_EQ(r.c->snapshot().duration, std::optional<Duration>(8s)) << "the length shown";
+        } else {
+            EXPECT_EQ(stored, std::nullopt);
+        }
+        // Played to its end: the end reached is the length.
+        ASSERT_TRUE(r.waitFor(S::ended)) << log();
+        ASSERT_TRUE(waitUntil([&] { return r.c->endedRequest() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return r.entry("x:1")->positionMs >= 7000; })) << log();
+        const HistoryEntry end = *r.entry("x:1");
+        ASSERT_TRUE(end.durationMs);
+        EXPECT_EQ(end.positionMs, end.durationMs);
+        EXPECT_NEAR(double(*end.durationMs), 8000.0, 500.0);
+    }
+}
 
 TEST(PlayerControllerTest, AFilmWatchedToItsEndIsRecordedAtItsDuration)
 {

@@ -210,6 +210,32 @@ TEST(PlayerEngineTest, VideoOnlyMovieWaitsForARendererUntilAStopOrTheNextOpen)
     }
 }
 
+// A sound device that cannot open (here the file output, into a folder that
+// does not exist) leaves the film without sound, not without a picture: it
+// plays to its end. Until a renderer is ready (none here) the film plays its
+// sound alone, and a failed sound output would otherwise leave libmpv
+// nothing to play.
+TEST(PlayerEngineTest, MovieWhoseSoundOutputCannotOpenPlaysOnWithoutSound)
+{
+    const auto &clips = SharedClips::get();
+    ASSERT_FALSE(clips.twoTracks5s.isEmpty());
+    TempDir dir;
+    EngineHarness h;
+    h.backend->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("pcm")},
+                                        {QStringLiteral("ao-pcm-file"), dir.file(QStringLiteral("none/sound.wav"))}});
+    runTask(h.engine->open(h.media(clips.twoTracks5s)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return h.engine->snapshot().state == S::ended || h.engine->snapshot().state == S::error; }, 30s));
+    ASSERT_EQ(h.engine->snapshot().state, S::ended) << h.engine->snapshot().toString().toStdString() << '\n'
+                                                    << h.engine->engineLog().join('\n').toStdString();
+    for (const auto &s : h.snapshots)
+        EXPECT_NE(s.state, S::error) << s.toString().toStdString();
+    EXPECT_NEAR(double(h.engine->snapshot().position.count()) / 1e6, 5.0, 0.5);
+    // The sound output did fail: the test is not passing on a working one.
+    EXPECT_TRUE(h.engine->engineLog().join('\n').contains(QStringLiteral("sound.wav")))
+        << h.engine->engineLog().join('\n').toStdString();
+}
+
 TEST(PlayerEngineTest, GoingToTheBackgroundStopsPlayback)
 {
     const auto &clips = SharedClips::get();

@@ -408,13 +408,19 @@ TEST(PlayerHostTest, EachPictureSizeLaysTheClipIntoTheViewAtOpenAndWhenSwitchedW
     const Shape fill{AspectMode::fill, {QRect(0, 0, 1280, 720), 120}};           // 1280x960, cropped
     const Shape stretch{AspectMode::stretch, {QRect(0, 0, 1280, 720), 180}};     // the view's own shape
     PictureExtent last;
+    // Whether a frame shows `shape` within 20 s (the frame that did is `last`).
     auto shows = [&](const Shape &shape) {
-        return waitUntil(
+        bool matched = false;
+        waitUntil(
             [&] {
-                last = pictureExtent(frameOf(ui));
-                return closeTo(last, shape.extent) && controller->aspect() == shape.mode;
+                if (!matched) {
+                    last = pictureExtent(frameOf(ui));
+                    matched = closeTo(last, shape.extent) && controller->aspect() == shape.mode;
+                }
+                return matched;
             },
             20s);
+        return matched;
     };
     auto describe = [&] {
         return QStringLiteral("%1,%2 %3x%4 red %5")
@@ -441,6 +447,16 @@ TEST(PlayerHostTest, EachPictureSizeLaysTheClipIntoTheViewAtOpenAndWhenSwitchedW
     // The next item opens with the stored size again, in the engine as on screen.
     runTask(ui.settings().write(settings::aspectVod, AspectMode::stretch));
     open(6);
+    // The first clip's last picture may stay on screen until the next one
+    // plays: judge the next one's own.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const PlayerSnapshot now = controller->snapshot();
+            return now.state == PlayerState::playing && now.media && (*now.media)->itemKey.text() == u"u:6" &&
+                   now.position.count() > 0;
+        },
+        40s))
+        << controller->engine()->engineLog().join('\n').toStdString();
     EXPECT_TRUE(shows(stretch)) << "next open: " << describe();
     saveContactSheet(shots, QStringLiteral("player_size_sheet"), 2);
     registry->removeFullScreenHost(&claim);

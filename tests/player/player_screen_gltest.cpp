@@ -370,6 +370,29 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
         EXPECT_TRUE(waitUntil([&] {
             return screen->openPanelName() == u"none" && UiProbe(ui.window()).focusKey() == u"player-options";
         }));
+
+        // Two Escapes before the next frame: the first closes the panel (the
+        // options button is to take the focus after that frame), the second
+        // hides the controls. The focus goes to the video, never staying on
+        // the closed panel.
+        keys.send(QStringLiteral("o"));
+        ASSERT_TRUE(waitUntil([&] {
+            return screen->openPanelName() == u"options" &&
+                   UiProbe(ui.window()).focusKey().startsWith(QStringLiteral("player-option-"));
+        }));
+        for (int press = 0; press < 2; ++press) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(ui.window(), &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(ui.window(), &up);
+        }
+        EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+        EXPECT_FALSE(screen->controlsShown());
+        EXPECT_TRUE(waitUntil([&] { return UiProbe(ui.window()).focusKey() == u"player-video"; }))
+            << UiProbe(ui.window()).focusKey().toStdString();
+        ui.settle();
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("player-video"));
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/player")) << "still playing";
     }
     saveContactSheet(shots, QStringLiteral("player_toast_sheet"), 4);
 }

@@ -275,6 +275,7 @@ TEST_F(ConnectionCheckTest, XtreamLoginListsAndPicturesOfTheProvider)
         FakeFault fault;
         CheckItem item;
         CheckFailure expected;
+        std::optional<int> httpStatus = std::nullopt;
     };
     const Case cases[] = {
         {"login refused", "", FakeFault::authRejected, CheckItem::api, CheckFailure::loginRefused},
@@ -282,7 +283,7 @@ TEST_F(ConnectionCheckTest, XtreamLoginListsAndPicturesOfTheProvider)
         {"categories that are no list", "get_live_categories", FakeFault::notJson, CheckItem::playlist,
          CheckFailure::notPlaylist},
         {"categories refused", "get_live_categories", FakeFault::forbiddenEmpty, CheckItem::playlist,
-         CheckFailure::unreachable},
+         CheckFailure::unreachable, 403},
     };
     for (const Case &c : cases) {
         provider.clearFaults();
@@ -290,6 +291,7 @@ TEST_F(ConnectionCheckTest, XtreamLoginListsAndPicturesOfTheProvider)
         const CheckStepResult r = step(*check, c.item, p);
         EXPECT_EQ(r.status, CheckStatus::failed) << c.what;
         EXPECT_EQ(r.failure, c.expected) << c.what;
+        EXPECT_EQ(r.httpStatus, c.httpStatus) << c.what;
     }
 
     // Pictures: the first channel logo of the current generation, else a movie poster.
@@ -401,6 +403,27 @@ TEST_F(ConnectionCheckTest, M3uLinkResultsBecomeFailureKinds)
     Playlist noLink = p;
     noLink.m3uUrl = QString("  ");
     EXPECT_EQ(step(*check, CheckItem::api, noLink).failure, CheckFailure::notPlaylist);
+}
+
+// A link whose server answers with an error status: both steps that fetch
+// it keep the status for the screen to tell.
+TEST_F(ConnectionCheckTest, AnM3uLinkAnsweredWithAnErrorStatusKeepsTheStatus)
+{
+    test::TestHttpServer server;
+    server.route("/gone.m3u", TestResponse::html(404, "<html><body>#EXTM3U</body></html>"));
+    server.route("/down.m3u", TestResponse::text(503, "busy"));
+    auto check = makeCheck();
+    for (const auto &[path, status, failure] : {std::tuple{"/gone.m3u", 404, CheckFailure::notPlaylist},
+                                                std::tuple{"/down.m3u", 503, CheckFailure::unreachable},
+                                                std::tuple{"/absent.m3u", 404, CheckFailure::notPlaylist}}) {
+        const Playlist p{.id = kId, .kind = PlaylistKind::m3uUrl, .m3uUrl = server.urlText(QString::fromLatin1(path))};
+        for (const CheckItem item : {CheckItem::api, CheckItem::playlist}) {
+            const CheckStepResult r = step(*check, item, p);
+            EXPECT_EQ(r.status, CheckStatus::failed) << path;
+            EXPECT_EQ(r.failure, failure) << path;
+            EXPECT_EQ(r.httpStatus, std::optional<int>(status)) << path;
+        }
+    }
 }
 
 TEST_F(ConnectionCheckTest, LeavingAfterTwoResultsCancelsTheRest)

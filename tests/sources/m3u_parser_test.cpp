@@ -367,6 +367,31 @@ std::vector<Case> cases()
                      EXPECT_EQ(r.entries[0].tvgName, QStringLiteral("News"));
                      EXPECT_EQ(r.entries[5].tvgId, std::nullopt);
                  }});
+    c.push_back(
+        {"control characters: groups lose theirs; a logo or a guide link that holds one is left out",
+         QByteArray("#EXTM3U x-tvg-url=\"http://g/a\x7f.xml, http://g/ok.xml\" url-tvg=\"http://g/b\xc2\x85.xml\"\n"
+                    "#EXTINF:-1 group-title=\"A\x1b[31mB\" tvg-logo=\"http://l/a") +
+             '\0' +
+             ".png\",One\nhttp://h/live/u/p/1.ts\n#EXTGRP:Kids\x01;\x1b"
+             "Cartoons\n#EXTINF:-1 tvg-logo=\"http://l/b.png\",Two\nhttp://h/live/u/p/2.ts\n"
+             "#EXTINF:-1 group-title=\"\x07\",Three\nhttp://h/live/u/p/3.ts\n"
+             "#EXTINF:-1 tvg-logo=\"l\xc2\x9b.png\",Four\nhttp://h/live/u/p/4.ts\n",
+         L({"M3uEntry(#0 live x:1 \"One\")", "M3uEntry(#1 live x:2 \"Two\")", "M3uEntry(#2 live x:3 \"Three\")",
+            "M3uEntry(#3 live x:4 \"Four\")"}),
+         {4, 4, 0, 0},
+         {},
+         linkOptions("http://h/pl.m3u"),
+         [](const M3uRun &r) {
+             ASSERT_TRUE(r.header);
+             EXPECT_EQ(r.header->epgUrls, QStringList({"http://g/ok.xml"}));
+             EXPECT_EQ(r.entries[0].groups, QStringList({"A[31mB"}));
+             EXPECT_EQ(r.entries[0].logo, std::nullopt);
+             EXPECT_EQ(r.entries[1].groups, QStringList({"Kids", "Cartoons"}));
+             EXPECT_EQ(r.entries[1].logo, QStringLiteral("http://l/b.png"));
+             EXPECT_EQ(r.entries[2].groups, QStringList({"Kids", "Cartoons"}))
+                 << "a group-title of control characters alone is empty";
+             EXPECT_EQ(r.entries[3].logo, std::nullopt) << "nor is one resolved";
+         }});
     c.push_back({"a file playlist keeps its own schemes",
                  "#EXTINF:-1,F\nfile:///media/a.ts\n",
                  L({"M3uEntry(#0 live u:* \"F\")"}),

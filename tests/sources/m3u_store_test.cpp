@@ -328,31 +328,35 @@ TEST(PlaylistProbe, ErrorsBecomeOutcomes)
     const XtreamNetworkError network(true);
     const XtreamHtmlPageError html;
     const XtreamCancelledError cancelled;
+    const XtreamHttpStatusError blockedPage(403, std::nullopt, XtreamHint::uaBlocked);
     struct Case {
         const XtreamError *error;
         QString password;
         ProbeKind kind;
         bool flag; // passwordHasSlash or certificateProblem
+        std::optional<int> httpStatus = std::nullopt;
     } cases[] = {
         {&rejected, QStringLiteral("a/b"), ProbeKind::loginRefused, true},
         {&rejected, QStringLiteral("ab"), ProbeKind::loginRefused, false},
         {&slashHint, QStringLiteral("ab"), ProbeKind::loginRefused, true},
         {&blockedUa, QString(), ProbeKind::blocked, false},
-        {&forbidden, QString(), ProbeKind::blocked, false},
-        {&unavailable, QString(), ProbeKind::unreachable, false},
-        {&missing, QString(), ProbeKind::notPlaylist, false},
+        {&blockedPage, QString(), ProbeKind::blocked, false, 403},
+        {&forbidden, QString(), ProbeKind::blocked, false, 403},
+        {&unavailable, QString(), ProbeKind::unreachable, false, 503},
+        {&missing, QString(), ProbeKind::notPlaylist, false, 404},
         {&tls, QString(), ProbeKind::unreachable, true},
         {&network, QString(), ProbeKind::unreachable, false},
         {&html, QString(), ProbeKind::notPlaylist, false},
         {&cancelled, QString(), ProbeKind::cancelled, false},
         {&expired, QString(), ProbeKind::accountInactive, false},
-        {&limited, QString(), ProbeKind::rateLimited, false},
+        {&limited, QString(), ProbeKind::rateLimited, false, 429},
     };
     for (const Case &c : cases) {
         const PlaylistProbeResult r = userMessageForError(*c.error, c.password);
         const std::string name = c.error->what();
         EXPECT_EQ(r.kind, c.kind) << name;
         EXPECT_EQ(r.passwordHasSlash || r.certificateProblem, c.flag) << name;
+        EXPECT_EQ(r.httpStatus, c.httpStatus) << name;
     }
     EXPECT_EQ(userMessageForError(expired, {}).state, AccountState::expired);
     const PlaylistProbeResult wait = userMessageForError(limited, {});
@@ -419,6 +423,30 @@ TEST(PlaylistProbe, M3uLinks)
     const PlaylistProbeResult limited = probe(server.urlText(QStringLiteral("/limited")));
     EXPECT_EQ(limited.kind, ProbeKind::rateLimited);
     EXPECT_EQ(limited.retryAfter, std::optional<std::chrono::milliseconds>(120s));
+
+    EXPECT_EQ(ok.httpStatus, std::nullopt);
+    EXPECT_EQ(probe(server.urlText(QStringLiteral("/page"))).httpStatus, std::nullopt);
+    EXPECT_EQ(limited.httpStatus, std::optional<int>(429));
+
+    // An error status is the server's answer, whatever its page holds (here
+    // a page that even reads like a playlist): the probe keeps it for the
+    // screens to tell.
+    const struct {
+        int status;
+        ProbeKind kind;
+    } answers[] = {
+        {404, ProbeKind::notPlaylist}, {403, ProbeKind::notPlaylist}, {401, ProbeKind::notPlaylist},
+        {410, ProbeKind::notPlaylist}, {500, ProbeKind::unreachable}, {503, ProbeKind::unreachable},
+    };
+    for (const auto &a : answers) {
+        const QString path = QStringLiteral("/status/%1").arg(a.status);
+        server.route(path, TestResponse::text(a.status, list));
+        const PlaylistProbeResult r = probe(server.urlText(path));
+        EXPECT_EQ(r.kind, a.kind) << a.status;
+        EXPECT_EQ(r.httpStatus, std::optional<int>(a.status)) << a.status;
+        EXPECT_TRUE(r.headerEpgUrls.isEmpty()) << a.status;
+    }
+    EXPECT_EQ(probe(server.urlText(QStringLiteral("/absent"))).httpStatus, std::optional<int>(404));
 
     const int before = server.requestCount();
     EXPECT_EQ(probe(QStringLiteral("ftp://127.0.0.1/list.m3u")).kind, ProbeKind::notPlaylist);

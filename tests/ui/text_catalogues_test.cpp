@@ -49,7 +49,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(GuideText::less);
-    test::expectCompleteCatalogue(PlaylistsText::nameTooLong);
+    test::expectCompleteCatalogue(PlaylistsText::failOther);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
@@ -61,7 +61,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
-    test::expectCompleteCatalogue(FileDialogText::fileMissing);
+    test::expectCompleteCatalogue(FileDialogText::keep);
     test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::couldNotLoad);

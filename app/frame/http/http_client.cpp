@@ -41,6 +41,14 @@ bool isCredentialHeader(const QByteArray &name)
     return false;
 }
 
+// The Basic credentials of an address's user information, which the GETs
+// the client reads itself send with the request.
+QByteArray basicCredentials(const QUrl &url)
+{
+    const QString pair = url.userName(QUrl::FullyDecoded) + u':' + url.password(QUrl::FullyDecoded);
+    return "Basic " + pair.toUtf8().toBase64();
+}
+
 } // namespace
 
 QString effectiveUserAgent(const std::optional<QString> &userAgent)
@@ -126,8 +134,18 @@ void HttpJob::begin()
 void HttpJob::sendCurrent()
 {
     const HttpClientOptions &o = shared_->options;
+    // A GET's framing is read here, so that a connection that closes before
+    // the end of the body ends the reply at once (QtNetwork may hold such a
+    // reply open after the close, until the receive limit), and an oversized
+    // head is refused as it arrives; an address's user information goes as
+    // Basic credentials. Its socket lives on this thread, which needs an
+    // event dispatcher for it; through a proxy QtNetwork reads the reply.
+    const bool readOwnFraming = currentMethod_ == "GET" && currentBody_.isEmpty() &&
+                                reachableWithoutProxy(currentUrl_) && QAbstractEventDispatcher::instance() != nullptr;
     QNetworkRequest req(currentUrl_);
     req.setRawHeader("User-Agent", shared_->userAgent.toUtf8());
+    if (readOwnFraming && !currentUrl_.userInfo().isEmpty())
+        req.setRawHeader("Authorization", basicCredentials(currentUrl_));
     // Compressed bodies are decoded here, not by QtNetwork (which does so
     // only when it chose the Accept-Encoding itself, and then takes a cut
     // stream for a complete one).
@@ -152,13 +170,6 @@ void HttpJob::sendCurrent()
 
     QNetworkAccessManager *nam = shared_->nam.get();
     QNetworkReply *reply = nullptr;
-    // A GET's framing is read here, so that a connection that closes before
-    // the end of the body ends the reply at once (QtNetwork may hold such a
-    // reply open after the close, until the receive limit), and an oversized
-    // head is refused as it arrives. Its socket lives on this thread, which
-    // needs an event dispatcher for it.
-    const bool readOwnFraming = currentMethod_ == "GET" && currentBody_.isEmpty() && currentUrl_.userInfo().isEmpty() &&
-                                reachableWithoutProxy(currentUrl_) && QAbstractEventDispatcher::instance() != nullptr;
     if (readOwnFraming)
         reply = new HttpWireReply(req, nam, shared_->wirePool.get());
     else if (currentMethod_ == "GET" && currentBody_.isEmpty())
@@ -477,6 +488,9 @@ void HttpJob::followRedirect()
     if (!sameOrigin(from, target)) {
         request_.headers.removeIf([](const auto &header) { return isCredentialHeader(header.first); });
         target.setUserInfo(QString());
+    } else if (target.userInfo().isEmpty()) {
+        // The login of the address holds for its whole origin.
+        target.setUserInfo(from.userInfo(QUrl::FullyEncoded), QUrl::StrictMode);
     }
     if (status == 303 ? currentMethod_ != "HEAD" : ((status == 301 || status == 302) && currentMethod_ == "POST")) {
         currentMethod_ = "GET";

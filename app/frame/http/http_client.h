@@ -8,9 +8,10 @@
 // Failures are HttpError (http_errors.h); toXtreamError turns them into the
 // provider error taxonomy.
 //
-// Redirects are followed one hop at a time; a hop to another origin loses
-// the headers that carry a login or a session and the address's user
-// information.
+// A GET to an address with user information sends it as Basic credentials.
+// Redirects are followed one hop at a time; a hop on the same origin keeps
+// the address's user information, a hop to another origin loses it and the
+// headers that carry a login or a session.
 //
 // Time limits: connecting (TCP and TLS handshake) has `connect` in all;
 // sending the request may stall for at most `send` between progress; the

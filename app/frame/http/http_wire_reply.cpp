@@ -240,7 +240,7 @@ void HttpWireReply::attach(QTcpSocket *socket)
 
 bool HttpWireReply::retryOnFreshConnection()
 {
-    if (!reused_ || phase_ != Phase::head || status_ != 0 || headBytes_ > 0 || !socket_ ||
+    if (!reused_ || phase_ != Phase::head || status_ != 0 || headBytes_ > 0 || !partialLine_.isEmpty() || !socket_ ||
         socket_->bytesAvailable() > 0)
         return false;
     reused_ = false;
@@ -352,13 +352,20 @@ void HttpWireReply::pump()
 bool HttpWireReply::takeLine(QByteArray &line)
 {
     if (!socket_->canReadLine()) {
-        if (socket_->bytesAvailable() > kWireMaxHeaderLine) {
+        // What there is of the line is held here, so that the socket's
+        // buffer empties and the socket reads on; a line past the limit is
+        // not kept.
+        const qint64 room = kWireMaxHeaderLine + 1 - partialLine_.size();
+        if (room > 0)
+            partialLine_ += socket_->read(std::min(socket_->bytesAvailable(), room));
+        if (partialLine_.size() > kWireMaxHeaderLine) {
             line.clear();
             headDropped_ = true;
         }
         return false;
     }
-    line = socket_->readLine();
+    line = partialLine_ + socket_->readLine();
+    partialLine_.clear();
     headBytes_ += line.size();
     if (line.endsWith('\n'))
         line.chop(1);
@@ -578,7 +585,7 @@ bool HttpWireReply::readChunked(qint64 room)
         // More data than the chunk's size fails as soon as it shows, not when
         // (if ever) a line end follows it.
         char end[2];
-        const qint64 peeked = socket_->peek(end, 2);
+        const qint64 peeked = peekAhead(end, 2);
         if ((peeked >= 1 && end[0] != '\r' && end[0] != '\n') || (peeked == 2 && end[0] == '\r' && end[1] != '\n')) {
             failWith(ProtocolFailure, QStringLiteral("chunk longer than its size"));
             return false;
@@ -610,6 +617,15 @@ bool HttpWireReply::readChunked(qint64 room)
         return true;
     }
     return false;
+}
+
+qint64 HttpWireReply::peekAhead(char *data, qint64 size)
+{
+    const qint64 held = std::min<qint64>(size, partialLine_.size());
+    memcpy(data, partialLine_.constData(), size_t(held));
+    if (held == size)
+        return held;
+    return held + std::max<qint64>(0, socket_->peek(data + held, size - held));
 }
 
 void HttpWireReply::append(QByteArray data)
@@ -665,7 +681,7 @@ bool HttpWireReply::reusable() const
 {
     return pool_ && socket_ && keepAlive_ && !closedByPeer_ && framing_ != Framing::untilClose &&
            socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0 &&
-           request().rawHeader("Connection").toLower() != "close";
+           partialLine_.isEmpty() && request().rawHeader("Connection").toLower() != "close";
 }
 
 void HttpWireReply::endConnection()

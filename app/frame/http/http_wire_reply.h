@@ -110,6 +110,8 @@ private:
     // A line of the head or of the chunk framing; false while incomplete
     // (or after a failure).
     bool takeLine(QByteArray &line);
+    // The first bytes of what is still to be read (held piece of a line first).
+    qint64 peekAhead(char *data, qint64 size);
 
     QPointer<QTcpSocket> socket_;
     QPointer<HttpWirePool> pool_;
@@ -129,6 +131,10 @@ private:
     QList<std::pair<QByteArray, QByteArray>> headers_;
     qsizetype headBytes_ = 0;
     bool headDropped_ = false;
+    // The start of a line whose end has not come yet, taken out of the
+    // socket: a piece left in a full socket buffer would keep the socket from
+    // reading on (it listens to the network only while its buffer has room).
+    QByteArray partialLine_;
     std::deque<QByteArray> pieces_;
     qsizetype firstOffset_ = 0; // read position in the first piece
     qint64 buffered_ = 0;

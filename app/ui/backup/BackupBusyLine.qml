@@ -1,18 +1,16 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Torvel
 
-// A small turning indicator and the text of what runs; with reduced motion
-// the indicator stands still.
+// A small turning ring and the text of what runs; with reduced motion the
+// ring stands still, drawn as it is (the kit's ring, not a control that
+// fades out when it stops).
 Row {
     id: line
     property string text: ""
     spacing: 10
     height: visible ? Math.max(20, label.height) : 0
-    BusyIndicator {
-        width: 20
-        height: 20
-        running: line.visible && !Theme.reduceMotion
+    FirewallSpinner {
+        objectName: line.objectName !== "" ? line.objectName + "-ring" : ""
         anchors.verticalCenter: parent.verticalCenter
     }
     KitText {

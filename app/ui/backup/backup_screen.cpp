@@ -668,6 +668,8 @@ QCoro::Task<void> BackupSafetyPart::runUndo()
         undoInfo_.reset();
     else
         undoError_ = undone.failure().kind;
+    if (undone.ok() || undone.failure().kind == BackupError::noSnapshot)
+        page_.restorePart()->undoSpent();
     emit changed();
     page_.actionsChanged();
     refresh();
@@ -760,10 +762,11 @@ BackupNoticeView BackupRestorePart::importNotice() const
     n.icon = QStringLiteral("error");
     QString explanation;
     if (readFailure_) {
-        // An empty or unreadable file is damaged as far as anyone can tell;
-        // nothing says it was moved or deleted.
+        // A file that is gone was moved or deleted; an empty or unreadable
+        // one is damaged as far as anyone can tell.
         n.title = backupText(t, BackupText::unreadableTitle);
-        explanation = backupErrorTexts(t, BackupError::invalidContent).explanation;
+        explanation = fileGone_ ? backupText(t, BackupText::unreadableGoneLine)
+                                : backupErrorTexts(t, BackupError::invalidContent).explanation;
     } else {
         const BackupErrorTexts texts = backupErrorTexts(t, importError_.value_or(BackupError::storage));
         n.title = texts.title;
@@ -836,6 +839,7 @@ void BackupRestorePart::resetImport()
     wrongPassword_ = false;
     importError_.reset();
     readFailure_ = false;
+    fileGone_ = false;
     preview_.reset();
     restoreSummary_.reset();
     mode_ = RestoreMode::merge;
@@ -886,8 +890,9 @@ void BackupRestorePart::handleRead(const BackupReadResult &result)
     if (result.status == BackupReadStatus::tooLarge) {
         importError_ = BackupError::tooLarge;
         setImportPhase(ImportPhase::failed);
-    } else if (result.status == BackupReadStatus::failed || result.bytes.isEmpty()) {
+    } else if (result.status != BackupReadStatus::ok || result.bytes.isEmpty()) {
         readFailure_ = true;
+        fileGone_ = result.status == BackupReadStatus::missing;
         setImportPhase(ImportPhase::failed);
     } else {
         fileBytes_ = result.bytes;
@@ -1013,6 +1018,14 @@ QCoro::Task<void> BackupRestorePart::runRestore()
     rebuild();
 }
 
+void BackupRestorePart::undoSpent()
+{
+    if (!restoreSummary_ || !restoreSummary_->snapshotId)
+        return;
+    restoreSummary_->snapshotId.reset();
+    emit changed();
+}
+
 BackupRestorePart::FailureAction BackupRestorePart::failureAction() const
 {
     if (importError_ == BackupError::previewExpired && fileBytes_)
@@ -1052,9 +1065,12 @@ QVariantList BackupSavedPart::savedRows() const
     const AppLocalizations &t = page_.l10n();
     for (const SavedBackup &b : *savedBackups_) {
         const UtcTime modified = utcFromMicros(b.modified.toMSecsSinceEpoch() * 1000);
-        rows.append(QVariant::fromValue(
-            BackupSavedRowView{formatBackupDateTime(t, modified, page_.use24Hour()),
-                               isolateLtr(b.name) + QStringLiteral(" · ") + formatBackupSize(t, b.size)}));
+        // A narrow row wraps after the name, never between a size's number
+        // and its unit.
+        QString size = formatBackupSize(t, b.size);
+        size.replace(u' ', QChar(0x00A0));
+        rows.append(QVariant::fromValue(BackupSavedRowView{formatBackupDateTime(t, modified, page_.use24Hour()),
+                                                           isolateLtr(b.name) + QStringLiteral(" · ") + size}));
     }
     return rows;
 }

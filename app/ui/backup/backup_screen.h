@@ -200,6 +200,9 @@ public:
     Q_INVOKABLE void noticeAction();
     // Reads a backup of the television's list.
     QCoro::Task<void> readSaved(SavedBackup entry);
+    // The undo of the safety copy ran: the restore's summary no longer
+    // offers it.
+    void undoSpent();
 
     // The screen goes: the held file and passwords with it.
     void forget();
@@ -233,6 +236,8 @@ private:
     bool wrongPassword_ = false;
     std::optional<BackupError> importError_;
     bool readFailure_ = false;
+    // The file of a read failure was not there.
+    bool fileGone_ = false;
     std::optional<RestorePreview> preview_;
     RestoreMode mode_ = RestoreMode::merge;
     bool includeSettings_ = false;

@@ -137,6 +137,8 @@ TORVEL_TEXT_CATALOGUE(
          u"ستُستبدل قوائم التشغيل والمفضلة وسجل المشاهدة على هذا الجهاز بالنسخة الاحتياطية. تُحفظ نسخة أمان، "
          u"ويمكنك التراجع من هذه الشاشة."},
         {unreadableTitle, u"Ce fichier n’a pas pu être lu", u"This file could not be read", u"تعذّرت قراءة هذا الملف"},
+        {unreadableGoneLine, u"Il a peut-être été déplacé ou supprimé. Choisissez-le à nouveau.",
+         u"It may have been moved or deleted. Choose it again.", u"ربما نُقل أو حُذف. اختره مرة أخرى."},
         {checkAgain, u"Vérifier à nouveau le fichier", u"Check the file again", u"افحص الملف مجددًا"},
         {tryAgain, u"Réessayer", u"Try again", u"حاول مجددًا"},
         {chooseAnother, u"Choisir un autre fichier", u"Choose another file", u"اختيار ملف آخر"},

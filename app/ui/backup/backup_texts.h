@@ -75,6 +75,7 @@ enum class BackupText {
     replaceConfirmTitle,
     replaceConfirmMessage,
     unreadableTitle,
+    unreadableGoneLine,
     checkAgain,
     tryAgain,
     chooseAnother,

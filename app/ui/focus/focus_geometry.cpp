@@ -37,36 +37,43 @@ qreal distanceToSpan(qreal value, qreal low, qreal high)
 } // namespace
 
 std::optional<size_t> directionalChoice(const QRectF &from, NavDirection direction,
-                                        const std::vector<QRectF> &candidates)
+                                        const std::vector<QRectF> &candidates, const std::vector<QRectF> &passed)
 {
     const bool vertical = isVertical(direction);
+    const QPointF f = from.center();
+    const qreal middle = vertical ? f.y() : f.x();
+    // Whether a rectangle's centre lies beyond the edge of `from` in that
+    // direction, and whether it overlaps `from`'s extent across it.
+    const auto beyond = [&](const QRectF &r) {
+        const bool up = direction == NavDirection::up, left = direction == NavDirection::left;
+        const qreal centre = vertical ? r.center().y() : r.center().x();
+        return (up || left) ? centre <= (vertical ? from.top() : from.left())
+                            : centre >= (vertical ? from.bottom() : from.right());
+    };
+    const auto inBand = [&](const QRectF &r) {
+        return vertical ? (r.left() < from.right() && r.right() > from.left())
+                        : (r.top() < from.bottom() && r.bottom() > from.top());
+    };
     // Distance along the direction (centre beyond the edge) for each eligible one.
     std::vector<std::pair<qreal, size_t>> eligible;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const QRectF &r = candidates[i];
-        if (!isUsableRect(r) || r == from)
+        if (!isUsableRect(r) || r == from || !beyond(r))
             continue;
-        // Its centre must lie beyond the edge of `from` in that direction.
-        const QPointF c = r.center();
-        const QPointF f = from.center();
-        const bool up = direction == NavDirection::up, left = direction == NavDirection::left;
-        const qreal centre = vertical ? c.y() : c.x();
-        const qreal start = vertical ? from.top() : from.left();
-        const qreal end = vertical ? from.bottom() : from.right();
-        const qreal middle = vertical ? f.y() : f.x();
-        if ((up || left) ? centre <= start : centre >= end)
-            eligible.emplace_back(std::abs(centre - middle), i);
+        eligible.emplace_back(std::abs((vertical ? r.center().y() : r.center().x()) - middle), i);
     }
     if (eligible.empty())
         return std::nullopt;
     std::stable_sort(eligible.begin(), eligible.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     // The band: `from`'s extent across the direction.
     for (const auto &[distance, i] : eligible) {
-        const QRectF &r = candidates[i];
-        const bool inBand = vertical ? (r.left() < from.right() && r.right() > from.left())
-                                     : (r.top() < from.bottom() && r.bottom() > from.top());
-        if (inBand)
+        if (inBand(candidates[i]))
             return i;
+    }
+    // A control passed over in the band: the line goes on through it.
+    for (const QRectF &r : passed) {
+        if (isUsableRect(r) && r != from && beyond(r) && inBand(r))
+            return std::nullopt;
     }
     // Out of band: the closest across the direction, then along it.
     size_t best = eligible.front().second;
@@ -278,6 +285,12 @@ qreal revealOffset(qreal itemStart, qreal itemSize, qreal viewSize, qreal offset
             return itemEnd - viewSize;
     }
     return offset;
+}
+
+qreal scrollOnStep(qreal itemStart, qreal itemEnd, qreal viewSize, qreal beyond, bool towardsEnd, qreal margin)
+{
+    const qreal keep = towardsEnd ? itemStart - margin : viewSize - margin - itemEnd;
+    return std::max<qreal>(0, std::min(beyond, keep));
 }
 
 qreal focusRingRoom(qreal itemSize)

@@ -24,9 +24,13 @@ bool isUsableRect(const QRectF &rect);
 // rectangles; the current item is not among them): the nearest whose centre
 // lies beyond `from`'s edge in that direction, preferring those that overlap
 // `from`'s band across the direction; among the others the one closest
-// across the direction. None when nothing lies that way.
+// across the direction. None when nothing lies that way. `passed` are the
+// controls that cannot take the focus now (disabled): the arrow passes over
+// them to what lies beyond in the band, and when one of them lies in the
+// band that way the line goes on through it, so nothing out of the band is
+// chosen (the focus stays rather than leaving the line).
 std::optional<size_t> directionalChoice(const QRectF &from, NavDirection direction,
-                                        const std::vector<QRectF> &candidates);
+                                        const std::vector<QRectF> &candidates, const std::vector<QRectF> &passed = {});
 
 // The first candidate in reading order: top first, then the start edge
 // (left, or right in right-to-left text).
@@ -120,6 +124,15 @@ struct ViewStep {
 };
 enum class ViewShape { horizontalList, verticalList, grid };
 ViewStep viewStep(ViewShape shape, int columns, int index, int count, NavDirection direction, bool rightToLeft);
+
+// How far a scrollable moves on an arrow that found nothing to focus that
+// way, so that what it holds beyond its viewport comes into view: by what
+// lies beyond (`beyond`, along the axis), at most as far as keeps the
+// focused item (from `itemStart` to `itemEnd` in viewport coordinates, of a
+// viewport `viewSize` long) wholly in view with `margin`. Towards the
+// content's end with `towardsEnd` (the item moves towards the start), else
+// towards its start. Zero when it cannot move.
+qreal scrollOnStep(qreal itemStart, qreal itemEnd, qreal viewSize, qreal beyond, bool towardsEnd, qreal margin);
 
 // Room kept on each side of a revealed item of `itemSize` (along the axis
 // that scrolls) so that its focus ring, 3 px outside an edge that grows by

@@ -29,6 +29,20 @@ void collect(QQuickItem *item, const QQuickItem *excluded, std::vector<QQuickIte
     }
 }
 
+// The controls inside `item` that would take the focus by arrows if they
+// were enabled, and are not: the arrows pass over them.
+void collectPassed(QQuickItem *item, const QQuickItem *excluded, bool disabled, std::vector<QQuickItem *> &out)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child == excluded || !child->isVisible())
+            continue;
+        const bool off = disabled || !child->isEnabled();
+        if (off && child->activeFocusOnTab() && isUsableRect(windowRect(child)))
+            out.push_back(child);
+        collectPassed(child, excluded, off, out);
+    }
+}
+
 // Room kept around a revealed item, so that its focus ring (3 px outside an
 // edge that grows by 4 %) is not clipped by the viewport.
 constexpr qreal kRevealMargin = 8;
@@ -274,6 +288,12 @@ bool FocusNavigator::move(NavDirection direction)
         // stayed on it or fell to the group around it.
         return moveOut(lastCandidate_, scopeOf(lastCandidate_, top), direction, nullptr);
     }
+    if (!current && held && isWithinSubtree(held, top) && held->isVisible() && isUsableRect(windowRect(held)) &&
+        focusCandidates(held).empty()) {
+        // An item that takes no focus by arrows holds it (a notice the page
+        // focused): the arrow goes on from where it stands.
+        return moveOut(held, scopeOf(held, top), direction, nullptr) || scrollOn(held, direction);
+    }
     if (!current || !isWithinSubtree(current, top)) {
         // Nothing focused on this page yet: the element it opens on.
         QQuickItem *first = firstActionable(top, rtl_ && rtl_());
@@ -290,7 +310,37 @@ bool FocusNavigator::move(NavDirection direction)
     // back is the item next to this one, not the delegate it came from.
     if (pass == ViewPass::along)
         history_[scope].clear();
-    return moveOut(current, scope, direction, nullptr);
+    return moveOut(current, scope, direction, nullptr) || scrollOn(current, direction);
+}
+
+bool FocusNavigator::scrollOn(QQuickItem *current, NavDirection direction)
+{
+    const bool vertical = isVertical(direction);
+    const bool towardsEnd = direction == NavDirection::down || direction == NavDirection::right;
+    QQuickItem *top = root();
+    for (QQuickItem *i = current->parentItem(); i && i != top->parentItem(); i = i->parentItem()) {
+        const NavAttached *nav = Nav::of(i);
+        if (!isFlickable(i) || (nav && !nav->reveal()))
+            continue;
+        const char *offsetName = vertical ? "contentY" : "contentX";
+        const qreal offset = i->property(offsetName).toReal();
+        const qreal origin = i->property(vertical ? "originY" : "originX").toReal();
+        const qreal size = i->property(vertical ? "contentHeight" : "contentWidth").toReal();
+        const qreal leading = i->property(vertical ? "topMargin" : "leftMargin").toReal();
+        const qreal trailing = i->property(vertical ? "bottomMargin" : "rightMargin").toReal();
+        const qreal view = vertical ? i->height() : i->width();
+        const qreal beyond = towardsEnd ? origin + size + trailing - view - offset : offset - (origin - leading);
+        if (size <= 0 || beyond <= 0)
+            continue;
+        const QRectF at = current->mapRectToItem(i, QRectF(0, 0, current->width(), current->height()));
+        const qreal step = scrollOnStep(vertical ? at.top() : at.left(), vertical ? at.bottom() : at.right(), view,
+                                        beyond, towardsEnd, kRevealMargin);
+        if (step < 1)
+            continue;
+        i->setProperty(offsetName, offset + (towardsEnd ? step : -step));
+        return true;
+    }
+    return false;
 }
 
 bool FocusNavigator::leave(QQuickItem *collection, QQuickItem *from, NavDirection direction)
@@ -318,6 +368,20 @@ bool FocusNavigator::moveOut(QQuickItem *current, QQuickItem *scope, NavDirectio
     }
 }
 
+QQuickItem *FocusNavigator::entryFor(QQuickItem *target, QQuickItem *current, QQuickItem *scope)
+{
+    QQuickItem *landing = target;
+    for (QQuickItem *i = target->parentItem(); i && i != scope; i = i->parentItem()) {
+        const NavAttached *nav = Nav::of(i);
+        QQuickItem *entry = nav ? nav->entry() : nullptr;
+        if (!entry || current == i || isWithinSubtree(current, i))
+            continue;
+        if (isCandidate(entry) && isWithinSubtree(entry, i))
+            landing = entry;
+    }
+    return landing;
+}
+
 bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded)
 {
     auto candidates = focusCandidates(scope, excluded);
@@ -330,6 +394,8 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
         }
         return false;
     });
+    std::vector<QQuickItem *> passedItems;
+    collectPassed(scope, excluded, !scope->isEnabled(), passedItems);
     auto &history = history_[scope];
     const NavAttached *nav = Nav::of(scope);
     const auto at = std::find(candidates.begin(), candidates.end(), current);
@@ -388,7 +454,7 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
             }
             // The reverse arrow comes back to this item, not to the one its
             // row starts with.
-            QQuickItem *target = candidates[choice.index];
+            QQuickItem *target = entryFor(candidates[choice.index], current, scope);
             history.record(direction, current);
             landed_.insert(scope, target);
             focusItem(target, keepsAtEnd(direction));
@@ -404,13 +470,16 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
         others.push_back(c);
         rects.push_back(windowRect(c));
     }
-    const auto choice = directionalChoice(windowRect(current), direction, rects);
+    std::vector<QRectF> passed;
+    for (QQuickItem *p : passedItems)
+        passed.push_back(windowRect(p));
+    const auto choice = directionalChoice(windowRect(current), direction, rects, passed);
     if (!choice)
         return false;
-    QQuickItem *target = enteredAtFirst(others[*choice], current, scope, direction);
+    QQuickItem *landing = entryFor(enteredAtFirst(others[*choice], current, scope, direction), current, scope);
     history.record(direction, current);
-    landed_.insert(scope, target);
-    focusItem(target, keepsAtEnd(direction));
+    landed_.insert(scope, landing);
+    focusItem(landing, keepsAtEnd(direction));
     return true;
 }
 
@@ -424,7 +493,7 @@ QQuickItem *FocusNavigator::enteredAtFirst(QQuickItem *chosen, QQuickItem *curre
     QQuickItem *entered = nullptr;
     for (QQuickItem *i = chosen->parentItem(); i && i != scope; i = i->parentItem()) {
         const NavAttached *nav = Nav::of(i);
-        if (nav && nav->group() && nav->entry() == Nav::First && !isWithinSubtree(current, i))
+        if (nav && nav->group() && nav->sideEntry() == Nav::First && !isWithinSubtree(current, i))
             entered = i;
     }
     if (!entered)

@@ -10,7 +10,13 @@
 // every Flickable around it. With nothing focused, the first arrow focuses
 // the element the root opens on (firstActionable, page_focus.h), unless the
 // focus fell from a candidate that went out of sight or was disabled: the
-// arrow then goes on from where that one stood.
+// arrow then goes on from where that one stood. An item that takes no focus
+// by arrows but holds it (a notice a page focused) is where the next arrow
+// starts. Disabled controls are passed over: an arrow reaches what lies
+// beyond them in its line, and does not leave the line for what lies aside.
+// An arrow that finds nothing to focus scrolls the content beyond the
+// viewport into view (text below the last control), the focused item staying
+// in view.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -101,10 +107,18 @@ private:
     QQuickItem *scopeOf(QQuickItem *item, QQuickItem *root) const;
     bool moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
     bool moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
-    // The first item of a group with Nav.entry First that an arrow across
-    // enters at `chosen`; `chosen` otherwise.
+    // The first item of a group with Nav.sideEntry First that an arrow
+    // across enters at `chosen`; `chosen` otherwise.
     QQuickItem *enteredAtFirst(QQuickItem *chosen, QQuickItem *current, QQuickItem *scope,
                                NavDirection direction) const;
+    // Nothing to focus that way: the innermost scrollable around `current`
+    // that holds more that way shows it, the focused item staying in view.
+    // True when one moved.
+    bool scrollOn(QQuickItem *current, NavDirection direction);
+    // Where an arrow from `current` that chose `target` lands: the entry of
+    // the outermost item around the target (inside `scope`, not around
+    // `current`) that names one (Nav.entry), else the target.
+    static QQuickItem *entryFor(QQuickItem *target, QQuickItem *current, QQuickItem *scope);
     void climbStep(QPointer<QQuickItem> region, QPointer<QQuickItem> stop, int steps, QPointer<QQuickItem> last);
 
     QQuickWindow *window_;

@@ -296,8 +296,28 @@ bool KeyDispatcher::popupHolding(const QQuickItem *item) const
     return false;
 }
 
+void KeyDispatcher::setKeysLead(bool lead)
+{
+    if (keysLead_ == lead)
+        return;
+    keysLead_ = lead;
+    emit keysLeadChanged();
+}
+
 bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only input is looked at. The window also sends events while it is
+    // destroyed (its hiding, from ~QWindow), when its QQuickWindow part is
+    // gone and window_ cannot be read yet.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonPress: break;
+    default: return false;
+    }
     if (watched != window_) {
         // A popup's item: the keys its content did not take reach it before
         // the popup, which would keep them all.
@@ -311,15 +331,15 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::KeyPress: pageFocus_->userActed(); [[fallthrough]];
-    case QEvent::KeyRelease: keysLead_ = true; return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: setKeysLead(true); return filterKey(static_cast<QKeyEvent *>(event));
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
     case QEvent::MouseButtonDblClick:
-        keysLead_ = false;
+        setKeysLead(false);
         pageFocus_->userActed();
         return false;
     case QEvent::MouseButtonPress: {
-        keysLead_ = false;
+        setKeysLead(false);
         pageFocus_->userActed();
         // The desktop mouse's back button goes back; the press still
         // reaches the items.

@@ -69,6 +69,7 @@ class KeyDispatcher : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("the window's key layer is UiServices.keys")
     Q_PROPERTY(torvel::FocusNavigator *navigator READ navigator CONSTANT)
+    Q_PROPERTY(bool keysLead READ keysLead NOTIFY keysLeadChanged)
 public:
     KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObject *parent = nullptr);
     ~KeyDispatcher() override;
@@ -121,10 +122,14 @@ public slots:
     // The application left the foreground: tracked presses are forgotten.
     void applicationLeft();
 
+signals:
+    void keysLeadChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setKeysLead(bool lead);
     bool filterKey(QKeyEvent *event);
     bool early(const KeyInput &input);
     bool late(const KeyInput &input);

@@ -51,10 +51,18 @@ void NavAttached::setReveal(bool v)
     }
 }
 
-void NavAttached::setEntry(Nav::Entry v)
+void NavAttached::setEntry(QQuickItem *v)
 {
     if (entry_ != v) {
         entry_ = v;
+        emit changed();
+    }
+}
+
+void NavAttached::setSideEntry(Nav::Entry v)
+{
+    if (sideEntry_ != v) {
+        sideEntry_ = v;
         emit changed();
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What screens tell the focus navigator about their items, as the attached
-// properties Nav.group, Nav.policy, Nav.edge, Nav.entry, Nav.label,
-// Nav.reveal, Nav.chrome and Nav.opens:
+// properties Nav.group, Nav.policy, Nav.edge, Nav.entry, Nav.sideEntry,
+// Nav.label, Nav.reveal, Nav.chrome and Nav.opens:
 //
 //   Column { Nav.group: true; Nav.policy: Nav.Rows; Nav.edge: Nav.Stop }
 //   FocusSurface { Nav.label: "home-row-2" }
@@ -12,10 +12,12 @@
 // group (without this one's items), Stop keeps the focus. The label names a
 // focused place for automation and for bringing the focus back. A Flickable
 // with `Nav.reveal: false` scrolls its focused items into view itself: the
-// navigator leaves it where it is. A group with `Nav.entry: Nav.First` is
-// entered sideways (Left or Right from outside it) at its first item in
-// reading order rather than the nearest one (a column of questions beside
-// another column).
+// navigator leaves it where it is. `Nav.entry` names the item an arrow from
+// outside lands on when it reaches any item inside (a choice group's chosen
+// chip), so that entering and activating changes nothing. A group with
+// `Nav.sideEntry: Nav.First` is entered sideways (Left or Right from outside
+// it) at its first item in reading order rather than the nearest one (a
+// column of questions beside another column).
 //
 // Where a page's focus starts (its first actionable element, page_focus.h):
 // `Nav.chrome: true` marks the page's frame (the title bar with Back and the
@@ -24,6 +26,8 @@
 // first row a user looks at before the controls above it), while it shows.
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -57,7 +61,8 @@ class NavAttached : public QObject {
     Q_PROPERTY(torvel::Nav::Edge edge READ edge WRITE setEdge NOTIFY changed)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
     Q_PROPERTY(bool reveal READ reveal WRITE setReveal NOTIFY changed)
-    Q_PROPERTY(torvel::Nav::Entry entry READ entry WRITE setEntry NOTIFY changed)
+    Q_PROPERTY(QQuickItem *entry READ entry WRITE setEntry NOTIFY changed)
+    Q_PROPERTY(torvel::Nav::Entry sideEntry READ sideEntry WRITE setSideEntry NOTIFY changed)
     Q_PROPERTY(bool chrome READ chrome WRITE setChrome NOTIFY changed)
     Q_PROPERTY(bool opens READ opens WRITE setOpens NOTIFY changed)
 public:
@@ -73,8 +78,10 @@ public:
     void setLabel(const QString &v);
     bool reveal() const { return reveal_; }
     void setReveal(bool v);
-    Nav::Entry entry() const { return entry_; }
-    void setEntry(Nav::Entry v);
+    QQuickItem *entry() const { return entry_; }
+    void setEntry(QQuickItem *v);
+    Nav::Entry sideEntry() const { return sideEntry_; }
+    void setSideEntry(Nav::Entry v);
     bool chrome() const { return chrome_; }
     void setChrome(bool v);
     bool opens() const { return opens_; }
@@ -89,7 +96,8 @@ private:
     Nav::Edge edge_ = Nav::Leave;
     QString label_;
     bool reveal_ = true;
-    Nav::Entry entry_ = Nav::Nearest;
+    QPointer<QQuickItem> entry_;
+    Nav::Entry sideEntry_ = Nav::Nearest;
     bool chrome_ = false;
     bool opens_ = false;
 };

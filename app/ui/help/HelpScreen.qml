@@ -209,7 +209,7 @@ FocusScope {
                 // Beside the first column, the questions are entered at the
                 // first one.
                 Nav.group: true
-                Nav.entry: Nav.First
+                Nav.sideEntry: Nav.First
                 x: body.xAt(body.endX, faq.width)
                 y: body.two ? 0 : quickFix.y + quickFix.height + 24
                 width: body.endWidth

@@ -39,7 +39,7 @@ Item {
             playlistId: poster.playlistId
             fit: Image.PreserveAspectCrop
             reduceMotion: Theme.reduceMotion
-            radius: 20
+            radius: 16
         }
     }
 }

@@ -58,14 +58,17 @@ void HomeStatusPart::follow(ProviderContainer *container, std::optional<qint64> 
         return;
     status_ = container->read(syncStatusProvider(*playlistId));
     progress_ = container->read(syncProgressProvider(*playlistId));
-    connections_ << connect(status_.get(), &PlaylistSyncStatusFeed::changed, this, [this] {
-        readStatus();
-        emit syncChanged();
-    });
-    connections_ << connect(progress_.get(), &SyncProgressFeed::published, this, [this] {
-        readProgress();
-        emit syncChanged();
-    });
+    // A scheduler may keep no progress for a playlist: then there is none to follow.
+    if (status_)
+        connections_ << connect(status_.get(), &PlaylistSyncStatusFeed::changed, this, [this] {
+            readStatus();
+            emit syncChanged();
+        });
+    if (progress_)
+        connections_ << connect(progress_.get(), &SyncProgressFeed::published, this, [this] {
+            readProgress();
+            emit syncChanged();
+        });
     if (status_ && status_->known())
         readStatus();
     readProgress();
@@ -79,7 +82,8 @@ void HomeStatusPart::readStatus()
     lastUpdate_ = homeTimeValue(status_->latest().catalogUpdatedAt);
 }
 
-void HomeStatusPart::readProgress() { syncFailed_ = progress_ && progress_->latest().phase == SyncPhase::failed; }
+// A failed refresh is told until a later one succeeds, as on the playlist's card.
+void HomeStatusPart::readProgress() { syncFailed_ = progress_ && progress_->lastFailure().has_value(); }
 
 void HomeStatusPart::show(const HomeLayout &layout)
 {

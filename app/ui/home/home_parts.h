@@ -86,7 +86,8 @@ public:
     void follow(ProviderContainer *container, std::optional<qint64> playlistId);
     // Ends the following.
     void stop();
-    // The playlist's last catalog sync failed; its freshness has been read.
+    // A catalog sync of the playlist failed and none has succeeded since;
+    // its freshness has been read.
     bool syncFailed() const { return syncFailed_; }
     bool freshnessKnown() const { return freshnessKnown_; }
     // Takes the body and the pill of `layout`; notifies when they changed.

@@ -14,6 +14,8 @@ Item {
     property var dismiss: null
     default property alias content: body.data
     readonly property Item contentRoot: body
+    // Room for a focus ring beyond the content, within the padding.
+    readonly property real ringRoom: 16
     readonly property Item popupItem: popup.contentItem
 
     visible: sheet.shown
@@ -86,16 +88,22 @@ Item {
                 event.accepted = true;
                 sheet.runDismiss();
             }
+            // The scroller's clip lies `ringRoom` beyond the content, inside
+            // the padding: a focused control at the content's edge shows
+            // its whole ring.
             Flickable {
                 objectName: sheet.objectName !== "" ? sheet.objectName + "-scroll" : ""
                 anchors.fill: parent
+                anchors.margins: -sheet.ringRoom
                 contentWidth: width
-                contentHeight: body.implicitHeight
+                contentHeight: body.implicitHeight + 2 * sheet.ringRoom
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 FocusScope {
-                    width: parent.width
+                    x: sheet.ringRoom
+                    y: sheet.ringRoom
+                    width: parent.width - 2 * sheet.ringRoom
                     height: body.implicitHeight
                     focus: true
                     Column {

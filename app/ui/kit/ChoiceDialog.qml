@@ -41,21 +41,27 @@ FocusScope {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
             }
+            // The tiles stand 4 in from the title's edges; the scroller
+            // reaches into the card's padding by the room a focused tile
+            // needs, so no ring is cut.
             Flickable {
                 id: scroller
                 objectName: "choice-dialog-options"
-                width: parent.width
-                height: Math.min(options.height + 8, dialog.listMaxHeight)
-                contentHeight: options.height + 8
+                // The side margin of a list about as wide as the tiles and
+                // their room.
+                readonly property real ringRoom: Theme.focusedRowInset(column.width + 16, 0)
+                x: 4 - scroller.ringRoom
+                width: parent.width + 2 * (scroller.ringRoom - 4)
+                height: Math.min(options.height + 2 * scroller.ringRoom, dialog.listMaxHeight)
+                contentHeight: options.height + 2 * scroller.ringRoom
                 contentWidth: width
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 Column {
                     id: options
-                    // Room for the focus ring around the tiles.
-                    x: 4
-                    y: 4
-                    width: scroller.width - 8
+                    x: scroller.ringRoom
+                    y: scroller.ringRoom
+                    width: scroller.width - 2 * scroller.ringRoom
                     spacing: 8
                     Repeater {
                         model: dialog.rows

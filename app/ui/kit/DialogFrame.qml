@@ -16,6 +16,8 @@ Item {
     property real maxContentWidth: 468
     default property alias content: body.data
     readonly property Item contentRoot: body
+    // Room for a focus ring beyond the content, within the padding.
+    readonly property real ringRoom: 16
 
     visible: frame.shown
 
@@ -60,16 +62,22 @@ Item {
                 if (typeof frame.dismiss === "function")
                     frame.dismiss();
             }
+            // The scroller's clip lies `ringRoom` beyond the content, inside
+            // the padding: a focused control at the content's edge shows
+            // its whole ring.
             Flickable {
                 objectName: frame.objectName !== "" ? frame.objectName + "-scroll" : ""
                 anchors.fill: parent
+                anchors.margins: -frame.ringRoom
                 contentWidth: width
-                contentHeight: body.implicitHeight
+                contentHeight: body.implicitHeight + 2 * frame.ringRoom
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 FocusScope {
-                    width: parent.width
+                    x: frame.ringRoom
+                    y: frame.ringRoom
+                    width: parent.width - 2 * frame.ringRoom
                     height: body.implicitHeight
                     focus: true
                     Column {

@@ -6,7 +6,8 @@ import Torvel
 // UiServices.dialogs (a confirmation, the sort menu, a setting's picker,
 // ChoiceDialog, or a screen's own dialog kind, whose body the request names
 // (the categories screen's two questions), in the centre,
-// an options sheet at the bottom) and hands
+// an options sheet at the bottom, or in the centre when it is asked for as
+// a dialog) and hands
 // back the answer. Escape, Back and a
 // press outside dismiss it (the service answers none); "Cancel" of a
 // confirmation takes the focus first, a sheet's first row (or the one the
@@ -35,7 +36,8 @@ Item {
             return;
         // The shape that is not needed closes before the new request counts
         // as shown, so its closing answers nothing.
-        const asSheet = host.dialogs.kind === DialogService.Sheet;
+        // Options asked for as a dialog stand in the centre.
+        const asSheet = host.dialogs.kind === DialogService.Sheet && !host.dialogs.look.framed;
         if (asSheet)
             popup.close();
         else
@@ -50,7 +52,7 @@ Item {
         }
         body.sourceComponent = null;
         const kind = host.dialogs.kind;
-        body.sourceComponent = host.dialogs.hasBody ? screenBody : kind === DialogService.TextEntry ? entryBody : kind !== DialogService.Choice ? confirmBody : host.dialogs.look.settingsPicker ? pickerBody : choiceBody;
+        body.sourceComponent = host.dialogs.hasBody ? screenBody : kind === DialogService.TextEntry ? entryBody : kind === DialogService.Sheet ? sheetRows : kind !== DialogService.Choice ? confirmBody : host.dialogs.look.settingsPicker ? pickerBody : choiceBody;
         popup.open();
         body.forceActiveFocus();
     }
@@ -87,7 +89,7 @@ Item {
         // A setting's picker draws its own card on a transparent surface.
         readonly property bool picker: popup.choice && host.dialogs.look.settingsPicker
         // DialogFrame's geometry: content at most 468 wide, 16 from the edges.
-        readonly property bool framed: host.dialogs.look.badgeIcon !== ""
+        readonly property bool framed: host.dialogs.look.framed || host.dialogs.look.badgeIcon !== ""
         readonly property real edge: popup.framed ? 32 : 48
         readonly property real maxWidth: popup.framed ? 468 + 48 : host.dialogs.look.maxWidth > 0 ? host.dialogs.look.maxWidth : (choice ? 420 : 520)
         width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - popup.edge)
@@ -435,15 +437,32 @@ Item {
             height: implicitHeight
             focus: true
             // Rows with a tone: each icon in its badge, the rows 8 apart on the
-            // low container colour, the heading in the title-large style.
+            // low container colour, the heading in the title-large style with
+            // its line 4 below it. The rows stand 16 below the heading.
             readonly property bool toned: UiServices.dialogs.sheetRows.length > 0 && UiServices.dialogs.sheetRows[0].tone >= 0
+            readonly property bool titled: UiServices.dialogs.texts.title !== ""
+            readonly property bool hasMessage: UiServices.dialogs.texts.message !== ""
+            // The list reaches into the frame's margins by the room a
+            // focused row needs, so its rows span the content's width and
+            // no ring is cut.
+            readonly property real ringRoom: Theme.focusedRowInset(sheetScope.width, 0)
+            // The most the content may take in its frame (the bottom sheet's
+            // two thirds of the window, or the dialog's window less its
+            // margins and padding): the list scrolls inside what is left.
+            readonly property real windowHeight: sheetScope.Window.height > 0 ? sheetScope.Window.height : 720
+            readonly property real maxHeight: UiServices.dialogs.look.framed ? sheetScope.windowHeight - 32 - 48
+                                                                       : sheetScope.windowHeight * 2 / 3 - 48
+            readonly property real headHeight: (sheetTitle.visible ? sheetTitle.height : 0)
+                                               + (titleGap.visible ? titleGap.height : 0)
+                                               + (sheetMessage.visible ? sheetMessage.height : 0)
+                                               + (listGap.visible ? listGap.height : 0)
             Column {
                 id: sheetColumn
                 width: parent.width
-                spacing: 8
                 KitText {
+                    id: sheetTitle
                     objectName: sheetScope.key + "-title"
-                    visible: UiServices.dialogs.texts.title !== ""
+                    visible: sheetScope.titled
                     width: parent.width
                     content: UiServices.dialogs.texts.title
                     style: sheetScope.toned ? Theme.titleLargeStyle : Theme.titleStyle
@@ -452,25 +471,37 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                     LayoutMirroring.enabled: Kit.nameDirection(UiServices.dialogs.texts.title) === Qt.RightToLeft
                 }
+                Item {
+                    id: titleGap
+                    visible: sheetScope.titled && sheetScope.hasMessage
+                    width: 1
+                    height: sheetScope.toned ? 4 : 8
+                }
                 KitText {
+                    id: sheetMessage
                     objectName: sheetScope.key + "-message"
-                    visible: UiServices.dialogs.texts.message !== ""
+                    visible: sheetScope.hasMessage
                     width: parent.width
                     content: UiServices.dialogs.texts.message
                     style: Theme.captionStyle
                     maximumLineCount: 2
                     horizontalAlignment: Text.AlignLeft
                 }
+                // The list's own padding makes up the rest of the gap.
                 Item {
-                    visible: sheetScope.toned
+                    id: listGap
+                    visible: sheetScope.titled || sheetScope.hasMessage
                     width: 1
-                    height: 4
+                    height: 16 - sheetList.padding
                 }
                 FocusList {
                     id: sheetList
                     objectName: sheetScope.key + "-list"
-                    width: parent.width
-                    height: Math.min(UiServices.dialogs.sheetRows.length * (itemExtent + spacing), (itemExtent + spacing) * (sheetScope.toned ? 8 : 6))
+                    x: -sheetScope.ringRoom
+                    width: parent.width + 2 * sheetScope.ringRoom
+                    height: Math.min(sheetList.fullHeight, (itemExtent + spacing) * (sheetScope.toned ? 8 : 6),
+                                     Math.max(itemExtent + 2 * padding, sheetScope.maxHeight - sheetScope.headHeight))
+                    insetRows: true
                     focus: true
                     model: UiServices.dialogs.sheetRows
                     itemExtent: 56

@@ -29,6 +29,13 @@ FocusScope {
     property var longPress: null
     // Space around the items; room for the focus ring by default.
     property real padding: 8
+    // Rows of a vertical list stand far enough from its sides that, grown
+    // by their focus, they and their ring stay inside it (the rows of
+    // dialogs and sheets, and of lists as wide as their page).
+    property bool insetRows: false
+    // The height that shows every row, the padding included.
+    readonly property real fullHeight: view.count > 0 ? view.count * root.itemExtent + (view.count - 1) * view.spacing
+                                                        + 2 * root.padding : 0
     readonly property alias collection: collection
     readonly property alias view: view
 
@@ -74,7 +81,11 @@ FocusScope {
 
         readonly property FocusCollection collection: collection
         readonly property var longPressAction: root.longPress
-        readonly property real tileWidth: orientation === ListView.Vertical ? width - 2 * root.padding : root.itemExtent
+        // How far a row stands in from the padding (insetRows).
+        readonly property real rowInset: root.insetRows && orientation === ListView.Vertical
+                                         ? Theme.focusedRowInset(width, root.padding) : 0
+        readonly property real tileWidth: orientation === ListView.Vertical ? width - 2 * root.padding - 2 * rowInset
+                                                                            : root.itemExtent
         readonly property real tileHeight: orientation === ListView.Vertical ? root.itemExtent : height - 2 * root.padding
 
         anchors.fill: parent
@@ -85,18 +96,24 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         topMargin: root.padding
         bottomMargin: root.padding
-        leftMargin: root.padding
-        rightMargin: root.padding
+        leftMargin: root.padding + view.rowInset
+        rightMargin: root.padding + view.rowInset
 
-        // A horizontal view leaves its top margin out of the resting
-        // position: hold the items below it, or their ring is clipped above.
+        // A view leaves its margin across its axis out of the resting
+        // position (a horizontal one its top margin, a vertical one its left
+        // margin once it changes): hold the items inside it, or their ring
+        // is clipped at that side.
         function holdCrossMargin() {
             if (orientation === ListView.Horizontal && contentY !== -topMargin)
                 contentY = -topMargin;
+            if (orientation === ListView.Vertical && contentX !== -leftMargin)
+                contentX = -leftMargin;
         }
         onTopMarginChanged: holdCrossMargin()
+        onLeftMarginChanged: holdCrossMargin()
         onOrientationChanged: holdCrossMargin()
         onContentYChanged: holdCrossMargin()
+        onContentXChanged: holdCrossMargin()
         Component.onCompleted: holdCrossMargin()
     }
 }

@@ -5,10 +5,14 @@ import Torvel
 // The application's own file dialog over FileDialogModel: the title, the
 // folder shown (left to right), its entries (the parent folder, the folders,
 // then the files) in a FocusList, in save mode the file name, the issue
-// line, and Cancel and Open or Save. By keys: the arrows move through the
-// entries and on to the field and the buttons, Select, Return and Enter
-// activate, Back and Escape cancel. `open()` shows it in `folder`; the
-// answer is `finished(file)`, an empty address when cancelled.
+// line, and Cancel and Open or Save. A save to a file that is there asks
+// first: the question names the file, "Don't replace" (focused) goes back to
+// the name, "Replace" (the danger button) saves over it; meanwhile the
+// entries and the name rest. By keys: the arrows move through the entries
+// and on to the field and the buttons, Select, Return and Enter activate,
+// Back and Escape cancel (while asking: do not replace). `open()` shows it
+// in `folder`; the answer is `finished(file)`, an empty address when
+// cancelled.
 DialogFrame {
     id: dialog
     objectName: "file-dialog"
@@ -27,12 +31,20 @@ DialogFrame {
 
     anchors.fill: parent
     maxContentWidth: 560
-    dismiss: () => files.cancel()
+    dismiss: () => files.askingReplace ? files.keepFile() : files.cancel()
 
     FileDialogModel {
         id: files
         texts: L10n.texts
         onFocusRequested: index => list.focusListItem(index)
+        // Once the bindings followed: the question's safe answer, or back
+        // to the name.
+        onAskingReplaceChanged: Qt.callLater(() => {
+            if (files.askingReplace)
+                keepButton.forceActiveFocus();
+            else if (dialog.shown)
+                nameField.forceActiveFocus();
+        })
         onFinished: file => {
             dialog.shown = false;
             dialog.finished(file);
@@ -86,7 +98,9 @@ DialogFrame {
                 objectName: "file-dialog-list"
                 width: parent.width
                 height: 5 * (list.itemExtent + list.spacing) + 2 * list.padding
+                insetRows: true
                 focus: files.mode === FileDialogModel.Open
+                enabled: !files.askingReplace
                 model: files.entries
                 itemExtent: 52
                 spacing: 4
@@ -163,7 +177,7 @@ DialogFrame {
                     anchors.right: parent.right
                     anchors.margins: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    enabled: files.mode === FileDialogModel.Save
+                    enabled: files.mode === FileDialogModel.Save && !files.askingReplace
                     text: files.fileName
                     semanticLabel: files.nameLabel
                     onEdited: text => files.fileName = text
@@ -183,6 +197,7 @@ DialogFrame {
         }
         DialogActions {
             width: parent.width
+            visible: !files.askingReplace
             SecondaryPillButton {
                 objectName: "file-dialog-cancel"
                 label: files.cancelLabel
@@ -193,6 +208,30 @@ DialogFrame {
                 label: files.confirmLabel
                 autofocus: files.mode === FileDialogModel.Save
                 action: files.canConfirm ? () => files.confirm() : null
+            }
+        }
+        KitText {
+            objectName: "file-dialog-replace-question"
+            visible: files.askingReplace
+            width: parent.width
+            content: files.replaceQuestion
+            style: Theme.bodyStyle
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+        }
+        DialogActions {
+            width: parent.width
+            visible: files.askingReplace
+            SecondaryPillButton {
+                id: keepButton
+                objectName: "file-dialog-keep"
+                label: files.keepLabel
+                action: () => files.keepFile()
+            }
+            DangerButton {
+                objectName: "file-dialog-replace"
+                label: files.replaceLabel
+                action: () => files.replaceFile()
             }
         }
     }

@@ -4,7 +4,8 @@ import Torvel
 
 // How to open (and, when asked, reach options of and leave) the items of a
 // screen, worded for the input in use: remote, touch or mouse (touch reads
-// as mouse on a desktop). Given labels replace the defaults of every mode.
+// as mouse on a desktop, and mouse as remote while the user works with
+// keys). Given labels replace the defaults of every mode.
 Flow {
     id: openHint
     property int mode: Theme.Remote
@@ -13,7 +14,8 @@ Flow {
     property var backLabel: undefined
     property bool showOptions: false
     property bool showBack: false
-    readonly property var items: Kit.openHintItems(L10n.texts, Theme.effectiveHintMode(openHint.mode),
+    readonly property bool keysLead: UiServices.keys ? UiServices.keys.keysLead : false
+    readonly property var items: Kit.openHintItems(L10n.texts, Theme.effectiveHintMode(openHint.mode, openHint.keysLead),
                                                    openHint.openLabel, openHint.optionsLabel, openHint.backLabel,
                                                    openHint.showOptions, openHint.showBack)
 

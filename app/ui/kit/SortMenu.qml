@@ -24,6 +24,7 @@ FocusScope {
         itemExtent: 56
         spacing: 8
         padding: 8
+        insetRows: true
         initialIndex: menu.initialIndex
         activate: index => {
             if (menu.choose)

@@ -266,6 +266,7 @@ QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, O
     DialogRequest request{
         .kind = DialogKind::sheet, .title = std::move(sheet.heading), .message = std::move(sheet.message)};
     request.look.key = std::move(sheet.key);
+    request.look.framed = sheet.framed;
     request.initialIndex = std::clamp(sheet.initialIndex, 0, std::max(0, int(sheet.rows.size()) - 1));
     const int count = int(sheet.rows.size());
     request.sheetRows = std::move(sheet.rows);

@@ -108,9 +108,10 @@ public:
 // takes the frame of the application's own dialogs, DialogFrame's width
 // and margins), the danger colours on the confirming button of a
 // destructive confirmation, the most lines of its title, the most width (0:
-// the host's own) and a choice drawn as a settings picker (option tiles
+// the host's own), a choice drawn as a settings picker (option tiles
 // with a check circle and subtitles) rather than the sort menu's radio
-// rows.
+// rows, and options drawn as a dialog in the centre, in DialogFrame's
+// geometry, rather than as a sheet at the bottom (`framed`).
 class DialogLook {
     Q_GADGET
     QML_VALUE_TYPE(dialogLook)
@@ -126,6 +127,7 @@ class DialogLook {
     Q_PROPERTY(int titleLines MEMBER titleLines CONSTANT)
     Q_PROPERTY(int maxWidth MEMBER maxWidth CONSTANT)
     Q_PROPERTY(bool settingsPicker MEMBER settingsPicker CONSTANT)
+    Q_PROPERTY(bool framed MEMBER framed CONSTANT)
 public:
     QString key;
     QString cancelKey;
@@ -139,6 +141,7 @@ public:
     int titleLines = 3;
     int maxWidth = 0;
     bool settingsPicker = false;
+    bool framed = false;
     bool operator==(const DialogLook &) const = default;
 };
 
@@ -339,6 +342,9 @@ struct OptionsSheet {
     // "options-sheet" when empty).
     QString message = {};
     QString key = {};
+    // Shown as a dialog in the centre (DialogFrame's geometry) rather than
+    // at the bottom.
+    bool framed = false;
 };
 QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, OptionsSheet sheet);
 

@@ -1,5 +1,6 @@
 #include "ui/kit/file_dialog_model.h"
 
+#include "frame/file_replace.h"
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/file_dialog_texts.h"
@@ -94,9 +95,10 @@ SaveTarget saveTargetFor(const QString &folder, const QString &typed, const QStr
         name == QStringLiteral(".."))
         return {FileDialogIssue::nameInvalid, {}};
     const QString path = QDir(folder).filePath(nameWithSuffix(name, suffix));
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return {FileDialogIssue::nameIsFolder, {}};
-    return {FileDialogIssue::none, path};
+    return {FileDialogIssue::none, path, info.exists() || info.isSymLink()};
 }
 
 FileDialogModel::FileDialogModel(QObject *parent) : QObject(parent) {}
@@ -122,6 +124,7 @@ void FileDialogModel::setTexts(L10nTexts *texts)
     texts_ = texts;
     emit textsChanged();
     emit issueChanged();
+    emit replaceQuestionChanged();
 }
 
 void FileDialogModel::setRequestedTitle(const QString &title)
@@ -161,6 +164,8 @@ void FileDialogModel::setFileName(const QString &name)
     if (fileName_ != name) {
         fileName_ = name;
         emit fileNameChanged();
+        // The question was about the name that was there.
+        setReplacing({});
     }
     if (isNameIssue(issue_))
         setIssue(FileDialogIssue::none);
@@ -193,6 +198,18 @@ QString FileDialogModel::nameLabel() const { return text(int(FileDialogText::fil
 
 QString FileDialogModel::emptyText() const { return text(int(FileDialogText::emptyFolder)); }
 
+QString FileDialogModel::replaceQuestion() const
+{
+    if (replacing_.isEmpty() || !texts_)
+        return {};
+    return fileDialogText(texts_->localizations(), FileDialogText::replaceQuestion)
+        .arg(isolateLtr(QFileInfo(replacing_).fileName()));
+}
+
+QString FileDialogModel::replaceLabel() const { return text(int(FileDialogText::replace)); }
+
+QString FileDialogModel::keepLabel() const { return text(int(FileDialogText::keep)); }
+
 QString FileDialogModel::text(int id) const
 {
     return texts_ ? fileDialogText(texts_->localizations(), FileDialogText(id)) : QString();
@@ -202,16 +219,19 @@ void FileDialogModel::start(const QString &folder, const QString &fileName)
 {
     setFileName(fileName);
     const QString wanted = folder.isEmpty() ? QDir::homePath() : QDir::cleanPath(folder);
-    if (enter(wanted, {}))
-        return;
-    // The asked folder is gone or closed: the home folder instead, which
-    // is no fault of the user's.
-    const FileDialogIssue homeIssue = enter(QDir::homePath(), {}) ? FileDialogIssue::none : issue_;
-    if (folder_.isEmpty()) {
-        folder_ = QDir::homePath();
-        emit folderChanged();
+    if (!enter(wanted, {})) {
+        // The asked folder is gone or closed: the home folder instead, which
+        // is no fault of the user's.
+        const FileDialogIssue homeIssue = enter(QDir::homePath(), {}) ? FileDialogIssue::none : issue_;
+        if (folder_.isEmpty()) {
+            folder_ = QDir::homePath();
+            emit folderChanged();
+        }
+        setIssue(homeIssue);
     }
-    setIssue(homeIssue);
+    // A second save of the day is not offered the first one's name.
+    if (mode_ == Save && saveTargetFor(folder_, fileName_, suffix_).exists)
+        setFileName(QFileInfo(freeFilePath(folder_, nameWithSuffix(fileName_, suffix_))).fileName());
 }
 
 bool FileDialogModel::enter(const QString &folder, const QString &cameFrom)
@@ -241,6 +261,7 @@ bool FileDialogModel::enter(const QString &folder, const QString &cameFrom)
             focus = int(i);
     folder_ = QDir(folder).absolutePath();
     rows_ = std::move(rows);
+    setReplacing({});
     selected_ = -1;
     focusIndex_ = focus;
     emit folderChanged();
@@ -319,7 +340,28 @@ void FileDialogModel::confirm()
         setIssue(target.issue);
         return;
     }
+    if (target.exists) {
+        setReplacing(target.path);
+        return;
+    }
     finish(QUrl::fromLocalFile(target.path));
+}
+
+void FileDialogModel::replaceFile()
+{
+    if (!replacing_.isEmpty())
+        finish(QUrl::fromLocalFile(replacing_));
+}
+
+void FileDialogModel::keepFile() { setReplacing({}); }
+
+void FileDialogModel::setReplacing(const QString &path)
+{
+    if (replacing_ == path)
+        return;
+    replacing_ = path;
+    emit askingReplaceChanged();
+    emit replaceQuestionChanged();
 }
 
 void FileDialogModel::cancel() { finish(QUrl()); }

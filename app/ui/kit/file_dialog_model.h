@@ -3,7 +3,9 @@
 // (QDir: folders first, then the files, hidden entries left out, the files
 // filtered by suffix when one is set), the parent-folder row, going into and
 // up from folders, and in save mode the file name with its suffix. QML
-// (KitFileDialog.qml) draws it; every rule is here.
+// (KitFileDialog.qml) draws it; every rule is here. A save proposes a name
+// no entry of the folder has ("<stem>-2.json" when the name is taken) and
+// asks before it replaces a file that is there.
 
 #include <QObject>
 #include <QPointer>
@@ -66,10 +68,12 @@ FolderListing listFolder(const QString &folder, const QString &suffix);
 QString nameWithSuffix(const QString &typed, const QString &suffix);
 
 // The file a save goes to: the named file in `folder`, or the issue that
-// stops it.
+// stops it. `exists`: a file of that name is there, which the save would
+// replace.
 struct SaveTarget {
     FileDialogIssue issue = FileDialogIssue::none;
     QString path;
+    bool exists = false;
 };
 SaveTarget saveTargetFor(const QString &folder, const QString &typed, const QString &suffix);
 
@@ -100,6 +104,12 @@ class FileDialogModel : public QObject {
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY textsChanged)
     Q_PROPERTY(QString nameLabel READ nameLabel NOTIFY textsChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY textsChanged)
+    // Save: the named file is there and the dialog asks whether to replace
+    // it, the question naming it, with the two answers.
+    Q_PROPERTY(bool askingReplace READ askingReplace NOTIFY askingReplaceChanged)
+    Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY replaceQuestionChanged)
+    Q_PROPERTY(QString replaceLabel READ replaceLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString keepLabel READ keepLabel NOTIFY textsChanged)
 public:
     enum Mode { Open, Save };
     Q_ENUM(Mode)
@@ -142,9 +152,14 @@ public:
     QString cancelLabel() const;
     QString nameLabel() const;
     QString emptyText() const;
+    bool askingReplace() const { return !replacing_.isEmpty(); }
+    QString replaceQuestion() const;
+    QString replaceLabel() const;
+    QString keepLabel() const;
 
     // Shows `folder`; when it cannot be shown, the home folder (with the
-    // issue reported). `fileName` is the name a save proposes.
+    // issue reported). `fileName` is the name a save proposes, or, when the
+    // folder has an entry of that name, the first free "<stem>-2…" one.
     Q_INVOKABLE void start(const QString &folder, const QString &fileName);
     // A row's activation: the parent row and a folder go into it; a file is
     // chosen (open) or its name taken (save).
@@ -152,8 +167,13 @@ public:
     // The focus reached row `index`: a file row becomes the one Open opens.
     Q_INVOKABLE void focusRow(int index);
     Q_INVOKABLE void goUp();
-    // Open: the selected file; save: the typed name in the folder.
+    // Open: the selected file; save: the typed name in the folder, once the
+    // user said a file of that name may be replaced.
     Q_INVOKABLE void confirm();
+    // The answers to the question: replace the file (the save goes there),
+    // or keep it (back to the dialog, the name to be changed).
+    Q_INVOKABLE void replaceFile();
+    Q_INVOKABLE void keepFile();
     Q_INVOKABLE void cancel();
 
 signals:
@@ -164,6 +184,8 @@ signals:
     void fileNameChanged();
     void issueChanged();
     void selectedIndexChanged();
+    void askingReplaceChanged();
+    void replaceQuestionChanged();
     // The row the focus should go to after the folder changed.
     void focusRequested(int index);
     // The answer: the chosen file, or an empty address when cancelled. Once.
@@ -173,6 +195,7 @@ private:
     // Shows the folder's listing; false (and the folder kept) when it failed.
     bool enter(const QString &folder, const QString &cameFrom);
     void setIssue(FileDialogIssue issue);
+    void setReplacing(const QString &path);
     void select(int index);
     void finish(const QUrl &file);
     QString text(int id) const;
@@ -187,6 +210,8 @@ private:
     FileDialogIssue issue_ = FileDialogIssue::none;
     int selected_ = -1;
     int focusIndex_ = 0;
+    // The file the question is about; empty while none is asked.
+    QString replacing_;
     bool finished_ = false;
 };
 

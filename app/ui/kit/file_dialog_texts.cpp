@@ -23,6 +23,10 @@ TORVEL_TEXT_CATALOGUE(
         {nameIsFolder, u"Un dossier porte déjà ce nom. Choisissez-en un autre.",
          u"A folder already has this name. Choose another one.", u"يحمل مجلد هذا الاسم بالفعل. اختر اسمًا آخر."},
         {fileMissing, u"Ce fichier n\u2019existe plus.", u"This file no longer exists.", u"هذا الملف لم يعد موجودًا."},
+        {replaceQuestion, u"Un fichier nommé %1 existe déjà ici. Le remplacer ?",
+         u"A file named %1 is already here. Replace it?", u"يوجد هنا ملف باسم %1 بالفعل. هل تريد استبداله؟"},
+        {replace, u"Remplacer", u"Replace", u"استبدال"},
+        {keep, u"Ne pas remplacer", u"Don\u2019t replace", u"عدم الاستبدال"},
     });
 
 } // namespace torvel

@@ -24,6 +24,9 @@ enum class FileDialogText {
     nameInvalid,
     nameIsFolder,
     fileMissing,
+    replaceQuestion,
+    replace,
+    keep,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(FileDialogText);

@@ -98,12 +98,16 @@ void SkeletonClock::setReduceMotion(bool reduceMotion)
 
 qreal SkeletonClock::phase() const
 {
-    if (outer_)
-        return outer_->phase();
+    if (const SkeletonClock *outer = this->outer())
+        return outer->phase();
     return animation_ ? animation_->currentValue().toReal() : 0;
 }
 
-bool SkeletonClock::animated() const { return outer_ ? outer_->animated() : animation_ != nullptr; }
+bool SkeletonClock::animated() const
+{
+    const SkeletonClock *outer = this->outer();
+    return outer ? outer->animated() : animation_ != nullptr;
+}
 
 void SkeletonClock::componentComplete()
 {

@@ -74,7 +74,8 @@ public:
     bool ownsAnimation() const { return animation_ != nullptr; }
     // The phase moves now: the clock owns the animation and is shown.
     bool ticking() const;
-    SkeletonClock *outer() const { return outer_; }
+    // Set only to a SkeletonClock (refresh()), cleared before that one's end.
+    SkeletonClock *outer() const { return static_cast<SkeletonClock *>(outer_.data()); }
 
 signals:
     void phaseChanged();
@@ -89,7 +90,10 @@ private:
     void followVisibility();
 
     bool reduceMotion_ = false;
-    QPointer<SkeletonClock> outer_;
+    // Held as an item: an inner clock's parent changes while the outer one
+    // is destroyed (~QQuickItem orphans the children after ~SkeletonClock),
+    // when it is compared here but is no SkeletonClock any more.
+    QPointer<QQuickItem> outer_;
     QMetaObject::Connection outerPhase_;
     QMetaObject::Connection outerState_;
     std::unique_ptr<QVariantAnimation> animation_;

@@ -128,11 +128,11 @@ QVariantMap Theme::shadowReach(const QString &token, int radius)
             {QStringLiteral("bottom"), reach.bottom}};
 }
 
-int Theme::effectiveHintMode(int mode) const
+int Theme::effectiveHintMode(int mode, bool keysLead) const
 {
     if (mode < 0 || mode > int(HintMode::mouse))
         return mode;
-    return int(torvel::effectiveHintMode(HintMode(mode), formFactor_));
+    return int(torvel::effectiveHintMode(HintMode(mode), formFactor_, keysLead));
 }
 
 } // namespace torvel

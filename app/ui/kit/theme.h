@@ -251,7 +251,8 @@ public:
     Q_INVOKABLE QColor toneColor(int tone) const;
     Q_INVOKABLE QColor toneInk(int tone) const;
     Q_INVOKABLE QColor toneFill(int tone) const;
-    Q_INVOKABLE int effectiveHintMode(int mode) const;
+    // `keysLead`: the window's last input was a key (UiServices.keys.keysLead).
+    Q_INVOKABLE int effectiveHintMode(int mode, bool keysLead = false) const;
 
     // The nine-patch image of a shadow token around a rounded square of
     // `radius`, and the pixels it reaches past the shape on every side.

@@ -108,9 +108,10 @@ QColor toneFill(Tone tone, const ColorScheme &scheme)
     return over(scheme.surfaceContainerLowest, toneColor(tone, scheme), 0.12);
 }
 
-HintMode effectiveHintMode(HintMode mode, std::optional<FormFactor> formFactor)
+HintMode effectiveHintMode(HintMode mode, std::optional<FormFactor> formFactor, bool keysLead)
 {
-    return mode == HintMode::touch && formFactor == FormFactor::desktop ? HintMode::mouse : mode;
+    const HintMode shown = mode == HintMode::touch && formFactor == FormFactor::desktop ? HintMode::mouse : mode;
+    return shown == HintMode::mouse && keysLead ? HintMode::remote : shown;
 }
 
 bool reduceMotionOf(std::optional<bool> setting, std::optional<bool> platformDisablesAnimations)

@@ -95,8 +95,10 @@ QColor toneFill(Tone tone, const ColorScheme &scheme);
 enum class HintMode { remote, touch, mouse };
 TORVEL_ENUM_TABLE(HintMode, {remote, u"remote"}, {touch, u"touch"}, {mouse, u"mouse"});
 
-// `touch` becomes `mouse` on a desktop; an unknown form factor keeps the mode.
-HintMode effectiveHintMode(HintMode mode, std::optional<FormFactor> formFactor);
+// `touch` becomes `mouse` on a desktop; an unknown form factor keeps the
+// mode. While the user works with keys (the window's last input was a key)
+// `mouse` reads as `remote`: the hint names OK and its hold.
+HintMode effectiveHintMode(HintMode mode, std::optional<FormFactor> formFactor, bool keysLead = false);
 
 // True when the reduce-motion setting says so, else when the platform asks
 // to disable animations; false when neither is known.

@@ -76,7 +76,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != window_ || event->type() != QEvent::KeyRelease)
+        // The type first: the window also sends events while it is
+        // destroyed, its QQuickWindow part gone, when window_ cannot be read.
+        if (event->type() != QEvent::KeyRelease || watched != window_)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())

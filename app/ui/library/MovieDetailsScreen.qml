@@ -14,8 +14,9 @@ FocusScope {
     property string pageLocation
     property var pageId
 
-    // Play takes the first focus on a television and when the page opens
-    // by keys (asked once, as the page is built).
+    // The page takes a first focus on a television and when it opens by
+    // keys (asked once, as the page is built): on the element its state
+    // chooses, Play or "Resume from".
     readonly property bool opensFocused: UiServices.opensFocused()
     readonly property movieDetailsLayout layout: details.layoutFor(screen.width, UiServices.tv)
     readonly property real posterHeight: screen.layout.posterWidth * 1.5
@@ -208,7 +209,7 @@ FocusScope {
                             label: details.labels.play
                             icon: "play"
                             action: () => details.playback.play()
-                            autofocus: screen.opensFocused
+                            autofocus: screen.opensFocused && details.playback.playFocusedFirst
                         }
                         SecondaryPillButton {
                             objectName: "movie-details-resume"
@@ -216,6 +217,7 @@ FocusScope {
                             label: details.playback.resumeLabel
                             icon: "history"
                             action: () => details.playback.resume()
+                            autofocus: screen.opensFocused && details.playback.resumeFocusedFirst
                         }
                         SecondaryPillButton {
                             objectName: "movie-details-trailer"

@@ -16,6 +16,28 @@ FocusScope {
         return false;
     }
 
+    // Back on the page from the player: when a card had the focus, the
+    // episode the player played last takes it (in its season).
+    onVisibleChanged: {
+        if (page.visible)
+            Qt.callLater(page.focusPlayed);
+    }
+    function focusPlayed() {
+        // A card is a delegate of the list; the page above them is not.
+        let onCards = false;
+        for (let item = page.Window.activeFocusItem; item && !onCards; item = item.parent)
+            onCards = item.parent === cards.contentItem && item !== top;
+        const row = page.series.episodes.revealPlayed();
+        if (row < 0 || !onCards)
+            return;
+        Qt.callLater(() => {
+            cards.positionViewAtIndex(row, ListView.Contain);
+            const card = cards.itemAtIndex(row);
+            if (card)
+                card.forceActiveFocus();
+        });
+    }
+
     ListView {
         id: cards
         objectName: "series-details-scroll"

@@ -28,6 +28,25 @@ FocusScope {
         return false;
     }
 
+    // Back on the page from the player: when an episode had the focus, the
+    // episode the player played last takes it (in its season).
+    onVisibleChanged: {
+        if (page.visible)
+            Qt.callLater(page.focusPlayed);
+    }
+    function focusPlayed() {
+        const list = episodesHolder.itemAt(0) as FocusList;
+        const onEpisodes = !!list && list.activeFocus;
+        const row = page.series.episodes.revealPlayed();
+        if (row < 0 || !onEpisodes)
+            return;
+        Qt.callLater(() => {
+            const shown = episodesHolder.itemAt(0) as FocusList;
+            if (shown)
+                shown.focusListItem(row);
+        });
+    }
+
     DetailBackdrop {
         objectName: "series-details-backdrop"
         width: parent.width

@@ -200,6 +200,8 @@ QCoro::Task<OpenResult> EpisodeLauncher::play(Episode episode, Micros resume, Pl
         throw std::runtime_error("the player has gone");
     auto open = controller->open(makePlayRequest(std::move(media), std::move(hooks)), presentation);
     const OpenResult result = co_await open;
+    if (result != OpenResult::refusedDrm && services_.opened)
+        services_.opened(episode);
     co_return result;
 }
 

@@ -42,6 +42,9 @@ struct EpisodeLauncherServices {
     // A start from the player (next, previous, the panel) failed; the
     // failure is logged by the player as well. None: only logged.
     std::function<void(std::exception_ptr failure)> startFailed;
+    // The player took `episode`: the first one and each one opened from the
+    // player after it. None: nobody is told.
+    std::function<void(const Episode &episode)> opened;
 };
 
 // The application's services: the container's history, for Xtream

@@ -3,6 +3,7 @@
 #include "data/read_providers.h"
 #include "data/repo_unavailable.h"
 #include "data/user_reads.h"
+#include "frame/device_profile.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "player/player_providers.h"
@@ -275,16 +276,33 @@ void MoviePlaybackPart::watch(qint64 playlistId)
     if (watched_)
         return;
     watched_ = true;
+    const bool tv = *page_.container()->read(formFactorProvider()) == FormFactor::tv;
+    if (tv) {
+        chooseFirstFocus(true);
+        emit changed();
+    }
     auto history = page_.container()->read(historyRepositoryProvider());
     followInSlot<std::optional<HistoryEntry>>(
         scope_, slot_, history->watchMovieProgress(playlistId, page_.key()->text()),
         [this](const std::optional<HistoryEntry> &entry) {
-            if (entry == history_)
+            if (entry == history_ && firstFocus_ != FirstFocus::undecided)
                 return;
             history_ = entry;
+            chooseFirstFocus(false);
             emit changed();
         },
-        [] {});
+        [this] {
+            // Without its row the page offers no "Resume from".
+            chooseFirstFocus(false);
+            emit changed();
+        });
+}
+
+void MoviePlaybackPart::chooseFirstFocus(bool tv)
+{
+    if (firstFocus_ != FirstFocus::undecided)
+        return;
+    firstFocus_ = !tv && resumeShown() ? FirstFocus::resume : FirstFocus::play;
 }
 
 void MoviePlaybackPart::forget()

@@ -143,19 +143,28 @@ private:
 };
 
 // Play, "Resume from" (the movie's history row, watched) and the trailer
-// (shown once its address is known to open).
+// (shown once its address is known to open). Which of Play and "Resume
+// from" a page opened focused gives the focus is chosen once: on a
+// television Play at once; elsewhere, once the history row has been read,
+// "Resume from" when it is offered (a first OK keeps the saved place), else
+// Play.
 class MoviePlaybackPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool resumeShown READ resumeShown NOTIFY changed)
     Q_PROPERTY(QString resumeLabel READ resumeLabel NOTIFY changed)
     Q_PROPERTY(bool trailerShown READ trailerShown NOTIFY changed)
+    Q_PROPERTY(bool playFocusedFirst READ playFocusedFirst NOTIFY changed)
+    Q_PROPERTY(bool resumeFocusedFirst READ resumeFocusedFirst NOTIFY changed)
 public:
     MoviePlaybackPart(MovieDetailsState &page, ScreenScope &scope, int slot);
 
     bool resumeShown() const { return resumePositionFor(history_).has_value(); }
     QString resumeLabel() const;
     bool trailerShown() const { return trailerChecked_ && trailerUrl_.has_value(); }
+    // The element the page's first focus goes to; neither until chosen.
+    bool playFocusedFirst() const { return firstFocus_ == FirstFocus::play; }
+    bool resumeFocusedFirst() const { return firstFocus_ == FirstFocus::resume; }
 
     // Follows the history row of `playlistId` (once per playlist).
     void watch(qint64 playlistId);
@@ -177,10 +186,15 @@ signals:
 private:
     void checkTrailer(const std::optional<QString> &text);
     std::optional<QString> trailerText() const;
+    // Chooses the first focus unless it was chosen.
+    void chooseFirstFocus(bool tv);
+
+    enum class FirstFocus { undecided, play, resume };
 
     MovieDetailsState &page_;
     ScreenScope &scope_;
     int slot_;
+    FirstFocus firstFocus_ = FirstFocus::undecided;
     bool watched_ = false;
     std::optional<HistoryEntry> history_;
     std::optional<QString> trailerText_;

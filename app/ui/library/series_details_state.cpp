@@ -22,6 +22,7 @@
 #include <QCoroTask>
 
 #include <algorithm>
+#include <utility>
 
 namespace torvel {
 
@@ -309,6 +310,24 @@ void SeriesEpisodesPart::chooseSeason(int number)
     emit changed();
 }
 
+int SeriesEpisodesPart::revealPlayed()
+{
+    const std::optional<Episode> played = std::exchange(played_, std::nullopt);
+    if (scope_.disposed() || !played)
+        return -1;
+    if (selectedSeason_ != (*played)->season) {
+        chosenSeason_ = (*played)->season;
+        derive();
+        emit changed();
+    }
+    const QList<Episode> &episodes = rows_.episodes();
+    for (qsizetype i = 0; i < episodes.size(); ++i) {
+        if (episodes[i]->key == (*played)->key)
+            return int(i);
+    }
+    return -1;
+}
+
 void SeriesEpisodesPart::playTarget()
 {
     if (target_)
@@ -335,6 +354,10 @@ void SeriesEpisodesPart::playSeriesEpisode(const Episode &episode, Micros positi
         episodeLauncherServices(*shown, controller, [this, alive = scope_.token()]() -> const AppLocalizations & {
             return alive.alive() ? page_.l10n() : appLocalizationsFor(AppLanguage::en);
         });
+    services.opened = [this, alive = scope_.token()](const Episode &opened) {
+        if (alive.alive())
+            played_ = opened;
+    };
     EpisodeLauncher::Setup setup;
     setup.episodes = details->episodes;
     setup.playlistId = *page_.shownPlaylist();

@@ -176,6 +176,10 @@ public:
     Q_INVOKABLE void playRow(int row);
     // The user picked a season.
     Q_INVOKABLE void chooseSeason(int number);
+    // The row of the episode the player took last (from the page or from
+    // the player's next, previous or panel), its season selected; -1 when
+    // none was taken since the last call or it is no longer listed.
+    Q_INVOKABLE int revealPlayed();
 
     // Starts `episode` at `position` full screen; a failure is told for 4 s.
     void playSeriesEpisode(const Episode &episode, Micros position);
@@ -195,6 +199,8 @@ private:
     ScreenScope &scope_;
     int slot_;
     std::optional<qint64> chosenSeason_;
+    // The episode the player took last, until revealPlayed() hands it over.
+    std::optional<Episode> played_;
     EpisodeProgressMap progress_;
     QList<Episode> playOrder_;
     QList<SeasonEntry> entries_;

@@ -225,7 +225,9 @@ FocusCell {
                     id: nowStart
                     objectName: tile.objectName + "-now-start"
                     width: Math.min(implicitWidth, Kit.inlineLeadingMaxWidth(nowLine.width, false))
-                    content: tile.screen && tile.hasNow ? tile.screen.startText(tile.nowStartMs, L10n.texts) : ""
+                    // Read again with each change of the screen (the clock's form among them).
+                    content: tile.screen && tile.hasNow && tile.screen.revision >= 0
+                             ? tile.screen.startText(tile.nowStartMs, L10n.texts) : ""
                     // The caption's size and colour at weight 600.
                     style: Theme.onSurfaceStyle(Qt.font({
                                                             "family": Theme.captionStyle.font.family,

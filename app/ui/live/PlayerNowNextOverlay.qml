@@ -31,7 +31,8 @@ Column {
         KitText {
             id: nowStart
             objectName: "player-now-start"
-            content: line.hasNow ? line.model.nowStart(L10n.texts) : ""
+            // Read again with each change of the model (the clock's form among them).
+            content: line.hasNow && line.model.hasNow ? line.model.nowStart(L10n.texts) : ""
             style: Theme.labelStyle
             color: Theme.liveOverlayInk
             maximumLineCount: 1
@@ -54,7 +55,7 @@ Column {
         KitText {
             id: nextStart
             objectName: "player-next-start"
-            content: visible && line.model ? line.model.nextStart(L10n.texts) : ""
+            content: visible && line.model && line.model.hasNext ? line.model.nextStart(L10n.texts) : ""
             // The caption's size at weight 600.
             style: Theme.onSurfaceStyle(Qt.font({
                                                     "family": Theme.captionStyle.font.family,

@@ -3,6 +3,7 @@
 #include "data/read_providers.h"
 #include "frame/app_clock.h"
 #include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
 #include "guide/guide_read_providers.h"
 #include "parental/parental_providers.h"
 #include "player/player_providers.h"
@@ -94,6 +95,13 @@ LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId
                     const auto s = settings.lock();
                     return s ? s->read(settings::clock24h) : true;
                 },
+            .followClock24h = [settings](std::function<void()> changed) -> std::shared_ptr<void> {
+                const auto s = settings.lock();
+                if (!s)
+                    return nullptr;
+                return std::shared_ptr<SettingWatch>(
+                    s->watch(settings::clock24h.descriptor(), [changed](const SettingValue &) { changed(); }));
+            },
             // The router is read when a location is pushed: the container
             // outlives every live screen.
             .pushLocation =

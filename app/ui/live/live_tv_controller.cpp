@@ -152,6 +152,11 @@ void LiveTvController::start()
     if (s_.nowNext)
         loaderConnection_ =
             connect(s_.nowNext.get(), &NowNextLoader::valueChanged, this, &LiveTvController::onLoaderChange);
+    if (s_.followClock24h)
+        clockWatch_ = s_.followClock24h([this] {
+            if (!scope_.disposed())
+                emit changed();
+        });
     subscribe();
 }
 
@@ -204,6 +209,7 @@ void LiveTvController::dispose()
     scope_.dispose();
     disconnect(loaderConnection_);
     disconnect(playerConnection_);
+    clockWatch_.reset();
     cancelSubscriptions();
     for (auto &[id, timer] : toastTimers_)
         timer->stop();

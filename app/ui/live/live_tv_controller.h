@@ -74,6 +74,9 @@ struct LiveTvServices {
     TimeSource now;         // the corrected clock
     // The setting "clock24h"; none: the 24-hour clock.
     std::function<bool()> clock24h;
+    // Calls `changed` each time "clock24h" changes, for as long as the
+    // handle it gives is kept; none: the clock's form never changes.
+    std::function<std::shared_ptr<void>(std::function<void()> changed)> followClock24h;
     // Pushes a location onto the router (the player's channel programme button).
     std::function<void(const QString &location)> pushLocation;
 };
@@ -358,6 +361,8 @@ private:
     quint64 channelsVersion_ = 0;
 
     std::unique_ptr<ChannelNumberEntry> numberEntry_;
+    // Every time shown is built again when the clock's form changes.
+    std::shared_ptr<void> clockWatch_;
     enum class CommitAction { none, screen, player } commitAction_ = CommitAction::none;
     QList<LiveToast> toasts_;
     std::vector<std::pair<int, std::unique_ptr<KeyTimer>>> toastTimers_;

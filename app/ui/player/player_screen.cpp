@@ -227,7 +227,10 @@ void PlayerScreen::hideControls()
 {
     if (disposed() || !isStarted() || !bars_.visible())
         return;
-    if (focusOnControls() || focusArea_.isEmpty())
+    // The video takes the focus from the controls, from nowhere and from a
+    // panel just closed: the control a closing panel hands the focus to
+    // takes it only after the next frame, and not once the controls hide.
+    if (focusOnControls() || focusArea_.isEmpty() || (focusArea_ == u"panel" && !panels_.anyOpen()))
         emit focusRequested(QStringLiteral("player-video"));
     keyboardNavigation_ = false;
     bars_.hide();

@@ -5,6 +5,7 @@ import Torvel
 // Chips that wrap onto further lines; a chip is selected when its value is
 // `selected`, and activating one calls `choose` with its value, also when
 // it is already selected. Options are the page's playlistFormChoice values.
+// An arrow from outside lands on the selected chip.
 Column {
     id: group
     property string caption: ""
@@ -13,6 +14,14 @@ Column {
     property var choose: null
 
     spacing: 8
+    Nav.entry: {
+        for (let i = 0; i < chips.count; ++i) {
+            const chip = chips.itemAt(i);
+            if (chip && chip.chosen)
+                return chip;
+        }
+        return null;
+    }
 
     KitText {
         visible: group.caption !== ""
@@ -24,6 +33,7 @@ Column {
         width: parent.width
         spacing: 8
         Repeater {
+            id: chips
             model: group.options
             delegate: FocusSurface {
                 id: chip

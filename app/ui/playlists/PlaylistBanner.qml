@@ -23,7 +23,9 @@ FocusScope {
     }
     Rectangle {
         id: circle
-        x: 16
+        // At the start side in both writing directions (anchors mirror, x does not).
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         y: 16
         width: 40
         height: 40

@@ -4,7 +4,8 @@ import Torvel
 // A card's sync line: the clock and "Not downloaded yet" or "Updated …";
 // while a sync runs the sync icon and "Syncing…" in the primary colour,
 // with the percentage and its bar in the row from 480 wide, else the bar
-// under the row across the width.
+// under the row across the width. After a failed sync, until one succeeds,
+// a second row says why in the error colour.
 Item {
     id: line
     required property playlistCard card
@@ -14,7 +15,9 @@ Item {
     readonly property bool stacked: line.layout === PlaylistsTab.StackedLine
     readonly property color ink: line.card.syncing ? Theme.primary : Theme.onSurfaceVariant
 
-    implicitHeight: line.stacked ? rowItem.height + 4 + 4 : rowItem.height
+    readonly property bool failed: line.card.failureText !== ""
+    implicitHeight: (line.stacked ? rowItem.height + 4 + 4 : rowItem.height)
+                    + (line.failed ? 4 + failureRow.height : 0)
     height: implicitHeight
 
     Item {
@@ -75,5 +78,38 @@ Item {
         width: line.width
         visible: line.stacked
         fraction: line.stacked ? line.card.fraction : undefined
+    }
+    Item {
+        id: failureRow
+        objectName: line.objectName + "-failure"
+        y: rowItem.height + 4
+        width: line.width
+        height: Math.max(20, failureLabel.height)
+        visible: line.failed
+
+        KitIcon {
+            id: failureIcon
+            anchors.left: parent.left
+            anchors.top: parent.top
+            width: 20
+            height: 20
+            name: "error"
+            color: Theme.error
+        }
+        KitText {
+            id: failureLabel
+            objectName: line.objectName + "-failure-text"
+            anchors.left: failureIcon.right
+            anchors.leftMargin: 8
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: Math.max(0, (20 - implicitHeight) / 2)
+            content: line.card.failureText
+            style: Theme.captionStyle
+            color: Theme.error
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "frame/l10n/l10n.h"
 #include "ui/kit/theme.h"
+#include "ui/playlists/playlist_failure_texts.h"
 
 #include <algorithm>
 
@@ -105,6 +106,9 @@ QString checkDetailText(const AppLocalizations &l10n, const std::optional<CheckS
         return catalogueText(l10n, result->item == CheckItem::images ? T::checkNoPictures : T::checkNotNeeded);
     case CheckStatus::timedOut: return catalogueText(l10n, T::checkNoAnswer);
     case CheckStatus::failed: {
+        // The server's own answer says more than any guess at its kind.
+        if (result->httpStatus)
+            return serverAnswerText(l10n, *result->httpStatus);
         T text = T::checkOther;
         switch (result->failure.value_or(CheckFailure::other)) {
         case CheckFailure::noNetwork: text = T::checkNoNetwork; break;

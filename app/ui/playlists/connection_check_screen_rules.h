@@ -46,7 +46,9 @@ int checkItemTone(CheckStatus status);
 QString checkElapsedText(const AppLocalizations &l10n, std::chrono::milliseconds elapsed);
 // The time beside the chip: none without a result and for a skipped one.
 std::optional<QString> checkTimeText(const AppLocalizations &l10n, const std::optional<CheckStepResult> &result);
-// The line under the item's label; empty when there is none.
+// The line under the item's label; empty when there is none. A failure with
+// an error status is told as the server's answer ("The server answered: not
+// found (404)").
 QString checkDetailText(const AppLocalizations &l10n, const std::optional<CheckStepResult> &result);
 
 struct CheckSummaryFace {

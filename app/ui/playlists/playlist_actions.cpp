@@ -81,7 +81,8 @@ showPlaylistActions(ProviderContainer &container, const AppLocalizations &l10n, 
                        .rows = {},
                        .initialIndex = 0,
                        .message = catalogueText(l10n, PlaylistsText::actionsPrompt),
-                       .key = QStringLiteral("playlist-actions")};
+                       .key = QStringLiteral("playlist-actions"),
+                       .framed = true};
     for (PlaylistAction a : actions)
         sheet.rows.push_back(playlistActionRow(a, playlist.authBlocked, l10n));
     auto shown = openOptionsSheet(container, std::move(sheet));

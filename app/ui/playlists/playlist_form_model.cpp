@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "frame/state_error.h"
 #include "sources/xtream_address.h"
+#include "ui/playlists/playlist_failure_texts.h"
 #include "ui/playlists/playlists_texts.h"
 
 #include <QFile>
@@ -184,8 +185,21 @@ PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServ
 
 PlaylistFormModel::~PlaylistFormModel() { dispose(); }
 
+PlaylistFormParams PlaylistFormModel::heading() const
+{
+    if (editing() || !params_.allowModeSwitch)
+        return params_;
+    return mode_ == PlaylistFormMode::xtream ? addXtreamFormParams(l10n_, std::nullopt)
+                                             : addM3uFormParams(l10n_, M3uSource::url);
+}
+
+QString PlaylistFormModel::title() const { return heading().title; }
+
+QString PlaylistFormModel::subtitle() const { return heading().subtitle; }
+
 void PlaylistFormModel::showWay()
 {
+    emit headingChanged();
     parts_.mode->showWay(mode_, s_.canPickFiles, !parts_.m3u->fileName().isEmpty());
     parts_.xtream->setCounted(mode_ == PlaylistFormMode::xtream);
     parts_.m3u->setMode(mode_);
@@ -234,6 +248,8 @@ QString PlaylistFormModel::dialogTitle() const
     switch (dialog_) {
     case PlaylistFormDialog::duplicate: return catalogueText(l, PlaylistsText::duplicateTitle);
     case PlaylistFormDialog::unreachable:
+        if (dialogStatus_)
+            return serverAnswerText(l, *dialogStatus_);
         return dialogCertificate_ ? catalogueText(l, PlaylistsText::certificateTitle)
                                   : catalogueText(l, PlaylistsText::unreachableTitle);
     case PlaylistFormDialog::none: break;
@@ -247,6 +263,9 @@ QString PlaylistFormModel::dialogMessage() const
     switch (dialog_) {
     case PlaylistFormDialog::duplicate: return catalogueText(l, PlaylistsText::duplicateMessage, duplicateName_);
     case PlaylistFormDialog::unreachable:
+        // A server that answered with an error may well answer later.
+        if (dialogStatus_)
+            return catalogueText(l, PlaylistsText::saveAnywayMessage);
         return dialogCertificate_ ? catalogueText(l, PlaylistsText::certificateMessage)
                                   : catalogueText(l, PlaylistsText::unreachableMessage);
     case PlaylistFormDialog::none: break;
@@ -710,11 +729,20 @@ void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const Playli
         return;
     }
     case Kind::blocked:
-        setBanner(error(QStringLiteral("block"), catalogueText(l, PlaylistsText::blockedTitle),
+        setBanner(error(QStringLiteral("block"),
+                        result.httpStatus ? serverAnswerText(l, *result.httpStatus)
+                                          : catalogueText(l, PlaylistsText::blockedTitle),
                         catalogueText(l, PlaylistsText::blockedMessage),
                         catalogueText(l, PlaylistsText::chooseUserAgent), BannerAction::chooseUserAgent));
         return;
     case Kind::notPlaylist:
+        // A server that answered with an error status was not asked for a
+        // playlist at the right address: its error page is no judge of that.
+        if (result.httpStatus) {
+            setBanner(error(QStringLiteral("help"), serverAnswerText(l, *result.httpStatus),
+                            catalogueText(l, PlaylistsText::checkAddressMessage)));
+            return;
+        }
         setBanner(error(QStringLiteral("help"), mode_ == PlaylistFormMode::xtream
                                                     ? catalogueText(l, PlaylistsText::notXtream)
                                                     : catalogueText(l, PlaylistsText::notM3u)));
@@ -730,6 +758,7 @@ void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const Playli
     case Kind::unreachable:
         pendingDraft_ = draft;
         dialogCertificate_ = result.certificateProblem;
+        dialogStatus_ = result.httpStatus;
         dialog_ = PlaylistFormDialog::unreachable;
         showDialog();
         return;

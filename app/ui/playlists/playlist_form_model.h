@@ -139,10 +139,12 @@ class PlaylistFormModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the playlist form pages")
-    // What the screen draws: the fixed facts of the form, then its parts,
-    // each with its own notify signal.
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    // What the screen draws: the heading (an added playlist's follows the
+    // way in: a link that turned into a login is added as a login), the
+    // fixed facts of the form, then its parts, each with its own notify
+    // signal.
+    Q_PROPERTY(QString title READ title NOTIFY headingChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY headingChanged)
     Q_PROPERTY(bool editing READ editing CONSTANT)
     Q_PROPERTY(bool modePickerShown READ modePickerShown CONSTANT)
     Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
@@ -169,8 +171,8 @@ public:
     const PlaylistFormParams &params() const { return params_; }
     bool editing() const { return params_.playlist.has_value(); }
     bool modePickerShown() const { return params_.allowModeSwitch && !editing(); }
-    QString title() const { return params_.title; }
-    QString subtitle() const { return params_.subtitle; }
+    QString title() const;
+    QString subtitle() const;
     bool canPickFiles() const { return s_.canPickFiles; }
 
     // ---- the way in ----
@@ -253,11 +255,15 @@ signals:
     // After a save: a new playlist goes to its first sync, an edited one
     // closes the form with its id.
     void saved(qint64 playlistId, bool firstSync);
+    void headingChanged();
 
 private:
     // The get.php link of a link field: the login it fills (true), or, on an
     // edited M3U playlist, the note that it cannot become one.
     bool takeLoginLink(const XtreamLinkLogin &login);
+    // The params whose title and subtitle the form shows: its own, or for
+    // an added playlist those of the add page of its way in.
+    PlaylistFormParams heading() const;
     // The parts that follow the way in take it.
     void showWay();
     void showStatus();
@@ -297,6 +303,8 @@ private:
     bool linkRefused_ = false;
     PlaylistFormDialog dialog_ = PlaylistFormDialog::none;
     bool dialogCertificate_ = false;
+    // The error status of a server that answered the check with one.
+    std::optional<int> dialogStatus_;
     QString duplicateName_;
     std::optional<PlaylistDraft> pendingDraft_; // the draft of the open dialog or notice action
     Parts parts_;

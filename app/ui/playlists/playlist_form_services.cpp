@@ -34,9 +34,17 @@ public:
         if (!applicationQuickWindow())
             co_return std::nullopt;
         QVariantMap properties;
-        properties.insert(QStringLiteral("folder"), QDir::homePath());
-        auto asking = askFileDialog(QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/M3uFileDialog.qml")), properties);
-        const QUrl url = co_await asking;
+        const bool known = !lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir();
+        properties.insert(QStringLiteral("folder"), known ? lastFolder_ : QDir::homePath());
+        auto asking =
+            askFileDialogAnswer(QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/M3uFileDialog.qml")), properties);
+        const FileDialogAnswer answer = co_await asking;
+        const QUrl url = answer.file;
+        // The next dialog starts where this one ended.
+        if (!answer.folder.isEmpty())
+            lastFolder_ = answer.folder;
+        else if (url.isLocalFile())
+            lastFolder_ = QFileInfo(url.toLocalFile()).absolutePath();
         if (!url.isLocalFile())
             co_return std::nullopt;
         const QString path = url.toLocalFile();
@@ -46,6 +54,9 @@ public:
         upload.open = [path] { return fileByteStream(path); };
         co_return upload;
     }
+
+private:
+    QString lastFolder_;
 };
 
 // Parameters, not captures: the frame keeps the database alive.
@@ -76,6 +87,13 @@ QQuickWindow *applicationQuickWindow()
 
 QCoro::Task<QUrl> askFileDialog(QUrl qml, QVariantMap properties)
 {
+    auto asking = askFileDialogAnswer(std::move(qml), std::move(properties));
+    const FileDialogAnswer answer = co_await asking;
+    co_return answer.file;
+}
+
+QCoro::Task<FileDialogAnswer> askFileDialogAnswer(QUrl qml, QVariantMap properties)
+{
     QQuickWindow *window = applicationQuickWindow();
     if (!window)
         throw FilePickerUnavailable();
@@ -93,7 +111,7 @@ QCoro::Task<QUrl> askFileDialog(QUrl qml, QVariantMap properties)
                      [chosen](const QUrl &file) { chosen->complete(file); });
     QMetaObject::invokeMethod(dialog.get(), "open");
     const std::optional<QVariant> file = co_await awaitCompleter(chosen);
-    co_return file ? file->toUrl() : QUrl();
+    co_return FileDialogAnswer{file ? file->toUrl() : QUrl(), answer->folder()};
 }
 
 const Provider<M3uFilePicker> &m3uFilePickerProvider()
@@ -103,11 +121,14 @@ const Provider<M3uFilePicker> &m3uFilePickerProvider()
     return p;
 }
 
-void FilePickAnswer::finish(const QUrl &file)
+void FilePickAnswer::finish(const QUrl &file) { finishIn(file, {}); }
+
+void FilePickAnswer::finishIn(const QUrl &file, const QString &folder)
 {
     if (done_)
         return;
     done_ = true;
+    folder_ = folder;
     emit finished(file);
 }
 

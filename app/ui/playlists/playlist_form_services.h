@@ -31,9 +31,9 @@ public:
 };
 
 // The container entry "m3uFilePicker". Its default opens the kit's file
-// dialog (ui/playlists/M3uFileDialog.qml) in the home folder over the
-// application's window; without a window it picks nothing. Tests put fakes
-// in its place.
+// dialog (ui/playlists/M3uFileDialog.qml) over the application's window in
+// the folder the last one ended in (its first in the home folder); without
+// a window it picks nothing. Tests put fakes in its place.
 const Provider<M3uFilePicker> &m3uFilePickerProvider();
 
 // The window of the application's QML engine, if one is shown.
@@ -46,8 +46,17 @@ QQuickWindow *applicationQuickWindow();
 // window or the dialog cannot be made.
 QCoro::Task<QUrl> askFileDialog(QUrl qml, QVariantMap properties);
 
+// The file and the folder the dialog showed when it closed (empty when the
+// dialog did not tell it).
+struct FileDialogAnswer {
+    QUrl file;
+    QString folder;
+};
+QCoro::Task<FileDialogAnswer> askFileDialogAnswer(QUrl qml, QVariantMap properties);
+
 // The file dialog's answer: the chosen file, or an empty address when the
-// dialog was closed without one. Only the first answer counts.
+// dialog was closed without one, and the folder it showed then. Only the
+// first answer counts.
 class FilePickAnswer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,13 +64,16 @@ class FilePickAnswer : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE void finish(const QUrl &file);
+    Q_INVOKABLE void finishIn(const QUrl &file, const QString &folder);
     bool done() const { return done_; }
+    const QString &folder() const { return folder_; }
 
 signals:
     void finished(const QUrl &file);
 
 private:
     bool done_ = false;
+    QString folder_;
 };
 
 // The prober, the credential store, the duplicate lookup and the save of the

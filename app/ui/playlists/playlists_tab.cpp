@@ -267,8 +267,10 @@ void PlaylistsTab::rebuild()
         for (const Playlist &p : playlists) {
             const Follow &follow = follows_[p.id];
             PlaylistCardInputs inputs{.playlist = p, .active = activeId && *activeId == p.id};
-            if (follow.feed)
+            if (follow.feed) {
                 inputs.progress = follow.feed->latest();
+                inputs.failure = follow.feed->lastFailure();
+            }
             if (const auto it = live_.find(p.id); it != live_.end())
                 inputs.live = it->second;
             if (follow.notice && follow.notice->value()) {

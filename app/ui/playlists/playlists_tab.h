@@ -1,7 +1,8 @@
 #pragma once
 // The playlists tab ("/playlists"): every playlist as a card in the order of
 // the playlists watch, the active one marked, each card with its server,
-// kind, login or expiry chip and sync line, and above a card its pending
+// kind, login or expiry chip and sync line (with the reason of a failed
+// refresh until a later one succeeds), and above a card its pending
 // notice of removed categories. The cards are one keyed list fed by the
 // playlists watch, one watch of every live section row, the sync progress
 // feeds and the notice watches of the listed playlists: a change of one

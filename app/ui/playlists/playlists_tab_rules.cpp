@@ -1,6 +1,7 @@
 #include "ui/playlists/playlists_tab_rules.h"
 
 #include "frame/l10n/l10n.h"
+#include "ui/playlists/playlist_failure_texts.h"
 #include "ui/playlists/playlists_texts.h"
 
 #include <QUrl>
@@ -113,6 +114,9 @@ PlaylistCardView playlistCardFor(const PlaylistCardInputs &inputs, UtcMicros now
     } else {
         card.lineText = catalogueText(l10n, PlaylistsText::cardNotDownloaded);
     }
+    // What is kept stays on the line above; a sync that runs again is its own news.
+    if (!card.syncing && inputs.failure)
+        card.failureText = refreshFailureText(l10n, *inputs.failure);
     return card;
 }
 

@@ -83,6 +83,7 @@ class PlaylistCardView {
     Q_PROPERTY(QString lineText MEMBER lineText CONSTANT)
     Q_PROPERTY(QString percentText MEMBER percentText CONSTANT)
     Q_PROPERTY(double fraction MEMBER fraction CONSTANT)
+    Q_PROPERTY(QString failureText MEMBER failureText CONSTANT)
     Q_PROPERTY(QStringList noticeNames MEMBER noticeNames CONSTANT)
 
 public:
@@ -110,6 +111,9 @@ public:
     QString percentText;
     // The bar's fraction, 0..1; -1 without a percentage.
     double fraction = -1;
+    // "Last refresh failed: …" under the line while no sync runs, from a
+    // failed sync until one succeeds; empty otherwise.
+    QString failureText;
     QStringList noticeNames;
     qint64 noticeSequence = 0;
 
@@ -122,6 +126,8 @@ struct PlaylistCardInputs {
     bool active = false;
     std::optional<SyncProgress> progress;
     std::optional<LiveSectionFacts> live;
+    // The last failed sync, none once a later one succeeded.
+    std::optional<SyncProgress> failure;
     bool operator==(const PlaylistCardInputs &) const = default;
 };
 

@@ -120,22 +120,31 @@ FocusScope {
         }
 
         // ---- type chips ----
+        // From the start edge in both writing directions; the scroller
+        // reaches `ringRoom` beyond the chips, so a focused chip shows its
+        // whole ring.
         Flickable {
             id: chipsRow
             objectName: "search-chips"
             readonly property var chips: screen.revision >= 0 ? screen.chips(L10n.texts) : []
+            readonly property real ringRoom: 8
             anchors.top: header.bottom
-            anchors.topMargin: chipsRow.chips.length > 0 ? 16 : 0
-            x: 24
-            width: body.width - 48
-            height: chipsRow.chips.length > 0 ? chipRow.implicitHeight : 0
+            anchors.topMargin: chipsRow.chips.length > 0 ? 16 - chipsRow.ringRoom : 0
+            x: 24 - chipsRow.ringRoom
+            width: body.width - 48 + 2 * chipsRow.ringRoom
+            height: chipsRow.chips.length > 0 ? chipRow.implicitHeight + 2 * chipsRow.ringRoom : 0
             visible: chipsRow.chips.length > 0
-            contentWidth: chipRow.implicitWidth
+            contentWidth: chipRow.width + 2 * chipsRow.ringRoom
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             Row {
                 id: chipRow
+                x: chipsRow.ringRoom
+                y: chipsRow.ringRoom
+                // A row as wide as the scroller lays its chips out from the
+                // start edge when mirrored.
+                width: Math.max(chipRow.implicitWidth, chipsRow.width - 2 * chipsRow.ringRoom)
                 spacing: 8
                 Repeater {
                     model: chipsRow.chips
@@ -158,7 +167,7 @@ FocusScope {
             id: progress
             objectName: "search-progress"
             anchors.top: chipsRow.bottom
-            anchors.topMargin: 12
+            anchors.topMargin: chipsRow.visible ? 12 - chipsRow.ringRoom : 12
             x: 24
             width: body.width - 48
             height: 4

@@ -20,14 +20,8 @@ FocusCell {
     readonly property categoryRowLook look: row.state_ ? row.state_.rowLook(row.index, L10n.texts, row.revision) : row.noLook
     readonly property int count: row.state_ ? row.state_.rows.count : 0
     readonly property string key: "categories-row-" + row.categoryId
-    // The row stands far enough from the list's sides that, grown by its
-    // focus, it and its ring stay inside the list.
-    readonly property real sideInset: row.hostView ? Theme.focusedRowInset(row.hostView.width,
-                                                                          row.hostView.leftMargin) : 0
 
     objectName: row.key
-    x: row.sideInset
-    width: row.hostView ? row.hostView.tileWidth - 2 * row.sideInset : 0
     radius: 16
     fill: row.moving ? Theme.withAlpha(Theme.primary, 0.10) : Theme.surfaceContainerLowest
     shadowToken: "cardShadow"
@@ -89,7 +83,9 @@ FocusCell {
             maximumLineCount: 2
             horizontalAlignment: Text.AlignLeft
         }
+        // As wide as the column, so that it starts at the start edge.
         Row {
+            width: parent.width
             spacing: 8
             KitText {
                 objectName: row.key + "-count"

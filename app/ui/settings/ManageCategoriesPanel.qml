@@ -19,6 +19,8 @@ Column {
             spacing: 10
             IconTile {
                 objectName: "categories-panel-icon"
+                // At the start edge (a column leaves its items at x = 0).
+                anchors.left: parent.left
                 icon: panel.view.icon !== "" ? panel.view.icon : "category"
                 color: panel.moving ? Theme.primary : Theme.toneColor(Theme.Accent)
                 diameter: 64

@@ -232,6 +232,7 @@ FocusScope {
                     model: cats.rows
                     itemExtent: 88
                     spacing: 12
+                    insetRows: true
                     cellControls: !cats.tv
                     // The page opens on the first row.
                     Nav.opens: true

@@ -6,6 +6,7 @@
 #include "frame/http/http_wire_reply.h"
 #include "frame/http/xtream_error.h"
 #include "frame/log.h"
+#include "frame/redact.h"
 
 #include "support/manual_timer_clock.h"
 #include "support/run_task.h"
@@ -1028,14 +1029,30 @@ TEST(HttpClient, WholeBodiesStopAtTheirLimitWithATypedError)
     EXPECT_EQ(runTask(client->send(fits)).body.size(), limit);
 }
 
+namespace {
+
+// Two origins, each answering at "/land": the first one's "/away" sends on to
+// the other, its "/home" (a relative target) and "/home-absolute" stay on it.
+struct TwoOrigins {
+    TestHttpServer other;
+    TestHttpServer server;
+    TwoOrigins()
+    {
+        other.route("/land", TestResponse::text(200, "landed"));
+        server.route("/land", TestResponse::text(200, "landed"));
+        server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
+        server.route("/home", TestResponse::redirect(307, "/land"));
+        server.route("/home-absolute", TestResponse::redirect(301, server.urlText("/land").toUtf8()));
+    }
+};
+
+} // namespace
+
 TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
 {
-    TestHttpServer other;
-    other.route("/land", TestResponse::text(200, "landed"));
-    TestHttpServer server;
-    server.route("/land", TestResponse::text(200, "landed"));
-    server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
-    server.route("/home", TestResponse::redirect(307, "/land"));
+    TwoOrigins origins;
+    TestHttpServer &other = origins.other;
+    TestHttpServer &server = origins.server;
     auto client = createHttpClient(false);
     const QByteArray credentials[] = {"Authorization", "Cookie", "X-Backup-Password", "x-torvel-sid"};
     auto requestTo = [&](const char *path) {
@@ -1062,6 +1079,52 @@ TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
     EXPECT_EQ(home->path, "/land");
     for (const QByteArray &name : credentials)
         EXPECT_EQ(home->header(name), "secret-" + name) << name.toStdString();
+}
+
+// The login in an address goes as Basic credentials, to its own origin only
+// (also after a redirect there that names no login); a caller's own
+// Authorization header goes instead. No log line shows the login or the
+// credentials.
+TEST(HttpClient, AnAddressLoginGoesAsBasicCredentialsToItsOriginOnly)
+{
+    TwoOrigins origins;
+    TestHttpServer &other = origins.other;
+    TestHttpServer &server = origins.server;
+    const QByteArray credentials = "Basic " + QByteArray("alice:hunter 2\xc3\xa9").toBase64();
+    QStringList lines;
+    HttpClientOptions o;
+    o.logSink = [&lines](const QString &line) { lines << line; };
+    auto client = createHttpClient(o);
+    const auto withAlice = [](QUrl url) {
+        url.setUserInfo(QStringLiteral("alice:hunter%202%C3%A9"), QUrl::StrictMode);
+        return url;
+    };
+
+    EXPECT_EQ(runTask(client->get(withAlice(server.url("/land")))).body, "landed");
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), credentials);
+    EXPECT_EQ(runTask(client->get(withAlice(server.url("/home-absolute")))).body, "landed");
+    EXPECT_EQ(server.lastRequest()->path, u"/land");
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), credentials);
+    EXPECT_EQ(runTask(client->get(withAlice(server.url("/away")))).body, "landed");
+    EXPECT_FALSE(other.lastRequest()->hasHeader("Authorization"));
+    const auto stream = runTask(client->stream(HttpRequest::get(withAlice(server.url("/land")))));
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), credentials);
+
+    HttpRequest own = HttpRequest::get(withAlice(server.url("/land")));
+    own.headers.append({QByteArray("Authorization"), QByteArray("Bearer own-token")});
+    runTask(client->send(own));
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), "Bearer own-token");
+
+    for (const RecordedRequest &r : server.requests())
+        for (const QByteArray &line : r.rawHeaderLines)
+            EXPECT_FALSE(line.contains("hunter")) << line.toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(u"alice") || line.contains(u"hunter") ||
+                     line.contains(QString::fromLatin1(credentials.mid(6))))
+            << line.toStdString();
+    }
+    EXPECT_EQ(redactForLog(QString::fromLatin1("Authorization: " + credentials)), u"Authorization: ***");
 }
 
 namespace {} // namespace
@@ -1262,6 +1325,14 @@ std::unique_ptr<HttpClient> clientOnAStillClock()
     return createHttpClient(o);
 }
 
+// The address with a login in its user information: a GET to it is read
+// with the same limits as one without.
+QUrl withLogin(QUrl url)
+{
+    url.setUserInfo(QStringLiteral("user:secret"));
+    return url;
+}
+
 QByteArray lettersOfLength(qsizetype size)
 {
     QByteArray out(size, Qt::Uninitialized);
@@ -1284,7 +1355,8 @@ void expectProtocolFailure(const HttpError &e)
 
 // A whole body whose connection closes before the end of its framing fails at
 // the close, as a stream does: a network failure, never a time-out, chunked,
-// compressed, behind a redirect or with an announced length. The client's
+// compressed, behind a redirect or with an announced length, with a login in
+// the address or without. The client's
 // clock stands still, so no idle limit can end a request instead.
 TEST(HttpClient, AWholeBodyCutByTheCloseFailsAtTheClose)
 {
@@ -1322,21 +1394,24 @@ TEST(HttpClient, AWholeBodyCutByTheCloseFailsAtTheClose)
     };
     auto client = clientOnAStillClock();
     for (int round = 0; round < 3; ++round) {
-        for (const auto &[name, url] : cases) {
-            SCOPED_TRACE(name);
-            SCOPED_TRACE(round);
-            const Ending whole = wholeEnding(*client, url);
-            if (!whole.failure) {
-                ADD_FAILURE() << "a success of " << whole.body.size() << " bytes";
-                continue;
+        for (const auto &[name, address] : cases) {
+            for (const QUrl &url : {address, withLogin(address)}) {
+                SCOPED_TRACE(name);
+                SCOPED_TRACE(round);
+                SCOPED_TRACE(url.userInfo().toStdString());
+                const Ending whole = wholeEnding(*client, url);
+                if (!whole.failure) {
+                    ADD_FAILURE() << "a success of " << whole.body.size() << " bytes";
+                    continue;
+                }
+                expectBrokenSuccessBody<SocketError>(*whole.failure);
             }
-            expectBrokenSuccessBody<SocketError>(*whole.failure);
         }
     }
 }
 
 // An oversized head is refused as it arrives, by a whole-body request as by a
-// stream, with the same kind, while the peer holds its connection open and
+// stream, with the same kind, with a login in the address or without, while the peer holds its connection open and
 // the client's clock stands still: a status that came goes on without its
 // headers (badResponse, not followed when it redirects); a status line past
 // the line limit is a protocol failure.
@@ -1368,7 +1443,9 @@ TEST(HttpClient, AnOversizedHeadIsRefusedAsItArrivesWholeOrStreamed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedWirePeer peer(c.answer, false);
-        for (const Ending &ending : {wholeEnding(*client, peer.url()), streamedEnding(*client, peer.url())}) {
+        for (const Ending &ending :
+             {wholeEnding(*client, peer.url()), streamedEnding(*client, peer.url()),
+              wholeEnding(*client, withLogin(peer.url())), streamedEnding(*client, withLogin(peer.url()))}) {
             ASSERT_TRUE(ending.failure.has_value());
             const HttpError &e = *ending.failure;
             EXPECT_EQ(e.kind(), c.kind) << e.describe().toStdString();
@@ -1383,17 +1460,20 @@ TEST(HttpClient, AnOversizedHeadIsRefusedAsItArrivesWholeOrStreamed)
     TestResponse flood = TestResponse::text(200, {});
     flood.endlessHeader = true;
     server.route("/endless-header", flood.inChunks(4096, 1ms));
-    for (const Ending &ending : {wholeEnding(*client, server.url("/endless-header")),
-                                 streamedEnding(*client, server.url("/endless-header"))}) {
+    const QUrl endless = server.url("/endless-header");
+    for (const Ending &ending :
+         {wholeEnding(*client, endless), streamedEnding(*client, endless), wholeEnding(*client, withLogin(endless)),
+          streamedEnding(*client, withLogin(endless))}) {
         ASSERT_TRUE(ending.failure.has_value());
         EXPECT_EQ(ending.failure->kind(), TransportErrorKind::badResponse) << ending.failure->describe().toStdString();
     }
 }
 
-// The reader's bounds, for whole bodies and streams alike, while the peer
-// holds the connection open and the client's clock stands still: data past a
-// chunk's size fails as soon as it shows, and interim replies are taken up to
-// kWireMaxInterimReplies, one more being a protocol failure.
+// The reader's bounds, for whole bodies and streams alike, with a login in
+// the address or without, while the peer holds the connection open and the
+// client's clock stands still: data past a chunk's size fails as soon as it
+// shows, and interim replies are taken up to kWireMaxInterimReplies, one more
+// being a protocol failure.
 TEST(HttpClient, ChunksPastTheirSizeAndEndlessInterimRepliesFailAtOnce)
 {
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -1430,17 +1510,21 @@ TEST(HttpClient, ChunksPastTheirSizeAndEndlessInterimRepliesFailAtOnce)
             EXPECT_EQ(runTask(firstPiece()), c.handedOut);
             continue;
         }
-        const Ending whole = wholeEnding(*client, peer.url());
-        ASSERT_TRUE(whole.failure.has_value());
-        expectProtocolFailure(*whole.failure);
-        const Ending streamed = streamedEnding(*client, peer.url());
-        ASSERT_TRUE(streamed.failure.has_value());
-        expectProtocolFailure(*streamed.failure);
-        EXPECT_EQ(streamed.body, c.handedOut);
+        for (const QUrl &url : {peer.url(), withLogin(peer.url())}) {
+            SCOPED_TRACE(url.userInfo().toStdString());
+            const Ending whole = wholeEnding(*client, url);
+            ASSERT_TRUE(whole.failure.has_value());
+            expectProtocolFailure(*whole.failure);
+            const Ending streamed = streamedEnding(*client, url);
+            ASSERT_TRUE(streamed.failure.has_value());
+            expectProtocolFailure(*streamed.failure);
+            EXPECT_EQ(streamed.body, c.handedOut);
+        }
     }
     // Whole, the interim replies at the bound give the answer.
     ScriptedWirePeer bound(interim.repeated(kWireMaxInterimReplies) + answer, false);
     EXPECT_EQ(runTask(client->get(bound.url())).body, "ok");
+    EXPECT_EQ(runTask(client->get(withLogin(bound.url()))).body, "ok");
 }
 
 // A redirect is followed as soon as its head is in: its body is not read,

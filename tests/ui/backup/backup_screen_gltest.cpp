@@ -16,10 +16,12 @@
 #include "frame/support/fake_secure_storage.h"
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/backup/backup_rules.h"
 #include "ui/backup/backup_screen.h"
 #include "ui/backup/backup_texts.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/file_dialog_texts.h"
 
 #include "support/key_script.h"
 #include "support/manual_timer_clock.h"
@@ -37,7 +39,9 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +192,18 @@ struct BackupWindow {
         return path;
     }
     QString shot(const QString &name) { return test::saveScreenshot(ui->window(), name); }
+    // A television's "Save on this device" without protection, until its
+    // row is listed.
+    bool saveOnDevice()
+    {
+        BackupScreenController &c = ctl();
+        c.exportPart()->setProtect(false);
+        c.exportPart()->saveOnDevice();
+        settle();
+        const bool listed = test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; });
+        settle();
+        return listed;
+    }
 };
 
 TEST(BackupScreenWindow, ThreeCardsStackBelow840AndStandSideBySideFrom840)
@@ -243,6 +259,38 @@ void windowWriteFile(const QString &path, const QByteArray &bytes)
 QString windowTextOf(const UiProbe &probe, const QString &key)
 {
     return must(probe, key.toUtf8().constData()).text.value_or(QString());
+}
+
+// The lines a notice shows, in order.
+QStringList windowNoticeLines(const UiProbe &probe, const QString &notice)
+{
+    QStringList lines;
+    for (int i = 0;; ++i) {
+        const auto *line = probe.find(notice + QStringLiteral("-line-") + QString::number(i));
+        if (!line || !line->visible)
+            return lines;
+        lines.append(line->text.value_or(QString()));
+    }
+}
+
+// The line on which the character at `at` of `text` stands when it is laid
+// out as the text item lays it out (its font, width and wrapping).
+int windowLineOf(QQuickItem *textItem, const QString &text, qsizetype at)
+{
+    QTextLayout layout(text, textItem->property("font").value<QFont>());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(textItem->width());
+    layout.endLayout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (at >= line.textStart() && at < line.textStart() + line.textLength())
+            return i;
+    }
+    return -1;
 }
 
 // A plain backup with one top-level member changed.
@@ -435,6 +483,9 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
         ASSERT_TRUE(test::waitUntil(
             [&] { return c.restorePart()->importPhase() == ImportPhase::done && c.safetyPart()->hasUndo(); }));
         w.settle();
+        const QString undoHint = backupText(l10n, BackupText::summaryUndoHint);
+        EXPECT_TRUE(
+            windowNoticeLines(UiProbe(w.ui->window()), QStringLiteral("backup-import-notice")).contains(undoHint));
 
         for (const bool yes : {false, true}) {
             SCOPED_TRACE(yes ? "yes" : "no");
@@ -469,6 +520,10 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
                 EXPECT_FALSE(c.safetyPart()->hasUndo());
                 EXPECT_TRUE(shown(after, "backup-undo-notice"));
                 EXPECT_TRUE(shown(after, "backup-nothing-to-undo"));
+                // The restore's notice no longer offers the undo it spent.
+                const QStringList restored = windowNoticeLines(after, QStringLiteral("backup-import-notice"));
+                EXPECT_FALSE(restored.isEmpty());
+                EXPECT_FALSE(restored.contains(undoHint)) << restored.join(u'\n').toStdString();
                 // The pressed row is gone: the result holds the focus, in view.
                 ASSERT_TRUE(test::waitUntil([&] {
                     return UiProbe(w.ui->window()).focusKey() == QStringLiteral("backup-undo-notice");
@@ -484,8 +539,33 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-undo-sheet"), 2).isEmpty());
 }
 
-// The busy line's indicator turns while the line is shown and stands still
-// with reduced motion.
+// The pixels of the indicator's square that stand out from the surface
+// under it (its corner, outside the round mark).
+int windowRingInk(QQuickWindow *window, QQuickItem *ring)
+{
+    const QImage frame = window->grabWindow();
+    const QRectF area = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    const QColor surface = test::pixelAt(frame, area.topLeft() + QPointF(0.5, 0.5));
+    int count = 0;
+    for (qreal y = area.top(); y < area.bottom(); y += 1)
+        for (qreal x = area.left(); x < area.right(); x += 1)
+            count += test::colorDistance(test::pixelAt(frame, {x, y}), surface) > 60 ? 1 : 0;
+    return count;
+}
+
+// The square of the ring as drawn now, after the window drew a new frame.
+QImage windowRingFrame(UiHarness &ui, QQuickItem *ring)
+{
+    QSignalSpy swapped(ui.window(), &QQuickWindow::frameSwapped);
+    ui.window()->update();
+    test::waitUntil([&] { return !swapped.isEmpty(); });
+    const QRectF area = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    return ui.window()->grabWindow().copy(area.toAlignedRect());
+}
+
+// The busy line's ring turns while the line is shown; with reduced motion
+// it stands still, and it is still there to see: drawn in its colour, the
+// same frame after frame.
 TEST(BackupScreenWindow, TheBusyLineStandsStillWithReducedMotion)
 {
     UiHarness ui;
@@ -493,18 +573,22 @@ TEST(BackupScreenWindow, TheBusyLineStandsStillWithReducedMotion)
         test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/backup/BusyLineSample.qml"));
     ASSERT_TRUE(line);
     ui.settle();
-    QQuickItem *indicator = nullptr;
-    for (QQuickItem *child : line->childItems())
-        if (child->metaObject()->indexOfProperty("running") >= 0)
-            indicator = child;
-    ASSERT_TRUE(indicator);
-    EXPECT_TRUE(indicator->property("running").toBool());
-    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
-    ui.settle();
-    EXPECT_FALSE(indicator->property("running").toBool());
-    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
-    ui.settle();
-    EXPECT_TRUE(indicator->property("running").toBool());
+    // The indicator: the line's first part.
+    ASSERT_FALSE(line->childItems().isEmpty());
+    QQuickItem *ring = line->childItems().first();
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_GT(windowRingInk(ui.window(), ring), 20) << "the turning ring is drawn";
+    for (const bool reduced : {true, false, true}) {
+        SCOPED_TRACE(reduced);
+        ui.writeSetting(QStringLiteral("reduceMotion"), reduced ? QStringLiteral("true") : QStringLiteral("false"));
+        ui.settle();
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_NEAR(ring->opacity(), 1.0, 1e-6);
+        EXPECT_GT(windowRingInk(ui.window(), ring), 20) << "the ring stays in sight";
+        if (reduced) {
+            EXPECT_EQ(windowRingFrame(ui, ring), windowRingFrame(ui, ring)) << "the ring stands still";
+        }
+    }
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
@@ -514,6 +598,7 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
     for (const BackupLanguage &lang : kBackupLanguages) {
         SCOPED_TRACE(lang.tag);
         const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
         BackupWindow w(FormFactor::tv, lang.tag);
         w.ui->window()->resize(1280, 1100);
         w.settle();
@@ -530,12 +615,20 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
             EXPECT_FALSE(probe.item(QStringLiteral("backup-save-device"))->isEnabled());
         }
         shots << w.shot(QStringLiteral("backup-tv-empty-") + tag);
-        c.exportPart()->setProtect(false);
-        c.exportPart()->saveOnDevice();
-        w.settle();
-        ASSERT_TRUE(test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; }));
-        w.settle();
+        ASSERT_TRUE(w.saveOnDevice());
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-0"));
+        {
+            // Laid out as the row lays it out, the size stays on one line.
+            QQuickItem *subtitle = UiProbe(w.ui->window()).item(QStringLiteral("backup-saved-0-subtitle"));
+            ASSERT_TRUE(subtitle);
+            const QString text = subtitle->property("text").toString();
+            const QString size =
+                formatBackupSize(appLocalizationsFor(lang.language), c.savedPart()->savedBackups()->front().size);
+            const qsizetype sizeAt = text.lastIndexOf(size.section(u' ', 0, 0));
+            ASSERT_GE(sizeAt, 0) << text.toStdString();
+            EXPECT_EQ(windowLineOf(subtitle, text, sizeAt), windowLineOf(subtitle, text, text.size() - 1))
+                << text.toStdString();
+        }
         shots << w.shot(QStringLiteral("backup-tv-saved-") + tag);
         // Opening it moves the focus to the mode choice of its preview.
         c.savedPart()->openSaved(0);
@@ -547,6 +640,32 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
             return must(UiProbe(w.ui->window()), "backup-import-mode-chip-0").rect.bottom() <= w.ui->window()->height();
         })) << "scrolled into view";
         shots << w.shot(QStringLiteral("backup-tv-preview-") + tag);
+
+        // Deleted behind the screen's back, its row opens the notice that it
+        // was moved or deleted.
+        c.restorePart()->cancelImport();
+        w.settle();
+        const SavedBackup saved = c.savedPart()->savedBackups()->front();
+        ASSERT_TRUE(QFile::remove(saved.path));
+        QQuickItem *row = UiProbe(w.ui->window()).item(QStringLiteral("backup-saved-0"));
+        ASSERT_TRUE(row);
+        row->forceActiveFocus();
+        w.ui->settle();
+        test::KeyScript(w.ui->window()).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return c.restorePart()->importPhase() == ImportPhase::failed; }));
+        w.settle();
+        UiProbe probe(w.ui->window());
+        EXPECT_EQ(must(probe, "backup-import-notice-title").text, backupText(l10n, BackupText::unreadableTitle));
+        const QStringList lines = windowNoticeLines(probe, QStringLiteral("backup-import-notice"));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.at(0).contains(saved.name));
+        EXPECT_EQ(lines.at(1), backupText(l10n, BackupText::unreadableGoneLine));
+        if (tag == "en") {
+            EXPECT_EQ(lines.at(1), QStringLiteral("It may have been moved or deleted. Choose it again."));
+        }
+        EXPECT_NE(lines.at(1), backupErrorTexts(l10n, BackupError::invalidContent).explanation);
+        shots << w.shot(QStringLiteral("backup-tv-saved-gone-") + tag);
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());
 }
@@ -874,6 +993,20 @@ QStringList windowBackupNames(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
 }
 
+// From the page, the export button by keys and the save dialog it opens,
+// its Save focused.
+void windowOpenSaveDialog(BackupWindow &w, KeyDispatcher &keys)
+{
+    QQuickWindow *window = w.ui->window();
+    ASSERT_EQ(windowKeysUntil(window, "Down", QStringLiteral("backup-export-button"), 12),
+              QStringLiteral("backup-export-button"));
+    test::KeyScript(window).send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return keys.topmostPopupItem() != nullptr; })) << "the dialog is shown";
+    ASSERT_TRUE(test::waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-confirm"); }))
+        << UiProbe(window).focusKey().toStdString();
+    w.ui->settle();
+}
+
 // The save dialog by keys alone: it opens in the backups folder with the
 // proposed name and Save focused; the arrows walk its entries both ways,
 // into a folder and back up to it; Return saves under the proposed name,
@@ -901,16 +1034,7 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
         KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
         ASSERT_TRUE(keys);
 
-        const auto openDialog = [&] {
-            ASSERT_EQ(windowKeysUntil(window, "Down", QStringLiteral("backup-export-button"), 12),
-                      QStringLiteral("backup-export-button"));
-            test::KeyScript(window).send(QStringLiteral("Return"));
-            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
-            ASSERT_TRUE(test::waitUntil([&] {
-                return UiProbe(window).focusKey() == QStringLiteral("file-dialog-confirm");
-            })) << UiProbe(window).focusKey().toStdString();
-            w.ui->settle();
-        };
+        const auto openDialog = [&] { windowOpenSaveDialog(w, *keys); };
         openDialog();
         UiProbe opened(window);
         const QString proposed = windowText(window, QStringLiteral("file-dialog-name-input"));
@@ -996,6 +1120,102 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-save-dialog-sheet"), 3).isEmpty());
 }
 
+// A second "Create and save" of the day is offered the next free name, so
+// Return keeps both backups. A name that is taken asks first, naming the
+// file, with "Don't replace" focused: it goes back to the name and nothing
+// is written; "Replace" saves over it. In each language, with screenshots.
+TEST(BackupScreenWindow, TheSaveDialogAsksBeforeItReplacesABackup)
+{
+    QStringList shots;
+    for (const BackupLanguage &lang : kBackupLanguages) {
+        SCOPED_TRACE(lang.tag);
+        const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
+        BackupWindow w(FormFactor::desktop, lang.tag, true);
+        BackupScreenController &c = w.ctl();
+        c.exportPart()->setProtect(false);
+        w.settle();
+        QQuickWindow *window = w.ui->window();
+        const QString backups = w.documents.file(QStringLiteral("Torvel Player/Backups"));
+        KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
+        ASSERT_TRUE(keys);
+        const auto openDialog = [&] { windowOpenSaveDialog(w, *keys); };
+        const auto closed = [&] {
+            ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+            ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
+            w.settle();
+        };
+
+        openDialog();
+        const QString first = windowText(window, QStringLiteral("file-dialog-name-input"));
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        closed();
+        openDialog();
+        const QString second = windowText(window, QStringLiteral("file-dialog-name-input"));
+        EXPECT_EQ(second, first.chopped(5) + QStringLiteral("-2.json")) << "the next free name";
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        closed();
+        EXPECT_EQ(windowBackupNames(backups), (QStringList{first.chopped(5) + QStringLiteral("-2.json"), first}));
+
+        // The first one's name typed again.
+        windowWriteFile(backups + u'/' + first, "{\"older\":1}");
+        openDialog();
+        EXPECT_EQ(windowKeysUntil(window, "Up", QStringLiteral("file-dialog-name-input"), 3),
+                  QStringLiteral("file-dialog-name-input"));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar letter : first)
+            QTest::keyClick(window, letter.toLatin1());
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-keep"); }))
+            << UiProbe(window).focusKey().toStdString();
+        w.ui->settle();
+        {
+            UiProbe probe(window);
+            EXPECT_TRUE(shown(probe, "file-dialog-replace-question"));
+            EXPECT_TRUE(windowText(window, QStringLiteral("file-dialog-replace-question")).contains(first));
+            EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-keep-label")),
+                      fileDialogText(l10n, FileDialogText::keep));
+            EXPECT_EQ(windowText(window, QStringLiteral("file-dialog-replace-label")),
+                      fileDialogText(l10n, FileDialogText::replace));
+            EXPECT_FALSE(shown(probe, "file-dialog-confirm")) << "only the question's answers";
+            const auto *keep = probe.find(QStringLiteral("file-dialog-keep"));
+            const auto *replace = probe.find(QStringLiteral("file-dialog-replace"));
+            ASSERT_TRUE(keep && replace);
+            // The answer that replaces stands at the end side.
+            EXPECT_EQ(replace->rect.left() > keep->rect.left(), tag != "ar");
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        }
+        shots << w.shot(QStringLiteral("backup-save-replace-") + tag);
+        // Don't replace: back to the name, the dialog open, nothing written.
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return UiProbe(window).focusKey() == QStringLiteral("file-dialog-name-input");
+        })) << UiProbe(window).focusKey().toStdString();
+        EXPECT_FALSE(shown(UiProbe(window), "file-dialog-replace-question"));
+        EXPECT_TRUE(keys->topmostPopupItem() != nullptr);
+        EXPECT_EQ(windowFileBytes(backups + u'/' + first), QByteArray("{\"older\":1}"));
+        // Back while asking is Don't replace too.
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-keep"); }));
+        test::KeyScript(window).send(QStringLiteral("Escape"));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return UiProbe(window).focusKey() == QStringLiteral("file-dialog-name-input");
+        })) << UiProbe(window).focusKey().toStdString();
+        EXPECT_TRUE(keys->topmostPopupItem() != nullptr);
+        // Replace: saved over it.
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return UiProbe(window).focusKey() == QStringLiteral("file-dialog-keep"); }));
+        test::KeyScript(window).send(tag == "ar" ? QStringLiteral("Left") : QStringLiteral("Right"));
+        ASSERT_EQ(UiProbe(window).focusKey(), QStringLiteral("file-dialog-replace"));
+        test::KeyScript(window).send(QStringLiteral("Return"));
+        closed();
+        EXPECT_TRUE(QJsonDocument::fromJson(windowFileBytes(backups + u'/' + first)).object().contains("data"));
+        EXPECT_EQ(windowBackupNames(backups).size(), 2);
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-save-replace-sheet"), 3).isEmpty());
+}
+
 // The open dialog starts in the backups folder on a desktop and a
 // television; Return on the backup focused there opens it for restore.
 TEST(BackupScreenWindow, TheOpenDialogStartsInTheBackupsFolderAndOpensABackupByKeys)
@@ -1040,6 +1260,59 @@ TEST(BackupScreenWindow, TheOpenDialogStartsInTheBackupsFolderAndOpensABackupByK
         }
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-open-dialog-sheet"), 3).isEmpty());
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+// A greyed button is passed over, never a wall: Down from the last field
+// brings the safety copy card below it into view (it holds no control
+// while there is nothing to undo), the focus staying on the field; Up goes
+// back field by field. In English and Arabic, on a desktop and a television.
+TEST(BackupScreenWindow, DownPastTheGreyedButtonBringsTheSafetyCopyIntoView)
+{
+    for (const char *language : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            const bool tv = form == FormFactor::tv;
+            SCOPED_TRACE(std::string(language) + (tv ? " tv" : ""));
+            BackupWindow w(form, language);
+            w.ui->window()->resize(1000, 640);
+            w.settle();
+            const QString last =
+                tv ? QStringLiteral("backup-use-phone") : QStringLiteral("backupPasswordConfirm-field-input");
+            test::KeyScript keys(w.ui->window());
+            const auto focus = [&] { return UiProbe(w.ui->window()).focusKey(); };
+            // Into the page (past the rail on a television), then down the card.
+            for (int i = 0; i < 12 && focus() != last; ++i) {
+                const bool inPage = focus().startsWith(QStringLiteral("backup"));
+                keys.send(inPage                            ? QStringLiteral("Down")
+                          : QLatin1String(language) == "ar" ? QStringLiteral("Left")
+                                                            : QStringLiteral("Right"));
+                w.settle();
+            }
+            ASSERT_EQ(focus(), last);
+            const QString greyed = QString::fromLatin1(tv ? "backup-save-device" : "backup-export-button");
+            ASSERT_FALSE(UiProbe(w.ui->window()).item(greyed)->isEnabled());
+            const auto inView = [&](const char *key) {
+                const UiProbe probe(w.ui->window());
+                const QRectF view = must(probe, "backup-page-scroll").rect;
+                return view.contains(must(probe, key).rect);
+            };
+            EXPECT_FALSE(inView("backup-nothing-to-undo")) << "below the fold at first";
+            keys.send(QStringLiteral("Down"));
+            w.settle();
+            EXPECT_TRUE(inView("backup-nothing-to-undo")) << "the safety copy card comes into view";
+            EXPECT_EQ(focus(), last) << "the focus stays on the last control";
+            EXPECT_TRUE(inView(tv ? "backup-use-phone" : "backupPasswordConfirm-field-input"));
+            keys.send(QStringLiteral("Up"));
+            w.settle();
+            EXPECT_NE(focus(), last) << "Up goes back up the card";
+            EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -468,8 +468,45 @@ TEST_F(BackupScreenTest, ReplaceAsksFirstAndThenOffersTheUndoWhichEmptiesTheSafe
     EXPECT_EQ(pinAsked, 2);
     EXPECT_EQ(c->safetyPart()->undoNotice().title, QStringLiteral("Last restore undone"));
     EXPECT_FALSE(c->safetyPart()->undoNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")));
+    // The restore's notice stays, without the undo it offered: it is spent.
+    EXPECT_EQ(c->restorePart()->importNotice().title, QStringLiteral("Backup restored"));
+    EXPECT_FALSE(c->restorePart()->importNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")))
+        << c->restorePart()->importNotice().lines.join(u'\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return !c->safetyPart()->hasUndo(); }));
     EXPECT_EQ(playlistCount(), 2);
+}
+
+// A backup of the television's list deleted behind the screen's back was
+// moved or deleted; one that is there but empty is damaged.
+TEST_F(BackupScreenTest, ASavedBackupDeletedBehindTheScreensBackIsWordedAsMovedOrDeleted)
+{
+    auto c = screen(FormFactor::tv);
+    c->exportPart()->setProtect(false);
+    for (int i = 0; i < 2; ++i) {
+        c->exportPart()->saveOnDevice();
+        settle(*c);
+    }
+    ASSERT_TRUE(waitUntil([&] { return c->savedPart()->savedRows().size() == 2; }));
+    const QList<SavedBackup> saved = *c->savedPart()->savedBackups();
+    ASSERT_TRUE(QFile::remove(saved[0].path));
+    screenWriteFile(saved[1].path, {});
+    const struct {
+        int row;
+        const char *line;
+    } cases[] = {
+        {0, "It may have been moved or deleted. Choose it again."},
+        {1, "The file was changed or damaged. Try another copy."},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.row);
+        c->savedPart()->openSaved(k.row);
+        settle(*c);
+        ASSERT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
+        const BackupNoticeView notice = c->restorePart()->importNotice();
+        EXPECT_EQ(notice.title, QStringLiteral("This file could not be read"));
+        EXPECT_EQ(notice.lines, (QStringList{isolateLtr(saved[k.row].name), QString::fromUtf8(k.line)}));
+        EXPECT_EQ(notice.actionLabel, QStringLiteral("Choose another file"));
+    }
 }
 
 TEST_F(BackupScreenTest, TheSettingsSwitchIsOnlyThereForABackupWithSettings)

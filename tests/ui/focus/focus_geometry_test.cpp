@@ -179,6 +179,62 @@ TEST(DirectionalChoice, NearestInBandElseNearestAcross)
         << "an empty rectangle is never chosen";
 }
 
+// Controls that cannot take the focus (disabled) are passed over: the arrow
+// reaches what lies beyond them in its band; with only such controls in the
+// band that way, nothing aside is chosen.
+TEST(DirectionalChoice, DisabledControlsArePassedOverNeverLeftAside)
+{
+    // A row of chips 100 wide, 10 apart; a field above the row's far end.
+    const QRectF chip0(0, 100, 100, 48), chip1(110, 100, 100, 48), chip2(220, 100, 100, 48);
+    const QRectF field(0, 0, 400, 48), clear(360, 0, 40, 48), below(0, 200, 400, 48);
+    struct Case {
+        const char *name;
+        QRectF from;
+        NavDirection direction;
+        std::vector<QRectF> candidates, passed;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"the next enabled chip beyond a disabled one", chip0, NavDirection::right, {clear, chip2}, {chip1}, 1},
+        {"only disabled chips that way: the focus stays",
+         chip0,
+         NavDirection::right,
+         {clear},
+         {chip1, chip2},
+         std::nullopt},
+        {"without them the nearest aside", chip0, NavDirection::right, {clear}, {}, 0},
+        {"a disabled control aside is no line", chip0, NavDirection::right, {clear}, {QRectF(110, 200, 100, 48)}, 0},
+        {"down over a disabled button to the row below", field, NavDirection::down, {below}, {chip0}, 0},
+        {"a disabled control behind does not count", chip2, NavDirection::right, {clear}, {chip1}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(directionalChoice(c.from, c.direction, c.candidates, c.passed), c.expected);
+    }
+}
+
+// An arrow that finds nothing to focus scrolls by what lies beyond, as far
+// as keeps the focused item in view.
+TEST(ScrollOnStep, ByWhatLiesBeyondKeepingTheFocusedItemInView)
+{
+    struct Case {
+        qreal itemStart, itemEnd, view, beyond;
+        bool towardsEnd;
+        qreal step;
+    };
+    const Case cases[] = {
+        {400, 450, 600, 120, true, 120},  // all that lies below
+        {100, 150, 600, 500, true, 92},   // until the item reaches the top (margin 8)
+        {400, 450, 600, 0, true, 0},      // nothing beyond
+        {4, 50, 600, 300, true, 0},       // the item already at the top
+        {400, 450, 600, 300, false, 142}, // up: until the item reaches the bottom
+        {100, 150, 600, 60, false, 60},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(scrollOnStep(c.itemStart, c.itemEnd, c.view, c.beyond, c.towardsEnd, 8), c.step)
+            << c.itemStart << " " << c.towardsEnd;
+}
+
 TEST(DirectionalChoice, ReadingOrderAndReversal)
 {
     const std::vector<QRectF> row{QRectF(200, 0, 100, 40), QRectF(0, 5, 100, 40), QRectF(0, 100, 300, 40)};

@@ -1,10 +1,14 @@
 // The key state machines on a hand-moved clock: activation on release, long
 // press at 500 ms or the first repeat, focus leaving mid-press, right-click,
-// the held-key swallowers and the back-key pop guard.
+// the held-key swallowers and the back-key pop guard; the key layer of a
+// window that is destroyed under it.
 
+#include "ui/focus/key_dispatcher.h"
 #include "ui/focus/key_machines.h"
 
 #include "ui/support/manual_key_timers.h"
+
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -324,6 +328,23 @@ TEST(TransportActionSink, RunsTheInstalledHandlerUntilItsOwnerClearsIt)
     EXPECT_FALSE(sink.dispatch(TransportAction::stop));
     EXPECT_EQ(first, std::vector{TransportAction::playPause});
     EXPECT_EQ(second, std::vector{TransportAction::rewind});
+}
+
+// A window sends events to its filters while it is destroyed (its surface's
+// end, its hiding: from ~QWindow, its QQuickWindow part already gone). The
+// key layer outlives the window here, as a layer owned elsewhere does; it
+// must not read the window as a QQuickWindow then (the sanitizer build's
+// type check fails the test where it does).
+TEST(KeyDispatcherLifetime, AWindowDestroyedUnderItsKeyLayerIsNotReadAsAQuickWindow)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(320, 240);
+    KeyDispatcher keys(window.get(), {});
+    ASSERT_EQ(KeyDispatcher::of(window.get()), &keys);
+    window->show();
+    window.reset();
+    EXPECT_EQ(keys.topmostPopupItem(), nullptr);
+    EXPECT_FALSE(keys.isTypingInTextField());
 }
 
 } // namespace

@@ -516,6 +516,14 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
                         test::colorDistance(test::pixelAt(frame, edge), test::pixelAt(frame, edge + QPointF(8, 0))), 40)
                         << "the picture reaches its edge";
                 }
+                // The picture and the initials that stand in for it round
+                // their corners alike (16), so nothing changes shape when
+                // the picture loads.
+                for (const char *part : {"poster:u:dune#0-art", "poster:u:dune#0-placeholder"}) {
+                    QQuickItem *item = probe.item(QString::fromLatin1(part));
+                    ASSERT_TRUE(item) << part;
+                    EXPECT_EQ(item->property("radius").toReal(), 16) << part;
+                }
                 EXPECT_EQ(heroText(probe, "u:dune#0-badge-label"), QString::fromUtf8(language.newMovie));
                 EXPECT_EQ(heroText(probe, "u:dune#0-title"), QStringLiteral("Dune"));
                 EXPECT_EQ(heroText(probe, "u:dune#0-year-label"), QStringLiteral("2021"));

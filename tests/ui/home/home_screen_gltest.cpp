@@ -330,6 +330,53 @@ struct HomeWindow {
     QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
 };
 
+// The Qt warnings written while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::collect); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QtWarnings(const QtWarnings &) = delete;
+    QtWarnings &operator=(const QtWarnings &) = delete;
+    static QStringList &seen()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg || type == QtCriticalMsg)
+            seen() << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A scheduler may keep no progress feed for a playlist (the settings pages'
+// tests give one that keeps none): the home then shows its page, no failure
+// banner, and ties nothing to a feed that is not there.
+TEST(HomeScreen, APlaylistWithoutAProgressFeedShowsItsPageWithoutAWarning)
+{
+    QtWarnings warnings;
+    QtWarnings::seen().clear();
+    UiHarness ui({.location = QStringLiteral("/home"),
+                  .overrides = {syncProgressProvider(1).overrideWithValue(std::shared_ptr<SyncProgressFeed>())}});
+    PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
+    Playlist p;
+    p.uid = QStringLiteral("0c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5f");
+    p.name = QStringLiteral("Home list");
+    p.kind = PlaylistKind::m3uUrl;
+    p.m3uUrl = QStringLiteral("http://127.0.0.1:9/home.m3u");
+    ASSERT_EQ(runTask(playlists.insertPlaylist(p)), 1);
+    runTask(playlists.setActivePlaylist(1));
+    ui.settleWatches();
+    ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(ui.window()), "home-nothing"); }))
+        << test::dump(UiProbe(ui.window())).toStdString();
+    EXPECT_FALSE(shown(UiProbe(ui.window()), "home-stale"));
+    EXPECT_TRUE(QtWarnings::seen().filter(QStringLiteral("nullptr")).isEmpty())
+        << QtWarnings::seen().join('\n').toStdString();
+}
+
 TEST(HomeScreen, EmptyBodiesInTheThreeLanguages)
 {
     test::ManualKeyTimers timers;
@@ -776,6 +823,67 @@ TEST(HomeScreen, UpFromTheRowsBringsTheWholeHeroIntoView)
                                     .arg(form == FormFactor::tv ? "-tv" : ""))
                              .isEmpty());
         }
+    }
+}
+
+} // namespace
+} // namespace torvel::home_screen_gltest
+
+namespace torvel::home_screen_gltest {
+namespace {
+
+// Which side of its 24-unit square a drawn icon is darker at: the point at
+// `(x, y)` or its mirror image `(24 - x, y)`.
+bool inkAtRight(const QImage &frame, QQuickItem *icon, qreal x, qreal y)
+{
+    const QRectF r = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+    const auto at = [&](qreal ux, qreal uy) {
+        return test::pixelAt(frame, {r.left() + ux / 24 * r.width(), r.top() + uy / 24 * r.height()});
+    };
+    const QColor background = at(1, 1);
+    return test::colorDistance(at(x, y), background) > test::colorDistance(at(24 - x, y), background);
+}
+
+QQuickItem *iconOf(QQuickItem *button)
+{
+    for (QQuickItem *c : button->findChildren<QQuickItem *>()) {
+        if (QByteArray(c->metaObject()->className()).contains("KitIcon"))
+            return c;
+    }
+    return nullptr;
+}
+
+// The pager chevrons of the hero and of a row point the way they page (the
+// next page's towards the reading end), as See all's arrow does, in both
+// mirrorings: the drawn apex of each, not only the icon's flag.
+TEST(HomeScreen, ThePagerChevronsPointTheWayTheyPageInBothMirrorings)
+{
+    test::ManualKeyTimers timers;
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == "ar";
+        HomeWindow w(timers, homeEveryRow(language, FormFactor::desktop, 1280));
+        ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
+        w.settle();
+        const QImage frame = w.ui.window()->grabWindow();
+        struct Button {
+            const char *key;
+            bool towardsEnd;
+        };
+        for (const Button &b : {Button{"hero-next", true}, Button{"hero-previous", false}, Button{"home-cw-next", true},
+                                Button{"home-cw-previous", false}}) {
+            QQuickItem *button = UiProbe(w.ui.window()).item(QString::fromLatin1(b.key));
+            ASSERT_TRUE(button) << b.key;
+            QQuickItem *icon = iconOf(button);
+            ASSERT_TRUE(icon) << b.key;
+            // A chevron's apex: (16, 12) pointing right, (8, 12) pointing left.
+            EXPECT_EQ(inkAtRight(frame, icon, 16, 12), b.towardsEnd != rtl) << b.key;
+        }
+        QQuickItem *seeAll = UiProbe(w.ui.window()).item(QStringLiteral("home-cw-see-all-icon"));
+        ASSERT_TRUE(seeAll);
+        // The arrow's head: its upper stroke through (16, 9) pointing right.
+        EXPECT_EQ(inkAtRight(frame, seeAll, 16, 9), !rtl) << "See all";
+        EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
     }
 }
 

@@ -313,5 +313,38 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("category-pane-sheet"), 6).isEmpty());
 }
 
+// A capped count reads "999+" in every language, the plus sign after the
+// digits: in the drawn badge the last quarter (the sign) holds less ink
+// than the first (a digit).
+TEST(CategorySidePane, ACappedCountReadsWithItsSignAfterTheDigitsInEveryLanguage)
+{
+    for (const PaneLanguage &language : kPaneLanguages) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code));
+        seed(ui);
+        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/CategoryPaneSample.qml"),
+                                           {{QStringLiteral("playlistId"), 41}});
+        ASSERT_TRUE(sample);
+        ASSERT_TRUE(test::waitUntil([&] { return visible(UiProbe(ui.window()), "category-pane-row-2-count-text"); }));
+        ui.settle();
+        const QImage frame = ui.window()->grabWindow();
+        for (const char *row : {"category-pane-row-2", "category-pane-row-3"}) {
+            const UiProbe probe(ui.window());
+            const QRectF text = probe.find(QString::fromLatin1(row) + "-count-text")->rect;
+            const QRectF badge = probe.find(QString::fromLatin1(row) + "-count")->rect;
+            const QColor fill = test::pixelAt(frame, {badge.left() + 3, badge.center().y()});
+            const auto ink = [&](qreal from, qreal to) {
+                int sum = 0;
+                for (qreal y = text.top(); y < text.bottom(); y += 1)
+                    for (qreal x = text.left() + from * text.width(); x < text.left() + to * text.width(); x += 1)
+                        sum += test::colorDistance(test::pixelAt(frame, {x, y}), fill);
+                return sum;
+            };
+            EXPECT_GT(ink(0, 0.25), ink(0.75, 1) * 1.2) << row << ": \"999+\", not \"+999\"";
+        }
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
 } // namespace
 } // namespace torvel

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,22 +134,24 @@ TEST(FileDialogSaveName, ANameThatCannotBeSavedGivesItsIssue)
         const char *typed;
         FileDialogIssue issue;
         const char *file;
+        bool exists;
     } cases[] = {
-        {"", FileDialogIssue::nameEmpty, ""},
-        {"   ", FileDialogIssue::nameEmpty, ""},
-        {"a/b", FileDialogIssue::nameInvalid, ""},
-        {"..", FileDialogIssue::nameInvalid, ""},
-        {".", FileDialogIssue::nameInvalid, ""},
-        {"beta", FileDialogIssue::nameIsFolder, ""},
-        {"zeta", FileDialogIssue::none, "zeta.json"},
-        {"b", FileDialogIssue::none, "b.json"},
-        {"new one", FileDialogIssue::none, "new one.json"},
+        {"", FileDialogIssue::nameEmpty, "", false},
+        {"   ", FileDialogIssue::nameEmpty, "", false},
+        {"a/b", FileDialogIssue::nameInvalid, "", false},
+        {"..", FileDialogIssue::nameInvalid, "", false},
+        {".", FileDialogIssue::nameInvalid, "", false},
+        {"beta", FileDialogIssue::nameIsFolder, "", false},
+        {"zeta", FileDialogIssue::none, "zeta.json", false},
+        {"b", FileDialogIssue::none, "b.json", true},
+        {"new one", FileDialogIssue::none, "new one.json", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const SaveTarget target = saveTargetFor(sample.dir.path(), QString::fromUtf8(c.typed), QStringLiteral("json"));
         EXPECT_EQ(target.issue, c.issue);
         EXPECT_EQ(target.path, *c.file ? QDir(sample.dir.path()).filePath(QString::fromUtf8(c.file)) : QString());
+        EXPECT_EQ(target.exists, c.exists);
     }
 }
 
@@ -240,6 +244,57 @@ TEST(FileDialogModelWalk, SaveProposesTheNameAddsTheSuffixAndListsOnlyItsFiles)
     d.model.confirm();
     ASSERT_EQ(d.finished.size(), 1);
     EXPECT_EQ(d.finished.first().at(0).toUrl(), QUrl::fromLocalFile(sample.dir.file(QStringLiteral("my copy.json"))));
+}
+
+// A second save of the day is offered the next free name; a name that is
+// taken asks, naming the file, and only "Replace" saves over it.
+TEST(FileDialogModelWalk, SaveProposesAFreeNameAndAsksBeforeReplacingAFile)
+{
+    SampleFolder sample;
+    makeFile(sample.dir.file(QStringLiteral("torvel-backup-2025-12-06.json")));
+    makeFile(sample.dir.file(QStringLiteral("torvel-backup-2025-12-06-2.json")));
+    DialogUnderTest d(FileDialogModel::Save);
+    d.model.setSuffix(QStringLiteral("json"));
+    d.model.start(sample.dir.path(), QStringLiteral("torvel-backup-2025-12-06.json"));
+    EXPECT_EQ(d.model.fileName(), QStringLiteral("torvel-backup-2025-12-06-3.json"));
+    EXPECT_FALSE(d.model.askingReplace());
+
+    QSignalSpy asked(&d.model, &FileDialogModel::askingReplaceChanged);
+    d.model.setFileName(QStringLiteral("b"));
+    d.model.confirm();
+    EXPECT_TRUE(d.model.askingReplace());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(d.finished.isEmpty()) << "nothing is replaced before the answer";
+    for (const auto &[language, question, replace, keep] :
+         {std::tuple{AppLanguage::en, "A file named \u2066b.json\u2069 is already here. Replace it?", "Replace",
+                     "Don\u2019t replace"},
+          std::tuple{AppLanguage::fr, "Un fichier nommé \u2066b.json\u2069 existe déjà ici. Le remplacer ?",
+                     "Remplacer", "Ne pas remplacer"},
+          std::tuple{AppLanguage::ar, "يوجد هنا ملف باسم \u2066b.json\u2069 بالفعل. هل تريد استبداله؟", "استبدال",
+                     "عدم الاستبدال"}}) {
+        L10nTexts texts(language, nullptr);
+        d.model.setTexts(&texts);
+        EXPECT_EQ(d.model.replaceQuestion(), QString::fromUtf8(question));
+        EXPECT_EQ(d.model.replaceLabel(), QString::fromUtf8(replace));
+        EXPECT_EQ(d.model.keepLabel(), QString::fromUtf8(keep));
+        EXPECT_NE(d.model.replaceLabel(), d.model.keepLabel());
+        d.model.setTexts(&d.texts);
+    }
+
+    d.model.keepFile();
+    EXPECT_FALSE(d.model.askingReplace());
+    EXPECT_TRUE(d.finished.isEmpty());
+    // A file's row gives its name, which is taken too; an edit drops the question.
+    d.model.activate(d.rowNamed(QStringLiteral("Zed.json")));
+    d.model.confirm();
+    EXPECT_TRUE(d.model.askingReplace());
+    d.model.setFileName(QStringLiteral("Zed copy"));
+    EXPECT_FALSE(d.model.askingReplace());
+    d.model.setFileName(QStringLiteral("Zed.json"));
+    d.model.confirm();
+    d.model.replaceFile();
+    ASSERT_EQ(d.finished.size(), 1);
+    EXPECT_EQ(d.finished.first().at(0).toUrl(), QUrl::fromLocalFile(sample.dir.file(QStringLiteral("Zed.json"))));
 }
 
 TEST(FileDialogModelWalk, AFolderThatCannotBeShownKeepsTheOneShownOrFallsBackToHome)

@@ -155,6 +155,10 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
 
         // States page.
         test::showGalleryPage(ui, gallery, "states");
+        // The pointer leads: a click on the hints, which do nothing.
+        QTest::mouseClick(ui.window(), Qt::LeftButton, {},
+                          must(UiProbe(ui.window()), "gallery-hint-touch").rect.center().toPoint());
+        ui.settle();
         {
             UiProbe probe(ui.window());
             const ProbedItem &retry = must(probe, "gallery-error-action");
@@ -188,6 +192,18 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             const QString name = QStringLiteral("kit-states-%1%2").arg(c.language, tv ? "-tv" : "");
             shots << test::saveScreenshot(ui.window(), name);
+        }
+        // Once the user works with keys, a desktop's mouse hint names OK and
+        // Back; touch stays touch on a television.
+        {
+            keys.press(Qt::Key_Shift);
+            ui.settle();
+            UiProbe probe(ui.window());
+            if (std::string(c.language) == "en") {
+                EXPECT_EQ(must(probe, "gallery-hint-touch-open-label").text,
+                          tv ? QStringLiteral("Tap to open") : QStringLiteral("Open"));
+            }
+            EXPECT_EQ(probe.find(QStringLiteral("gallery-hint-touch-back")) != nullptr, !tv);
         }
 
         // The dismiss button takes the focus and the key.

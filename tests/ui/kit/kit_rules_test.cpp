@@ -1,6 +1,7 @@
 // The rules of the shared controls: initials and gradients of names, the
 // removed-categories sentence, the poster and tile badges, the progress
-// strip, the open hint, the shimmer, the level bars and the direction mark;
+// strip, the open hint, the shimmer and its clocks' ends, the level bars
+// and the direction mark;
 // the icons as data: the path reader against the QPainterPath calls each
 // command stands for, its errors, and every icon of the table. The shared
 // tile sizes and their fallbacks, the clock text of durations, the
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace torvel {
 namespace {
@@ -211,6 +213,26 @@ TEST(KitRules, ShimmerRunsFromTheStartEdge)
     EXPECT_DOUBLE_EQ(rtlStart.end.x(), 1);
     EXPECT_EQ(ltrStart.stops.at(1).color, scheme.surfaceContainerLowest);
     EXPECT_EQ(ltrStart.stops.at(0).color, scheme.surfaceContainerHigh);
+}
+
+// Qt orphans the child items in ~QQuickItem, after ~SkeletonClock: an inner
+// clock hears its parent change while the outer one is no SkeletonClock any
+// more, and must not read it as one (the sanitizer build's type check fails
+// the test where it does). It then runs on its own. (The outer clock is
+// read through its property: the test's own copy of the inline accessor is
+// not checked, and the linker may pick it for the library too.)
+TEST(KitRules, AnInnerSkeletonClockOutlivesItsOuterOne)
+{
+    const auto outerOf = [](const SkeletonClock &clock) { return clock.property("outer").value<SkeletonClock *>(); };
+    auto outer = std::make_unique<SkeletonClock>();
+    SkeletonClock inner;
+    inner.setParentItem(outer.get());
+    ASSERT_EQ(outerOf(inner), outer.get());
+    EXPECT_FALSE(inner.ownsAnimation());
+    outer.reset();
+    EXPECT_EQ(inner.parentItem(), nullptr);
+    EXPECT_EQ(outerOf(inner), nullptr);
+    EXPECT_TRUE(inner.ownsAnimation());
 }
 
 TEST(KitRules, LevelBarsStayBetweenTheirBounds)

@@ -12,21 +12,29 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/temp_dir.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/routes/app_router.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace torvel {
 namespace {
@@ -38,6 +46,7 @@ using test::KeyScript;
 using test::must;
 using test::ProbedItem;
 using test::UiHarness;
+using test::UiHarnessOptions;
 using test::UiProbe;
 
 QPointer<QQuickItem> mountKit(UiHarness &ui, const char *file, const QVariantMap &properties = {})
@@ -288,6 +297,182 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("dialog-sort-sheet"), 3).isEmpty());
+}
+
+// A task that awaits `task` and drops its answer.
+template <typename T>
+QCoro::Task<void> awaited(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+// Every dialog and sheet the kit draws, walked by the arrows from the
+// control that takes the focus first: each control the keys reach shows
+// its whole focus ring, grown to its focused size (no clip of a list, a
+// scroller or a frame cuts into it). In English and Arabic, on a desktop
+// and a television.
+TEST(KitDialogs, NoFocusedRingIsClippedInAnyDialogOrSheet)
+{
+    const auto sheetRows = [](int count, bool toned) {
+        const char *icons[] = {"checkCircle", "refresh", "edit", "rename", "badge", "network", "delete"};
+        std::vector<SheetRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(SheetRow{.icon = QString::fromLatin1(icons[i % 7]),
+                                    .label = QStringLiteral("Action number %1").arg(i + 1),
+                                    .danger = i == 6,
+                                    .tone = toned ? int(Theme::Info) : SheetRow::kNoTone});
+        return rows;
+    };
+    using Open = std::function<QCoro::Task<void>(ProviderContainer &)>;
+    struct Dialog {
+        const char *name;
+        Open open;
+        // The sample's frame to show instead (DialogFramesSample.qml).
+        const char *frame = "";
+        int reached = 2;
+    };
+    const std::vector<Dialog> dialogs = {
+        {"confirm",
+         [](ProviderContainer &c) {
+             return awaited(showConfirmDialog(c, QStringLiteral("Clear history?"), QStringLiteral("Everything goes."),
+                                              QStringLiteral("Clear history")));
+         }},
+        {"alert",
+         [](ProviderContainer &c) {
+             DialogRequest request{.title = QStringLiteral("This title is no longer offered"),
+                                   .message = QStringLiteral("Remove it from the list?"),
+                                   .confirmLabel = QStringLiteral("Remove"),
+                                   .cancelLabel = QStringLiteral("Cancel")};
+             request.look.icon = QStringLiteral("delete");
+             return awaited(showConfirmDialog(c, std::move(request)));
+         }},
+        {"framed",
+         [](ProviderContainer &c) {
+             DialogRequest request{.title = QStringLiteral("Remove Home list?"),
+                                   .message = QStringLiteral("Its channels on this device will be deleted."),
+                                   .confirmLabel = QStringLiteral("Remove")};
+             request.look.badgeIcon = QStringLiteral("delete");
+             request.look.badgeTone = int(Theme::Danger);
+             request.look.danger = true;
+             return awaited(showConfirmDialog(c, std::move(request)));
+         }},
+        {"entry",
+         [](ProviderContainer &c) {
+             DialogRequest request{.title = QStringLiteral("Rename playlist"), .confirmLabel = QStringLiteral("Save")};
+             request.look.badgeIcon = QStringLiteral("rename");
+             request.entry = {.text = QStringLiteral("Home list"),
+                              .label = QStringLiteral("Name"),
+                              .key = QStringLiteral("sample-entry")};
+             return awaited(showTextEntry(c, std::move(request)));
+         }},
+        {"picker",
+         [](ProviderContainer &c) {
+             ChoicePicker picker;
+             picker.title = QStringLiteral("Language");
+             picker.current = QStringLiteral("ar");
+             for (const auto &[label, value] : std::vector<std::pair<const char *, const char *>>{
+                      {"Follow the system", "system"}, {"English", "en"}, {"Français", "fr"}, {"العربية", "ar"}})
+                 picker.choices.push_back(
+                     DialogChoice{QString::fromUtf8(label), QString::fromLatin1(value), QStringLiteral("As set")});
+             return openChoicePicker(c, std::move(picker), nullptr);
+         },
+         "", 4},
+        {"sort",
+         [](ProviderContainer &c) {
+             DialogRequest request{.kind = DialogKind::choice};
+             for (int i = 0; i < 6; ++i)
+                 request.choices.push_back({QStringLiteral("Order %1").arg(i + 1), i});
+             return awaited(c.read(dialogServiceProvider())->request(std::move(request)));
+         },
+         "", 6},
+        {"sheet-one-row",
+         [sheetRows](ProviderContainer &c) { return awaited(openOptionsSheet(c, {.rows = sheetRows(1, false)})); }, "",
+         1},
+        {"sheet",
+         [sheetRows](ProviderContainer &c) {
+             return awaited(openOptionsSheet(c, {.heading = QStringLiteral("Dune"), .rows = sheetRows(3, false)}));
+         },
+         "", 3},
+        {"sheet-toned",
+         [sheetRows](ProviderContainer &c) {
+             return awaited(openOptionsSheet(c, {.heading = QStringLiteral("Home list"),
+                                                 .rows = sheetRows(7, true),
+                                                 .message = QStringLiteral("What would you like to do?")}));
+         },
+         "", 7},
+        {"options-dialog",
+         [sheetRows](ProviderContainer &c) {
+             return awaited(openOptionsSheet(c, {.heading = QStringLiteral("Home list"),
+                                                 .rows = sheetRows(7, true),
+                                                 .message = QStringLiteral("What would you like to do?"),
+                                                 .framed = true}));
+         },
+         "", 7},
+        {"dialog-frame", nullptr, "frame", 2},
+        {"bottom-sheet", nullptr, "sheet", 3},
+        {"file-dialog", nullptr, "file", 5},
+    };
+    test::TempDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("Older backups"));
+    for (const char *name : {"a.json", "b.json"}) {
+        QFile f(folder.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const char *walk[] = {"Down", "Right", "Left", "Up", "Down", "Left", "Right", "Up", "Right", "Down", "Left", "Up"};
+    for (const char *language : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : ""));
+            UiHarnessOptions options = inLanguage(language);
+            options.formFactor = form;
+            UiHarness ui(options);
+            auto sample = mountKit(ui, "DialogFramesSample.qml", {{QStringLiteral("folder"), folder.path()}});
+            ASSERT_TRUE(sample);
+            KeyScript keys(ui.window());
+            for (const Dialog &d : dialogs) {
+                SCOPED_TRACE(d.name);
+                std::optional<QCoro::Task<void>> asked;
+                if (d.open) {
+                    asked.emplace(d.open(ui.container()));
+                    ui.settlePopups();
+                    ASSERT_TRUE(dialogOpen(ui));
+                } else {
+                    sample->setProperty("shown", QString::fromLatin1(d.frame));
+                    ui.settlePopups();
+                }
+                ui.settle();
+                // Each control the arrows reach, its ring checked once.
+                QSet<QQuickItem *> reached;
+                QStringList clipped;
+                const auto check = [&] {
+                    QQuickItem *surface = test::focusedSurface(ui.window());
+                    if (!surface || reached.contains(surface))
+                        return;
+                    reached.insert(surface);
+                    clipped << test::focusedRingClipping(ui);
+                };
+                check();
+                for (const char *key : walk) {
+                    for (int i = 0; i < 8; ++i) {
+                        QQuickItem *before = ui.window()->activeFocusItem();
+                        keys.send(QString::fromLatin1(key));
+                        ui.settle();
+                        check();
+                        if (ui.window()->activeFocusItem() == before)
+                            break;
+                    }
+                }
+                EXPECT_GE(reached.size(), d.reached) << UiProbe(ui.window()).focusKey().toStdString();
+                EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+                keys.send(QStringLiteral("Escape"));
+                if (d.open)
+                    ASSERT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+                else
+                    ASSERT_TRUE(test::waitUntil([&] { return sample->property("shown").toString().isEmpty(); }));
+                ui.settlePopups();
+            }
+            EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+        }
+    }
 }
 
 TEST(PageScaffold, PaddingWidthScrollingAndBackInEveryLanguage)
@@ -615,11 +800,14 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
             QQuickItem *narrowTitleItem = probe.item(QStringLiteral("kit-titlebar-narrow-title"));
             EXPECT_GT(wideTitleItem->property("font").value<QFont>().pixelSize(),
                       narrowTitleItem->property("font").value<QFont>().pixelSize());
-            // A header action without its label is a 48 circle (measured at
-            // rest: the focused one grows a little while its ring comes).
-            EXPECT_TRUE(test::waitUntil([&] {
-                return std::abs(must(UiProbe(ui.window()), "kit-action-search").rect.width() - 48) < 0.5;
-            })) << must(UiProbe(ui.window()), "kit-action-search").rect.width();
+            // A header action without its label is a 48 circle: its own size.
+            // Drawn, the focused one is 4 % larger, and where the focus lands
+            // once the gallery shows depends on the direction (the item
+            // nearest the page's hidden focus: in Arabic this one).
+            QQuickItem *searchAction = probe.item(QStringLiteral("kit-action-search"));
+            ASSERT_TRUE(searchAction);
+            EXPECT_DOUBLE_EQ(searchAction->width(), 48);
+            EXPECT_DOUBLE_EQ(searchAction->height(), 48);
             EXPECT_GT(must(probe, "kit-action-guide").rect.width(), 48);
             EXPECT_EQ(must(probe, "kit-titlebar-wide-back").mirrored, language.mirrored);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();

@@ -70,19 +70,26 @@ TEST(ThemeRules, ReduceMotionAndHintModes)
     struct Hint {
         HintMode mode;
         std::optional<FormFactor> formFactor;
+        bool keysLead;
         HintMode effective;
     };
     const Hint hints[] = {
-        {HintMode::touch, FormFactor::desktop, HintMode::mouse},
-        {HintMode::touch, FormFactor::tv, HintMode::touch},
-        {HintMode::touch, FormFactor::phone, HintMode::touch},
-        {HintMode::touch, std::nullopt, HintMode::touch},
-        {HintMode::remote, FormFactor::desktop, HintMode::remote},
-        {HintMode::mouse, FormFactor::phone, HintMode::mouse},
+        {HintMode::touch, FormFactor::desktop, false, HintMode::mouse},
+        {HintMode::touch, FormFactor::tv, false, HintMode::touch},
+        {HintMode::touch, FormFactor::phone, false, HintMode::touch},
+        {HintMode::touch, std::nullopt, false, HintMode::touch},
+        {HintMode::remote, FormFactor::desktop, false, HintMode::remote},
+        {HintMode::mouse, FormFactor::phone, false, HintMode::mouse},
+        // Worked with keys, a mouse hint names the keys instead.
+        {HintMode::mouse, FormFactor::desktop, true, HintMode::remote},
+        {HintMode::touch, FormFactor::desktop, true, HintMode::remote},
+        {HintMode::touch, FormFactor::phone, true, HintMode::touch},
+        {HintMode::remote, FormFactor::tv, true, HintMode::remote},
     };
     for (const Hint &h : hints)
-        EXPECT_EQ(effectiveHintMode(h.mode, h.formFactor), h.effective)
-            << enumText(h.mode).toStdString() << " on " << (h.formFactor ? enumText(*h.formFactor).toStdString() : "?");
+        EXPECT_EQ(effectiveHintMode(h.mode, h.formFactor, h.keysLead), h.effective)
+            << enumText(h.mode).toStdString() << " on " << (h.formFactor ? enumText(*h.formFactor).toStdString() : "?")
+            << (h.keysLead ? " by keys" : "");
 
     test::expectCompleteEnumTable(Tone::neutral, "Tone");
     test::expectCompleteEnumTable(HintMode::mouse, "HintMode");

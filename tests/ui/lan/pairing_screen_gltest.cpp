@@ -889,6 +889,56 @@ TEST(PhonePage, TypedCodeWithAHyphen)
     w.waitShown(QStringLiteral("pairing-activity-connected"));
 }
 
+// Five wrong codes block the phone: from the next try on, the page says so
+// on every try while the block stands, the right code included, however
+// many tries the phone made.
+TEST(PhonePage, AfterFiveWrongCodesEveryTrySaysThePhoneIsBlockedInEveryLanguage)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    struct Expected {
+        const char *language;
+        QString wrong;
+        QString blocked;
+    };
+    const std::vector<Expected> expected{
+        {"en", QStringLiteral("That code is not right. Check the TV and type it again."),
+         QStringLiteral("Too many wrong codes from this phone. Try again in 10 minutes.")},
+        {"fr", QStringLiteral("Ce code n’est pas le bon. Vérifiez la TV et saisissez-le à nouveau."),
+         QStringLiteral("Trop de codes erronés depuis ce téléphone. Réessayez dans 10 minutes.")},
+        {"ar", QStringLiteral("هذا الرمز غير صحيح. تحقق من التلفزيون واكتبه مجددًا."),
+         QStringLiteral("رموز خاطئة كثيرة جدًا من هذا الهاتف. حاول مجددًا بعد 10 دقائق.")}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.language);
+        const QString lang = QString::fromLatin1(e.language);
+        PairingWindow w(e.language);
+        w.waitWaiting();
+        test::HeadlessChromium browser(lang);
+        ASSERT_TRUE(browser.started());
+        browser.open(QStringLiteral("http://") + w.controller()->hostPort().value_or(QString()) + u'/');
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'code'")));
+        const QString right = w.controller()->displayCode().value_or(QString()).remove(u' ');
+        ASSERT_EQ(right.size(), 6);
+        const QString wrong = QStringLiteral("%1").arg((right.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+        ASSERT_EQ(wrong.size(), 6);
+        // The line under the field once the TV answered.
+        const auto tryCode = [&](const QString &code) {
+            browser.evaluate(QStringLiteral("document.getElementById('code-error').textContent = '';"
+                                            "document.getElementById('code-input').value = '%1';"
+                                            "document.getElementById('code-submit').click()")
+                                 .arg(code));
+            EXPECT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'code' && "
+                                                       "document.getElementById('code-error').textContent !== ''")));
+            return browser.text(QStringLiteral("document.getElementById('code-error').textContent"));
+        };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(tryCode(wrong).toStdString(), e.wrong.toStdString()) << i;
+        for (const QString &code : {wrong, wrong, right, wrong})
+            EXPECT_EQ(tryCode(code).toStdString(), e.blocked.toStdString()) << code.toStdString();
+        browser.screenshot(QStringLiteral("phone-page-blocked-") + lang);
+        EXPECT_FALSE(w.shows(QStringLiteral("pairing-activity-connected")));
+    }
+}
+
 // The page's countdown text, direction isolates removed.
 QString phoneCountdown(test::HeadlessChromium &browser)
 {

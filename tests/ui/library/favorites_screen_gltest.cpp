@@ -26,6 +26,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,47 @@ TEST(FavoritesScreenWindow, EachTabWithItsCountsAndTheOrphanInTheThreeLanguages)
         w.waitFor(FavoritesController::Content::Grid);
         w.shot(QStringLiteral("favorites-series-%1").arg(QLatin1String(l.code)));
         EXPECT_EQ(w.ui.router().location(), QStringLiteral("/favorites?tab=movie")) << "the chips keep the route";
+    }
+}
+
+// On a desktop the hint names the input in use: the mouse's click and
+// right-click while the pointer leads, OK and its hold (the options) once
+// the user works with keys, the mouse's again after a click.
+TEST(FavoritesScreenWindow, TheHintNamesTheKeysWhileTheUserWorksWithKeys)
+{
+    struct Hint {
+        const char *code;
+        const char *click, *rightClick, *ok, *open, *holdOk, *options;
+    };
+    const Hint hints[] = {
+        {"en", "Click to open", "Right-click for options", "OK", "Open", "Hold OK", "Options"},
+        {"fr", "Cliquez pour ouvrir", "Clic droit pour les options", "OK", "Ouvrir", "Maintenir OK", "Options"},
+        {"ar", "انقر للفتح", "انقر بزر الماوس الأيمن لعرض الخيارات", "موافق", "فتح", "اضغط مطولًا على موافق",
+         "الخيارات"},
+    };
+    for (const Hint &h : hints) {
+        SCOPED_TRACE(h.code);
+        FavoritesWindow w({.language = h.code, .location = QStringLiteral("/favorites?tab=movie")});
+        w.waitFor(FavoritesController::Content::Grid);
+        const auto plain = [&](const char *key) {
+            return w.text(key).remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}]")));
+        };
+        const auto expectMouse = [&] {
+            EXPECT_EQ(plain("favorites-hint-bar-open-label"), QString::fromUtf8(h.click));
+            EXPECT_EQ(plain("favorites-hint-bar-options-label"), QString::fromUtf8(h.rightClick));
+            EXPECT_FALSE(shown(UiProbe(w.ui.window()), "favorites-hint-bar-options-cap"));
+        };
+        w.click(QStringLiteral("favorites-title"));
+        expectMouse();
+        w.keys("Down");
+        EXPECT_EQ(plain("favorites-hint-bar-open-cap"), QString::fromUtf8(h.ok));
+        EXPECT_EQ(plain("favorites-hint-bar-open-label"), QString::fromUtf8(h.open));
+        EXPECT_EQ(plain("favorites-hint-bar-options-cap"), QString::fromUtf8(h.holdOk));
+        EXPECT_EQ(plain("favorites-hint-bar-options-label"), QString::fromUtf8(h.options));
+        w.shot(QStringLiteral("favorites-hint-keys-%1").arg(QLatin1String(h.code)));
+        w.click(QStringLiteral("favorites-title"));
+        expectMouse();
+        EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
     }
 }
 

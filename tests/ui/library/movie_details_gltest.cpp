@@ -578,6 +578,37 @@ TEST(MovieDetailsScreen, OpenedByKeysPlayHasTheFocusAndOpenedByAClickNothingHas)
     }
 }
 
+// Opened by keys with a saved place, on a desktop the page gives "Resume
+// from" the focus, so that a first OK keeps the place; on a television Play
+// has it, as there always. Either way OK starts where the focused button says.
+TEST(MovieDetailsScreen, OpenedByKeysWithASavedPlaceTheDesktopFocusesResumeAndTheTelevisionPlay)
+{
+    for (const test::KeysCase &c : test::kOpeningCases) {
+        if (!c.byKeys)
+            continue;
+        SCOPED_TRACE(c.trace());
+        DetailsWindow w({.language = c.language, .formFactor = c.formFactor, .push = false});
+        w.exec("INSERT INTO history (playlist_id, type, item_key, name, position_ms, duration_ms, watched_at) "
+               "VALUES ($P, 'movie', 'x:100001', 'Harbor Lights', 124000, 5400000, 60)");
+        const test::PlayerOpens opens(w.ui);
+        w.ui.router().go(QStringLiteral("/playlists"));
+        w.settle();
+        ASSERT_TRUE(test::openFromTopPage(w.ui, kPage, true));
+        ASSERT_TRUE(w.waitShown("movie-details-resume"));
+        EXPECT_EQ(w.text("movie-details-resume-label"), QLatin1String(c.language) == QLatin1String("ar")
+                                                            ? QStringLiteral("متابعة من 2:04")
+                                                            : QStringLiteral("Resume from 2:04"));
+        const QString first = c.tv() ? QStringLiteral("movie-details-play") : QStringLiteral("movie-details-resume");
+        ASSERT_TRUE(waitUntil([&] { return w.focus() == first; })) << w.focus().toStdString();
+        test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-saved-place-%1-%2")
+                                                .arg(QLatin1String(c.language))
+                                                .arg(c.tv() ? "tv" : "desktop"));
+        test::KeyScript(w.ui.window()).send(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return opens.last() != nullptr; }));
+        EXPECT_EQ(opens.last()->media->resumePosition, std::optional<Micros>(c.tv() ? Micros(0) : Micros(124'000'000)));
+    }
+}
+
 TEST(MovieDetailsScreen, ScreenshotsInTheThreeLanguages)
 {
     const LanguageShots langs[] = {

@@ -15,6 +15,7 @@
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
 
 #include "support/fake_credentials.h"
 #include "support/fake_provider.h"
@@ -104,7 +105,24 @@ struct SeriesOptions {
     bool withPassword = true;
     // False: the test opens the page itself.
     bool push = true;
+    // The player's page stands in as the About page over the series page
+    // (a window test has no player page): open until Back closes it.
+    bool playerPage = false;
 };
+
+std::vector<ProviderOverride> seriesOverrides(const SeriesOptions &o, std::shared_ptr<FakeSecureStorage> secure)
+{
+    std::vector<ProviderOverride> out{test::fakeCredentialStore(std::move(secure))};
+    if (o.playerPage)
+        out.push_back(playerPageOpenerProvider().overrideWith([](ProviderRef &ref) {
+            std::weak_ptr<AppRouter> router = ref.read(appRouterProvider());
+            return std::make_shared<PlayerPageOpener>([router]() -> QCoro::Task<void> {
+                if (auto r = router.lock())
+                    co_await r->push(QStringLiteral("/about"));
+            });
+        }));
+    return out;
+}
 
 struct SeriesWindow {
     FakeProvider provider;
@@ -116,7 +134,7 @@ struct SeriesWindow {
         : ui({.formFactor = o.formFactor,
               .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
               .location = QStringLiteral("/home"),
-              .overrides = {test::fakeCredentialStore(secure)}})
+              .overrides = seriesOverrides(o, secure)})
     {
         ui.window()->resize(o.width, o.height);
         answer(o.reply, o.status, o.delay);
@@ -127,7 +145,7 @@ struct SeriesWindow {
         if (o.activate)
             activate(playlistId);
         ui.settle();
-        watchOpens();
+        opens = std::make_unique<test::PlayerOpens>(ui);
         if (o.push)
             ui.router().pushLocation(o.location);
         settle();
@@ -250,21 +268,9 @@ struct SeriesWindow {
         QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
         settle();
     }
-    // The newest request the player opened. This window has no player page, so
-    // the player stops an opened item again after two frames; the request is
-    // kept from the moment it was opened.
-    PlayRequestPtr playing() const { return opened; }
-    PlayRequestPtr opened;
-    QObject openWatch;
-    void watchOpens()
-    {
-        const std::shared_ptr<PlayerController> player = ui.container().read(playerControllerProvider());
-        QObject::connect(player.get(), &PlayerController::snapshotChanged, &openWatch,
-                         [this, weak = std::weak_ptr<PlayerController>(player)] {
-                             if (const auto p = weak.lock(); p && p->currentRequest())
-                                 opened = p->currentRequest();
-                         });
-    }
+    // The newest request the player opened.
+    PlayRequestPtr playing() const { return opens ? opens->last() : nullptr; }
+    std::unique_ptr<test::PlayerOpens> opens;
 };
 
 TEST(SeriesDetailsScreen, GoneAndPlaceholderStates)
@@ -487,6 +493,70 @@ TEST(SeriesDetailsScreen, NarrowChipsKeepTheFocusAndACardPlays)
     w.click(QStringLiteral("x:7202"));
     ASSERT_TRUE(waitUntil([&] { return w.playing() != nullptr; }));
     EXPECT_EQ(w.playing()->media->itemKey.text(), QStringLiteral("x:7202"));
+}
+
+// An episode started from the page, then its neighbour from the player's
+// Next: Back on the page puts the focus on the episode the player played
+// last, in its season, whichever layout shows it.
+TEST(SeriesDetailsScreen, BackFromThePlayerFocusesTheEpisodeItPlayedLast)
+{
+    struct Case {
+        const char *language;
+        FormFactor formFactor;
+        int width;
+        const char *started, *next;
+        int nextSeason;
+    };
+    const Case cases[] = {
+        {"en", FormFactor::desktop, 1280, "x:7101", "x:7102", 1},
+        {"ar", FormFactor::tv, 1280, "x:7104", "x:7201", 2},
+        {"ar", FormFactor::desktop, 719, "x:7101", "x:7102", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
+        const bool wide = c.width >= 720;
+        SeriesWindow w({.language = c.language, .formFactor = c.formFactor, .width = c.width, .playerPage = true});
+        ASSERT_TRUE(w.waitView("page"));
+        ASSERT_TRUE(w.waitShown(wide ? QStringLiteral("series-seasons") : QStringLiteral("series-season-chips")));
+        const QString started =
+            wide ? QStringLiteral("series-episode-") + QLatin1String(c.started) : QString::fromLatin1(c.started);
+        const QString next =
+            wide ? QStringLiteral("series-episode-") + QLatin1String(c.next) : QString::fromLatin1(c.next);
+        test::KeyScript keys(w.ui.window());
+        // Into the episodes (Right into the pane beside the header, Down
+        // through the narrow page), then down the season's rows.
+        const bool rtl = QLatin1String(c.language) == "ar";
+        for (int i = 0; i < 16 && w.focus() != started; ++i) {
+            const bool inPane = w.focus().startsWith(QStringLiteral("series-episode-")) ||
+                                w.focus().startsWith(QStringLiteral("series-season-")) ||
+                                w.focus().startsWith(QStringLiteral("x:"));
+            keys.send(inPane || !wide ? QStringLiteral("Down")
+                      : rtl           ? QStringLiteral("Left")
+                                      : QStringLiteral("Right"));
+            w.settle();
+        }
+        ASSERT_EQ(w.focus(), started);
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return w.playing() && w.playing()->media->itemKey.text() == c.started; }));
+        ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == QStringLiteral("/about"); }))
+            << w.ui.router().location().toStdString();
+        // The player's Next.
+        const PlayRequestPtr first = w.playing();
+        ASSERT_TRUE(first->hooks.next);
+        auto nextOpened = first->hooks.next->open();
+        ASSERT_TRUE(waitUntil([&] { return w.playing()->media->itemKey.text() == c.next; }));
+        w.settle();
+        keys.send(QStringLiteral("Back"));
+        ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == kSeriesPage; }))
+            << w.ui.router().location().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return w.focus() == next; })) << w.focus().toStdString();
+        // Its season is the one shown.
+        EXPECT_TRUE(seriesShown(UiProbe(w.ui.window()), QStringLiteral("series-episode-%1-card").arg(c.next)));
+        QQuickItem *chip = UiProbe(w.ui.window()).item(QStringLiteral("series-season-%1-chip").arg(c.nextSeason));
+        ASSERT_TRUE(chip);
+        EXPECT_TRUE(chip->property("selected").toBool());
+        EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+    }
 }
 
 TEST(SeriesDetailsScreen, ASwitchOfPlaylistDuringARead)

@@ -916,6 +916,40 @@ TEST(LiveTvScreenWindow, Tiles)
     }
 }
 
+// The 24-hour clock switched while Live TV is open (from the settings, as a
+// user does in another tab) reaches its rows and its preview at once, and
+// back again.
+TEST(LiveTvScreenWindow, TheClockSettingReachesAnOpenLiveTvAtOnce)
+{
+    // (French writes its times in 24 hours either way.)
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        LiveWindow w({.language = language});
+        w.load(seededChannels());
+        ASSERT_TRUE(waitUntil([&] { return w.guide->windows.count() > 0; }));
+        const UtcTime start = kNow - 30min;
+        const Programme half({.startUtc = start, .stopUtc = kNow + 30min, .title = QStringLiteral("Journal")});
+        w.guide->windows.last().push({{QStringLiteral("x:0"), NowNext{half, std::nullopt}}});
+        w.settle();
+        const QString lang = QString::fromLatin1(language);
+        const QString h24 = programmeStartText(start, true, lang);
+        const QString h12 = programmeStartText(start, false, lang);
+        ASSERT_NE(h24, h12);
+        ASSERT_TRUE(waitUntil([&] { return w.text("live-channel-x:0-now-start") == h24; }))
+            << w.text("live-channel-x:0-now-start").toStdString();
+        w.ui.writeSetting(QStringLiteral("clock24h"), QStringLiteral("false"));
+        w.settle();
+        EXPECT_TRUE(waitUntil([&] { return w.text("live-channel-x:0-now-start") == h12; }))
+            << w.text("live-channel-x:0-now-start").toStdString() << " is not " << h12.toStdString();
+        test::saveScreenshot(w.ui.window(), QStringLiteral("live-tv-clock-12h-%1").arg(lang));
+        w.ui.writeSetting(QStringLiteral("clock24h"), QStringLiteral("true"));
+        w.settle();
+        EXPECT_TRUE(waitUntil([&] { return w.text("live-channel-x:0-now-start") == h24; }))
+            << w.text("live-channel-x:0-now-start").toStdString();
+        EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+    }
+}
+
 // `inner` lies within `outer` (window coordinates, half a pixel of slack).
 ::testing::AssertionResult within(const QRectF &inner, const QRectF &outer)
 {

@@ -283,6 +283,14 @@ CheckStepResult rulesStepOf(CheckItem item, CheckStatus status, std::chrono::mil
     return {item, status, elapsed, failure, counts};
 }
 
+// A failed step whose server answered with `status`.
+CheckStepResult answeredStep(CheckFailure failure, int status)
+{
+    CheckStepResult r = rulesStepOf(CheckItem::api, CheckStatus::failed, 0ms, failure);
+    r.httpStatus = status;
+    return r;
+}
+
 TEST(ConnectionCheckRules, TimesInTenthsOfASecond)
 {
     const struct {
@@ -341,9 +349,26 @@ TEST(ConnectionCheckRules, EveryDetailText)
          rulesLtr(QStringLiteral("12,345")) + QStringLiteral(" channels · ") + rulesLtr(QStringLiteral("0")) +
              QStringLiteral(" movies · ") + rulesLtr(QStringLiteral("0")) + QStringLiteral(" series")},
         {rulesStepOf(CheckItem::internet, CheckStatus::ok), QString()},
+        // The server's answer comes before any guess at the failure.
+        {answeredStep(CheckFailure::unreachable, 404),
+         QStringLiteral("The server answered: not found (") + rulesLtr(QStringLiteral("404")) + QStringLiteral(")")},
+        {answeredStep(CheckFailure::notPlaylist, 403), QStringLiteral("The server answered: access refused (") +
+                                                           rulesLtr(QStringLiteral("403")) + QStringLiteral(")")},
+        {answeredStep(CheckFailure::unreachable, 503),
+         QStringLiteral("The server answered: unavailable (") + rulesLtr(QStringLiteral("503")) + QStringLiteral(")")},
+        {answeredStep(CheckFailure::unreachable, 500),
+         QStringLiteral("The server answered: server error (") + rulesLtr(QStringLiteral("500")) + QStringLiteral(")")},
+        {answeredStep(CheckFailure::unreachable, 418), QStringLiteral("The server answered: request refused (") +
+                                                           rulesLtr(QStringLiteral("418")) + QStringLiteral(")")},
     };
     for (const auto &r : rows)
         EXPECT_EQ(checkDetailText(rulesEn(), r.result), r.expected) << r.expected.toStdString();
+    // In the other languages.
+    EXPECT_EQ(checkDetailText(rulesFr(), answeredStep(CheckFailure::unreachable, 404)),
+              QStringLiteral("Le serveur a répondu : introuvable (") + rulesLtr(QStringLiteral("404")) +
+                  QStringLiteral(")"));
+    EXPECT_EQ(checkDetailText(rulesAr(), answeredStep(CheckFailure::unreachable, 404)),
+              QStringLiteral("ردّ الخادم: غير موجود (") + rulesLtr(QStringLiteral("404")) + QStringLiteral(")"));
 }
 
 TEST(ConnectionCheckRules, ChipsAndTonesByStatus)

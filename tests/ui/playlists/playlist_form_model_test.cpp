@@ -467,8 +467,14 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
     };
     for (const Case &c : cases) {
         auto m = addM3u();
+        EXPECT_EQ(m->title(), QStringLiteral("Add an M3U playlist"));
+        QSignalSpy heading(m.get(), &PlaylistFormModel::headingChanged);
         c.type(*m);
         EXPECT_EQ(m->mode(), PlaylistFormMode::xtream) << c.name;
+        // The form adds a login now, and says so.
+        EXPECT_EQ(m->title(), QStringLiteral("Add your Xtream login")) << c.name;
+        EXPECT_EQ(m->subtitle(), QStringLiteral("Connect to an Xtream Codes panel")) << c.name;
+        EXPECT_GE(heading.count(), 1) << c.name;
         EXPECT_EQ(m->xtreamPart()->serverText(), QStringLiteral("http://panel.example:8080")) << c.name;
         EXPECT_EQ(m->xtreamPart()->usernameText(), QStringLiteral("ann")) << c.name;
         EXPECT_EQ(m->xtreamPart()->passwordText(), QStringLiteral("p/w")) << c.name;
@@ -499,6 +505,7 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
     auto m = form(editPlaylistFormParams(en, p));
     m->m3uPart()->setUrlText(kGetLink);
     EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl);
+    EXPECT_EQ(m->title(), QStringLiteral("Edit playlist"));
     EXPECT_TRUE(m->linkRefused());
     EXPECT_EQ(m->m3uPart()->urlText(), kGetLink);
     EXPECT_EQ(m->xtreamPart()->usernameText(), QString());
@@ -973,6 +980,25 @@ TEST_F(PlaylistFormTest, TheDidNotAnswerDialogSavesAnywayRetriesOrCancels)
     runTask(m->submit());
     EXPECT_EQ(m->dialogTitle(), QStringLiteral("The server's certificate could not be checked"));
     EXPECT_EQ(m->dialogPart()->icon(), QStringLiteral("lock"));
+
+    // A server that answered with an error status said so: the dialog tells
+    // its answer; it may answer later.
+    for (const auto &[status, title] : {std::pair{503, "The server answered: unavailable (\u2066503\u2069)"},
+                                        std::pair{500, "The server answered: server error (\u2066500\u2069)"},
+                                        std::pair{502, "The server answered: bad gateway (\u2066502\u2069)"},
+                                        std::pair{507, "The server answered: server error (\u2066507\u2069)"}}) {
+        PlaylistProbeResult failing = probeOf(ProbeKind::unreachable);
+        failing.httpStatus = status;
+        prober->next = failing;
+        runTask(m->submit());
+        ASSERT_EQ(m->dialog(), PlaylistFormDialog::unreachable) << status;
+        EXPECT_EQ(m->dialogTitle(), QString::fromUtf8(title));
+        EXPECT_EQ(m->dialogMessage(), QStringLiteral("You can save it anyway and try again later"));
+        m->answerUnreachable(UnreachableChoice::cancel);
+    }
+    prober->next = unreachable;
+    runTask(m->submit());
+    EXPECT_EQ(m->dialogTitle(), QStringLiteral("The server's certificate could not be checked"));
     m->answerUnreachable(UnreachableChoice::useAnyway);
     ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
     EXPECT_TRUE(saves.front().second) << "a new playlist goes to its first sync";
@@ -994,6 +1020,12 @@ TEST_F(PlaylistFormTest, OutcomesOfTheCheckBecomeNotices)
     banned.state = AccountState::banned;
     PlaylistProbeResult odd = expired;
     odd.state = AccountState::unknown;
+    // A server that answered with an error status, whatever its page said.
+    const auto answered = [](ProbeKind kind, int status) {
+        PlaylistProbeResult r = probeOf(kind);
+        r.httpStatus = status;
+        return r;
+    };
 
     struct Case {
         const char *name;
@@ -1028,6 +1060,24 @@ TEST_F(PlaylistFormTest, OutcomesOfTheCheckBecomeNotices)
          "", BannerAction::none, nullptr},
         {"file missing", PlaylistFormMode::m3uUrl, probeOf(ProbeKind::fileMissing), "The file could not be read",
          "Choose another file and try again", BannerAction::none, nullptr},
+        {"link 404", PlaylistFormMode::m3uUrl, answered(ProbeKind::notPlaylist, 404),
+         "The server answered: not found (\u2066404\u2069)", "Check the address, then try again", BannerAction::none,
+         nullptr},
+        {"link 410", PlaylistFormMode::m3uUrl, answered(ProbeKind::notPlaylist, 410),
+         "The server answered: gone (\u2066410\u2069)", "Check the address, then try again", BannerAction::none,
+         nullptr},
+        {"Xtream 404", PlaylistFormMode::xtream, answered(ProbeKind::notPlaylist, 404),
+         "The server answered: not found (\u2066404\u2069)", "Check the address, then try again", BannerAction::none,
+         nullptr},
+        {"link 403", PlaylistFormMode::m3uUrl, answered(ProbeKind::notPlaylist, 403),
+         "The server answered: access refused (\u2066403\u2069)", "Check the address, then try again",
+         BannerAction::none, nullptr},
+        {"Xtream 403", PlaylistFormMode::xtream, answered(ProbeKind::blocked, 403),
+         "The server answered: access refused (\u2066403\u2069)", "The server may block", BannerAction::chooseUserAgent,
+         nullptr},
+        {"Xtream 401", PlaylistFormMode::xtream, answered(ProbeKind::blocked, 401),
+         "The server answered: login required (\u2066401\u2069)", "The server may block", BannerAction::chooseUserAgent,
+         nullptr},
     };
     for (const Case &c : cases) {
         prober->next = c.result;

@@ -8,12 +8,15 @@
 
 #include "frame/device_profile.h"
 #include "ui/focus/key_dispatcher.h"
+#include "ui/playlists/playlist_form_services.h"
 #include "ui/routes/app_router.h"
 
 #include "support/fake_provider.h"
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/temp_dir.h"
+#include "support/test_http_server.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/window_checks.h"
@@ -77,6 +80,27 @@ struct Page {
         settle();
     }
     QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
+    // A mouse click in the middle of the shown item `key`.
+    void click(const QString &key)
+    {
+        const UiProbe probe(ui.window());
+        const auto *item = probe.find(key);
+        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
+        QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
+        settle();
+    }
+    // The file dialog's row that shows `name`; empty when none does.
+    QString dialogRow(const QString &name) const
+    {
+        const UiProbe probe(ui.window());
+        for (int i = 0; i < 40; ++i) {
+            const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
+            const auto *item = probe.find(row + QStringLiteral("-name"));
+            if (item && item->text == name)
+                return row;
+        }
+        return {};
+    }
 };
 
 using test::shown;
@@ -210,6 +234,53 @@ TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-failed-sheet"), 3).isEmpty());
 }
 
+// An M3U link whose server answers 404 (with an error page that even holds
+// "#EXTM3U"): the check tells the server's answer, not that the file is no
+// playlist, in every language, the notice's text inside its card.
+TEST(PlaylistFormScreen, ALinkAnswered404IsToldAsTheServersAnswer)
+{
+    test::TestHttpServer server;
+    server.route(QStringLiteral("/gone.m3u"),
+                 test::TestResponse::html(404, "<html><body><p>#EXTM3U not here</p></body></html>"));
+    const struct {
+        const char *language;
+        const char *title;
+        const char *message;
+    } languages[] = {
+        {"en", "The server answered: not found (404)", "Check the address, then try again"},
+        {"fr", "Le serveur a répondu : introuvable (404)", "Vérifiez l’adresse, puis réessayez"},
+        {"ar", "ردّ الخادم: غير موجود (404)", "تحقّق من العنوان ثم حاول مرة أخرى"},
+    };
+    const auto plain = [](QString t) {
+        for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+            t.remove(QChar(mark));
+        return t;
+    };
+    QStringList shots;
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        Page page(QStringLiteral("/playlists/add/m3u"), l.language);
+        page.type("playlists-m3u-url-field-input", server.urlText(QStringLiteral("/gone.m3u")));
+        page.focusField("playlists-check-save");
+        page.keys("Return");
+        ASSERT_TRUE(waitUntil([&] {
+            return plain(textOf(UiProbe(page.ui.window()), "playlists-banner-title")) == QString::fromUtf8(l.title);
+        })) << textOf(UiProbe(page.ui.window()), "playlists-banner-title").toStdString();
+        page.settle();
+        const UiProbe probe(page.ui.window());
+        EXPECT_EQ(textOf(probe, "playlists-banner-message"), QString::fromUtf8(l.message));
+        const QRectF card = probe.find(QStringLiteral("playlists-banner"))->rect;
+        for (const char *key : {"playlists-banner-title", "playlists-banner-message"}) {
+            const QRectF text = probe.find(QString::fromLatin1(key))->rect;
+            EXPECT_GT(text.width(), 100) << key;
+            EXPECT_TRUE(card.contains(text)) << key << " inside its card";
+        }
+        shots << page.shot(QStringLiteral("playlist-form-link-404-%1").arg(QLatin1String(l.language)));
+        EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-link-404-sheet"), 3).isEmpty());
+}
+
 // The file form's "Choose file" opens the file dialog; cancelling it and
 // opening it again leaves the program running and the form as it was.
 TEST(PlaylistFormScreen, TheFileDialogOpensCancelsAndOpensAgain)
@@ -324,31 +395,115 @@ TEST(PlaylistFormScreen, AFilePickedByMouseFillsTheForm)
     list.close();
     KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
     ASSERT_TRUE(keys);
-    const auto click = [&](const QString &key) {
-        const UiProbe probe(window);
-        const auto *item = probe.find(key);
-        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
-        page.settle();
-    };
-    click(QStringLiteral("playlists-m3u-file-choose"));
+    page.click(QStringLiteral("playlists-m3u-file-choose"));
     ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
     page.settle();
-    QString listsRow;
-    for (int i = 1; i < 8 && listsRow.isEmpty(); ++i) {
-        const QString row = QStringLiteral("file-dialog-row-%1").arg(i);
-        if (textOf(UiProbe(window), (row + QStringLiteral("-name")).toLatin1().constData()) == QStringLiteral("lists"))
-            listsRow = row;
-    }
+    const QString listsRow = page.dialogRow(QStringLiteral("lists"));
     ASSERT_FALSE(listsRow.isEmpty());
-    click(listsRow);
+    page.click(listsRow);
     ASSERT_TRUE(
         waitUntil([&] { return textOf(UiProbe(window), "file-dialog-row-1-name") == QStringLiteral("news.m3u"); }));
-    click(QStringLiteral("file-dialog-row-1"));
+    page.click(QStringLiteral("file-dialog-row-1"));
     ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
     ASSERT_TRUE(
         waitUntil([&] { return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("news")); }));
     EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+}
+
+// "Choose another" opens the dialog where the last one ended: in the
+// folder of the file just chosen, and after a dialog left in another folder,
+// in that one. (The first dialog of the program opens in the home folder.)
+TEST(PlaylistFormScreen, ChooseAnotherOpensTheDialogWhereTheLastOneEnded)
+{
+    Page page(QStringLiteral("/playlists/add/m3u?source=file"));
+    QQuickWindow *window = page.ui.window();
+    const QString home = QDir::homePath();
+    const QString lists = home + QStringLiteral("/Downloads/lists");
+    ASSERT_TRUE(QDir().mkpath(lists));
+    for (const char *name : {"a.m3u", "b.m3u"}) {
+        QFile list(lists + u'/' + QLatin1String(name));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("#EXTM3U\n");
+    }
+    KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
+    ASSERT_TRUE(keys);
+    const auto click = [&](const QString &key) { page.click(key); };
+    const auto rowNamed = [&](const QString &name) { return page.dialogRow(name); };
+    const auto opened = [&] {
+        EXPECT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+        page.settle();
+    };
+    const auto folder = [&] { return textOf(UiProbe(window), "file-dialog-folder"); };
+
+    click(QStringLiteral("playlists-m3u-file-choose"));
+    opened();
+    EXPECT_TRUE(folder().contains(home) && !folder().contains(QStringLiteral("Downloads"))) << folder().toStdString();
+    click(rowNamed(QStringLiteral("Downloads")));
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(QStringLiteral("lists")).isEmpty(); }));
+    click(rowNamed(QStringLiteral("lists")));
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(QStringLiteral("a.m3u")).isEmpty(); }));
+    click(rowNamed(QStringLiteral("a.m3u")));
+    ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+    ASSERT_TRUE(waitUntil(
+        [&] { return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("a.m3u")); }));
+
+    // "Choose another": in the folder of a.m3u, b.m3u beside it.
+    click(QStringLiteral("playlists-m3u-file-change"));
+    opened();
+    EXPECT_TRUE(folder().contains(lists)) << folder().toStdString();
+    ASSERT_FALSE(rowNamed(QStringLiteral("b.m3u")).isEmpty()) << test::dump(UiProbe(window)).toStdString();
+    page.shot(QStringLiteral("m3u-file-dialog-choose-another-en"));
+    // Up one folder, then closed without a file: the next one opens there.
+    click(QStringLiteral("file-dialog-row-0")); // the parent folder
+
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(QStringLiteral("lists")).isEmpty(); }));
+    page.keys("Escape");
+    ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+    click(QStringLiteral("playlists-m3u-file-change"));
+    opened();
+    EXPECT_TRUE(folder().contains(home + QStringLiteral("/Downloads")) && !folder().contains(lists))
+        << folder().toStdString();
+    click(rowNamed(QStringLiteral("lists")));
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(QStringLiteral("b.m3u")).isEmpty(); }));
+    click(rowNamed(QStringLiteral("b.m3u")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return textOf(UiProbe(window), "playlists-m3u-file-name").contains(QStringLiteral("b.m3u")); }));
+    EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+}
+
+// A get.php link typed into the M3U form turns it into an Xtream login: the
+// side panel then says so as the chip does, in every language.
+TEST(PlaylistFormScreen, ALinkThatTurnsIntoALoginRetitlesTheForm)
+{
+    const struct {
+        const char *language;
+        const char *m3uTitle;
+        const char *xtreamTitle;
+    } languages[] = {
+        {"en", "Add an M3U playlist", "Add your Xtream login"},
+        {"fr", "Ajouter une playlist M3U", "Ajoutez votre connexion Xtream"},
+        {"ar", "أضف قائمة تشغيل M3U", "أضف بيانات دخول Xtream"},
+    };
+    QStringList shots;
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        Page page(QStringLiteral("/playlists/add/m3u"), l.language);
+        ASSERT_EQ(textOf(UiProbe(page.ui.window()), "playlists-hero-title"), QString::fromUtf8(l.m3uTitle));
+        page.type("playlists-m3u-url-field-input",
+                  QStringLiteral("http://panel.example:8080/get.php?username=ann&password=pw&type=m3u"));
+        page.keys("Tab");
+        ASSERT_TRUE(waitUntil([&] {
+            return textOf(UiProbe(page.ui.window()), "playlists-hero-title") == QString::fromUtf8(l.xtreamTitle);
+        })) << textOf(UiProbe(page.ui.window()), "playlists-hero-title").toStdString();
+        EXPECT_TRUE(shown(UiProbe(page.ui.window()), "playlists-server-field"));
+        shots << page.shot(QStringLiteral("playlist-form-link-became-login-%1").arg(QLatin1String(l.language)));
+        // The narrow layout's heading says the same.
+        page.ui.window()->resize(600, 860);
+        page.settle();
+        EXPECT_EQ(textOf(UiProbe(page.ui.window()), "playlists-compact-title"), QString::fromUtf8(l.xtreamTitle));
+        EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-link-became-login-sheet"), 3).isEmpty());
 }
 
 // "The server did not answer" is a popup over the form: it takes the focus
@@ -639,6 +794,73 @@ TEST(AddPlaylistScreen, SelectOnTheFirstCardOpensTheXtreamFormAndBackReturns)
         page.keys("Escape");
         EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add"));
         EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+    }
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+// Answers the file form's picker with a file that is no playlist.
+class BrokenFilePicker final : public M3uFilePicker {
+public:
+    QString path;
+    QCoro::Task<std::optional<M3uUpload>> pick() override
+    {
+        std::optional<M3uUpload> picked = M3uUpload{QStringLiteral("broken.m3u"), path, {}};
+        co_return picked;
+    }
+};
+
+// A file that is no playlist fails the check: its notice takes the focus,
+// and the arrows go on from where it stands: Down to "Choose another" below
+// it, Up to the mode chips above it, landing on the chosen one (so that OK
+// there keeps the file form). In English and Arabic, on a desktop and a
+// television.
+TEST(PlaylistFormScreen, AfterAFailedFileCheckTheArrowsGoOnFromItsNotice)
+{
+    for (const char *language : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : ""));
+            auto picker = std::make_shared<BrokenFilePicker>();
+            test::TempDir dir;
+            picker->path = dir.file(QStringLiteral("broken.m3u"));
+            QFile file(picker->path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a playlist at all");
+            file.close();
+            UiHarness ui({.formFactor = form,
+                          .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
+                          .location = QStringLiteral("/playlists/add/m3u?source=file"),
+                          .overrides = {filePickerAvailableProvider().overrideWithValue(std::make_shared<bool>(true)),
+                                        m3uFilePickerProvider().overrideWithValue(picker)}});
+            ui.window()->resize(1280, 720);
+            ui.settleWatches();
+            const auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+            const auto press = [&](const char *key) {
+                KeyScript(ui.window()).send(QString::fromLatin1(key));
+                ui.settleWatches();
+            };
+            const auto checkFails = [&] {
+                UiProbe(ui.window()).item(QStringLiteral("playlists-check-save"))->forceActiveFocus();
+                press("Return");
+                return waitUntil([&] { return focus() == QStringLiteral("playlists-banner"); });
+            };
+            UiProbe(ui.window()).item(QStringLiteral("playlists-m3u-file-choose"))->forceActiveFocus();
+            press("Return");
+            ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(ui.window()), "playlists-m3u-file-change"); }));
+            ASSERT_TRUE(checkFails()) << focus().toStdString();
+            press("Down");
+            EXPECT_EQ(focus(), QStringLiteral("playlists-m3u-file-change")) << "the button below the notice";
+            ASSERT_TRUE(checkFails()) << focus().toStdString();
+            press("Up");
+            EXPECT_EQ(focus(), QStringLiteral("playlists-mode-m3u-file")) << "the chosen chip above the notice";
+            press("Return");
+            EXPECT_TRUE(shown(UiProbe(ui.window()), "playlists-m3u-file-change")) << "still the file form";
+            EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui/playlists/playlists_tab_rules.h"
 
 #include "frame/l10n/app_localizations.h"
+#include "sync/sync_scheduler.h"
 
 #include <QSignalSpy>
 
@@ -180,6 +181,92 @@ TEST(PlaylistsTabRules, TheSyncLineTellsTheLiveSectionUntilASyncRuns)
         EXPECT_DOUBLE_EQ(card.fraction, r.fraction);
         EXPECT_EQ(card.host, QString()) << "a file playlist has no server";
     }
+}
+
+// After a failed sync, until one succeeds, the card says under its line why
+// the last refresh failed: the server's answer when it gave an error
+// status, else the kind of the failure; a running sync is its own news.
+TEST(PlaylistsTabRules, AFailedRefreshIsToldUnderTheLineUntilASyncRuns)
+{
+    const auto failed = [](const char *kind, std::optional<int> status = std::nullopt) {
+        return SyncProgress{.playlistId = 4,
+                            .phase = SyncPhase::failed,
+                            .error = kind ? std::optional<QString>(QString::fromLatin1(kind)) : std::nullopt,
+                            .httpStatus = status};
+    };
+    const QString code404 = QStringLiteral("\u2066404\u2069");
+    const struct {
+        const char *what;
+        AppLanguage language;
+        SyncProgress failure;
+        QString text;
+    } rows[] = {
+        {"404", AppLanguage::en, failed("httpStatus", 404),
+         QStringLiteral("Last refresh failed: not found (") + code404 + u')'},
+        {"404 fr", AppLanguage::fr, failed("httpStatus", 404),
+         QStringLiteral("Échec de la dernière actualisation : introuvable (") + code404 + u')'},
+        {"404 ar", AppLanguage::ar, failed("httpStatus", 404),
+         QStringLiteral("فشل آخر تحديث: غير موجود (") + code404 + u')'},
+        {"503", AppLanguage::en, failed("httpStatus", 503),
+         QStringLiteral("Last refresh failed: unavailable (\u2066503\u2069)")},
+        {"403", AppLanguage::en, failed("httpStatus", 403),
+         QStringLiteral("Last refresh failed: access refused (\u2066403\u2069)")},
+        {"closed port", AppLanguage::en, failed("network"), QStringLiteral("Last refresh failed: server unreachable")},
+        {"closed port ar", AppLanguage::ar, failed("network"), QStringLiteral("فشل آخر تحديث: تعذّر الوصول إلى الخادم")},
+        {"time-out", AppLanguage::en, failed("timeout"), QStringLiteral("Last refresh failed: server unreachable")},
+        {"file gone", AppLanguage::en, failed("fileMissing"), QStringLiteral("Last refresh failed: file not found")},
+        {"damaged file", AppLanguage::en, failed("m3uRejected"), QStringLiteral("Last refresh failed: not a playlist")},
+        {"damaged file ar", AppLanguage::ar, failed("m3uRejected"), QStringLiteral("فشل آخر تحديث: ليست قائمة تشغيل")},
+        {"web page", AppLanguage::en, failed("htmlPage"), QStringLiteral("Last refresh failed: not a playlist")},
+        {"refused", AppLanguage::en, failed("authRejected"), QStringLiteral("Last refresh failed: login refused")},
+        {"blocked", AppLanguage::en, failed("authBlocked"), QStringLiteral("Last refresh failed: login refused")},
+        {"no space", AppLanguage::en, failed("noSpace"),
+         QStringLiteral("Last refresh failed: not enough space on this device")},
+        {"no kind", AppLanguage::en, failed(nullptr), QStringLiteral("Last refresh failed: something went wrong")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const AppLocalizations &l10n = appLocalizationsFor(r.language);
+        const PlaylistCardInputs kept{.playlist =
+                                          cardPlaylist(PlaylistKind::m3uUrl, QStringLiteral("http://a.example/x")),
+                                      .progress = r.failure,
+                                      .live = LiveSectionFacts{2, kNow - 5min},
+                                      .failure = r.failure};
+        const PlaylistCardView card = playlistCardFor(kept, kNow, l10n);
+        EXPECT_EQ(card.failureText, r.text);
+        EXPECT_EQ(card.lineText, playlistCardFor({.playlist = kept.playlist, .live = kept.live}, kNow, l10n).lineText)
+            << "what is kept is still told";
+        // A new sync queued still tells the failure; a running one does not.
+        PlaylistCardInputs queued = kept;
+        queued.progress = SyncProgress{.playlistId = 4, .phase = SyncPhase::queued};
+        EXPECT_EQ(playlistCardFor(queued, kNow, l10n).failureText, r.text);
+        PlaylistCardInputs running = kept;
+        running.progress = SyncProgress{.playlistId = 4, .phase = SyncPhase::running};
+        EXPECT_EQ(playlistCardFor(running, kNow, l10n).failureText, QString());
+    }
+    EXPECT_EQ(playlistCardFor({.playlist = cardPlaylist(PlaylistKind::m3uFile, std::nullopt)}, kNow,
+                              appLocalizationsFor(AppLanguage::en))
+                  .failureText,
+              QString());
+}
+
+// The feed keeps the last failure through the jobs after it until one ends
+// done; a cancelled job does not clear it.
+TEST(SyncProgressFeedFailure, TheLastFailureStaysUntilASyncSucceeds)
+{
+    SyncProgressFeed feed(4);
+    EXPECT_EQ(feed.lastFailure(), std::nullopt);
+    const SyncProgress failed{.playlistId = 4, .phase = SyncPhase::failed, .error = QStringLiteral("network")};
+    feed.publish(failed);
+    for (const SyncPhase phase : {SyncPhase::queued, SyncPhase::running, SyncPhase::cancelled}) {
+        feed.publish({.playlistId = 4, .phase = phase});
+        EXPECT_EQ(feed.lastFailure(), failed) << enumText(phase).toStdString();
+    }
+    const SyncProgress again{.playlistId = 4, .phase = SyncPhase::failed, .httpStatus = 404};
+    feed.publish(again);
+    EXPECT_EQ(feed.lastFailure(), again);
+    feed.publish({.playlistId = 4, .phase = SyncPhase::done, .fraction = 1.0});
+    EXPECT_EQ(feed.lastFailure(), std::nullopt);
 }
 
 TEST(PlaylistsTabRules, ACardNamesItsKindItsServerAndItsKey)

@@ -710,3 +710,66 @@ TEST(SearchPage, Screenshots)
 
 } // namespace
 } // namespace torvel
+
+namespace torvel {
+namespace {
+
+// The type chips by keys, in both writing directions, on a desktop and a
+// television: they stand from the start edge; towards the end a disabled
+// chip is passed over and at the last enabled one the focus stays (never up
+// to the field's clear button); Down from "All" goes to the first result
+// in reading order; from "All" towards the start edge the rail takes the
+// focus; no chip's ring is cut.
+TEST(SearchPage, TheChipsByKeysInBothDirections)
+{
+    for (const char *language : {"en", "ar"}) {
+        for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+            const bool rtl = QLatin1String(language) == "ar";
+            SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : ""));
+            SearchWindow w({.language = language, .formFactor = form});
+            w.screen()->edit(QStringLiteral("harbor"));
+            w.timers.advance(SearchState::kDebounceMs);
+            ASSERT_TRUE(w.waitFor("results"));
+            test::KeyScript keys(w.ui.window());
+            const QString forward = rtl ? QStringLiteral("Left") : QStringLiteral("Right");
+            const QString backward = rtl ? QStringLiteral("Right") : QStringLiteral("Left");
+            {
+                const UiProbe probe(w.ui.window());
+                const QRectF all = test::must(probe, "search-chip-all").rect;
+                const QRectF title = test::must(probe, "search-title").rect;
+                EXPECT_NEAR(rtl ? all.right() : all.left(), rtl ? title.right() : title.left(), 1)
+                    << "the chips start at the title's start edge";
+            }
+            // "Live TV" and "Series" have no hits: disabled.
+            UiProbe(w.ui.window()).item(QStringLiteral("search-chip-all"))->forceActiveFocus();
+            w.settle();
+            EXPECT_TRUE(test::focusedRingClipping(w.ui).isEmpty())
+                << test::focusedRingClipping(w.ui).join('\n').toStdString();
+            keys.send(forward);
+            w.settle();
+            EXPECT_EQ(w.focus(), u"search-chip-movie") << "over the disabled Live TV";
+            EXPECT_TRUE(test::focusedRingClipping(w.ui).isEmpty())
+                << test::focusedRingClipping(w.ui).join('\n').toStdString();
+            keys.send(forward);
+            w.settle();
+            EXPECT_EQ(w.focus(), u"search-chip-movie") << "only the disabled Series beyond: the focus stays";
+            keys.send(backward);
+            w.settle();
+            EXPECT_EQ(w.focus(), u"search-chip-all");
+            keys.send(QStringLiteral("Down"));
+            w.settle();
+            EXPECT_EQ(w.focus(), u"search-movie-0") << "the first result in reading order";
+            keys.send(QStringLiteral("Up"));
+            w.settle();
+            EXPECT_EQ(w.focus(), u"search-chip-all");
+            keys.send(backward);
+            w.settle();
+            EXPECT_TRUE(w.focus().startsWith(form == FormFactor::tv ? u"tvDestination" : u"desktopDestination"))
+                << w.focus().toStdString() << ": towards the start edge the rail";
+            EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace torvel

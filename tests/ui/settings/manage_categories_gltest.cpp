@@ -754,6 +754,43 @@ TEST(ManageCategories, ChipsShowHiddenLockedPausedAndAdultCategories)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+// A row reads from its start edge in both mirrorings: the badge, then the
+// name with its item count and chips right under it, the buttons at the
+// far end; the side panel's icon stands at the start edge above the name.
+TEST(ManageCategories, RowsAndThePanelReadFromTheStartEdgeInBothMirrorings)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == "ar";
+        UiHarness ui(categoriesAt(language));
+        const qint64 playlist = seedPlaylist(ui, "Home list", true);
+        seedCategories(ui, playlist, "live", {{80, "News", 24, true}, {81, "Sport", 2}});
+        openCategories(ui, "/categories", rowKey(80));
+        contentWidth(ui, 900);
+        const UiProbe probe(ui.window());
+        ASSERT_TRUE(probe.find(QStringLiteral("categories-panel")));
+        // The start edge of a rectangle, and how far it lies from `edge`
+        // towards the end.
+        const auto start = [&](const QRectF &r) { return rtl ? r.right() : r.left(); };
+        const auto fromStart = [&](const QRectF &r, qreal edge) { return rtl ? edge - r.right() : r.left() - edge; };
+        const QRectF row = probe.find(rowKey(80))->rect;
+        const QRectF badge = probe.find(rowKey(80) + "-badge")->rect;
+        const QRectF name = probe.find(rowKey(80) + "-name")->rect;
+        const QRectF count = probe.find(rowKey(80) + "-count")->rect;
+        const QRectF chip = probe.find(rowKey(80) + "-chip-hidden")->rect;
+        const QRectF more = probe.find(rowKey(80) + "-more")->rect;
+        EXPECT_LT(fromStart(badge, start(row)), fromStart(name, start(row))) << "the badge first";
+        EXPECT_NEAR(start(count), start(name), 1) << "the count under the name";
+        EXPECT_GT(fromStart(chip, start(row)), fromStart(count, start(row))) << "the chip after the count";
+        EXPECT_LT(fromStart(chip, start(row)), fromStart(name, start(row)) + 200) << "the chip beside the count";
+        EXPECT_GT(fromStart(more, start(row)), fromStart(chip, start(row))) << "the buttons at the far end";
+        const QRectF icon = probe.find(QStringLiteral("categories-panel-icon"))->rect;
+        const QRectF panelName = probe.find(QStringLiteral("categories-panel-name"))->rect;
+        EXPECT_NEAR(start(icon), start(panelName), 1) << "the panel's icon at the start edge";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
 // ---- screenshots ---------------------------------------------------------------
 
 TEST(ManageCategories, Screenshots)

@@ -1,10 +1,13 @@
 #pragma once
 // The details pages' window tests: an Xtream playlist of the fake provider
 // with its password in the fake secure store, made active, SQL run against
-// the harness's catalog file, and a JSON reply of the provider.
+// the harness's catalog file, a JSON reply of the provider, and the newest
+// request the player opened.
 
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
+#include "player/player_controller.h"
+#include "player/player_providers.h"
 #include "sources/playlists_dao.h"
 
 #include "support/fake_credentials.h"
@@ -51,5 +54,26 @@ inline TestResponse detailsJsonResponse(const FakeJson &json, std::chrono::milli
     r.delay = delay;
     return r;
 }
+
+// The newest request the harness's player opened. A window without a player
+// page has the player stop an opened item again after two frames; the
+// request is kept from the moment it was opened.
+class PlayerOpens {
+public:
+    explicit PlayerOpens(UiHarness &ui)
+    {
+        const std::shared_ptr<PlayerController> player = ui.container().read(playerControllerProvider());
+        QObject::connect(player.get(), &PlayerController::snapshotChanged, &watch_,
+                         [this, weak = std::weak_ptr<PlayerController>(player)] {
+                             if (const auto p = weak.lock(); p && p->currentRequest())
+                                 last_ = p->currentRequest();
+                         });
+    }
+    const PlayRequestPtr &last() const { return last_; }
+
+private:
+    PlayRequestPtr last_;
+    QObject watch_;
+};
 
 } // namespace torvel::test

@@ -4,6 +4,7 @@
 // into the top page, and pixels of a grabbed frame.
 
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 
@@ -22,6 +23,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cmath>
@@ -87,6 +89,45 @@ inline QPointer<QQuickItem> mountInTopPage(UiHarness &ui, const QString &file, c
     }
     ui.settle();
     return item;
+}
+
+// The surface that draws the window's focus: the focused FocusSurface, or
+// the one around the focused item; nullptr when none draws it.
+inline QQuickItem *focusedSurface(QQuickWindow *window)
+{
+    for (QQuickItem *i = window ? window->activeFocusItem() : nullptr; i; i = i->parentItem()) {
+        if (i->property("showFocused").toBool() && i->property("drawsFocus").toBool())
+            return i;
+    }
+    return nullptr;
+}
+
+// Where the ring of the focused surface is cut, once it has grown to its
+// focused size: "<key>: …" lines, empty when the whole ring shows (or no
+// surface draws the focus).
+inline QStringList focusedRingClipping(UiHarness &ui)
+{
+    QPointer<QQuickItem> surface = focusedSurface(ui.window());
+    if (!surface)
+        return {};
+    const qreal grown = focusFeedback(true, false, servicesOf(ui)->reduceMotion()).scale;
+    // Grown, and no list around it still scrolling it into view.
+    const auto scrolling = [&] {
+        for (QQuickItem *i = surface ? surface->parentItem() : nullptr; i; i = i->parentItem()) {
+            const QObject *collection = i->property("collection").value<QObject *>();
+            if (collection && collection->property("scrolling").toBool())
+                return true;
+        }
+        return false;
+    };
+    waitUntil([&] { return !surface || (std::abs(surface->scale() - grown) < 1e-9 && !scrolling()); });
+    ui.settle();
+    if (!surface)
+        return {};
+    QStringList out;
+    for (const QString &line : clippedRing(surface))
+        out << surface->objectName() + QStringLiteral(": ") + line;
+    return out;
 }
 
 // The colour at a point in window coordinates.
