@@ -20,6 +20,7 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/sync_progress_feed.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/kit/dialog_service.h"
@@ -34,8 +35,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace torvel {
 namespace epg_settings_test {
@@ -80,14 +79,8 @@ public:
         return done;
     }
     // As the real one: a feed for each playlist.
-    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override
-    {
-        auto &feed = feeds[playlistId];
-        if (!feed)
-            feed = std::make_shared<SyncProgressFeed>(playlistId);
-        return feed;
-    }
-    std::map<qint64, std::shared_ptr<SyncProgressFeed>> feeds;
+    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override { return feeds.of(playlistId); }
+    test::ProgressFeeds feeds;
     void dispose() override {}
 };
 

@@ -26,6 +26,7 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/sync_progress_feed.h"
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
@@ -41,8 +42,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace torvel {
 namespace storage_settings_test {
@@ -92,14 +91,8 @@ public:
         return jobs.back();
     }
     // As the real one: a feed for each playlist.
-    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override
-    {
-        auto &feed = feeds[playlistId];
-        if (!feed)
-            feed = std::make_shared<SyncProgressFeed>(playlistId);
-        return feed;
-    }
-    std::map<qint64, std::shared_ptr<SyncProgressFeed>> feeds;
+    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override { return feeds.of(playlistId); }
+    test::ProgressFeeds feeds;
     void dispose() override {}
 };
 
