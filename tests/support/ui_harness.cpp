@@ -103,22 +103,8 @@ void UiHarness::expectWarning(const QRegularExpression &pattern)
     expected_.push_back(pattern);
 }
 
-namespace {
-
-// What Qt says of its own bookkeeping, whatever the screens do: its
-// animation timer stops a window's animation driver that the render loop
-// has already stopped (Qt 6.4, as animations end between frames).
-bool qtBookkeeping(const QString &line)
-{
-    return line == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running");
-}
-
-} // namespace
-
 void UiHarness::takeWarning(const QString &line)
 {
-    if (qtBookkeeping(line))
-        return;
     const QMutexLocker lock(&warningsLock_);
     for (const QRegularExpression &pattern : expected_) {
         if (pattern.match(line).hasMatch()) {
