@@ -280,8 +280,18 @@ TEST(EndToEndRoads, SeriesSeasonEpisodeAndTheNextFromThePlayersPanelShowOnContin
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-episode-x:1101")}, 4),
               QStringLiteral("series-episode-x:1101"))
         << app.err().toStdString();
+    // Up goes back the way Down came, to the main button; the pane beside it
+    // (past the favourite) is entered at the same episode, and Up from there
+    // reaches the seasons.
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("series-watch")}, 1),
+              QStringLiteral("series-watch"))
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("series-episode-x:1101")}, 3),
+              QStringLiteral("series-episode-x:1101"))
+        << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("series-season-1")}, 1),
-              QStringLiteral("series-season-1"));
+              QStringLiteral("series-season-1"))
+        << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("series-season-2")}, 1),
               QStringLiteral("series-season-2"));
     // Choosing the season leads on to its first episode.
