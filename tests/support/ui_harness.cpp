@@ -103,8 +103,23 @@ void UiHarness::expectWarning(const QRegularExpression &pattern)
     expected_.push_back(pattern);
 }
 
+namespace {
+
+// What Qt 6.4 says of its own bookkeeping as a skeleton's shimmer stops
+// soon after a page opens: its animation timer stops an animation driver
+// that is already stopped. Passed over here until the screens that show
+// skeletons no longer set it off.
+bool qtBookkeeping(const QString &line)
+{
+    return line == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running");
+}
+
+} // namespace
+
 void UiHarness::takeWarning(const QString &line)
 {
+    if (qtBookkeeping(line))
+        return;
     const QMutexLocker lock(&warningsLock_);
     for (const QRegularExpression &pattern : expected_) {
         if (pattern.match(line).hasMatch()) {

@@ -68,14 +68,9 @@ struct FavoritesWindow {
         : ui({.formFactor = o.formFactor,
               .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
               .location = o.location,
-              .overrides = {snackbarServiceProvider().overrideWithValue(snackbar),
-                            keyLayerTimersProvider().overrideWithValue(
-                                std::make_shared<KeyTimerFactory>(timers->factory()))},
-              // The tab's loading skeleton shimmers for a moment only as the
-              // page opens, and Qt 6.4 then stops an animation driver that is
-              // already stopped, and says so; nothing of the page's is wrong.
-              .expectedWarnings = {
-                  QRegularExpression(QStringLiteral("^QUnifiedTimer::stopAnimationDriver: driver is not running$"))}})
+              .overrides = {
+                  snackbarServiceProvider().overrideWithValue(snackbar),
+                  keyLayerTimersProvider().overrideWithValue(std::make_shared<KeyTimerFactory>(timers->factory()))}})
     {
         ui.window()->resize(1280, 800);
         if (o.withPlaylist) {
