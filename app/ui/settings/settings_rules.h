@@ -1,9 +1,8 @@
 #pragma once
-// The rules shared by the settings-style screens: how a row lays out its
-// title block and trailing control by width, which option a choice shows as
-// current, which control of a stepper or a chip group takes the initial
-// focus, where a section draws its dividers and when the settings home and
-// the playback screen split into two columns.
+// The rules shared by the settings screens: which control of a stepper
+// takes the initial focus, where a section draws its dividers and when the
+// settings home and the playback screen split into two columns. The rows'
+// layout, current choice and chip focus are the kit's (settings_rows.h).
 
 #include "ui/kit/kit_rules.h"
 #include "ui/kit/settings_rows.h"
