@@ -33,23 +33,20 @@ void ContactCardModel::setTexts(L10nTexts *texts)
     emit changed();
 }
 
-QString ContactCardModel::title() const { return helpText(settingsLanguageOf(texts_), HelpText::contactTitle); }
+QString ContactCardModel::title() const { return helpText(localizationsOf(texts_), HelpText::contactTitle); }
 
-QString ContactCardModel::message() const { return helpText(settingsLanguageOf(texts_), HelpText::contactMessage); }
+QString ContactCardModel::message() const { return helpText(localizationsOf(texts_), HelpText::contactMessage); }
 
-QString ContactCardModel::emptyTitle() const
-{
-    return helpText(settingsLanguageOf(texts_), HelpText::contactEmptyTitle);
-}
+QString ContactCardModel::emptyTitle() const { return helpText(localizationsOf(texts_), HelpText::contactEmptyTitle); }
 
 QString ContactCardModel::emptyMessage() const
 {
-    return helpText(settingsLanguageOf(texts_), HelpText::contactEmptyMessage);
+    return helpText(localizationsOf(texts_), HelpText::contactEmptyMessage);
 }
 
 QVariantList ContactCardModel::tiles() const
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts_);
+    const AppLocalizations &l10n = localizationsOf(texts_);
     QVariantList out;
     for (const SupportLink &link : links_)
         out.append(QVariant::fromValue(SupportTileView{enumText(link.channel), supportChannelLabel(l10n, link.channel),

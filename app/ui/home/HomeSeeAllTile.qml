@@ -8,7 +8,7 @@ import Torvel
 FocusSurface {
     id: tile
     property string label: ""
-    readonly property bool inRow: HomeRows.seeAllTileInRow(tile.height)
+    readonly property bool inRow: Kit.seeAllTileInRow(tile.height)
     readonly property real circleSize: tile.inRow ? 40 : 56
 
     radius: 16

@@ -286,6 +286,4 @@ void HomeRowState::reveal(QQuickItem *row)
 
 HomeRowTexts HomeRows::labels(L10nTexts *texts) { return HomeRowTexts::of(texts); }
 
-bool HomeRows::seeAllTileInRow(qreal tileHeight) { return homeSeeAllTileInRow(tileHeight); }
-
 } // namespace torvel

@@ -148,7 +148,7 @@ private:
     QPropertyAnimation *revealAnimation_ = nullptr;
 };
 
-// The rows' texts and the See-all tile's form, for QML.
+// The rows' texts, for QML.
 class HomeRows : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -156,7 +156,6 @@ class HomeRows : public QObject {
 public:
     explicit HomeRows(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE static torvel::HomeRowTexts labels(torvel::L10nTexts *texts);
-    Q_INVOKABLE static bool seeAllTileInRow(qreal tileHeight);
 };
 
 } // namespace torvel

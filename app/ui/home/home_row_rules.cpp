@@ -56,8 +56,6 @@ qreal homeSeeAllMaxWidth(qreal rowWidth)
     return std::min(0.45 * rowWidth, qreal(240));
 }
 
-bool homeSeeAllTileInRow(qreal tileHeight) { return !(tileHeight >= kHomeSeeAllColumnMinHeight); }
-
 std::optional<qreal> keepVisibleAtEndOffset(qreal end, qreal viewport, qreal offset, qreal minimum, qreal maximum)
 {
     if (!std::isfinite(end) || !std::isfinite(viewport) || !std::isfinite(offset) || viewport <= 0)

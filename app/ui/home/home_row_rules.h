@@ -17,8 +17,6 @@ inline constexpr qreal kHomeRowEndPadding = 24;
 inline constexpr qreal kHomeRowTileGap = 16;
 // Page buttons from this row width on.
 inline constexpr qreal kHomePageButtonsMinWidth = 720;
-// The See-all tile lies in a row below this height, in a column from it.
-inline constexpr qreal kHomeSeeAllColumnMinHeight = 96;
 inline constexpr int kHomePageStepLimit = 1 << 30;
 // The page buttons' moves and the television's reveal of a row.
 inline constexpr int kHomePageScrollMs = 200;
@@ -49,10 +47,6 @@ HomePageButtons homePageButtons(qreal rowWidth, std::optional<qreal> offset, std
 // The widest "See all" of the pointer header: min(0.45 × W, 240), 0 for a
 // width that is not a positive number.
 qreal homeSeeAllMaxWidth(qreal rowWidth);
-
-// The See-all tile lays its circle and label in a row below 96 high (and
-// for a height that is not a number), in a column otherwise.
-bool homeSeeAllTileInRow(qreal tileHeight);
 
 // The television's reveal of an entered row: the offset that brings the
 // span's end into a viewport at `offset`, within minimum..maximum, only

@@ -103,6 +103,8 @@ qreal Kit::posterBadgeMaxWidth(qreal width, bool bothBadges) { return torvel::po
 
 qreal Kit::tileRowRingRoom(qreal tileHeight) { return torvel::tileRowRingRoom(tileHeight); }
 
+bool Kit::seeAllTileInRow(qreal tileHeight) { return torvel::seeAllTileInRow(tileHeight); }
+
 QString Kit::channelNumberText(const QVariant &number)
 {
     const std::optional<double> value = optionalNumber(number);

@@ -66,6 +66,7 @@ public:
     Q_INVOKABLE static QString posterSubtitle(const QVariant &subtitle);
     Q_INVOKABLE static qreal posterBadgeMaxWidth(qreal width, bool bothBadges);
     Q_INVOKABLE static qreal tileRowRingRoom(qreal tileHeight);
+    Q_INVOKABLE static bool seeAllTileInRow(qreal tileHeight);
     Q_INVOKABLE static QString channelNumberText(const QVariant &number);
     Q_INVOKABLE static qreal numberBadgeMaxWidth(qreal width);
     // -1 when the strip takes no space.

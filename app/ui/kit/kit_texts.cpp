@@ -56,6 +56,12 @@ TORVEL_TEXT_CATALOGUE(
         {showCategoryAgain, u"Afficher à nouveau cette catégorie", u"Show this category again",
          u"إظهار هذه الفئة من جديد"},
         {hideCategory, u"Masquer cette catégorie", u"Hide this category", u"إخفاء هذه الفئة"},
+        {expiredNoticeTitle, u"Ce compte a expiré", u"This account has expired", u"انتهت صلاحية هذا الحساب"},
+        {expiredNoticeMessage,
+         u"Renouvelez-le auprès de votre fournisseur, ou passez à une autre playlist pour continuer à regarder.",
+         u"Renew it with your provider, or switch to another playlist to keep watching.",
+         u"جدّده لدى مزوّدك، أو انتقل إلى قائمة تشغيل أخرى لمواصلة المشاهدة."},
+        {pickAnotherPlaylist, u"Choisir une autre playlist", u"Pick another playlist", u"اختيار قائمة تشغيل أخرى"},
         {comingSoon, u"Cet écran arrive bientôt.", u"This screen is coming soon.", u"هذه الشاشة قادمة قريبًا."},
     });
 

@@ -61,6 +61,10 @@ enum class KitText {
     paneLocked,
     showCategoryAgain,
     hideCategory,
+    // The account-expired notice and the account page's expired card.
+    expiredNoticeTitle,
+    expiredNoticeMessage,
+    pickAnotherPlaylist,
     // The placeholder screen.
     comingSoon,
 };

@@ -69,4 +69,6 @@ qreal searchPosterStripHeight(const LineStyle &caption, qreal textScale, const L
            scaledLineHeight(caption, textScale) + 4;
 }
 
+bool seeAllTileInRow(qreal tileHeight) { return !(tileHeight >= kSeeAllColumnMinHeight); }
+
 } // namespace torvel

@@ -27,6 +27,8 @@ struct LineStyle {
 inline constexpr qreal kTileFallbackWidth = 120;
 inline constexpr qreal kDefaultFontSize = 14;
 inline constexpr qreal kDefaultLineHeight = 1.4;
+// A See-all tile lies in a row below this height, in a column from it.
+inline constexpr qreal kSeeAllColumnMinHeight = 96;
 
 // The height of one line of `style` with its size scaled by `textScale` (a
 // scale that is not a positive finite number counts 1).
@@ -55,5 +57,10 @@ qreal searchStripBaseHeight(const LineStyle &caption, qreal textScale, const Lin
 // A search strip of posters w wide: the 2:3 artwork, two title lines, 22, a
 // caption line and 4.
 qreal searchPosterStripHeight(const LineStyle &caption, qreal textScale, const LineStyle &title, qreal tileWidth);
+
+// A row's See-all tile (home and search) lays its circle and label in a row
+// below 96 high (and for a height that is not a number), in a column
+// otherwise.
+bool seeAllTileInRow(qreal tileHeight);
 
 } // namespace torvel

@@ -37,17 +37,6 @@ bool hasLowQualityTag(QStringView title)
     return isLowQualityPiece(piece);
 }
 
-bool accountExpiredShown(const std::optional<Playlist> &playlist, UtcMicros now)
-{
-    if (!playlist)
-        return false;
-    if (playlist->kind != PlaylistKind::xtream)
-        return false;
-    if (playlist->authBlocked)
-        return false;
-    return isAccountExpired(playlist->account, now);
-}
-
 QString tilePicture(const Movie &movie) { return movie->poster.value_or(QString()); }
 
 QString tilePicture(const Series &series) { return series->cover.value_or(QString()); }

@@ -10,6 +10,7 @@
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/kit/active_playlist_follow.h"
+#include "ui/kit/kit_texts.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
@@ -157,19 +158,20 @@ QVariantList accountNotices(const AppLocalizations &l10n, const Playlist &playli
 {
     using T = PlaylistsText;
     QVariantList out;
-    const auto notice = [&](const char *key, int tone, const char *icon, T title, T message, QString action) {
+    const auto notice = [&](const char *key, int tone, const char *icon, QString title, QString message,
+                            QString action) {
         out.push_back(QVariant::fromValue(AccountNoticeView{QString::fromLatin1(key), tone, QString::fromLatin1(icon),
-                                                            catalogueText(l10n, title), catalogueText(l10n, message),
-                                                            std::move(action)}));
+                                                            std::move(title), std::move(message), std::move(action)}));
     };
     if (accountLoginRefusedShown(playlist, problem))
-        notice("account-notice-refused", Theme::Danger, "keyOff", T::loginRefused, T::accountLoginRefusedMessage, {});
+        notice("account-notice-refused", Theme::Danger, "keyOff", catalogueText(l10n, T::loginRefused),
+               catalogueText(l10n, T::accountLoginRefusedMessage), {});
     else if (accountExpiredShown(playlist, problem, now))
-        notice("account-notice-expired", Theme::Danger, "eventBusy", T::expiredNoticeTitle, T::expiredNoticeMessage,
-               catalogueText(l10n, T::pickAnotherPlaylist));
+        notice("account-notice-expired", Theme::Danger, "eventBusy", kitText(l10n, KitText::expiredNoticeTitle),
+               kitText(l10n, KitText::expiredNoticeMessage), kitText(l10n, KitText::pickAnotherPlaylist));
     if (problem == AccountProblem::network)
-        notice("account-notice-network", Theme::Info, "cloudOff", T::accountUnreachableTitle,
-               T::accountUnreachableMessage, {});
+        notice("account-notice-network", Theme::Info, "cloudOff", catalogueText(l10n, T::accountUnreachableTitle),
+               catalogueText(l10n, T::accountUnreachableMessage), {});
     return out;
 }
 

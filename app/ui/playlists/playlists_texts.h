@@ -134,10 +134,6 @@ enum class PlaylistsText {
     addTitle,
     duplicateMessage,
     correctionHours,
-    // The account-expired notice and the account page's expired card.
-    expiredNoticeTitle,
-    expiredNoticeMessage,
-    pickAnotherPlaylist,
     optionsAddFirst,
     optionsAddFirstSubtitle,
     optionsActive,

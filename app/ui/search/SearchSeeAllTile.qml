@@ -9,7 +9,7 @@ FocusSurface {
     id: tile
     property string label: ""
     property string countText: ""
-    readonly property bool inRow: HomeRows.seeAllTileInRow(tile.height)
+    readonly property bool inRow: Kit.seeAllTileInRow(tile.height)
     readonly property real circleSize: tile.inRow ? 40 : 56
 
     radius: 16

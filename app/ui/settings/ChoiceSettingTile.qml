@@ -10,7 +10,7 @@ SettingsRowFrame {
     property var options: []
     property var value: undefined
     property var changed: null
-    readonly property string currentLabel: SettingsKit.currentLabel(tile.options, tile.value)
+    readonly property string currentLabel: SettingsRows.currentLabel(tile.options, tile.value)
 
     tappable: true
     stacked: false

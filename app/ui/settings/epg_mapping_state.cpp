@@ -255,7 +255,7 @@ void EpgMappingState::applyRows(EpgMappingRows rows)
 
 EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, T::matchGuideChannels), settingsText(l10n, T::mappingSubtitle),
             settingsText(l10n, T::noPlaylistYet),      settingsText(l10n, T::noPlaylistMessage),
             settingsText(l10n, T::noGuideLoaded),      settingsText(l10n, T::noGuideLoadedMessage),
@@ -265,7 +265,7 @@ EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
 
 EpgMappingRowLook EpgMappingState::look(int status, const QString &linkLabel, L10nTexts *texts)
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     switch (status) {
     case EpgMappingRow::automatic:
         return {isolateFirstStrong(linkLabel), settingsText(l10n, T::automaticMatch), QStringLiteral("autoFix"),
@@ -281,7 +281,7 @@ EpgMappingRowLook EpgMappingState::look(int status, const QString &linkLabel, L1
 
 QString EpgMappingState::summary(L10nTexts *texts, int unmatched, int matched) const
 {
-    return settingsText(settingsLanguageOf(texts), T::mappingSummary, isolateLtr(formatThousands(unmatched)),
+    return settingsText(localizationsOf(texts), T::mappingSummary, isolateLtr(formatThousands(unmatched)),
                         isolateLtr(formatThousands(matched)));
 }
 

@@ -129,7 +129,7 @@ void GuideSettingsState::applyList(std::optional<std::vector<EpgSourceState>> li
 
 GuideSettingsLabels GuideSettingsState::labels(L10nTexts *texts)
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, T::epgTitle),
             settingsText(l10n, T::epgSubtitle),
             settingsText(l10n, T::guideSourcesSection),
@@ -145,7 +145,7 @@ GuideSourceRowView GuideSettingsState::source(int index, L10nTexts *texts, int) 
     if (index < 0 || index >= int(list_.size()))
         return {};
     const EpgSourceState &s = list_[size_t(index)];
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     const qint64 shift = std::clamp(s.shiftMin, -kShiftLimit, kShiftLimit);
     const std::optional<QString> host = guideSourceHost(s.url);
     return {QStringLiteral("settings-epg-source-") + QString::number(s.id),

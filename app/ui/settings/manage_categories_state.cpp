@@ -423,7 +423,7 @@ void ManageCategoriesState::revealSoon(qint64 id)
 
 ManageCategoriesLabels ManageCategoriesState::labels(L10nTexts *texts)
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     const auto t = [&](T id) { return settingsText(l10n, id); };
     return {t(T::catTitle),          t(T::catSubtitle),      t(T::catReset),
             t(T::catChoosePlaylist), t(T::catLiveTv),        t(T::catMovies),
@@ -435,7 +435,7 @@ ManageCategoriesLabels ManageCategoriesState::labels(L10nTexts *texts)
 
 QVariantList ManageCategoriesState::sectionTabs(L10nTexts *texts)
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     QVariantList tabs;
     for (const auto &[name, icon, label] :
          {std::tuple{"live", "liveTv", T::catLiveTv}, std::tuple{"movie", "movie", T::catMovies},
@@ -450,7 +450,7 @@ CategoryRowLook ManageCategoriesState::rowLook(int index, L10nTexts *texts, int)
     CategoryRowLook look;
     if (index < 0 || index >= model_->count())
         return look;
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     const CategoryListEntry &r = model_->rows()[size_t(index)];
     look.displayName = r.extId == kUncategorizedExtId ? settingsText(l10n, T::catUncategorized) : r.name;
     look.badge = isolateLtr(formatThousands(index + 1));
@@ -485,7 +485,7 @@ CategoryPanelView ManageCategoriesState::panel(L10nTexts *texts, int revision) c
     CategoryPanelView view;
     if (model_->count() == 0)
         return view;
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     int index = movingId_ ? model_->indexOf(*movingId_) : -1;
     if (index < 0 && focusedId_)
         index = model_->indexOf(*focusedId_);
@@ -509,7 +509,7 @@ CategoryPanelView ManageCategoriesState::panel(L10nTexts *texts, int revision) c
 
 QString ManageCategoriesState::pillLabel(L10nTexts *texts, int) const
 {
-    return settingsText(settingsLanguageOf(texts), T::catPlaylistPill, isolateFirstStrong(playlistName()));
+    return settingsText(localizationsOf(texts), T::catPlaylistPill, isolateFirstStrong(playlistName()));
 }
 
 // ---- actions ---------------------------------------------------------------

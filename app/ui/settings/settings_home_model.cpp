@@ -172,12 +172,9 @@ void SettingsHomeModel::bump()
     emit revisionChanged();
 }
 
-QString SettingsHomeModel::title(L10nTexts *texts) { return settingsText(settingsLanguageOf(texts), T::homeTitle); }
+QString SettingsHomeModel::title(L10nTexts *texts) { return settingsText(localizationsOf(texts), T::homeTitle); }
 
-QString SettingsHomeModel::subtitle(L10nTexts *texts)
-{
-    return settingsText(settingsLanguageOf(texts), T::homeSubtitle);
-}
+QString SettingsHomeModel::subtitle(L10nTexts *texts) { return settingsText(localizationsOf(texts), T::homeSubtitle); }
 
 SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts) const
 {
@@ -188,7 +185,7 @@ SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts
     return {QString::fromLatin1(s.key),
             QString::fromLatin1(s.icon),
             s.accent,
-            settingsText(settingsLanguageOf(texts), s.title),
+            settingsText(localizationsOf(texts), s.title),
             int(s.rows.size()),
             s.playlistOptions};
 }
@@ -198,7 +195,7 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
     const HomeRow *r = homeRowAt(section, row);
     if (!r)
         return {};
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     const auto value = [&](const SettingDescriptor &descriptor) {
         return container() ? settingValueFor(*container(), descriptor, settingStreamProvider(descriptor))
                            : descriptor.defaultValue;
@@ -297,7 +294,7 @@ void SettingsHomeModel::handPlaylistsOver()
 
 PlaylistOptionsRows *SettingsHomeModel::playlistOptions(L10nTexts *texts)
 {
-    optionRows_->setLanguage(settingsLanguageOf(texts));
+    optionRows_->setLanguage(localizationsOf(texts));
     return optionRows_;
 }
 

@@ -6,43 +6,9 @@
 #include "ui/settings/settings_rules.h"
 #include "ui/settings/settings_texts.h"
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
 namespace torvel {
-
-namespace {
-
-std::vector<ChoiceValue> optionValuesOf(const QVariantList &options)
-{
-    std::vector<ChoiceValue> values;
-    values.reserve(size_t(options.size()));
-    for (const QVariant &option : options)
-        values.push_back({option.value<SettingsChoiceOption>().value});
-    return values;
-}
-
-std::optional<qreal> boundedWidth(const QVariant &width)
-{
-    bool ok = false;
-    const qreal w = width.toReal(&ok);
-    if (!ok || !std::isfinite(w))
-        return std::nullopt;
-    return w;
-}
-
-} // namespace
-
-int SettingsKit::rowLayout(const QVariant &width, bool stacked, bool hasValuePill)
-{
-    switch (settingsRowLayout(boundedWidth(width), stacked, hasValuePill)) {
-    case SettingsRowLayout::stackedColumn: return StackedColumn;
-    case SettingsRowLayout::pillUnderSubtitle: return PillUnderSubtitle;
-    case SettingsRowLayout::inlineTrailing: return InlineTrailing;
-    }
-    return InlineTrailing;
-}
 
 bool SettingsKit::dividerAbove(int index, int rowCount) { return settingsDividerAbove(index, rowCount); }
 
@@ -54,22 +20,6 @@ int SettingsKit::stepperFocus(bool autofocus, bool canDecrement, bool canIncreme
     case torvel::StepperFocus::plus: return PlusFocus;
     }
     return NoStepperFocus;
-}
-
-int SettingsKit::chipFocus(bool autofocus, int chipCount)
-{
-    return choiceGroupInitialFocus(autofocus, chipCount).value_or(-1);
-}
-
-int SettingsKit::currentIndex(const QVariantList &options, const QVariant &value)
-{
-    return currentChoiceIndex(optionValuesOf(options), ChoiceValue{value}).value_or(-1);
-}
-
-QString SettingsKit::currentLabel(const QVariantList &options, const QVariant &value)
-{
-    const int index = currentIndex(options, value);
-    return index < 0 ? QString() : options[index].value<SettingsChoiceOption>().label;
 }
 
 QString SettingsKit::titleInDirection(const QString &title, const QVariant &direction)
@@ -87,17 +37,17 @@ QString SettingsKit::titleInDirection(const QString &title, const QVariant &dire
 
 QString SettingsKit::previewTitle(L10nTexts *texts)
 {
-    return settingsText(settingsLanguageOf(texts), SettingsText::livePreview);
+    return settingsText(localizationsOf(texts), SettingsText::livePreview);
 }
 
 QString SettingsKit::previewCaption(L10nTexts *texts)
 {
-    return settingsText(settingsLanguageOf(texts), SettingsText::livePreviewCaption);
+    return settingsText(localizationsOf(texts), SettingsText::livePreviewCaption);
 }
 
 QString SettingsKit::previewSample(L10nTexts *texts)
 {
-    return settingsText(settingsLanguageOf(texts), SettingsText::previewSample);
+    return settingsText(localizationsOf(texts), SettingsText::previewSample);
 }
 
 bool SettingsKit::playbackTwoColumns(qreal screenWidth) { return torvel::playbackTwoColumns(screenWidth); }

@@ -6,16 +6,6 @@
 
 namespace torvel {
 
-SettingsRowLayout settingsRowLayout(std::optional<qreal> width, bool stacked, bool hasValuePill)
-{
-    const bool narrow = width && *width < kSettingsRowNarrowBelow;
-    if (stacked && narrow)
-        return SettingsRowLayout::stackedColumn;
-    if (hasValuePill && narrow)
-        return SettingsRowLayout::pillUnderSubtitle;
-    return SettingsRowLayout::inlineTrailing;
-}
-
 StepperFocus stepperInitialFocus(bool autofocus, bool canDecrement, bool canIncrement)
 {
     if (!autofocus)
@@ -25,13 +15,6 @@ StepperFocus stepperInitialFocus(bool autofocus, bool canDecrement, bool canIncr
     if (canIncrement)
         return StepperFocus::plus;
     return StepperFocus::none;
-}
-
-std::optional<int> choiceGroupInitialFocus(bool autofocus, int chipCount)
-{
-    if (autofocus && chipCount > 0)
-        return 0;
-    return std::nullopt;
 }
 
 bool settingsDividerAbove(int index, int rowCount) { return index > 0 && index < rowCount; }

@@ -1,11 +1,11 @@
 #pragma once
-// The rules shared by the settings-style screens: how a row lays out its
-// title block and trailing control by width, which option a choice shows as
-// current, which control of a stepper or a chip group takes the initial
-// focus, where a section draws its dividers and when the settings home and
-// the playback screen split into two columns.
+// The rules shared by the settings screens: which control of a stepper
+// takes the initial focus, where a section draws its dividers and when the
+// settings home and the playback screen split into two columns. The rows'
+// layout, current choice and chip focus are the kit's (settings_rows.h).
 
 #include "ui/kit/kit_rules.h"
+#include "ui/kit/settings_rows.h"
 
 #include <QtGlobal>
 
@@ -14,36 +14,14 @@
 
 namespace torvel {
 
-// Rows narrower than this move their value pill, or a stacked trailing
-// control, under the title block.
-inline constexpr qreal kSettingsRowNarrowBelow = 384;
-
-enum class SettingsRowLayout {
-    // The title block, then under it the trailing control at the end edge,
-    // scaled down to fit.
-    stackedColumn,
-    // The title block with the value pill under the subtitle, then the
-    // chevron alone.
-    pillUnderSubtitle,
-    // The title block, then the trailing control at most half the width.
-    inlineTrailing,
-};
-
-// The layout of a row whose content has `width` units (none: unbounded,
-// which counts as wide).
-SettingsRowLayout settingsRowLayout(std::optional<qreal> width, bool stacked, bool hasValuePill);
-
-// The current option of a choice is currentChoiceIndex (ui/kit/kit_rules.h).
+// How a row lays out, which option a choice shows as current and which chip
+// of a choice group takes the initial focus are the kit's (ui/kit/settings_rows.h).
 
 enum class StepperFocus { none, minus, plus };
 
 // The stepper button that takes the initial focus: with autofocus, minus
 // when it is enabled, else plus when it is enabled, else none.
 StepperFocus stepperInitialFocus(bool autofocus, bool canDecrement, bool canIncrement);
-
-// The chip that takes the initial focus of a choice group: the first one
-// (not the selected one) when the group has autofocus and any chip.
-std::optional<int> choiceGroupInitialFocus(bool autofocus, int chipCount);
 
 // Whether a section draws a divider above its row `index`: between
 // consecutive rows only, never before the first or after the last.

@@ -343,7 +343,7 @@ SettingsPageView SettingsSectionsModel::page(const QString &screen, L10nTexts *t
     const SettingsScreenSpec *spec = settingsScreenTable(screen);
     if (!spec)
         return {};
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, spec->title), settingsText(l10n, spec->subtitle)};
 }
 
@@ -352,7 +352,7 @@ SettingsSectionView SettingsSectionsModel::section(int section, L10nTexts *texts
     if (!spec_ || section < 0 || section >= int(spec_->sections.size()))
         return {};
     const SettingsSectionSpec &s = spec_->sections[size_t(section)];
-    return {s.key, settingsText(settingsLanguageOf(texts), s.title), s.icon, s.accent, int(s.rows.size())};
+    return {s.key, settingsText(localizationsOf(texts), s.title), s.icon, s.accent, int(s.rows.size())};
 }
 
 SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *texts, int) const
@@ -360,7 +360,7 @@ SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *text
     const SettingsRowSpec *spec = rowSpec(section, row);
     if (!spec)
         return {};
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     SettingsRowView view{.kind = rowKindOf(spec->kind),
                          .key = spec->key,
                          .title = settingsText(l10n, spec->title),

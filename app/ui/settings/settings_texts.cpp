@@ -326,6 +326,4 @@ TORVEL_TEXT_CATALOGUE(
         {catSpokenLabel, u"%1, %2 / %3", u"%1, %2 / %3", u"%1، %2 / %3"},
     });
 
-const AppLocalizations &settingsLanguageOf(const L10nTexts *texts) { return localizationsOf(texts); }
-
 } // namespace torvel

@@ -230,11 +230,6 @@ enum class SettingsText {
 
 TORVEL_TEXT_CATALOGUE_OF(SettingsText);
 
-class L10nTexts;
-
-// The language of a page's L10n.texts (English without one).
-const AppLocalizations &settingsLanguageOf(const L10nTexts *texts);
-
 template <typename... Values>
 QString settingsText(const AppLocalizations &l10n, SettingsText text, const Values &...values)
 {

@@ -149,7 +149,7 @@ std::optional<qint64> StorageSettingsState::refreshTarget() const
 
 StorageSettingsLabels StorageSettingsState::labels(L10nTexts *texts)
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, T::storageRow),           settingsText(l10n, T::storageSubtitle),
             settingsText(l10n, T::thisDeviceSection),    settingsText(l10n, T::spaceUsed),
             settingsText(l10n, T::spaceUsedSubtitle),    settingsText(l10n, T::freeSpace),
@@ -160,7 +160,7 @@ StorageSettingsLabels StorageSettingsState::labels(L10nTexts *texts)
 
 StorageSettingsView StorageSettingsState::view(L10nTexts *texts, int) const
 {
-    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts);
     const AppLanguage language = l10n.language();
     StorageSettingsView v;
     const auto loading = [](const SharedFigureBase *figure) {

@@ -5,6 +5,7 @@
 
 #include "ui/home/home_row_rules.h"
 #include "ui/home/home_texts.h"
+#include "ui/kit/tile_rules.h"
 
 #include "frame/l10n/l10n_bridge.h"
 
@@ -112,11 +113,11 @@ TEST(HomeRowRules, SeeAllIsNeverWiderThan240NorThanNearlyHalfTheRow)
 
 TEST(HomeRowRules, TheSeeAllTileLiesInARowBelow96High)
 {
-    EXPECT_TRUE(homeSeeAllTileInRow(95.9));
-    EXPECT_FALSE(homeSeeAllTileInRow(96));
-    EXPECT_FALSE(homeSeeAllTileInRow(300));
-    EXPECT_TRUE(homeSeeAllTileInRow(0));
-    EXPECT_TRUE(homeSeeAllTileInRow(kNaN));
+    EXPECT_TRUE(seeAllTileInRow(95.9));
+    EXPECT_FALSE(seeAllTileInRow(96));
+    EXPECT_FALSE(seeAllTileInRow(300));
+    EXPECT_TRUE(seeAllTileInRow(0));
+    EXPECT_TRUE(seeAllTileInRow(kNaN));
 }
 
 TEST(HomeRowRules, AnEnteredRowScrollsThePageOnlyWhenItsBottomIsHidden)

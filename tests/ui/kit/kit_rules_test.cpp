@@ -7,6 +7,7 @@
 // tile sizes and their fallbacks, the clock text of durations, the
 // low-quality release tag and when the account-expired notice shows.
 
+#include "ui/kit/account_expired_notice.h"
 #include "ui/kit/icon_path.h"
 #include "ui/kit/kit_icons.h"
 #include "ui/kit/kit_items.h"

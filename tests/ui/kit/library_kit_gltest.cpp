@@ -7,11 +7,11 @@
 // sides of 560, in the live screen, and its button's replacing navigation.
 // Screenshots in English, French and Arabic.
 
+#include "ui/kit/account_expired_notice.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/kit_items.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
-#include "ui/library/account_expired_notice.h"
 
 #include "data/database_providers.h"
 #include "sources/playlists_dao.h"

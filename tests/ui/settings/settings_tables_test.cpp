@@ -78,10 +78,10 @@ TEST(SettingsTables, QmlSeesTextsNumbersAndStoredNames)
     const QVariantList steps{
         QVariant::fromValue(SettingsChoiceOption{QVariant(qint64(10)), QStringLiteral("10 s"), {}}),
         QVariant::fromValue(SettingsChoiceOption{QVariant(qint64(30)), QStringLiteral("30 s"), {}})};
-    EXPECT_EQ(SettingsKit::currentIndex(steps, QVariant(30.0)), 1);
-    EXPECT_EQ(SettingsKit::currentLabel(steps, QVariant(int(10))), QStringLiteral("10 s"));
-    EXPECT_EQ(SettingsKit::currentIndex(steps, QVariant(QStringLiteral("30"))), -1) << "a text is not a number";
-    EXPECT_EQ(SettingsKit::currentLabel(steps, QVariant()), QString());
+    EXPECT_EQ(SettingsRows::currentIndex(steps, QVariant(30.0)), 1);
+    EXPECT_EQ(SettingsRows::currentLabel(steps, QVariant(int(10))), QStringLiteral("10 s"));
+    EXPECT_EQ(SettingsRows::currentIndex(steps, QVariant(QStringLiteral("30"))), -1) << "a text is not a number";
+    EXPECT_EQ(SettingsRows::currentLabel(steps, QVariant()), QString());
 }
 
 } // namespace

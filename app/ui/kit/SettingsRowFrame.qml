@@ -4,7 +4,7 @@ import Torvel
 // The row of the switch, choice and stepper rows: the title block (the
 // title, shrinking to fit its longest word, the subtitle, and the value pill
 // when the layout puts it there) and one trailing control, the single child.
-// The layout follows the content width (SettingsKit.rowLayout): stacked and
+// The layout follows the content width (SettingsRows.rowLayout): stacked and
 // narrow, the trailing control goes under the title block at the end edge,
 // scaled down to fit; with a pill and narrow, the pill goes under the
 // subtitle and only a chevron stays at the end; otherwise the trailing
@@ -26,9 +26,9 @@ FocusSurface {
     readonly property real padding: 16
     readonly property real gap: 12
     readonly property real contentWidth: Math.max(0, frame.width - 2 * frame.padding)
-    readonly property int layout: SettingsKit.rowLayout(frame.width > 0 ? frame.contentWidth : undefined, frame.stacked, frame.valuePill !== "")
-    readonly property bool stackedLayout: frame.layout === SettingsKit.StackedColumn
-    readonly property bool pillUnder: frame.layout === SettingsKit.PillUnderSubtitle
+    readonly property int layout: SettingsRows.rowLayout(frame.width > 0 ? frame.contentWidth : undefined, frame.stacked, frame.valuePill !== "")
+    readonly property bool stackedLayout: frame.layout === SettingsRows.StackedColumn
+    readonly property bool pillUnder: frame.layout === SettingsRows.PillUnderSubtitle
     readonly property Item trailingItem: trailBox.children.length > 0 ? trailBox.children[0] : null
     readonly property real trailingNaturalWidth: frame.trailingItem ? frame.trailingItem.implicitWidth : 0
     readonly property real trailingNaturalHeight: frame.trailingItem ? frame.trailingItem.implicitHeight : 0

@@ -27,6 +27,12 @@ class CatalogDatabase;
 class L10nTexts;
 class ProviderContainer;
 
+// Whether the account-expired notice shows for the active playlist (none
+// when no playlist is active or none has its id), checked in this order: the
+// playlist is present, is an Xtream login, its login is not refused (that is
+// reported elsewhere), and its account has expired at `now`.
+bool accountExpiredShown(const std::optional<Playlist> &playlist, UtcMicros now);
+
 class AccountExpiredNoticeState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT

@@ -1,4 +1,4 @@
-#include "ui/library/account_expired_notice.h"
+#include "ui/kit/account_expired_notice.h"
 
 #include "data/database_providers.h"
 #include "frame/app_clock.h"
@@ -6,9 +6,8 @@
 #include "frame/provider_container.h"
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/kit/kit_texts.h"
 #include "ui/kit/ui_services.h"
-#include "ui/library/library_rules.h"
-#include "ui/playlists/playlists_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 
@@ -16,12 +15,23 @@ namespace torvel {
 
 namespace {
 
-QString expiredNoticeText(const L10nTexts *texts, PlaylistsText text)
+QString expiredNoticeText(const L10nTexts *texts, KitText text)
 {
-    return texts ? catalogueText(texts->localizations(), text) : QString();
+    return texts ? kitText(texts->localizations(), text) : QString();
 }
 
 } // namespace
+
+bool accountExpiredShown(const std::optional<Playlist> &playlist, UtcMicros now)
+{
+    if (!playlist)
+        return false;
+    if (playlist->kind != PlaylistKind::xtream)
+        return false;
+    if (playlist->authBlocked)
+        return false;
+    return isAccountExpired(playlist->account, now);
+}
 
 AccountExpiredNoticeState::AccountExpiredNoticeState(QObject *parent) : QObject(parent) {}
 
@@ -59,19 +69,13 @@ void AccountExpiredNoticeState::setTexts(L10nTexts *texts)
     emit textsChanged();
 }
 
-QString AccountExpiredNoticeState::title() const
-{
-    return expiredNoticeText(texts_, PlaylistsText::expiredNoticeTitle);
-}
+QString AccountExpiredNoticeState::title() const { return expiredNoticeText(texts_, KitText::expiredNoticeTitle); }
 
-QString AccountExpiredNoticeState::message() const
-{
-    return expiredNoticeText(texts_, PlaylistsText::expiredNoticeMessage);
-}
+QString AccountExpiredNoticeState::message() const { return expiredNoticeText(texts_, KitText::expiredNoticeMessage); }
 
 QString AccountExpiredNoticeState::actionLabel() const
 {
-    return expiredNoticeText(texts_, PlaylistsText::pickAnotherPlaylist);
+    return expiredNoticeText(texts_, KitText::pickAnotherPlaylist);
 }
 
 bool AccountExpiredNoticeState::oneRow(qreal innerWidth) { return innerWidth >= kOneRowWidth; }

@@ -16,8 +16,8 @@ Item {
     property var value: undefined
     property var changed: null
     property bool autofocus: false
-    readonly property int selectedIndex: SettingsKit.currentIndex(group.options, group.value)
-    readonly property int focusIndex: SettingsKit.chipFocus(group.autofocus, group.options.length)
+    readonly property int selectedIndex: SettingsRows.currentIndex(group.options, group.value)
+    readonly property int focusIndex: SettingsRows.chipFocus(group.autofocus, group.options.length)
 
     implicitWidth: 320
     implicitHeight: Math.max(48, column.implicitHeight + 24)
