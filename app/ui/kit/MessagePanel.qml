@@ -103,7 +103,6 @@ Item {
                 visible: panel.features.length > 0
             }
             Column {
-                id: featureColumn
                 width: parent.width
                 spacing: 12
                 visible: panel.features.length > 0
@@ -113,8 +112,7 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: panel.objectName !== "" ? panel.objectName + "-feature-" + index : ""
-                        // By id: a row the Repeater lets go has no parent.
-                        width: featureColumn.width
+                        width: parent.width
                         icon: modelData.icon
                         text: modelData.text
                     }

@@ -238,8 +238,6 @@ FocusScope {
                             }
                             Flow {
                                 objectName: "pairing-actions"
-                                // The page opens on its first action.
-                                Nav.opens: true
                                 width: parent.width
                                 spacing: 12
                                 SecondaryPillButton {
@@ -358,8 +356,6 @@ FocusScope {
                     }
                     Flow {
                         objectName: "pairing-actions"
-                        // The page opens on its first action.
-                        Nav.opens: true
                         width: parent.width
                         spacing: 12
                         SecondaryPillButton {

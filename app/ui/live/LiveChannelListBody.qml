@@ -63,8 +63,6 @@ FocusScope {
     FocusList {
         id: channelList
         objectName: "live-channel-list"
-        // The page opens on its channel list.
-        Nav.opens: true
         anchors.fill: parent
         visible: listBody.screen.listState === LiveTvScreenState.Ready
         focus: visible && listBody.autofocus

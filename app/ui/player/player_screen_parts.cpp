@@ -155,14 +155,8 @@ bool PlayerBarsPart::update(Change change)
 {
     const Shown before = current();
     change();
-    const Shown after = current();
-    if (after == before)
+    if (current() == before)
         return false;
-    // Before their controls stop taking the focus, the one that holds it
-    // gives it up (Qt keeps a focused control focusable, and a hidden one
-    // would hold it).
-    if (before.shown && !before.passive && !(after.shown && !after.passive))
-        emit takingKeysEnds();
     emit changed();
     return true;
 }

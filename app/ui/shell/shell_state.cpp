@@ -5,7 +5,6 @@
 #include "frame/provider_container.h"
 #include "ui/focus/focus_navigator.h"
 #include "ui/focus/key_dispatcher.h"
-#include "ui/focus/page_focus.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
@@ -93,7 +92,7 @@ bool handOverVisible(const QQuickItem *item)
     return true;
 }
 
-QQuickItem *handOverTarget(QQuickItem *content, bool rightToLeft)
+QQuickItem *handOverTarget(QQuickItem *content)
 {
     if (!content)
         return nullptr;
@@ -104,8 +103,6 @@ QQuickItem *handOverTarget(QQuickItem *content, bool rightToLeft)
         if (leaf && (!leaf->isFocusScope() || focusesItsItems(leaf)) && handOverVisible(leaf))
             return leaf;
     }
-    if (QQuickItem *first = firstActionable(content, rightToLeft); first && handOverVisible(first))
-        return first;
     for (QQuickItem *candidate : focusCandidates(content)) {
         if (!candidate->isFocusScope() && handOverVisible(candidate))
             return candidate;
@@ -354,7 +351,7 @@ bool ShellState::railHandOver(const KeyInput &input)
 
 bool ShellState::focusContent()
 {
-    QQuickItem *target = handOverTarget(content_, rightToLeft());
+    QQuickItem *target = handOverTarget(content_);
     if (!target)
         return false;
     target->forceActiveFocus(Qt::TabFocusReason);
