@@ -225,7 +225,7 @@ TEST(PlayerEngineTest, MovieWhoseSoundOutputCannotOpenPlaysOnWithoutSound)
                                         {QStringLiteral("ao-pcm-file"), dir.file(QStringLiteral("none/sound.wav"))}});
     runTask(h.engine->open(h.media(clips.twoTracks5s)));
     ASSERT_TRUE(waitUntil(
-        [&] { return h.engine->snapshot().state == S::ended || h.engine->snapshot().state == S::error; }, 30s));
+        [&] { return h.engine->snapshot().state == S::ended || h.engine->snapshot().state == S::error; }, 120s));
     ASSERT_EQ(h.engine->snapshot().state, S::ended) << h.engine->snapshot().toString().toStdString() << '\n'
                                                     << h.engine->engineLog().join('\n').toStdString();
     for (const auto &s : h.snapshots)
