@@ -31,8 +31,8 @@ using torvel::test::e2e::moveFocusTo;
 using torvel::test::e2e::pressKey;
 using torvel::test::e2e::processesOfHome;
 using torvel::test::e2e::ProviderProgram;
-using torvel::test::e2e::qmlWarnings;
 using torvel::test::e2e::RootGrabs;
+using torvel::test::e2e::runWarnings;
 using torvel::test::e2e::typeText;
 using torvel::test::e2e::typeTheXtreamFields;
 using torvel::test::e2e::windowGeometry;
@@ -81,7 +81,7 @@ TEST(EndToEnd, AnEmptyHomeOpensTheWelcomePageAndTheProgramClosesCleanly)
     closeAndExpectACleanExit(app);
     // Over the program's whole run, not a moment after the page opened.
     EXPECT_FALSE(app.err().contains(QStringLiteral("/playlists/"))) << "no first sync without a playlist";
-    EXPECT_FALSE(app.err().contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << app.err().toStdString();
+    EXPECT_TRUE(runWarnings(app.linesSince(0)).isEmpty()) << "a warning: " << app.err().toStdString();
 }
 
 // The roads from the welcome page to a playlist: the card that opens its
@@ -220,7 +220,7 @@ void walkTheKeysOnlyPath(const RoadCase &road)
             const QStringList holding = filesHolding(app.home(), road.password);
             EXPECT_TRUE(holding.isEmpty()) << holding.join(QLatin1Char(' ')).toStdString();
         }
-        const QStringList warnings = qmlWarnings(app.linesSince(0));
+        const QStringList warnings = runWarnings(app.linesSince(0));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(processesOfHome(app.home()).isEmpty()) << "a process of the run is left";
     }

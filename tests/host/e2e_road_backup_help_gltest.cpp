@@ -212,7 +212,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
         if (HasFatalFailure())
             return;
         closeAndExpectACleanExit(first);
-        EXPECT_TRUE(qmlWarnings(first.linesSince(0)).isEmpty()) << first.err().toStdString();
+        EXPECT_TRUE(runWarnings(first.linesSince(0)).isEmpty()) << first.err().toStdString();
     }
     // Sealed with the password: neither the login's password nor the
     // server's address is readable in the file.
@@ -255,23 +255,13 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {open}, 2), open) << second.err().toStdString();
     pressKey(QStringLiteral("Return"));
 
-    // Its contents, Replace chosen, restored after the confirmation. The
-    // contents come once the file is opened (the focus stays on the page
-    // meanwhile): from the restore card's first button, Down reaches the
-    // choice only then.
+    // Its contents, Replace chosen, restored after the confirmation. Once
+    // the file is opened the focus is on its first choice, Merge.
     const QString merge = QStringLiteral("backup-import-mode-chip-0");
     const QString replace = QStringLiteral("backup-import-mode-chip-1");
     const QString restore = QStringLiteral("backup-import-restore");
-    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-page"))) << second.err().toStdString();
-    QString at;
-    for (int round = 0; round < 30 && at != merge && at != replace; ++round) {
-        if (second.focus() != choose)
-            (void)moveFocusTo(second, round % 2 ? QStringLiteral("Up") : QStringLiteral("Right"), {choose}, 2);
-        at = moveFocusTo(second, QStringLiteral("Down"), {merge, replace}, 1);
-    }
-    if (at == merge)
-        at = moveFocusTo(second, QStringLiteral("Right"), {replace}, 1);
-    ASSERT_EQ(at, replace) << second.err().toStdString();
+    ASSERT_TRUE(second.waitForFocus(merge)) << second.err().toStdString();
+    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {replace}, 1), replace) << second.err().toStdString();
     pressKey(QStringLiteral("Return"));
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {restore}, 4), restore) << second.err().toStdString();
     grabs.take(QStringLiteral("preview"));
@@ -290,7 +280,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
     grabs.take(QStringLiteral("restored"));
 
     closeAndExpectACleanExit(second);
-    EXPECT_TRUE(qmlWarnings(second.linesSince(0)).isEmpty()) << second.err().toStdString();
+    EXPECT_TRUE(runWarnings(second.linesSince(0)).isEmpty()) << second.err().toStdString();
     EXPECT_FALSE(second.err().contains(other.password)) << "the password is in the program's lines";
     if (HasFatalFailure())
         return;
@@ -319,7 +309,7 @@ TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBring
         ASSERT_TRUE(focusLeaves(restored, mark, {undo})) << restored.err().toStdString();
         grabs.take(QStringLiteral("undone"));
         closeAndExpectACleanExit(restored);
-        EXPECT_TRUE(qmlWarnings(restored.linesSince(0)).isEmpty()) << restored.err().toStdString();
+        EXPECT_TRUE(runWarnings(restored.linesSince(0)).isEmpty()) << restored.err().toStdString();
     }
     if (HasFatalFailure())
         return;

@@ -3,6 +3,7 @@
 #include "player/support/test_media.h"
 #include "support/build_folder.h"
 #include "support/desktop_tools.h"
+#include "support/program_warnings.h"
 #include "support/screenshot.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ App::App(std::shared_ptr<Home> home) : home_(std::move(home))
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("TORVEL_UI_TRACE"), QStringLiteral("1"));
     env.remove(QStringLiteral("TORVEL_QUIT_AFTER_FIRST_FRAME"));
+    torvel::test::markWarnings(env);
     process_.setProcessEnvironment(env);
     QObject::connect(&process_, &QProcess::readyReadStandardError,
                      [this] { err_ += QString::fromUtf8(process_.readAllStandardError()); });
@@ -410,17 +412,12 @@ QString RootGrabs::sheet() const
 
 QRect windowGeometry(const QString &window) { return torvel::test::xWindowGeometry(window); }
 
-QStringList qmlWarnings(const QStringList &lines)
+QStringList runWarnings(const QStringList &lines)
 {
     static const QRegularExpression unreachableArtwork(
-        QStringLiteral("^qrc:/Torvel/frame/images/ArtworkImage\\.qml:[0-9:]+ QML QQuickImage\\*: "
+        QStringLiteral("^qt\\.warning: qrc:/Torvel/frame/images/ArtworkImage\\.qml:[0-9:]+ QML QQuickImage\\*: "
                        "HttpError\\(connectionError, GET http://img\\.invalid/"));
-    QStringList out;
-    for (const QString &line : lines) {
-        if (line.contains(QStringLiteral("qrc:/Torvel/")) && !unreachableArtwork.match(line).hasMatch())
-            out << line;
-    }
-    return out;
+    return torvel::test::warningLines(lines, unreachableArtwork);
 }
 
 QList<qint64> processesOfHome(const QString &home)
@@ -537,7 +534,7 @@ void RoadRun::finish(App &app)
 {
     const qint64 providerPid = provider_ ? provider_->pid() : 0;
     closeAndExpectACleanExit(app);
-    const QStringList warnings = qmlWarnings(app.linesSince(0));
+    const QStringList warnings = runWarnings(app.linesSince(0));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(app.err().contains(login_.password)) << "the password is in the program's lines";
     EXPECT_TRUE(processesOfHome(app.home()).isEmpty()) << "a process of the run is left";

@@ -164,10 +164,11 @@ private:
 // The place of an X window on the screen, from xdotool.
 QRect windowGeometry(const QString &window);
 
-// The QML warnings among the program's lines. The fake catalog's artwork
-// lies on a host that does not resolve: the images' reports are not
-// warnings of the screens.
-QStringList qmlWarnings(const QStringList &lines);
+// The warnings among the program's lines: Qt's own, any library's through
+// Qt's logging and the QML engine's (the program runs with
+// test::kWarningMessagePattern). The fake catalog's artwork lies on a host
+// that does not resolve: the images' reports are not warnings of the screens.
+QStringList runWarnings(const QStringList &lines);
 
 // The processes whose environment names `home` as HOME: the program and
 // anything it started.

@@ -178,8 +178,8 @@ TEST(EndToEndRoads, AHeldChannelAndAFilmsFavoriteButtonFillTheFavoritesKeptAcros
         EXPECT_FALSE(firstFavoriteOfTab(app, QStringLiteral("movie")).isEmpty()) << app.err().toStdString();
         grabs.take(QStringLiteral("favorite-film"));
         closeAndExpectACleanExit(app);
-        EXPECT_TRUE(qmlWarnings(app.linesSince(0)).isEmpty())
-            << qmlWarnings(app.linesSince(0)).join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(runWarnings(app.linesSince(0)).isEmpty())
+            << runWarnings(app.linesSince(0)).join(QLatin1Char('\n')).toStdString();
         // The two rows the second start reads.
         EXPECT_EQ(
             ReadOnlyDatabase(home->path()).rows(QStringLiteral("SELECT playlist_id, type FROM favorites ORDER BY id")),

@@ -130,16 +130,13 @@ TEST(EndToEndRoads, PlaylistFromAPhoneIsApprovedOnTheTvAndSyncs)
     grabs.take(QStringLiteral("added"));
 
     // Done leads on to the playlists tab (not back to the welcome page),
-    // with the new playlist's row.
+    // opened by the key on the new playlist's row.
     const qsizetype left = app.mark();
     pressKey(QStringLiteral("Return"));
     ASSERT_TRUE(app.waitForLocationAfter(left, QStringLiteral("/playlists"))) << app.err().toStdString();
-    ASSERT_TRUE(app.waitForFocus(QStringLiteral("playlists-page"))) << app.err().toStdString();
     static const QRegularExpression card(QStringLiteral("^playlist-card-[0-9]+$"));
-    at = app.focus();
-    for (int i = 0; i < 5 && !card.match(at).hasMatch(); ++i)
-        at = moveFocusTo(app, QStringLiteral("Down"), {}, 1);
-    ASSERT_TRUE(card.match(at).hasMatch()) << at.toStdString() << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return card.match(app.focus()).hasMatch(); }, 30000))
+        << app.focus().toStdString() << app.err().toStdString();
     grabs.take(QStringLiteral("playlists"));
 
     // The playlist syncs: its channels come into Live TV.

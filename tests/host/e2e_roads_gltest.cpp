@@ -195,8 +195,8 @@ void walkTheFilmRoad(const RoadLanguage &language)
         EXPECT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
         grabs.take(QStringLiteral("back-on-details"));
         closeAndExpectACleanExit(app);
-        EXPECT_TRUE(qmlWarnings(app.linesSince(0)).isEmpty())
-            << qmlWarnings(app.linesSince(0)).join('\n').toStdString();
+        EXPECT_TRUE(runWarnings(app.linesSince(0)).isEmpty())
+            << runWarnings(app.linesSince(0)).join('\n').toStdString();
     }
 
     // The second start: the playlist is there, the film offers its resume.
@@ -280,8 +280,18 @@ TEST(EndToEndRoads, SeriesSeasonEpisodeAndTheNextFromThePlayersPanelShowOnContin
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-episode-x:1101")}, 4),
               QStringLiteral("series-episode-x:1101"))
         << app.err().toStdString();
+    // Up goes back the way Down came, to the main button; the pane beside it
+    // (past the favourite) is entered at the same episode, and Up from there
+    // reaches the seasons.
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("series-watch")}, 1),
+              QStringLiteral("series-watch"))
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("series-episode-x:1101")}, 3),
+              QStringLiteral("series-episode-x:1101"))
+        << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("series-season-1")}, 1),
-              QStringLiteral("series-season-1"));
+              QStringLiteral("series-season-1"))
+        << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("series-season-2")}, 1),
               QStringLiteral("series-season-2"));
     // Choosing the season leads on to its first episode.

@@ -1,4 +1,5 @@
 #include "support/build_folder.h"
+#include "support/program_warnings.h"
 #include "support/temp_dir.h"
 
 #include <QProcess>
@@ -32,6 +33,7 @@ HostRun runHost(const std::vector<std::pair<QString, QString>> &extraEnv = {})
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     for (const auto &[name, value] : extraEnv)
         env.insert(name, value);
+    torvel::test::markWarnings(env);
     p.setProcessEnvironment(env);
     p.start(torvel::test::buildFolder() + QStringLiteral("/torvel_player"), {});
     HostRun run;
@@ -66,7 +68,7 @@ TEST(HostProgram, TraceNamesTheFirstLocationAndTheRootLoadsWithoutWarnings)
     ASSERT_TRUE(run.finished) << "torvel_player did not exit";
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("ui: location /startup"))) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << run.err.toStdString();
+    EXPECT_TRUE(torvel::test::warningLines(run.err.split(u'\n')).isEmpty()) << "a warning: " << run.err.toStdString();
 }
 
 } // namespace

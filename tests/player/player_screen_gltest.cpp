@@ -8,6 +8,7 @@
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "start/app_providers.h"
+#include "ui/focus/focus_navigator.h"
 #include "ui/player/player_screen.h"
 
 #include "support/key_script.h"
@@ -394,6 +395,62 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
         EXPECT_EQ(ui.router().location(), QStringLiteral("/player")) << "still playing";
     }
     saveContactSheet(shots, QStringLiteral("player_toast_sheet"), 4);
+}
+
+// A panel opened from the control bar by its key ("O" for the options, as
+// the button does): the focus goes from the bar straight into the panel,
+// never resting on the page or on a bar that hides (Qt refuses to make a
+// focused control unfocusable and says so: the window test fails on that
+// warning too); Escape brings it back to the bar's button, in both
+// mirrorings.
+TEST(PlayerScreenTest, APanelOpenedFromTheBarTakesTheFocusBeforeTheBarsHide)
+{
+    TempDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("clip.mp4"), {.seconds = 60});
+    ASSERT_FALSE(clip.isEmpty());
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        TestHttpServer server;
+        server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
+        UiHarness ui(playerHarnessIn(language));
+        auto controller = quietPlayer(ui);
+        const PlayableMedia media = mediaFor(Kind::movie, server.urlText(QStringLiteral("/movie/u/p/9.mp4")));
+        runTask(controller->open(makePlayRequest(media), PlayerPresentation::fullScreen), 40s);
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s));
+        ASSERT_TRUE(showPlayerPage(ui));
+        PlayerScreen *screen = screenOf(ui);
+        KeyScript keys(ui.window());
+        for (int i = 0; i < 3 && UiProbe(ui.window()).focusKey() != u"player-play"; ++i) {
+            screen->hideControls();
+            ui.settle();
+            keys.send(QStringLiteral("Return"));
+            waitUntil([&] { return screen->controlsShown() && UiProbe(ui.window()).focusKey() == u"player-play"; });
+        }
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("player-play"));
+        QQuickItem *panel = UiProbe(ui.window()).item(QStringLiteral("player-panel"));
+        ASSERT_TRUE(panel);
+        // Where the focus goes, each time it moves, from the key on.
+        QStringList landed;
+        const auto c = QObject::connect(ui.window(), &QQuickWindow::activeFocusItemChanged, [&] {
+            QQuickItem *f = ui.window()->activeFocusItem();
+            if (f && f != panel && !FocusNavigator::isWithinSubtree(f, panel))
+                landed << UiProbe(ui.window()).focusKey();
+        });
+        keys.send(QStringLiteral("O"));
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem *f = ui.window()->activeFocusItem();
+            return screen->openPanelName() == u"options" && f && FocusNavigator::isWithinSubtree(f, panel);
+        })) << UiProbe(ui.window()).focusKey().toStdString();
+        ui.settle();
+        QObject::disconnect(c);
+        EXPECT_TRUE(landed.isEmpty()) << "the focus rested outside the panel: " << landed.join(' ').toStdString();
+        EXPECT_FALSE(screen->controlsShown());
+        keys.send(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitUntil([&] {
+            return screen->openPanelName() == u"none" && UiProbe(ui.window()).focusKey() == u"player-options";
+        })) << UiProbe(ui.window()).focusKey().toStdString();
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
 }
 
 } // namespace

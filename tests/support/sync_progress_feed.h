@@ -1,13 +1,17 @@
 #pragma once
 // A playlist's catalog job progress handed out as the test pushes it, until
-// the test closes the feed: the stream behind a fake syncProgressSourceProvider.
+// the test closes the feed: the stream behind a fake syncProgressSourceProvider;
+// and the progress feeds a fake scheduler hands out, one per playlist as the
+// real one does.
 
 #include "frame/async/async_completer.h"
+#include "sync/sync_scheduler.h"
 #include "sync/sync_values.h"
 
 #include <QCoroAsyncGenerator>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -42,6 +46,21 @@ struct PushedSyncProgress {
             co_await awaitCompleter(woken);
         }
     }
+};
+
+// The same feed each time a playlist's progress is asked for.
+class ProgressFeeds {
+public:
+    std::shared_ptr<SyncProgressFeed> of(qint64 playlistId)
+    {
+        auto &feed = feeds_[playlistId];
+        if (!feed)
+            feed = std::make_shared<SyncProgressFeed>(playlistId);
+        return feed;
+    }
+
+private:
+    std::map<qint64, std::shared_ptr<SyncProgressFeed>> feeds_;
 };
 
 } // namespace torvel::test

@@ -17,6 +17,7 @@
 #include "ui/routes/router_provider.h"
 #include "update/update_controller.h"
 
+#include <QMutexLocker>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -39,13 +40,103 @@ void ensureModule()
     (void)done;
 }
 
+// The harnesses alive, which every warning of the process reaches, and the
+// handler that was there before the first one.
+QMutex harnessesLock;
+std::vector<UiHarness *> liveHarnesses;
+QtMessageHandler previousHandler = nullptr;
+
+void harnessMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        const QLatin1String category(context.category ? context.category : "");
+        const QString line = category.isEmpty() || category == QLatin1String("default")
+                                 ? message
+                                 : QString(category) + QStringLiteral(": ") + message;
+        const QMutexLocker lock(&harnessesLock);
+        for (UiHarness *harness : liveHarnesses)
+            harness->takeWarning(line);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+void watchWarnings(UiHarness *harness)
+{
+    const QMutexLocker lock(&harnessesLock);
+    if (liveHarnesses.empty())
+        previousHandler = qInstallMessageHandler(harnessMessages);
+    liveHarnesses.push_back(harness);
+}
+
+void unwatchWarnings(UiHarness *harness)
+{
+    const QMutexLocker lock(&harnessesLock);
+    std::erase(liveHarnesses, harness);
+    if (liveHarnesses.empty())
+        qInstallMessageHandler(previousHandler);
+}
+
 } // namespace
+
+QStringList UiHarness::warnings() const
+{
+    const QMutexLocker lock(&warningsLock_);
+    return warnings_;
+}
+
+void UiHarness::clearWarnings()
+{
+    const QMutexLocker lock(&warningsLock_);
+    warnings_.clear();
+}
+
+QStringList UiHarness::expectedWarnings() const
+{
+    const QMutexLocker lock(&warningsLock_);
+    return expectedSeen_;
+}
+
+void UiHarness::expectWarning(const QRegularExpression &pattern)
+{
+    const QMutexLocker lock(&warningsLock_);
+    expected_.push_back(pattern);
+}
+
+namespace {
+
+// What Qt 6.4 says of its own bookkeeping as a skeleton's shimmer stops
+// soon after a page opens: its animation timer stops an animation driver
+// that is already stopped. Passed over here until the screens that show
+// skeletons no longer set it off.
+bool qtBookkeeping(const QString &line)
+{
+    return line == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running");
+}
+
+} // namespace
+
+void UiHarness::takeWarning(const QString &line)
+{
+    if (qtBookkeeping(line))
+        return;
+    const QMutexLocker lock(&warningsLock_);
+    for (const QRegularExpression &pattern : expected_) {
+        if (pattern.match(line).hasMatch()) {
+            expectedSeen_ << line;
+            return;
+        }
+    }
+    warnings_ << line;
+}
 
 QString UiHarness::dataFolder() const { return dir_->path(); }
 
-UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>())
+UiHarness::UiHarness(UiHarnessOptions options)
+    : dir_(std::make_unique<TempDir>()), expected_(std::move(options.expectedWarnings))
 {
     ensureModule();
+    watchWarnings(this);
     db_ = std::shared_ptr<CatalogDatabase>(CatalogDatabase::open(dir_->file(QStringLiteral("torvel.sqlite"))));
     auto dao = std::make_shared<SettingsDao>(*db_);
     for (const auto &[key, json] : options.settings)
@@ -85,16 +176,13 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
     if (!options.location.isEmpty())
         container_->read(appRouterProvider())->go(options.location);
 
+    // The engine's warnings reach the process's message handler.
     engine_ = std::make_unique<QQmlApplicationEngine>();
-    QObject::connect(engine_.get(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-        for (const QQmlError &e : list)
-            warnings_ << e.toString();
-    });
     UiServices::install(*engine_, *container_);
     engine_->load(QUrl(QStringLiteral("qrc:/Torvel/start/AppRoot.qml")));
     window_ = engine_->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine_->rootObjects().first());
     if (!window_) {
-        ADD_FAILURE() << "the application root did not load: " << warnings_.join(QLatin1Char('\n')).toStdString();
+        ADD_FAILURE() << "the application root did not load: " << warnings().join(QLatin1Char('\n')).toStdString();
         return;
     }
     window_->requestActivate();
@@ -107,12 +195,15 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
 
 UiHarness::~UiHarness()
 {
-    EXPECT_TRUE(warnings_.isEmpty()) << "QML warnings:\n" << warnings_.join(QLatin1Char('\n')).toStdString();
-    // Screens first, then the services they used.
+    // Screens first, then the services they used; what they say as they go
+    // counts too.
     engine_.reset();
     container_.reset();
     if (db_)
         db_->close();
+    unwatchWarnings(this);
+    const QStringList seen = warnings();
+    EXPECT_TRUE(seen.isEmpty()) << "warnings:\n" << seen.join(QLatin1Char('\n')).toStdString();
 }
 
 QQuickItem *UiHarness::root() const { return window_ ? window_->contentItem() : nullptr; }

@@ -1,8 +1,10 @@
 #pragma once
 // A real application root in a real window over a test container: a seeded
 // SQLite file, a fixed clock, a device profile and form factor, and the
-// platform's language and padding as the test sets them. QML warnings are
-// collected; a harness that saw any fails its test when it ends.
+// platform's language and padding as the test sets them. Every warning of
+// the test's process while the harness lives (the QML engine's and Qt's own,
+// from any thread) is collected; a harness that saw one the test did not
+// name as expected fails its test when it ends.
 
 #include "frame/clock.h"
 #include "frame/device_profile.h"
@@ -10,7 +12,9 @@
 #include "frame/provider_container.h"
 
 #include <QMarginsF>
+#include <QMutex>
 #include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <map>
@@ -62,6 +66,9 @@ struct UiHarnessOptions {
     QString location;
     // Further overrides of the container (fakes of a test), after the harness's own.
     std::vector<ProviderOverride> overrides;
+    // The warnings the test provokes on purpose: a line that matches one of
+    // them is kept apart (expectedWarnings()) and fails nothing.
+    std::vector<QRegularExpression> expectedWarnings;
 };
 
 class UiHarness {
@@ -92,10 +99,18 @@ public:
     // written so far and waits for the next one (what a write shows is on
     // screen), then draws.
     void settleWatches();
-    // The QML warnings seen so far; clearWarnings() forgets them (for a test
-    // that provokes one on purpose).
-    QStringList warnings() const { return warnings_; }
-    void clearWarnings() { warnings_.clear(); }
+    // The warnings seen so far (the QML engine's and Qt's own, as
+    // "category: message"); clearWarnings() forgets them (for a test that
+    // provokes one on purpose and reads it).
+    QStringList warnings() const;
+    void clearWarnings();
+    // The lines that matched the expected warnings of the options.
+    QStringList expectedWarnings() const;
+    // Names one more warning the test provokes on purpose.
+    void expectWarning(const QRegularExpression &pattern);
+
+    // Takes one line of the process's message handler (any thread).
+    void takeWarning(const QString &line);
 
 private:
     std::unique_ptr<TempDir> dir_;
@@ -105,7 +120,10 @@ private:
     std::unique_ptr<ProviderContainer> container_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow *window_ = nullptr;
+    mutable QMutex warningsLock_;
     QStringList warnings_;
+    QStringList expectedSeen_;
+    std::vector<QRegularExpression> expected_;
 };
 
 } // namespace torvel::test

@@ -4,9 +4,9 @@ import Torvel
 
 // "/settings/backup": making a backup, restoring one and the safety copy of
 // the last restore. From a window 840 wide the first two cards stand side
-// by side. The controller decides everything; on a television it names the
-// focus block of each new import step and the page focuses its first
-// control.
+// by side. The controller decides everything; on a television and by keys
+// it names the focus block of each new import step and the page focuses
+// its first control.
 FocusScope {
     id: screen
     objectName: "backup-screen"

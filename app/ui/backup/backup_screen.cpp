@@ -805,9 +805,10 @@ void BackupRestorePart::rebuild()
     if (phase_ == lastPhase_)
         return;
     lastPhase_ = phase_;
-    // A television moves the focus with every phase; elsewhere only the
-    // password step takes it, so that the password can be typed at once.
-    if (!page_.tv() && phase_ != ImportPhase::needsPassword)
+    // The keys (always on a television) move the focus with every phase;
+    // a pointer only to the password step, so that the password can be
+    // typed at once.
+    if (!page_.tv() && !page_.focusFollowsKeys() && phase_ != ImportPhase::needsPassword)
         return;
     const std::optional<ImportFocusBlock> block = importFocusBlockFor(phase_);
     if (!block)

@@ -97,9 +97,20 @@ void FocusCollection::setItemCount(int n)
     if (n == itemCount_)
         return;
     const CollectionIndices repaired = repairIndices({remembered_, pending_}, itemCount_, n);
+    const bool firstItems = itemCount_ == 0;
     itemCount_ = n;
     setIndices(repaired.remembered, repaired.pending);
     emit itemCountChanged();
+    // The list held the focus itself while it had nothing to show: its
+    // first items take it once the list stands (its initial row set).
+    if (firstItems && owner_ && owner_->hasActiveFocus())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (owner_ && owner_->hasActiveFocus())
+                    ownerFocusChanged(true);
+            },
+            Qt::QueuedConnection);
 }
 
 void FocusCollection::setIndices(int remembered, int pending)
@@ -417,9 +428,16 @@ void FocusCollection::leave(NavDirection direction)
     QQuickWindow *window = owner_ ? owner_->window() : nullptr;
     KeyDispatcher *keys = window ? KeyDispatcher::of(window) : nullptr;
     QQuickItem *from = rememberedItem ? rememberedItem : owner_.data();
+    // A control of a cell that holds the focus keeps it when nothing lies
+    // that way.
+    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    const int holding = cellControls_ ? cellHolding(focus) : -1;
+    QQuickItem *control = holding >= 0 && focus != builtItem(holding) ? focus : nullptr;
     if (keys && keys->navigator()->leave(owner_, from, direction))
         return;
     // Nothing lay that way: the focus stays on the item.
+    if (control && control->hasActiveFocus())
+        return;
     if (restore >= 0)
         focusListItem(restore);
 }

@@ -1,6 +1,7 @@
 #include "ui/focus/focus_navigator.h"
 
 #include "ui/focus/nav_attached.h"
+#include "ui/focus/page_focus.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -294,15 +295,11 @@ bool FocusNavigator::move(NavDirection direction)
         return moveOut(held, scopeOf(held, top), direction, nullptr) || scrollOn(held, direction);
     }
     if (!current || !isWithinSubtree(current, top)) {
-        // Nothing focused on this page yet: its first item.
-        const auto candidates = focusCandidates(top);
-        std::vector<QRectF> rects;
-        for (QQuickItem *c : candidates)
-            rects.push_back(windowRect(c));
-        const auto first = firstInReadingOrder(rects, rtl_ && rtl_());
+        // Nothing focused on this page yet: the element it opens on.
+        QQuickItem *first = firstActionable(top, rtl_ && rtl_());
         if (!first)
             return false;
-        focusItem(candidates[*first], keepsAtEnd(direction));
+        focusItem(first, keepsAtEnd(direction));
         return true;
     }
     const ViewPass pass = prepareViewStep(current, top, direction);
@@ -387,12 +384,44 @@ QQuickItem *FocusNavigator::entryFor(QQuickItem *target, QQuickItem *current, QQ
 
 bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded)
 {
-    const auto candidates = focusCandidates(scope, excluded);
+    auto candidates = focusCandidates(scope, excluded);
+    // A list or grid that moves between its own items is entered as a
+    // whole: the buttons of its rows are reached from inside it only.
+    std::erase_if(candidates, [&](QQuickItem *c) {
+        for (QQuickItem *i = c->parentItem(); i && i != scope; i = i->parentItem()) {
+            if (i->isFocusScope() && isCandidate(i))
+                return i != current && !isWithinSubtree(current, i);
+        }
+        return false;
+    });
     std::vector<QQuickItem *> passedItems;
     collectPassed(scope, excluded, !scope->isEnabled(), passedItems);
     auto &history = history_[scope];
     const NavAttached *nav = Nav::of(scope);
     const auto at = std::find(candidates.begin(), candidates.end(), current);
+
+    // The way back holds only while the focus is where the last arrow put
+    // it (or inside the list it put it on): a click or a program that moved
+    // it since starts afresh.
+    if (QQuickItem *landed = landed_.value(scope); landed != current && !(landed && isWithinSubtree(current, landed)))
+        history.clear();
+    if (auto back = history.takeReversal(direction)) {
+        QQuickItem *to = back->data();
+        // A row of a list the arrow left: the list, which focuses the row
+        // it keeps.
+        for (QQuickItem *i = to;
+             i && i != scope && std::find(candidates.begin(), candidates.end(), to) == candidates.end();
+             i = i->parentItem()) {
+            if (i->isFocusScope() && isCandidate(i))
+                to = i;
+        }
+        if (to && std::find(candidates.begin(), candidates.end(), to) != candidates.end()) {
+            landed_.insert(scope, to);
+            focusItem(to, keepsAtEnd(direction));
+            return true;
+        }
+        history.clear();
+    }
 
     if (nav && nav->policy() == Nav::Rows && isVertical(direction) && at != candidates.end()) {
         std::vector<QQuickItem *> scrollerItems;
@@ -419,26 +448,20 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
         const RowsChoice choice = rowsChoice(rows, scrollers, size_t(at - candidates.begin()),
                                              direction == NavDirection::down, rtl_ && rtl_());
         if (choice.kind != RowsChoice::standard) {
-            history.clear();
-            if (choice.kind == RowsChoice::stay)
+            if (choice.kind == RowsChoice::stay) {
+                history.clear();
                 return false;
-            focusItem(entryFor(candidates[choice.index], current, scope), keepsAtEnd(direction));
+            }
+            // The reverse arrow comes back to this item, not to the one its
+            // row starts with.
+            QQuickItem *target = entryFor(candidates[choice.index], current, scope);
+            history.record(direction, current);
+            landed_.insert(scope, target);
+            focusItem(target, keepsAtEnd(direction));
             return true;
         }
     }
 
-    // The way back holds only while the focus is where the last arrow put
-    // it: a click or a program that moved it since starts afresh.
-    if (landed_.value(scope) != current)
-        history.clear();
-    if (auto back = history.takeReversal(direction)) {
-        if (*back && std::find(candidates.begin(), candidates.end(), back->data()) != candidates.end()) {
-            landed_.insert(scope, back->data());
-            focusItem(back->data(), keepsAtEnd(direction));
-            return true;
-        }
-        history.clear();
-    }
     std::vector<QQuickItem *> others;
     std::vector<QRectF> rects;
     for (QQuickItem *c : candidates) {
@@ -453,11 +476,34 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
     const auto choice = directionalChoice(windowRect(current), direction, rects, passed);
     if (!choice)
         return false;
-    QQuickItem *landing = entryFor(others[*choice], current, scope);
+    QQuickItem *landing = entryFor(enteredAtFirst(others[*choice], current, scope, direction), current, scope);
     history.record(direction, current);
     landed_.insert(scope, landing);
     focusItem(landing, keepsAtEnd(direction));
     return true;
+}
+
+QQuickItem *FocusNavigator::enteredAtFirst(QQuickItem *chosen, QQuickItem *current, QQuickItem *scope,
+                                           NavDirection direction) const
+{
+    if (isVertical(direction))
+        return chosen;
+    // The outermost group entered sideways that asks to be entered at its
+    // first item.
+    QQuickItem *entered = nullptr;
+    for (QQuickItem *i = chosen->parentItem(); i && i != scope; i = i->parentItem()) {
+        const NavAttached *nav = Nav::of(i);
+        if (nav && nav->group() && nav->sideEntry() == Nav::First && !isWithinSubtree(current, i))
+            entered = i;
+    }
+    if (!entered)
+        return chosen;
+    const auto candidates = focusCandidates(entered);
+    std::vector<QRectF> rects;
+    for (QQuickItem *c : candidates)
+        rects.push_back(windowRect(c));
+    const auto first = firstInReadingOrder(rects, rtl_ && rtl_());
+    return first ? candidates[*first] : chosen;
 }
 
 bool FocusNavigator::hopFocusUp(QQuickItem *region, QQuickItem *stopSection)

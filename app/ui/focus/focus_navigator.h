@@ -5,16 +5,18 @@
 // a non-empty rectangle. The nearest Nav.group around the focused item is the
 // scope: its policy chooses (the standard geometry with reversal, or rows for
 // Up and Down), its edge says whether an arrow that finds nothing leaves for
-// the enclosing group. The chosen item is focused and scrolled into view in
+// the enclosing group; a group entered by Left or Right from outside it lands
+// on its first item when its entry says so. The chosen item is focused and scrolled into view in
 // every Flickable around it. With nothing focused, the first arrow focuses
-// the first candidate of the root, unless the focus fell from a candidate
-// that went out of sight or was disabled: the arrow then goes on from where
-// that one stood. An item that takes no focus by arrows but holds it (a
-// notice a page focused) is where the next arrow starts. Disabled controls
-// are passed over: an arrow reaches what lies beyond them in its line, and
-// does not leave the line for what lies aside. An arrow that finds nothing
-// to focus scrolls the content beyond the viewport into view (text below
-// the last control), the focused item staying in view.
+// the element the root opens on (firstActionable, page_focus.h), unless the
+// focus fell from a candidate that went out of sight or was disabled: the
+// arrow then goes on from where that one stood. An item that takes no focus
+// by arrows but holds it (a notice a page focused) is where the next arrow
+// starts. Disabled controls are passed over: an arrow reaches what lies
+// beyond them in its line, and does not leave the line for what lies aside.
+// An arrow that finds nothing to focus scrolls the content beyond the
+// viewport into view (text below the last control), the focused item staying
+// in view.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -105,6 +107,10 @@ private:
     QQuickItem *scopeOf(QQuickItem *item, QQuickItem *root) const;
     bool moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
     bool moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
+    // The first item of a group with Nav.sideEntry First that an arrow
+    // across enters at `chosen`; `chosen` otherwise.
+    QQuickItem *enteredAtFirst(QQuickItem *chosen, QQuickItem *current, QQuickItem *scope,
+                               NavDirection direction) const;
     // Nothing to focus that way: the innermost scrollable around `current`
     // that holds more that way shows it, the focused item staying in view.
     // True when one moved.

@@ -36,6 +36,16 @@ KeyDispatcher::KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObje
 {
     navigator_ = new FocusNavigator(
         window, [this] { return traversalRoot(); }, deps_.rightToLeft, this);
+    pageFocus_ = new PageFocus({
+                                   .window = window,
+                                   .navigator = navigator_,
+                                   .topPage = deps_.topPage,
+                                   .stands = deps_.pageStands,
+                                   .rightToLeft = deps_.rightToLeft,
+                                   .focusInRegion = [this] { return regionHook_ && regionHook_(); },
+                                   .popupOpen = [this] { return topmostPopupItem() != nullptr; },
+                               },
+                               this);
     if (window) {
         window->setProperty(kWindowProperty, QVariant::fromValue<QObject *>(this));
         window->installEventFilter(this);
@@ -105,6 +115,10 @@ QQuickItem *KeyDispatcher::traversalRoot() const
         return region;
     return deps_.topPage ? deps_.topPage() : nullptr;
 }
+
+void KeyDispatcher::navigationStarts(bool back) { pageFocus_->navigated(opensByKeys(), back); }
+
+void KeyDispatcher::topPageMayHaveChanged() { pageFocus_->topMayHaveChanged(opensByKeys()); }
 
 void KeyDispatcher::applicationLeft()
 {
@@ -316,13 +330,17 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: pageFocus_->userActed(); [[fallthrough]];
     case QEvent::KeyRelease: setKeysLead(true); return filterKey(static_cast<QKeyEvent *>(event));
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-    case QEvent::MouseButtonDblClick: setKeysLead(false); return false;
+    case QEvent::MouseButtonDblClick:
+        setKeysLead(false);
+        pageFocus_->userActed();
+        return false;
     case QEvent::MouseButtonPress: {
         setKeysLead(false);
+        pageFocus_->userActed();
         // The desktop mouse's back button goes back; the press still
         // reaches the items.
         const auto *mouse = static_cast<QMouseEvent *>(event);

@@ -20,7 +20,10 @@
 // through the pop guard (the page's own back is asked first, also on a
 // stack's lowest page); on a desktop Escape goes back one page where one can
 // go, unless a popup is open (it closes itself); media keys go to the
-// player through the TransportActionSink. Escape and media keys are left
+// player through the TransportActionSink.
+//
+// Each page shown opens focused as page_focus.h says (PageFocus): by keys,
+// always on a television. Escape and media keys are left
 // alone while a text field has the focus; the platform back key that the
 // field did not take goes back there too. A desktop mouse's back button goes
 // back one page too (or closes the open popup) and still reaches the items.
@@ -28,6 +31,7 @@
 #include "frame/device_profile.h"
 #include "ui/focus/focus_navigator.h"
 #include "ui/focus/key_machines.h"
+#include "ui/focus/page_focus.h"
 
 #include <QHash>
 #include <QObject>
@@ -54,6 +58,8 @@ struct KeyDispatcherDeps {
     std::shared_ptr<TransportActionSink> sink;
     // The root item of the top page's screen.
     std::function<QQuickItem *()> topPage;
+    // Whether a page stands (no loading placeholder shows).
+    std::function<bool(QQuickItem *)> pageStands;
     std::function<bool()> rightToLeft;
     KeyTimerFactory timers;
 };
@@ -86,6 +92,14 @@ public:
     // mouse, a touch or a pen (and before any input): a page that opens now
     // opens by keys.
     bool keysLead() const { return keysLead_; }
+    // Whether a page opening now opens focused: on a television, or by keys.
+    bool opensByKeys() const { return deps_.formFactor == FormFactor::tv || keysLead_; }
+    // The router is about to show another location (before the screens
+    // follow it; `back` when its top page went), then the top page may have
+    // changed (after they did, and when a page is made).
+    void navigationStarts(bool back);
+    void topPageMayHaveChanged();
+    PageFocus *pageFocus() const { return pageFocus_; }
     // The item of the topmost open popup (a Qt Quick Controls Popup),
     // nullptr when none is open.
     QQuickItem *topmostPopupItem() const;
@@ -146,6 +160,7 @@ private:
     HeldKeySwallowers swallowers_;
     BackKeyPopGuard guard_;
     FocusNavigator *navigator_ = nullptr;
+    PageFocus *pageFocus_ = nullptr;
     EarlyHook shellHook_;
     EarlyHook railHook_;
     std::function<QQuickItem *()> regionHook_;

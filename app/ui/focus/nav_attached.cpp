@@ -59,4 +59,28 @@ void NavAttached::setEntry(QQuickItem *v)
     }
 }
 
+void NavAttached::setSideEntry(Nav::Entry v)
+{
+    if (sideEntry_ != v) {
+        sideEntry_ = v;
+        emit changed();
+    }
+}
+
+void NavAttached::setChrome(bool v)
+{
+    if (chrome_ != v) {
+        chrome_ = v;
+        emit changed();
+    }
+}
+
+void NavAttached::setOpens(bool v)
+{
+    if (opens_ != v) {
+        opens_ = v;
+        emit changed();
+    }
+}
+
 } // namespace torvel

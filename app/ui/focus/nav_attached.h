@@ -1,6 +1,7 @@
 #pragma once
 // What screens tell the focus navigator about their items, as the attached
-// properties Nav.group, Nav.policy, Nav.edge and Nav.label:
+// properties Nav.group, Nav.policy, Nav.edge, Nav.entry, Nav.sideEntry,
+// Nav.label, Nav.reveal, Nav.chrome and Nav.opens:
 //
 //   Column { Nav.group: true; Nav.policy: Nav.Rows; Nav.edge: Nav.Stop }
 //   FocusSurface { Nav.label: "home-row-2" }
@@ -13,7 +14,16 @@
 // with `Nav.reveal: false` scrolls its focused items into view itself: the
 // navigator leaves it where it is. `Nav.entry` names the item an arrow from
 // outside lands on when it reaches any item inside (a choice group's chosen
-// chip), so that entering and activating changes nothing.
+// chip), so that entering and activating changes nothing. A group with
+// `Nav.sideEntry: Nav.First` is entered sideways (Left or Right from outside
+// it) at its first item in reading order rather than the nearest one (a
+// column of questions beside another column).
+//
+// Where a page's focus starts (its first actionable element, page_focus.h):
+// `Nav.chrome: true` marks the page's frame (the title bar with Back and the
+// header's actions), which is passed over unless nothing else can take the
+// focus; `Nav.opens: true` names the element the page opens on (a list whose
+// first row a user looks at before the controls above it), while it shows.
 
 #include <QObject>
 #include <QPointer>
@@ -28,13 +38,15 @@ class NavAttached;
 class Nav : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Nav is only attached: Nav.group, Nav.policy, Nav.edge, Nav.label")
+    QML_UNCREATABLE("Nav is only attached: Nav.group, Nav.policy, Nav.edge, Nav.label and the rest")
     QML_ATTACHED(torvel::NavAttached)
 public:
     enum Policy { Geometric, Rows };
     Q_ENUM(Policy)
     enum Edge { Leave, Stop };
     Q_ENUM(Edge)
+    enum Entry { Nearest, First };
+    Q_ENUM(Entry)
 
     static NavAttached *qmlAttachedProperties(QObject *object);
     // The item's attached values, nullptr when it sets none.
@@ -50,6 +62,9 @@ class NavAttached : public QObject {
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
     Q_PROPERTY(bool reveal READ reveal WRITE setReveal NOTIFY changed)
     Q_PROPERTY(QQuickItem *entry READ entry WRITE setEntry NOTIFY changed)
+    Q_PROPERTY(torvel::Nav::Entry sideEntry READ sideEntry WRITE setSideEntry NOTIFY changed)
+    Q_PROPERTY(bool chrome READ chrome WRITE setChrome NOTIFY changed)
+    Q_PROPERTY(bool opens READ opens WRITE setOpens NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -65,6 +80,12 @@ public:
     void setReveal(bool v);
     QQuickItem *entry() const { return entry_; }
     void setEntry(QQuickItem *v);
+    Nav::Entry sideEntry() const { return sideEntry_; }
+    void setSideEntry(Nav::Entry v);
+    bool chrome() const { return chrome_; }
+    void setChrome(bool v);
+    bool opens() const { return opens_; }
+    void setOpens(bool v);
 
 signals:
     void changed();
@@ -76,6 +97,9 @@ private:
     QString label_;
     bool reveal_ = true;
     QPointer<QQuickItem> entry_;
+    Nav::Entry sideEntry_ = Nav::Nearest;
+    bool chrome_ = false;
+    bool opens_ = false;
 };
 
 } // namespace torvel

@@ -195,7 +195,8 @@ FocusScope {
                             width: Math.min(implicitWidth, parent.width)
                             label: helpPage.labels.openDecoderLabel
                             icon: "tune"
-                            autofocus: helpPage.tv
+                            // The page opens on the quick fix.
+                            Nav.opens: true
                             action: () => helpPage.openDecoderSettings()
                         }
                     }
@@ -205,6 +206,10 @@ FocusScope {
             Column {
                 id: faq
                 objectName: "help-faq"
+                // Beside the first column, the questions are entered at the
+                // first one.
+                Nav.group: true
+                Nav.sideEntry: Nav.First
                 x: body.xAt(body.endX, faq.width)
                 y: body.two ? 0 : quickFix.y + quickFix.height + 24
                 width: body.endWidth

@@ -26,6 +26,7 @@ Item {
         height: 48
         radius: 999
         shadowToken: "cardShadow"
+        Nav.chrome: true
         activate: () => {
             if (UiServices.router.canPop())
                 UiServices.router.pop();

@@ -103,6 +103,7 @@ Item {
                 visible: panel.features.length > 0
             }
             Column {
+                id: featureColumn
                 width: parent.width
                 spacing: 12
                 visible: panel.features.length > 0
@@ -112,7 +113,8 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: panel.objectName !== "" ? panel.objectName + "-feature-" + index : ""
-                        width: parent.width
+                        // By id: a row the Repeater lets go has no parent.
+                        width: featureColumn.width
                         icon: modelData.icon
                         text: modelData.text
                     }

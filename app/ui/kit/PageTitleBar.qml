@@ -3,7 +3,8 @@ import Torvel
 
 // The title bar of a settings-style page: Back, the title (the page title
 // style, larger and bolder from 840 px) with its subtitle, and the actions
-// beside it when wide, else under it.
+// beside it when wide, else under it. All of it is the page's chrome: the
+// page opens on its body.
 Item {
     id: bar
     property string title: ""
@@ -11,6 +12,7 @@ Item {
     property bool backAutofocus: false
     default property alias actions: actionFlow.data
     readonly property bool wide: Kit.pageTitleBarWide(bar.width)
+    Nav.chrome: true
     readonly property bool hasActions: actionFlow.children.length > 0
     // The actions side by side, 12 apart.
     readonly property real actionsWidth: {

@@ -73,6 +73,21 @@ SkeletonClock::SkeletonClock(QQuickItem *parent) : QQuickItem(parent) {}
 
 SkeletonClock::~SkeletonClock() = default;
 
+bool showsLoadingPlaceholder(const QQuickItem *root)
+{
+    if (!root)
+        return false;
+    for (const QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (qobject_cast<const SkeletonClock *>(child) && child->width() > 0 && child->height() > 0)
+            return true;
+        if (showsLoadingPlaceholder(child))
+            return true;
+    }
+    return false;
+}
+
 void SkeletonClock::setReduceMotion(bool reduceMotion)
 {
     if (reduceMotion_ == reduceMotion)
@@ -115,11 +130,18 @@ void SkeletonClock::followVisibility()
 {
     if (!animation_)
         return;
+    // Stopped where it stands rather than paused, and started again from
+    // there: Qt stops its animation driver when the only animations left are
+    // paused, then stops it a second time (and says so) when one of them
+    // ends.
     const bool shown = isVisible();
-    if (shown && animation_->state() == QAbstractAnimation::Paused)
-        animation_->resume();
-    else if (!shown && animation_->state() == QAbstractAnimation::Running)
-        animation_->pause();
+    if (shown && animation_->state() == QAbstractAnimation::Stopped) {
+        const int held = animation_->currentLoopTime();
+        animation_->start();
+        animation_->setCurrentTime(held);
+    } else if (!shown && animation_->state() == QAbstractAnimation::Running) {
+        animation_->stop();
+    }
 }
 
 void SkeletonClock::refresh()

@@ -99,6 +99,10 @@ private:
     std::unique_ptr<QVariantAnimation> animation_;
 };
 
+// Whether a skeleton placeholder shows inside `root`: a page that is still
+// loading its content.
+bool showsLoadingPlaceholder(const QQuickItem *root);
+
 // A rounded box in the skeleton colour with the shimmer band of `phase`
 // laid over it while `animated`; flat otherwise.
 class ShimmerFill : public QQuickPaintedItem {

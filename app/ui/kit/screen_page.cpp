@@ -4,6 +4,8 @@
 #include "frame/log.h"
 #include "ui/kit/ui_services.h"
 
+#include <QQmlEngine>
+
 namespace torvel {
 
 ScreenPage::ScreenPage(QObject *parent) : QObject(parent) {}
@@ -53,6 +55,14 @@ void ScreenPage::setTexts(L10nTexts *texts)
 L10nTexts *ScreenPage::texts() const { return texts_; }
 
 const AppLocalizations &ScreenPage::l10n() const { return localizationsOf(texts_); }
+
+bool ScreenPage::focusFollowsKeys() const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    auto *services =
+        engine ? engine->singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices")) : nullptr;
+    return services && services->opensFocused();
+}
 
 void ScreenPage::dispose()
 {

@@ -72,6 +72,12 @@ public:
     // are dropped and the page does not start any more.
     Q_INVOKABLE void dispose();
 
+    // Whether the window's focus follows the keys now: on a television, or
+    // when the window's last input was a key. A page opened so gives its
+    // first actionable element the focus (page_focus.h); one whose content
+    // changes under the keys hands it to the new content's first control.
+    bool focusFollowsKeys() const;
+
     // The container the page was started with (set before start(); a test
     // may set its own before the page completes).
     ProviderContainer *container() const { return container_; }

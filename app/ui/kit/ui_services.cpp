@@ -13,6 +13,7 @@
 #include "player/transport_action_sink.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/kit_items.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/routes/router_provider.h"
 
@@ -260,12 +261,23 @@ void UiServices::onNavigation()
     const int branch = router_->currentBranch();
     if (branch >= 0)
         visited_ |= 1 << branch;
+    // Where the focus was as the router moved decides where the next page's
+    // goes; the screens follow the move as the signal goes out.
+    if (keys_)
+        keys_->navigationStarts(router_->lastMoveWasPop());
     emit navigationChanged();
+    if (keys_)
+        keys_->topPageMayHaveChanged();
     traceLine(QStringLiteral("ui: location ") + router_->location());
     hookPlayerTrace();
 }
 
-void UiServices::registerPage(quint64 pageId, QObject *screen) { pages_.insert(pageId, screen); }
+void UiServices::registerPage(quint64 pageId, QObject *screen)
+{
+    pages_.insert(pageId, screen);
+    if (keys_)
+        keys_->topPageMayHaveChanged();
+}
 
 void UiServices::unregisterPage(quint64 pageId, QObject *screen)
 {
@@ -319,10 +331,12 @@ void UiServices::attachWindow(QObject *windowObject)
         deps.router = router_.get();
         deps.sink = container_.read(transportActionSinkProvider());
         deps.topPage = [this] { return qobject_cast<QQuickItem *>(pages_.value(router_->topPageId()).data()); };
+        deps.pageStands = [](QQuickItem *page) { return !showsLoadingPlaceholder(page); };
         deps.rightToLeft = [this] { return l10n_ && l10n_->rightToLeft(); };
         deps.timers = *container_.read(keyLayerTimersProvider());
         keys_ = new KeyDispatcher(window, std::move(deps), this);
         emit keysChanged();
+        keys_->topPageMayHaveChanged();
     }
     if (!trace_)
         return;

@@ -238,6 +238,8 @@ FocusScope {
                             }
                             Flow {
                                 objectName: "pairing-actions"
+                                // The page opens on its first action.
+                                Nav.opens: true
                                 width: parent.width
                                 spacing: 12
                                 SecondaryPillButton {
@@ -356,6 +358,8 @@ FocusScope {
                     }
                     Flow {
                         objectName: "pairing-actions"
+                        // The page opens on its first action.
+                        Nav.opens: true
                         width: parent.width
                         spacing: 12
                         SecondaryPillButton {

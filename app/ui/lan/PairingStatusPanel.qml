@@ -102,6 +102,7 @@ Item {
             PrimaryPillButton {
                 id: primary
                 objectName: "pairing-panel-primary"
+                Nav.opens: true
                 label: panel.view.primaryLabel
                 icon: panel.view.primaryIcon
                 autofocus: panel.tv

@@ -63,6 +63,8 @@ FocusScope {
     FocusList {
         id: channelList
         objectName: "live-channel-list"
+        // The page opens on its channel list.
+        Nav.opens: true
         anchors.fill: parent
         visible: listBody.screen.listState === LiveTvScreenState.Ready
         focus: visible && listBody.autofocus

@@ -131,6 +131,9 @@ FocusScope {
                 id: bodyScope
                 objectName: "tv-guide-body"
                 focus: true
+                // The page opens on its body (the grid, else its state's
+                // action), not on the chips above it.
+                Nav.opens: true
 
                 GuideSkeleton {
                     objectName: "tv-guide-loading"

@@ -87,17 +87,24 @@ Item {
         // A panel's own row that already took the focus keeps it: a late
         // request for the panel would hand it to the panel's frame, where
         // Back finds no row to act on.
-        if (label === "player-panel") {
-            for (let i = page.focusedItem; i; i = i.parent) {
-                if (i === panelScope)
-                    return
-            }
-        }
+        if (label === "player-panel" && page.withinPanel(page.focusedItem))
+            return
         const item = page.itemOf(label)
         if (item && item.visible)
             item.forceActiveFocus()
+        else if (label === "player-panel")
+            // The panel about to show holds it meanwhile: the bars that hide
+            // as it opens hold none.
+            panelScope.forceActiveFocus()
         else
             video.forceActiveFocus()
+    }
+    function withinPanel(item) {
+        for (let i = item ? item.parent : null; i; i = i.parent) {
+            if (i === panelScope)
+                return true
+        }
+        return false
     }
     Component.onCompleted: ctl.focusRequested.connect(page.takeFocus)
     // Where the window's focus is, told to the controller by area.

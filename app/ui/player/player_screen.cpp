@@ -101,6 +101,12 @@ void PlayerScreen::assembleParts()
     facts_.follow(p, &autoplayPart_);
     bars_.follow(&facts_, &panels_, clock);
     scope().own(connect(&bars_, &PlayerBarsPart::hideDue, this, &PlayerScreen::hideControls));
+    // Bars that stop taking keys for any reason (the playback ends, a
+    // prompt stands over them) hand a focus they hold to the video first.
+    scope().own(connect(&bars_, &PlayerBarsPart::takingKeysEnds, this, [this] {
+        if (focusOnControls())
+            emit focusRequested(QStringLiteral("player-video"));
+    }));
     shownItem_.follow(&facts_, &pieces_);
     controlsLayout_.follow(deps_.window.get(), &bars_, deps_.subtitleStyle);
     toasts_.follow(&facts_, &bars_, clock);
@@ -309,6 +315,11 @@ void PlayerScreen::openPanel(Panel panel)
     if (disposed() || !isStarted() || panels_.anyOpen() || panel == Panel::None ||
         !canOpenPanel(PlayerPanelsPart::name(panel)) || !deps_.playback->currentRequest())
         return;
+    // The panel takes the focus before the bars hide as it opens: a bar's
+    // button that kept it would hold it unseen (Qt refuses to make it
+    // unfocusable, and the bars' end drops it to the page); its first row
+    // takes it after the frame.
+    emit focusRequested(QStringLiteral("player-panel"));
     bars_.hide();
     panels_.setOpen(panel);
     if (panel == Panel::Episodes)

@@ -155,8 +155,14 @@ bool PlayerBarsPart::update(Change change)
 {
     const Shown before = current();
     change();
-    if (current() == before)
+    const Shown after = current();
+    if (after == before)
         return false;
+    // Before their controls stop taking the focus, the one that holds it
+    // gives it up (Qt keeps a focused control focusable, and a hidden one
+    // would hold it).
+    if (before.shown && !before.passive && !(after.shown && !after.passive))
+        emit takingKeysEnds();
     emit changed();
     return true;
 }

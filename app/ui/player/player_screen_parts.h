@@ -164,6 +164,9 @@ signals:
     void positionChanged();
     // Their time to hide ran out: the page hides them.
     void hideDue();
+    // Their controls are about to stop taking the focus (the bars hide, or
+    // stay up passively): sent before `changed`.
+    void takingKeysEnds();
 
 private:
     // No panel is open and nothing stands over the bars.

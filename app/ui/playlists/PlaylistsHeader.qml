@@ -3,10 +3,12 @@ import Torvel
 
 // The tab's header: the title with the count chip, the line under it and
 // "Add playlist" at the end side from 600, else under the texts and as wide
-// as the page. 16 below it the cards begin.
+// as the page. 16 below it the cards begin. It is the page's chrome: the
+// page opens on its first card.
 Item {
     id: header
     required property PlaylistsTab tab
+    Nav.chrome: true
     // The page's width, which the layout follows.
     property real pageWidth: header.width
     readonly property bool sideBySide: header.tab.headerSideBySide(header.pageWidth)

@@ -5,7 +5,7 @@ import Torvel
 // "/playlists": the skeleton while the playlists load, the load error with
 // Retry, the empty state that leads to the add page, else the header and
 // the cards in one list (a pending notice of removed categories stands
-// above its card). Nothing takes the focus on entry.
+// above its card). Opened by keys, the page focuses its first card.
 FocusScope {
     id: screen
     property string screenName

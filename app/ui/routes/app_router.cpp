@@ -149,6 +149,7 @@ void AppRouter::go(const QString &location)
         rootPages_ = std::move(chain);
         shellShown_ = false;
     }
+    popped_ = false;
     emit locationChanged();
 }
 
@@ -165,6 +166,7 @@ QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
     } else {
         rootPages_.push_back(page);
     }
+    popped_ = false;
     emit locationChanged();
     auto done = page->done;
     auto result = page->result;
@@ -196,6 +198,7 @@ void AppRouter::pop(const QVariant &result)
         *top->result = result;
         top->done->start(0);
     }
+    popped_ = true;
     emit locationChanged();
 }
 
@@ -249,6 +252,7 @@ void AppRouter::goBranch(int index, bool resetToInitial)
     completeAll(rootPages_);
     branch_ = index;
     shellShown_ = true;
+    popped_ = false;
     emit locationChanged();
 }
 

@@ -58,6 +58,9 @@ public:
     std::vector<RoutePage> branchStack(int index) const;
     // The page on top of what is shown.
     quint64 topPageId() const;
+    // Whether the last move took the top page away (a pop), showing again
+    // the page beneath it, rather than showing another location.
+    bool lastMoveWasPop() const { return popped_; }
 
     // Makes `location` the current one, replacing what is shown.
     Q_INVOKABLE void go(const QString &location);
@@ -107,6 +110,7 @@ private:
     std::array<std::vector<std::shared_ptr<Page>>, 8> branches_;
     int branch_ = 0;
     bool shellShown_ = false;
+    bool popped_ = false;
     quint64 nextPageId_ = 1;
     BackHandler backHandler_;
     std::function<void()> shellBackHandler_;

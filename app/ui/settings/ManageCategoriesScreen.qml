@@ -234,16 +234,8 @@ FocusScope {
                     spacing: 12
                     insetRows: true
                     cellControls: !cats.tv
-                    // A television's list takes the page's focus when shown.
-                    // Elsewhere nothing is written: a binding would write
-                    // false on each change of the state and take the focus
-                    // from a row.
-                    function claimFocus() {
-                        if (cats.tv)
-                            list.focus = list.visible;
-                    }
-                    onVisibleChanged: list.claimFocus()
-                    Component.onCompleted: list.claimFocus()
+                    // The page opens on the first row.
+                    Nav.opens: true
                     activate: index => cats.activate(index)
                     longPress: cats.tv ? index => cats.longPress(index) : null
                     onItemFocused: index => cats.rowFocused(index)

@@ -5,6 +5,7 @@
 #include "frame/provider_container.h"
 #include "ui/focus/focus_navigator.h"
 #include "ui/focus/key_dispatcher.h"
+#include "ui/focus/page_focus.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
@@ -92,7 +93,7 @@ bool handOverVisible(const QQuickItem *item)
     return true;
 }
 
-QQuickItem *handOverTarget(QQuickItem *content)
+QQuickItem *handOverTarget(QQuickItem *content, bool rightToLeft)
 {
     if (!content)
         return nullptr;
@@ -103,6 +104,8 @@ QQuickItem *handOverTarget(QQuickItem *content)
         if (leaf && (!leaf->isFocusScope() || focusesItsItems(leaf)) && handOverVisible(leaf))
             return leaf;
     }
+    if (QQuickItem *first = firstActionable(content, rightToLeft); first && handOverVisible(first))
+        return first;
     for (QQuickItem *candidate : focusCandidates(content)) {
         if (!candidate->isFocusScope() && handOverVisible(candidate))
             return candidate;
@@ -351,7 +354,7 @@ bool ShellState::railHandOver(const KeyInput &input)
 
 bool ShellState::focusContent()
 {
-    QQuickItem *target = handOverTarget(content_);
+    QQuickItem *target = handOverTarget(content_, rightToLeft());
     if (!target)
         return false;
     target->forceActiveFocus(Qt::TabFocusReason);

@@ -149,7 +149,9 @@ bool handOverVisible(const QQuickItem *item);
 // Where the focus goes when it enters `content` from the rail: the
 // remembered focus of the content scope (and then of each focus scope inside
 // it, in order), followed down at most 32 scopes, when it is visible; else
-// the first visible item of the content in traversal order; nullptr for none.
-QQuickItem *handOverTarget(QQuickItem *content);
+// the element the page opens on (firstActionable, page_focus.h) when it is
+// visible; else the first visible item of the content in traversal order;
+// nullptr for none.
+QQuickItem *handOverTarget(QQuickItem *content, bool rightToLeft);
 
 } // namespace torvel

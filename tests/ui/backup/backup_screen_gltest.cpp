@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/window_checks.h"
 
 #include <QFile>
@@ -414,6 +415,44 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-sheet"), 3).isEmpty());
+}
+
+// A protected backup restored by keys (a desktop and a television, both
+// mirrorings): once the right password opens it, the focus is on the
+// preview's first choice, "Merge" (not on the page, with no ring), and the
+// restore card's items are reached and left both ways.
+TEST(BackupScreenWindow, AfterTheRightPasswordTheFocusIsOnMergeAndTheRestoreCardIsWalkedBothWays)
+{
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            BackupWindow w(formFactor, language);
+            BackupScreenController &c = w.ctl();
+            const QString locked =
+                w.backupFile(QStringLiteral("torvel-backup-locked.json"), QStringLiteral("secret-pw"));
+            w.picker->paths.push_back(locked);
+            ASSERT_TRUE(test::openByKeys(*w.ui, QStringLiteral("backup-import-choose")));
+            ASSERT_TRUE(test::waitUntil([&] { return c.restorePart()->importPhase() == ImportPhase::needsPassword; }));
+            w.settle();
+            c.restorePart()->setImportPassword(QStringLiteral("secret-pw"));
+            w.settle();
+            ASSERT_TRUE(test::openByKeys(*w.ui, QStringLiteral("backup-import-open")));
+            ASSERT_TRUE(test::waitUntil([&] { return c.restorePart()->importPhase() == ImportPhase::preview; }));
+            w.settle();
+            EXPECT_TRUE(test::waitUntil([&] {
+                w.ui->settle();
+                return UiProbe(w.ui->window()).focusKey() == u"backup-import-mode-chip-0";
+            })) << UiProbe(w.ui->window()).focusKey().toStdString();
+            w.shot(QStringLiteral("backup-preview-opened-%1%2")
+                       .arg(QLatin1String(language), formFactor == FormFactor::tv ? "-tv" : ""));
+            QQuickItem *card = UiProbe(w.ui->window()).item(QStringLiteral("backup-restore"));
+            ASSERT_TRUE(card);
+            const test::FocusWalkResult walk = test::walkFocus(*w.ui, {.page = card});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            for (const char *key : {"backup-import-mode-chip-1", "backup-import-restore", "backup-import-cancel"})
+                EXPECT_TRUE(walk.reached.contains(QLatin1String(key))) << key;
+        }
+    }
 }
 
 // The undo question in each language: its two buttons read differently,

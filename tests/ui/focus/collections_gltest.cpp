@@ -80,7 +80,7 @@ TEST(FocusCollections, GridKeysAndLeavingToTheNeighbours)
             {"Right", "sample-poster-0"}, // Right from the last item leaves
             {"Left", "sample-grid-6"},    // and comes back to where it left
             {"Down", "sample-rail-0"},    // Down from the last row leaves
-            {"Up", "sample-vlist-0"}});   // entering a collection: its initial item
+            {"Up", "sample-grid-6"}});    // and Up comes back to where it left
     s.focusOn(QStringLiteral("sample-grid"), 2);
     s.walk({{"Right", "sample-poster-0"}});
     s.focusOn(QStringLiteral("sample-grid"), 1);

@@ -243,8 +243,10 @@ TEST(ContactCardWindow, ArrowsAndClicksPassOverTheTiles)
         ASSERT_TRUE(sample);
         ASSERT_TRUE(test::waitUntil([&] { return contactTilesShown(ui, 3); }));
         KeyScript keys(ui.window());
-        // With nothing focused the first arrow focuses the first item.
-        keys.send(QStringLiteral("Down"));
+        // A television's page opens on its first item; elsewhere, with
+        // nothing focused, the first arrow focuses it.
+        if (formFactor != FormFactor::tv)
+            keys.send(QStringLiteral("Down"));
         ASSERT_TRUE(test::waitUntil([&] {
             return UiProbe(ui.window()).focusKey() == QStringLiteral("contact-sample-above");
         })) << UiProbe(ui.window()).focusKey().toStdString();

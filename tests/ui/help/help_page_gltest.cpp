@@ -19,6 +19,7 @@
 #include "support/secrets_fixture.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
@@ -206,6 +207,51 @@ TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWi
         EXPECT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/help"); }));
         EXPECT_TRUE(test::waitUntil([&] { return helpFocus(ui) == QStringLiteral("help-open-decoder"); }));
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join(u'\n').toStdString();
+    }
+}
+
+// Opened by keys from the settings (on a desktop and a television, in both
+// mirrorings), the page focuses "Open decoder settings" (not itself, with
+// no ring); the first Down goes down, never up to Back; the arrow towards
+// the questions' column reaches the first question, not the one beside the
+// button; and every item of the page is reached and left both ways.
+TEST(HelpPage, OpenedByKeysTheDecoderButtonHasTheFocusAndTheQuestionsAreEnteredAtTheFirst)
+{
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const HelpLanguage &language : kHelpPageLanguages) {
+            SCOPED_TRACE(std::string(language.code) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            HelpWorld world;
+            UiHarnessOptions options = world.options(language.code, formFactor);
+            options.location = QStringLiteral("/settings");
+            UiHarness ui(std::move(options));
+            ASSERT_TRUE(helpWaitShown(ui, "settings-row-help"));
+            ASSERT_TRUE(test::openByKeys(ui, QStringLiteral("settings-row-help")));
+            ASSERT_TRUE(helpWaitShown(ui, "help-report"));
+            ASSERT_TRUE(test::waitUntil([&] { return helpFocus(ui) == QStringLiteral("help-open-decoder"); }))
+                << helpFocus(ui).toStdString();
+            test::saveScreenshot(ui.window(),
+                                 QStringLiteral("help-opened-%1%2")
+                                     .arg(QLatin1String(language.code), formFactor == FormFactor::tv ? "-tv" : ""));
+            helpKeys(ui, "Down");
+            const QString below = helpFocus(ui);
+            EXPECT_NE(below, QStringLiteral("help-bar-back")) << "the first Down goes down";
+            {
+                const UiProbe probe(ui.window());
+                EXPECT_GT(must(probe, below.toLatin1().constData()).rect.top(),
+                          must(probe, "help-open-decoder").rect.bottom())
+                    << below.toStdString();
+            }
+            helpKeys(ui, "Up");
+            ASSERT_EQ(helpFocus(ui), QStringLiteral("help-open-decoder"));
+            helpKeys(ui, language.mirrored ? "Left" : "Right");
+            EXPECT_EQ(helpFocus(ui), QStringLiteral("help-faq-1")) << "the questions are entered at the first";
+            helpKeys(ui, language.mirrored ? "Right" : "Left");
+            ASSERT_EQ(helpFocus(ui), QStringLiteral("help-open-decoder")) << "and left back to the button";
+            const test::FocusWalkResult walk = test::walkFocus(ui, {.page = test::topScreen(ui)});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            for (const char *key : {"help-bar-back", "help-faq-9", "help-copy", "help-device-info"})
+                EXPECT_TRUE(walk.reached.contains(QLatin1String(key))) << key;
+        }
     }
 }
 

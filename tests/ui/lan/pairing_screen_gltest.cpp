@@ -22,6 +22,7 @@
 #include "ui/lan/lan_session_provider.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/support/fake_firewall.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/headless_chromium.h"
 #include "ui/support/lan_test_phone.h"
 #include "ui/support/sample_mount.h"
@@ -406,6 +407,36 @@ TEST(PairingScreenWindow, NarrowAndWideArrangementsAndATelevisionsFirstFocus)
     w.ui().settle();
     EXPECT_EQ(w.textOf(QStringLiteral("pairing-network-count")).remove(QChar(0x2066)).remove(QChar(0x2069)),
               QStringLiteral("Network 3 of 3"));
+}
+
+// "Use your phone" chosen by keys on the add page (a desktop and a
+// television, both mirrorings): the pairing page focuses its main button
+// once the code shows (not the page itself, with no ring), and every item
+// of the page is reached and left both ways.
+TEST(PairingScreenWindow, OpenedByKeysTheMainButtonHasTheFocusAndEveryItemIsReachedBothWays)
+{
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            PairingWindow w(language, formFactor, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
+                            QStringLiteral("/playlists/add"));
+            w.waitShown(QStringLiteral("add-playlist-phone"));
+            ASSERT_TRUE(test::openByKeys(w.ui(), QStringLiteral("add-playlist-phone")));
+            w.waitWaiting();
+            ASSERT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.focus() == QStringLiteral("pairing-type-on-tv");
+            })) << w.focus().toStdString();
+            test::saveScreenshot(w.window(),
+                                 QStringLiteral("pairing-opened-%1%2")
+                                     .arg(QLatin1String(language), formFactor == FormFactor::tv ? "-tv" : ""));
+            // The way back to the add page is no step of the walk.
+            const test::FocusWalkResult walk = test::walkFocus(w.ui(), {.page = test::topScreen(w.ui())});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            for (const char *key : {"pairing-back", "pairing-help-open", "pairing-new-code"})
+                EXPECT_TRUE(walk.reached.contains(QLatin1String(key))) << key;
+        }
+    }
 }
 
 TEST(PairingScreenWindow, NarrowBelow720WithTheSubtitleAndTheSmallerCode)

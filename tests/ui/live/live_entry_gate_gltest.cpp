@@ -14,6 +14,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/window_checks.h"
 
 #include <QQuickWindow>
@@ -46,8 +47,9 @@ struct GatePage {
     UiHarness ui;
     PlaylistsDao playlists;
 
-    explicit GatePage(const char *language = "en", int width = 1280)
-        : ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)},
+    explicit GatePage(const char *language = "en", int width = 1280, FormFactor formFactor = FormFactor::desktop)
+        : ui({.formFactor = formFactor,
+              .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)},
                            {QStringLiteral("startScreen"), QStringLiteral("\"movies\"")}},
               .location = QStringLiteral("/playlists/1/first-sync"),
               .overrides = {syncProgressProvider(kId).overrideWithValue(feed)}}),
@@ -169,6 +171,40 @@ TEST(LiveEntryGateScreen, TheSwitchOfferMakesThePlaylistActiveAndOpensLive)
     const auto active = runTask(page.playlists.getPlaylist(kId));
     ASSERT_TRUE(active);
     EXPECT_TRUE(active->isActive);
+}
+
+// "Keep current playlist" by keys (a desktop and a television, both
+// mirrorings): the playlists open with the focus on their first card (not
+// on the page, with no ring), the first Down goes to the next card, and
+// every item of the page is reached and left both ways.
+TEST(LiveEntryGateScreen, KeepCurrentPlaylistOpensThePlaylistsOnTheirFirstCard)
+{
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            GatePage page(language, 1280, formFactor);
+            show(page, Shown::offer);
+            ASSERT_EQ(UiProbe(page.ui.window()).focusKey(), QStringLiteral("first-sync-switch-open"));
+            ASSERT_TRUE(test::openByKeys(page.ui, QStringLiteral("first-sync-keep-current")));
+            ASSERT_TRUE(waitUntil([&] { return page.ui.router().location() == u"/playlists"; }))
+                << page.ui.router().location().toStdString();
+            ASSERT_TRUE(waitUntil([&] {
+                page.settle();
+                return UiProbe(page.ui.window()).focusKey() == QStringLiteral("playlist-card-1");
+            })) << UiProbe(page.ui.window()).focusKey().toStdString();
+            test::saveScreenshot(page.ui.window(),
+                                 QStringLiteral("playlists-after-keep-%1%2")
+                                     .arg(QLatin1String(language), formFactor == FormFactor::tv ? "-tv" : ""));
+            test::KeyScript(page.ui.window()).send("Down");
+            EXPECT_EQ(UiProbe(page.ui.window()).focusKey(), QStringLiteral("playlist-card-2"))
+                << "the first Down goes down";
+            test::KeyScript(page.ui.window()).send("Up");
+            ASSERT_EQ(UiProbe(page.ui.window()).focusKey(), QStringLiteral("playlist-card-1"));
+            const test::FocusWalkResult walk = test::walkFocus(page.ui, {.page = test::topScreen(page.ui)});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            EXPECT_TRUE(walk.reached.contains(QStringLiteral("playlists-add")));
+        }
+    }
 }
 
 TEST(LiveEntryGateScreen, AnActivePlaylistWithLiveChannelsOpensLiveAtOnce)

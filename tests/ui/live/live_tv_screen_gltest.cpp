@@ -21,12 +21,14 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/live_fakes.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
 #include "data/database_providers.h"
+#include "data/sections_dao.h"
 #include "frame/l10n/l10n.h"
 
 #include <QKeyEvent>
@@ -480,6 +482,41 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             EXPECT_EQ(w.focus(), rail + u'6');
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("parental-header-back"));
+        }
+    }
+}
+
+// The first sync ends on the gate page: Live TV opens with the focus in the
+// channel list, on a television as on a desktop (not on the rail, where OK
+// would leave Live TV), in both mirrorings; the channel list, the category
+// pane and the rail are reached and left both ways.
+TEST(LiveTvScreenWindow, AfterTheFirstSyncLiveTvOpensOnTheChannelList)
+{
+    for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (ff == FormFactor::tv ? " tv" : " desktop"));
+            LiveWindow w(
+                {.language = language, .formFactor = ff, .location = QStringLiteral("/playlists/1/first-sync")});
+            ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "first-sync-background"); }));
+            SectionsDao sections(*w.ui.container().read(catalogDatabaseProvider()));
+            const qint64 gen = runTask(sections.beginGeneration(1, Section::live));
+            runTask(sections.flipSection(1, Section::live, gen, utcFromMicros(1'765'000'000'000'000LL)));
+            ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == u"/live"; }))
+                << w.ui.router().location().toStdString();
+            w.load(seededChannels());
+            ASSERT_TRUE(waitUntil([&] {
+                w.settle();
+                return w.focus() == QStringLiteral("live-channel-x:0");
+            })) << w.focus().toStdString();
+            test::saveScreenshot(w.ui.window(), QStringLiteral("live-after-first-sync-%1%2")
+                                                    .arg(QLatin1String(language), ff == FormFactor::tv ? "-tv" : ""));
+            const test::FocusWalkResult walk =
+                test::walkFocus(w.ui, {.page = test::topScreen(w.ui),
+                                       // One row of the list stands for the rest.
+                                       .passOver = [](const QString &key) {
+                                           return key.startsWith(u"live-channel-") && key != u"live-channel-x:0";
+                                       }});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
         }
     }
 }

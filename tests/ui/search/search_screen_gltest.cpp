@@ -21,6 +21,7 @@
 #include "support/sync_progress_feed.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/key_walk.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/window_checks.h"
@@ -378,6 +379,35 @@ TEST(SearchPage, ARouteSectionShowsItsChipAndSearchEverywhereBeforeResults)
     EXPECT_EQ(w.ui.router().location(), u"/search?q=daily");
     ASSERT_TRUE(w.waitFor("results"));
     EXPECT_EQ(w.screen()->routeSectionText(), u"");
+}
+
+// Search chosen on the rail by keys (a desktop and a television, both
+// mirrorings) opens with the focus in its field, so that typing searches at
+// once (a television too: not on the rail, where typing did nothing); the
+// page is reached and left both ways, and the arrow towards the rail
+// reaches Search's own entry.
+TEST(SearchPage, ChosenOnTheRailByKeysTheFieldHasTheFocusAndTypingSearches)
+{
+    for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : " desktop"));
+            SearchWindow w({.language = language, .formFactor = form, .location = QStringLiteral("/home")});
+            const QString entry = QLatin1String(form == FormFactor::tv ? "tvDestination4" : "desktopDestination4");
+            ASSERT_TRUE(waitUntil([&] { return test::shown(UiProbe(w.ui.window()), entry.toLatin1().constData()); }));
+            ASSERT_TRUE(test::openByKeys(w.ui, entry));
+            ASSERT_TRUE(waitUntil([&] {
+                w.settle();
+                return w.screen() && w.focus() == u"search-field-text-input";
+            })) << w.focus().toStdString();
+            w.shot(
+                QStringLiteral("search-opened-%1%2").arg(QLatin1String(language), form == FormFactor::tv ? "-tv" : ""));
+            const test::FocusWalkResult walk = test::walkFocus(w.ui, {.page = test::topScreen(w.ui)});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            ASSERT_EQ(w.focus(), u"search-field-text-input");
+            EXPECT_TRUE(w.typeAndSearch(QStringLiteral("news")));
+            EXPECT_EQ(w.screen()->fieldText(), u"news");
+        }
+    }
 }
 
 TEST(SearchPage, DesktopKeys)

@@ -20,12 +20,14 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/sync_progress_feed.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/guide_channel_picker.h"
 #include "ui/routes/app_router.h"
 #include "ui/settings/pin_prompt.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/window_checks.h"
 
 #include <QQuickItem>
@@ -76,7 +78,9 @@ public:
         done->complete();
         return done;
     }
-    std::shared_ptr<SyncProgressFeed> watchProgress(qint64) override { return nullptr; }
+    // As the real one: a feed for each playlist.
+    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override { return feeds.of(playlistId); }
+    test::ProgressFeeds feeds;
     void dispose() override {}
 };
 
@@ -320,8 +324,9 @@ TEST(GuideSettings, DownAndUpReachEveryControlInBothMirrorings)
         const QString second = QStringLiteral("settings-epg-source-%1").arg(ids[1]);
         ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, first); }));
         ui.settle();
-        const QStringList order{"settings-epg-bar-back",
-                                first + "-minus",
+        // The first Down goes to the first source, where the page opens by
+        // keys; Back lies above it.
+        const QStringList order{first + "-minus",
                                 second + "-minus",
                                 "settings-epg-mapping",
                                 "settings-epg-override-all",
@@ -341,7 +346,47 @@ TEST(GuideSettings, DownAndUpReachEveryControlInBothMirrorings)
             up.prepend(UiProbe(ui.window()).focusKey());
         }
         EXPECT_EQ(up, order);
+        keys.send(QStringLiteral("Up"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-epg-bar-back"));
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
+// Opened by keys from the settings (on a desktop and a television, in both
+// mirrorings), the page focuses the first source's stepper (its minus;
+// plus where minus is disabled), not the section with no ring; Down goes
+// from stepper to stepper (to the button under the one it leaves), never
+// past one; and every item of the page is reached and left both ways.
+TEST(GuideSettings, OpenedByKeysTheFirstStepperHasTheFocusAndEveryItemIsReachedBothWays)
+{
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            UiHarness ui(epgAt(language, formFactor));
+            const QList<qint64> ids = seedSources(ui, {{QStringLiteral("http://127.0.0.1/guide.xml"), -1440},
+                                                       {QStringLiteral("http://127.0.0.1/two.xml"), 0}});
+            const QString first = QStringLiteral("settings-epg-source-%1").arg(ids[0]);
+            const QString second = QStringLiteral("settings-epg-source-%1").arg(ids[1]);
+            ui.router().go(QStringLiteral("/settings"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "settings-row-tv-guide"); }));
+            ASSERT_TRUE(test::openByKeys(ui, QStringLiteral("settings-row-tv-guide")));
+            ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey() == first + "-plus"; }))
+                << UiProbe(ui.window()).focusKey().toStdString() << ": minus is disabled at -1440";
+            test::saveScreenshot(ui.window(),
+                                 QStringLiteral("epg-settings-opened-%1%2")
+                                     .arg(QLatin1String(language), formFactor == FormFactor::tv ? "-tv" : ""));
+            KeyScript keys(ui.window());
+            keys.send(QStringLiteral("Down"));
+            EXPECT_EQ(UiProbe(ui.window()).focusKey(), second + "-plus") << "the next stepper, not past it";
+            keys.send(QStringLiteral("Up"));
+            ASSERT_EQ(UiProbe(ui.window()).focusKey(), first + "-plus");
+            const test::FocusWalkResult walk = test::walkFocus(ui, {.page = test::topScreen(ui)});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            for (const QString &key :
+                 {QStringLiteral("settings-epg-bar-back"), second + "-plus", QStringLiteral("settings-epg-mapping"),
+                  QStringLiteral("settings-epg-refresh-hours")})
+                EXPECT_TRUE(walk.reached.contains(key)) << key.toStdString();
+        }
     }
 }
 

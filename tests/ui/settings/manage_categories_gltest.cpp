@@ -23,6 +23,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/routes/app_router.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/window_checks.h"
 
 #include <QCoreApplication>
@@ -296,6 +297,40 @@ bool pressUntil(UiHarness &ui, const QString &key, const QString &target, int mo
     for (int i = 0; i < most && focusKeyOf(ui) != target; ++i)
         keys.send(key);
     return focusKeyOf(ui) == target;
+}
+
+// Opened by keys from the settings, the page focuses its first row once the
+// rows are there (not its scroll area, with no ring); the first Down goes on
+// to the second row, and every item of the page is reached by arrows and
+// left both ways; on a desktop and a television, in both mirrorings.
+TEST(ManageCategories, OpenedByKeysTheFirstRowHasTheFocusAndEveryItemIsReachedBothWays)
+{
+    for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "fr", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
+            UiHarness ui(categoriesAt(language, formFactor));
+            const qint64 playlist = seedPlaylist(ui, "Home list", true);
+            seedPlaylist(ui, "Other list", false);
+            seedCategories(ui, playlist, "live", {{50, "News"}, {51, "Sport"}, {52, "Kids"}});
+            ui.router().go(QStringLiteral("/settings"));
+            ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "settings-row-category-order"); }));
+            ASSERT_TRUE(test::openByKeys(ui, QStringLiteral("settings-row-category-order")));
+            ASSERT_TRUE(test::waitUntil([&] { return focusKeyOf(ui) == rowKey(50); })) << focusKeyOf(ui).toStdString();
+            test::saveScreenshot(ui.window(),
+                                 QStringLiteral("categories-opened-%1%2")
+                                     .arg(QLatin1String(language), formFactor == FormFactor::tv ? "-tv" : ""));
+            KeyScript(ui.window()).send(QStringLiteral("Down"));
+            EXPECT_EQ(focusKeyOf(ui), rowKey(51)) << "the first Down goes down";
+            KeyScript(ui.window()).send(QStringLiteral("Up"));
+            ASSERT_EQ(focusKeyOf(ui), rowKey(50));
+            const test::FocusWalkResult walk = test::walkFocus(ui, {.page = test::topScreen(ui)});
+            EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+            for (const QString &key :
+                 {QStringLiteral("categories-bar-back"), QStringLiteral("categories-playlist-pill"),
+                  QStringLiteral("categories-section-movie"), rowKey(52)})
+                EXPECT_TRUE(walk.reached.contains(key)) << key.toStdString();
+        }
+    }
 }
 
 // Off a television each row ends with "Move up", "Move down" and "More

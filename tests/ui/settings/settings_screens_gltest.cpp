@@ -23,6 +23,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/routes/app_router.h"
+#include "ui/support/focus_walk.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
@@ -78,6 +79,41 @@ void escapePickerWritesNothing(UiHarness &ui, KeyScript &keys, const QSignalSpy 
 }
 
 QString generalText(const test::UiProbe &probe, const char *key) { return must(probe, key).text.value_or(QString()); }
+
+// Settings chosen on the rail by keys, left for Home and chosen again (a
+// desktop and a television, both mirrorings): each time the arrow towards
+// the page reaches "General", never the back arrow; the page is reached and
+// left both ways.
+TEST(SettingsHome, EachVisitFromTheRailHandsTheFocusToGeneral)
+{
+    for (const FormFactor form : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (form == FormFactor::tv ? " tv" : " desktop"));
+            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
+            UiHarness ui(settingsPageAt(
+                "/home", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}}, form));
+            const QString rail = QLatin1String(form == FormFactor::tv ? "tvDestination" : "desktopDestination");
+            const QString toPage = QLatin1String(QLatin1String(language) == QLatin1String("ar") ? "Left" : "Right");
+            for (int visit = 1; visit <= 2; ++visit) {
+                SCOPED_TRACE(visit);
+                ASSERT_TRUE(test::openByKeys(ui, rail + u'7'));
+                ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "settings-row-general"); }));
+                ui.settleWatches();
+                if (UiProbe(ui.window()).focusKey().startsWith(rail))
+                    KeyScript(ui.window()).send(toPage);
+                EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+                if (visit == 2) {
+                    const test::FocusWalkResult walk = test::walkFocus(ui, {.page = test::topScreen(ui)});
+                    EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+                    EXPECT_TRUE(walk.reached.contains(QStringLiteral("settings-home-bar-back")));
+                }
+                ASSERT_TRUE(test::openByKeys(ui, rail + u'0'));
+                ASSERT_TRUE(test::waitUntil([&] { return ui.router().location() == u"/home"; }));
+                ui.settleWatches();
+            }
+        }
+    }
+}
 
 TEST(GeneralSettings, ShowsTheStoredValuesInEveryLanguage)
 {
@@ -674,7 +710,8 @@ TEST(PlaybackSettings, APreviewWithoutAWidthIs380Wide)
 }
 
 // On a desktop nothing is focused at first; the arrow from the rail enters
-// the page at its first item and walks on into the rows.
+// the page at its first row ("General", not Back above it) and walks on
+// into the rows and up to Back.
 TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
 {
     for (const char *language : {"system", "ar"}) {
@@ -688,6 +725,8 @@ TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
         UiProbe(ui.window()).item(QStringLiteral("desktopDestination7"))->forceActiveFocus(Qt::TabFocusReason);
         ui.settle();
         keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+        keys.send(QStringLiteral("Up"));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-home-bar-back"));
         keys.send(QStringLiteral("Down"));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));

@@ -26,6 +26,7 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/sync_progress_feed.h"
 #include "support/temp_dir.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
@@ -89,7 +90,9 @@ public:
         jobs.push_back(makeCompleter());
         return jobs.back();
     }
-    std::shared_ptr<SyncProgressFeed> watchProgress(qint64) override { return nullptr; }
+    // As the real one: a feed for each playlist.
+    std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override { return feeds.of(playlistId); }
+    test::ProgressFeeds feeds;
     void dispose() override {}
 };
 

@@ -71,7 +71,13 @@ HeadlessChromium::HeadlessChromium(const QString &language) : profile_(std::make
     for (const QByteArray &a : args)
         argv.push_back(const_cast<char *>(a.constData()));
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, programBytes.constData(), &actions, nullptr, argv.data(), environ);
+    // A process group of its own: its helper processes end with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned = posix_spawn(&pid_, programBytes.constData(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(down[0]);
     close(up[1]);
@@ -100,9 +106,17 @@ HeadlessChromium::~HeadlessChromium()
     if (fromBrowser_ >= 0)
         close(fromBrowser_);
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        kill(-pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
+        // Its helpers write into the profile until they end: the profile
+        // goes once none is left.
+        QElapsedTimer waited;
+        waited.start();
+        while (kill(-pid_, 0) == 0 && waited.elapsed() < 20000)
+            usleep(10000);
+        if (kill(-pid_, 0) == 0)
+            kill(-pid_, SIGKILL);
     }
 }
 
