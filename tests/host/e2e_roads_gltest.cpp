@@ -586,10 +586,10 @@ TEST(EndToEndRoads, APinLocksACategoryThatAsksForItBeforeItOpensAndTheAdultOneIs
         << app.err().toStdString();
     ASSERT_TRUE(openSettingsRow(app, grabs, QStringLiteral("category-order"), QStringLiteral("/categories")))
         << app.err().toStdString();
-    const auto onACategoryRow = [&] { return app.focus().startsWith(QStringLiteral("categories-row-")); };
-    for (int i = 0; i < 6 && !onACategoryRow(); ++i)
-        (void)moveFocusTo(app, QStringLiteral("Down"), {}, 1);
-    ASSERT_TRUE(onACategoryRow()) << app.err().toStdString();
+    // The page opens on its first row; a key sent before that would move
+    // on from it.
+    ASSERT_TRUE(app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("categories-row-")); }, 10000))
+        << app.err().toStdString();
     const QString lockedRow = app.focus();
     const QString lockedId = lockedRow.mid(QStringLiteral("categories-row-").size());
     pressKey(QStringLiteral("Return"));
@@ -616,7 +616,8 @@ TEST(EndToEndRoads, APinLocksACategoryThatAsksForItBeforeItOpensAndTheAdultOneIs
         (void)moveFocusTo(app, app.intoPage(), {QStringLiteral("live-channel-x:2")}, 3);
     EXPECT_EQ(channelsDownFromTheTop(app, QStringLiteral("live-channel-x:2"), 2),
               (QStringList{QStringLiteral("live-channel-x:2"), QStringLiteral("live-channel-x:5"),
-                           QStringLiteral("live-channel-x:8")}));
+                           QStringLiteral("live-channel-x:8")}))
+        << app.err().toStdString();
     grabs.take(QStringLiteral("all-after"));
 
     // The locked category in the pane asks for the PIN, then opens.
