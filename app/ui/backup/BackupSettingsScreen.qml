@@ -15,7 +15,7 @@ FocusScope {
     property var pageId
     readonly property backupLabels labels: ctl.labels
 
-    BackupScreenController {
+    BackupPage {
         id: ctl
         pageLocation: screen.pageLocation
         pageId: screen.pageId
@@ -157,8 +157,8 @@ FocusScope {
                     PrimaryPillButton {
                         objectName: "backup-export-button"
                         visible: !ctl.tv
-                        label: ctl.exportPart.exportLabel
-                        icon: ctl.exportPart.exportIcon
+                        label: ctl.exportPart.label
+                        icon: ctl.exportPart.icon
                         action: ctl.exportPart.canExport ? () => ctl.exportPart.exportNow() : null
                     }
                 }
@@ -169,7 +169,7 @@ FocusScope {
                 }
                 BackupNotice {
                     objectName: "backup-export-notice"
-                    view: ctl.exportPart.exportNotice
+                    view: ctl.exportPart.notice
                 }
             }
 
@@ -183,7 +183,7 @@ FocusScope {
                 icon: "replay"
                 accent: Theme.violet
                 title: screen.labels.restoreTitle
-                subtitle: ctl.restorePart.restoreSubtitle
+                subtitle: ctl.restorePart.subtitle
 
                 Flow {
                     objectName: "backup-import-actions"
@@ -207,8 +207,8 @@ FocusScope {
                 }
                 BackupBusyLine {
                     objectName: "backup-import-busy"
-                    visible: ctl.restorePart.importBusyText !== ""
-                    text: ctl.restorePart.importBusyText
+                    visible: ctl.restorePart.busyText !== ""
+                    text: ctl.restorePart.busyText
                 }
                 // The password step.
                 BackupNotice {
@@ -220,10 +220,10 @@ FocusScope {
                     visible: ctl.restorePart.showPasswordStep
                     width: parent.width
                     label: screen.labels.passwordLabel
-                    errorText: ctl.restorePart.importPasswordError
+                    errorText: ctl.restorePart.passwordError
                     autofocus: !ctl.tv && ctl.restorePart.showPasswordStep
-                    text: ctl.restorePart.importPassword
-                    onEdited: text => ctl.restorePart.setImportPassword(text)
+                    text: ctl.restorePart.password
+                    onEdited: text => ctl.restorePart.setPassword(text)
                     onSubmitted: ctl.restorePart.openWithPassword()
                 }
                 Flow {
@@ -285,7 +285,7 @@ FocusScope {
                 // The failure notice, or the summary of the restore.
                 BackupNotice {
                     objectName: "backup-import-notice"
-                    view: ctl.restorePart.importNotice
+                    view: ctl.restorePart.notice
                     action: ctl.canAct ? () => ctl.restorePart.noticeAction() : null
                 }
                 // The television's saved backups.
@@ -302,11 +302,11 @@ FocusScope {
                     }
                     RowSkeleton {
                         objectName: "backup-saved-loading"
-                        visible: ctl.savedPart.savedLoading
+                        visible: ctl.savedPart.loading
                         width: parent.width
                     }
                     Repeater {
-                        model: ctl.savedPart.savedRows
+                        model: ctl.savedPart.rows
                         SettingsNavRow {
                             id: savedRow
                             required property backupSavedRowView modelData
@@ -321,7 +321,7 @@ FocusScope {
                     }
                     EmptyState {
                         objectName: "backup-saved-empty"
-                        visible: !ctl.savedPart.savedLoading && ctl.savedPart.savedRows.length === 0
+                        visible: !ctl.savedPart.loading && ctl.savedPart.rows.length === 0
                         width: parent.width
                         height: 260
                         compact: true
@@ -348,12 +348,12 @@ FocusScope {
 
                 RowSkeleton {
                     objectName: "backup-undo-loading"
-                    visible: ctl.safetyPart.undoLoading
+                    visible: ctl.safetyPart.loading
                     width: parent.width
                 }
                 Row {
                     objectName: "backup-nothing-to-undo"
-                    visible: !ctl.safetyPart.undoLoading && !ctl.safetyPart.hasUndo
+                    visible: !ctl.safetyPart.loading && !ctl.safetyPart.hasUndo
                     width: parent.width
                     spacing: 12
                     KitIcon {
@@ -375,7 +375,7 @@ FocusScope {
                     width: parent.width
                     icon: "history"
                     title: screen.labels.undoRowTitle
-                    subtitle: ctl.safetyPart.undoSubtitle
+                    subtitle: ctl.safetyPart.subtitle
                     action: ctl.canAct ? () => ctl.safetyPart.undo() : null
                 }
                 BackupBusyLine {
@@ -385,7 +385,7 @@ FocusScope {
                 }
                 BackupNotice {
                     objectName: "backup-undo-notice"
-                    view: ctl.safetyPart.undoNotice
+                    view: ctl.safetyPart.notice
                     focusable: true
                 }
             }

@@ -2,7 +2,9 @@
 
 #include "data/read_providers.h"
 #include "data/user_reads.h"
+#include "sources/playlists_dao.h"
 #include "ui/kit/active_playlist_follow.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/detail_source_follow.h"
 #include "ui/library/details_rules.h"

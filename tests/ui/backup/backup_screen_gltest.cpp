@@ -16,8 +16,8 @@
 #include "frame/support/fake_secure_storage.h"
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/backup/backup_page.h"
 #include "ui/backup/backup_rules.h"
-#include "ui/backup/backup_screen.h"
 #include "ui/backup/backup_texts.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/kit/dialog_service.h"
@@ -150,25 +150,25 @@ struct BackupWindow {
         ui = std::make_unique<UiHarness>(std::move(options));
         settle();
     }
-    BackupScreenController &ctl() const
+    BackupPage &ctl() const
     {
-        BackupScreenController *c = findController();
+        BackupPage *c = findController();
         if (!c)
             throw std::runtime_error("no backup screen");
         return *c;
     }
-    BackupScreenController *findController() const
+    BackupPage *findController() const
     {
         QQuickItem *page = UiProbe(ui->window()).item(QStringLiteral("backup-screen"));
-        return page ? page->findChild<BackupScreenController *>() : nullptr;
+        return page ? page->findChild<BackupPage *>() : nullptr;
     }
     BackupService &service() const { return *ui->container().read(backupServiceProvider()); }
     void settle()
     {
         ui->settle();
         test::waitUntil([&] {
-            BackupScreenController *c = findController();
-            return c && c->canAct() && !c->safetyPart()->undoLoading();
+            BackupPage *c = findController();
+            return c && c->canAct() && !c->safetyPart()->loading();
         });
         ui->settleWatches();
         ui->settle();
@@ -196,11 +196,11 @@ struct BackupWindow {
     // row is listed.
     bool saveOnDevice()
     {
-        BackupScreenController &c = ctl();
+        BackupPage &c = ctl();
         c.exportPart()->setProtect(false);
         c.exportPart()->saveOnDevice();
         settle();
-        const bool listed = test::waitUntil([&] { return c.savedPart()->savedRows().size() == 1; });
+        const bool listed = test::waitUntil([&] { return c.savedPart()->rows().size() == 1; });
         settle();
         return listed;
     }
@@ -322,7 +322,7 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         BackupWindow w(FormFactor::desktop, lang.tag);
         w.ui->window()->resize(1280, 1000);
         w.settle();
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         {
             UiProbe probe(w.ui->window());
             EXPECT_EQ(must(probe, "backup-page-bar-title").text, QString::fromUtf8(lang.title));
@@ -367,7 +367,7 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         const QString focused = UiProbe(w.ui->window()).focusKey();
         EXPECT_TRUE(focused.startsWith(u"backupImportPassword-field")) << focused.toStdString();
         shots << w.shot(QStringLiteral("backup-password-step-") + tag);
-        c.restorePart()->setImportPassword(QStringLiteral("secret-pw"));
+        c.restorePart()->setPassword(QStringLiteral("secret-pw"));
         c.restorePart()->openWithPassword();
         w.settle();
         EXPECT_EQ(c.restorePart()->importPhase(), ImportPhase::preview);
@@ -427,14 +427,14 @@ TEST(BackupScreenWindow, AfterTheRightPasswordTheFocusIsOnMergeAndTheRestoreCard
         for (const char *language : {"en", "fr", "ar"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             BackupWindow w(formFactor, language);
-            BackupScreenController &c = w.ctl();
+            BackupPage &c = w.ctl();
             const QString locked =
                 w.backupFile(QStringLiteral("torvel-backup-locked.json"), QStringLiteral("secret-pw"));
             w.picker->paths.push_back(locked);
             ASSERT_TRUE(test::openByKeys(*w.ui, QStringLiteral("backup-import-choose")));
             ASSERT_TRUE(test::waitUntil([&] { return c.restorePart()->importPhase() == ImportPhase::needsPassword; }));
             w.settle();
-            c.restorePart()->setImportPassword(QStringLiteral("secret-pw"));
+            c.restorePart()->setPassword(QStringLiteral("secret-pw"));
             w.settle();
             ASSERT_TRUE(test::openByKeys(*w.ui, QStringLiteral("backup-import-open")));
             ASSERT_TRUE(test::waitUntil([&] { return c.restorePart()->importPhase() == ImportPhase::preview; }));
@@ -469,7 +469,7 @@ TEST(BackupScreenWindow, EachButtonOfTheUndoQuestionInEachLanguage)
         // Short enough that the safety card starts below the fold.
         w.ui->window()->resize(1280, 600);
         w.settle();
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         // A replace first, so that there is something to undo.
         w.picker->paths.push_back(w.backupFile(QStringLiteral("torvel-backup-undo.json"), std::nullopt));
         c.restorePart()->chooseFile();
@@ -602,7 +602,7 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
         BackupWindow w(FormFactor::tv, lang.tag);
         w.ui->window()->resize(1280, 1100);
         w.settle();
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         // From the rail, the arrow away from it reaches the page's first
         // control: the switch.
         test::KeyScript(w.ui->window()).send(tag == "ar" ? QStringLiteral("Left") : QStringLiteral("Right"));
@@ -693,10 +693,10 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         }
         const QString target = w.documents.file(QStringLiteral("torvel-backup-plain.json"));
         w.saver->answer = QUrl::fromLocalFile(target);
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         c.exportPart()->setProtect(false);
         c.exportPart()->exportNow();
-        ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->notice().shown && c.canAct(); }));
         w.settle();
         ASSERT_TRUE(QFileInfo(target).size() > 0) << "the backup was written";
         UiProbe probe(w.ui->window());
@@ -706,7 +706,7 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         EXPECT_EQ(must(probe, "backup-export-notice-title").text, backupText(l10n, BackupText::backupReady));
         EXPECT_EQ(must(probe, "backup-export-notice-pill-label").text, backupText(l10n, BackupText::pillNotProtected));
         windowExpectStartsWithTitle(probe, "backup-export-notice-pill", "backup-export-notice-title", tag == "ar");
-        const QStringList lines = c.exportPart()->exportNotice().lines;
+        const QStringList lines = c.exportPart()->notice().lines;
         ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
         EXPECT_TRUE(windowTextOf(probe, QStringLiteral("backup-export-notice-line-0")).contains(lines.at(0)));
         EXPECT_TRUE(
@@ -790,7 +790,7 @@ TEST(BackupScreenWindow, EachImportFailureNoticeInEachLanguage)
         BackupWindow w(FormFactor::desktop, lang.tag);
         w.ui->window()->resize(1280, 1000);
         w.settle();
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         const QByteArray plain = windowFileBytes(w.backupFile(QStringLiteral("plain.json"), std::nullopt));
         ASSERT_FALSE(plain.isEmpty());
         for (const auto &k : cases) {
@@ -846,8 +846,8 @@ TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
         BackupWindow w(FormFactor::tv, lang.tag, false, gate);
         w.ui->window()->resize(1280, 1100);
         w.settle();
-        BackupScreenController &c = w.ctl();
-        EXPECT_TRUE(c.savedPart()->savedLoading());
+        BackupPage &c = w.ctl();
+        EXPECT_TRUE(c.savedPart()->loading());
         {
             UiProbe probe(w.ui->window());
             EXPECT_TRUE(shown(probe, "backup-saved-heading"));
@@ -868,7 +868,7 @@ TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
         }
         gate->complete();
         w.settle();
-        EXPECT_FALSE(c.savedPart()->savedLoading());
+        EXPECT_FALSE(c.savedPart()->loading());
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-empty"));
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
@@ -880,7 +880,7 @@ TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
 TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
 {
     BackupWindow w(FormFactor::desktop, "en", true);
-    BackupScreenController &c = w.ctl();
+    BackupPage &c = w.ctl();
     c.exportPart()->setProtect(false);
     w.settle();
     KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
@@ -897,8 +897,8 @@ TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
         ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
         w.settle();
         EXPECT_EQ(c.restorePart()->importPhase(), ImportPhase::idle);
-        EXPECT_FALSE(c.exportPart()->exportNotice().shown);
-        EXPECT_FALSE(c.restorePart()->importNotice().shown);
+        EXPECT_FALSE(c.exportPart()->notice().shown);
+        EXPECT_FALSE(c.restorePart()->notice().shown);
     }
     EXPECT_TRUE(QFileInfo(w.documents.file(QStringLiteral("Torvel Player/Backups"))).isDir());
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
@@ -924,7 +924,7 @@ QQuickItem *windowFindItem(QQuickItem *root, const std::function<bool(QQuickItem
 TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
 {
     BackupWindow w(FormFactor::desktop, "en", true);
-    BackupScreenController &c = w.ctl();
+    BackupPage &c = w.ctl();
     c.exportPart()->setProtect(false);
     w.settle();
     KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
@@ -957,10 +957,10 @@ TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
         QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
     ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
-    ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->notice().shown && c.canAct(); }));
     w.settle();
     const QString chosen = w.documents.file(QStringLiteral("Torvel Player/Backups/chosen 100%.json"));
-    const QStringList lines = c.exportPart()->exportNotice().lines;
+    const QStringList lines = c.exportPart()->notice().lines;
     ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.at(1).contains(chosen)) << lines.at(1).toStdString();
     const QByteArray written = windowFileBytes(chosen);
@@ -1019,7 +1019,7 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
         SCOPED_TRACE(language);
         const bool walk = std::string_view(language) != "fr";
         BackupWindow w(FormFactor::desktop, language, true);
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         c.exportPart()->setProtect(false);
         w.settle();
         QQuickWindow *window = w.ui->window();
@@ -1088,7 +1088,7 @@ TEST(BackupScreenWindow, TheSaveDialogIsWalkedByKeysAndSavesTheProposedName)
         }
         test::KeyScript(window).send(QStringLiteral("Return"));
         ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
-        ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->notice().shown && c.canAct(); }));
         w.settle();
         EXPECT_EQ(windowBackupNames(backups), (QStringList{QStringLiteral("a-first.json"), proposed}));
         EXPECT_TRUE(QJsonDocument::fromJson(windowFileBytes(backups + u'/' + proposed)).isObject());
@@ -1132,7 +1132,7 @@ TEST(BackupScreenWindow, TheSaveDialogAsksBeforeItReplacesABackup)
         const QString tag = QString::fromLatin1(lang.tag);
         const AppLocalizations &l10n = appLocalizationsFor(lang.language);
         BackupWindow w(FormFactor::desktop, lang.tag, true);
-        BackupScreenController &c = w.ctl();
+        BackupPage &c = w.ctl();
         c.exportPart()->setProtect(false);
         w.settle();
         QQuickWindow *window = w.ui->window();
@@ -1142,7 +1142,7 @@ TEST(BackupScreenWindow, TheSaveDialogAsksBeforeItReplacesABackup)
         const auto openDialog = [&] { windowOpenSaveDialog(w, *keys); };
         const auto closed = [&] {
             ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
-            ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->exportNotice().shown && c.canAct(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return c.exportPart()->notice().shown && c.canAct(); }));
             w.settle();
         };
 
@@ -1225,7 +1225,7 @@ TEST(BackupScreenWindow, TheOpenDialogStartsInTheBackupsFolderAndOpensABackupByK
         for (const char *language : {"en", "ar", "fr"}) {
             SCOPED_TRACE(std::string(language) + (formFactor == FormFactor::tv ? " tv" : " desktop"));
             BackupWindow w(formFactor, language, true);
-            BackupScreenController &c = w.ctl();
+            BackupPage &c = w.ctl();
             QQuickWindow *window = w.ui->window();
             const QString backups = w.documents.file(QStringLiteral("Torvel Player/Backups"));
             ASSERT_TRUE(QDir().mkpath(backups));

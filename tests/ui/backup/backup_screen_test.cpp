@@ -4,7 +4,7 @@
 // checks and deliveries, the import phases, restore and undo, and the rules
 // and formats the screen shows.
 
-#include "ui/backup/backup_screen.h"
+#include "ui/backup/backup_page.h"
 
 #include "backup/backup_service.h"
 #include "frame/async/async_completer.h"
@@ -134,9 +134,9 @@ protected:
         parental.reset();
     }
 
-    std::unique_ptr<BackupScreenController> screen(FormFactor formFactor = FormFactor::desktop)
+    std::unique_ptr<BackupPage> screen(FormFactor formFactor = FormFactor::desktop)
     {
-        BackupScreenServices s;
+        BackupPageServices s;
         s.service = service;
         s.supportFolder = [path = support.path()] { return screenSupportAnswer(path); };
         s.files.picker = picker;
@@ -165,16 +165,16 @@ protected:
         s.formFactor = formFactor;
         s.use24Hour = [] { return true; };
         s.afterFrame = [](std::function<void()> callback) { callback(); };
-        auto c = std::make_unique<BackupScreenController>(std::move(s));
-        QObject::connect(c.get(), &BackupScreenController::focusBlockRequested,
+        auto c = std::make_unique<BackupPage>(std::move(s));
+        QObject::connect(c.get(), &BackupPage::focusBlockRequested,
                          [this](const QString &block) { focusBlocks.append(block); });
         settle(*c);
         return c;
     }
     // Every flow the screen started has come back.
-    void settle(BackupScreenController &c)
+    void settle(BackupPage &c)
     {
-        ASSERT_TRUE(waitUntil([&] { return c.canAct() && !c.safetyPart()->undoLoading() && !service->busy(); }));
+        ASSERT_TRUE(waitUntil([&] { return c.canAct() && !c.safetyPart()->loading() && !service->busy(); }));
         for (int i = 0; i < 2; ++i)
             runTask(db().execute(QStringLiteral("SELECT 1")));
         QCoreApplication::processEvents();
@@ -255,7 +255,7 @@ TEST_F(BackupScreenTest, TheSaveDialogReplacesAnOlderBackupOfTheSameSizeAndACanc
     c->exportPart()->exportNow();
     settle(*c);
     EXPECT_EQ(dialog->shown, 1);
-    EXPECT_FALSE(c->exportPart()->exportNotice().shown); // cancelled
+    EXPECT_FALSE(c->exportPart()->notice().shown); // cancelled
 
     // An older backup of the same length where the user saves.
     const BackupResult<ExportResult> fresh = runTask(service->exportBackup(std::nullopt));
@@ -269,7 +269,7 @@ TEST_F(BackupScreenTest, TheSaveDialogReplacesAnOlderBackupOfTheSameSizeAndACanc
     EXPECT_TRUE(c->exportPart()->exporting());
     EXPECT_FALSE(c->canAct());
     settle(*c);
-    const BackupNoticeView notice = c->exportPart()->exportNotice();
+    const BackupNoticeView notice = c->exportPart()->notice();
     EXPECT_EQ(notice.title, QStringLiteral("Backup ready"));
     EXPECT_EQ(notice.pillText, QStringLiteral("Not protected"));
     EXPECT_TRUE(notice.pillDanger);
@@ -287,9 +287,9 @@ TEST_F(BackupScreenTest, ATelevisionSavesOnTheDeviceListsItAndSendsToThePhone)
 {
     auto c = screen(FormFactor::tv);
     EXPECT_TRUE(c->showSaved());
-    EXPECT_FALSE(c->savedPart()->savedLoading());
-    EXPECT_TRUE(c->savedPart()->savedRows().isEmpty());
-    EXPECT_EQ(c->restorePart()->restoreSubtitle(),
+    EXPECT_FALSE(c->savedPart()->loading());
+    EXPECT_TRUE(c->savedPart()->rows().isEmpty());
+    EXPECT_EQ(c->restorePart()->subtitle(),
               QStringLiteral("Send a backup from your phone, or open one saved on this device."));
     EXPECT_FALSE(c->exportPart()->canExport()); // "Save on this device" needs the password
     c->usePhone();
@@ -302,12 +302,12 @@ TEST_F(BackupScreenTest, ATelevisionSavesOnTheDeviceListsItAndSendsToThePhone)
     EXPECT_FALSE(c->exportPart()->exporting());
     c->exportPart()->saveOnDevice();
     settle(*c);
-    ASSERT_TRUE(waitUntil([&] { return c->savedPart()->savedRows().size() == 1; }));
-    const auto row = c->savedPart()->savedRows().front().value<BackupSavedRowView>();
+    ASSERT_TRUE(waitUntil([&] { return c->savedPart()->rows().size() == 1; }));
+    const auto row = c->savedPart()->rows().front().value<BackupSavedRowView>();
     EXPECT_TRUE(
         row.subtitle.startsWith(isolateLtr(c->savedPart()->savedBackups()->front().name) + QStringLiteral(" · ")));
-    EXPECT_EQ(c->exportPart()->exportNotice().pillText, QStringLiteral("Password protected"));
-    EXPECT_TRUE(c->exportPart()->exportNotice().lines.join(u'\n').contains(QStringLiteral("Saved to ")));
+    EXPECT_EQ(c->exportPart()->notice().pillText, QStringLiteral("Password protected"));
+    EXPECT_TRUE(c->exportPart()->notice().lines.join(u'\n').contains(QStringLiteral("Saved to ")));
     EXPECT_EQ(c->exportPart()->password(), QStringLiteral("secret!")); // the fields keep their text
 
     // The saved row opens as a protected backup.
@@ -321,11 +321,11 @@ TEST_F(BackupScreenTest, APhoneThatCannotShareSaysSoAndWritesNothing)
 {
     auto c = screen(FormFactor::phone);
     c->exportPart()->setProtect(false);
-    EXPECT_EQ(c->exportPart()->exportLabel(), QStringLiteral("Create and share"));
+    EXPECT_EQ(c->exportPart()->label(), QStringLiteral("Create and share"));
     c->exportPart()->exportNow();
     settle(*c);
-    EXPECT_EQ(c->exportPart()->exportNotice().title, QStringLiteral("The share menu could not open"));
-    EXPECT_EQ(c->exportPart()->exportNotice().lines, QStringList{"Try again in a moment."});
+    EXPECT_EQ(c->exportPart()->notice().title, QStringLiteral("The share menu could not open"));
+    EXPECT_EQ(c->exportPart()->notice().lines, QStringList{"Try again in a moment."});
     EXPECT_TRUE(QDir(documents.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QDir(support.path() + QStringLiteral("/backups/exports")).exists());
 }
@@ -342,20 +342,20 @@ TEST_F(BackupScreenTest, APasswordFileAsksUntilTheRightPasswordOpensIt)
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::needsPassword);
     EXPECT_EQ(c->restorePart()->passwordNotice().lines,
               (QStringList{isolateLtr(u"locked.json"), "Enter the password that was used when it was made."}));
-    EXPECT_EQ(c->restorePart()->importPasswordError(), QString());
+    EXPECT_EQ(c->restorePart()->passwordError(), QString());
 
-    c->restorePart()->setImportPassword(QStringLiteral("wrong one"));
+    c->restorePart()->setPassword(QStringLiteral("wrong one"));
     c->restorePart()->openWithPassword();
     settle(*c);
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::needsPassword);
-    EXPECT_EQ(c->restorePart()->importPasswordError(), QStringLiteral("Wrong password, or the file is damaged."));
-    EXPECT_EQ(c->restorePart()->importPassword(), QStringLiteral("wrong one"));
+    EXPECT_EQ(c->restorePart()->passwordError(), QStringLiteral("Wrong password, or the file is damaged."));
+    EXPECT_EQ(c->restorePart()->password(), QStringLiteral("wrong one"));
 
-    c->restorePart()->setImportPassword(QStringLiteral("correct horse"));
+    c->restorePart()->setPassword(QStringLiteral("correct horse"));
     c->restorePart()->openWithPassword();
     settle(*c);
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
-    EXPECT_EQ(c->restorePart()->importPassword(), QString());
+    EXPECT_EQ(c->restorePart()->password(), QString());
     EXPECT_EQ(c->restorePart()->contents().protectionText, QStringLiteral("Password protected"));
     EXPECT_EQ(c->restorePart()->contents().fileName, QStringLiteral("locked.json"));
     // The focus followed the steps (the field again after the wrong
@@ -407,17 +407,17 @@ TEST_F(BackupScreenTest, UnreadableEmptyAndOversizedFilesFailWithTheirTexts)
         settle(*c);
         EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
         EXPECT_FALSE(c->restorePart()->hasPreview());
-        EXPECT_EQ(c->restorePart()->importNotice().title, QString::fromUtf8(k.title));
-        EXPECT_EQ(c->restorePart()->importNotice().actionLabel, QString::fromUtf8(k.action));
+        EXPECT_EQ(c->restorePart()->notice().title, QString::fromUtf8(k.title));
+        EXPECT_EQ(c->restorePart()->notice().actionLabel, QString::fromUtf8(k.action));
         if (k.path == big) {
             EXPECT_EQ(fileOpens, opensBefore); // refused by its length
-            EXPECT_EQ(c->restorePart()->importNotice().lines,
+            EXPECT_EQ(c->restorePart()->notice().lines,
                       (QStringList{isolateLtr(u"big.json"),
                                    "Backups are at most \u206620 MB\u2069. This is probably not a Torvel Player "
                                    "backup."}));
         }
     }
-    EXPECT_EQ(c->restorePart()->importNotice().lines.last(),
+    EXPECT_EQ(c->restorePart()->notice().lines.last(),
               backupErrorTexts(appLocalizationsFor(AppLanguage::en), BackupError::tooLarge).explanation);
 }
 
@@ -450,15 +450,14 @@ TEST_F(BackupScreenTest, ReplaceAsksFirstAndThenOffersTheUndoWhichEmptiesTheSafe
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
     EXPECT_FALSE(c->restorePart()->hasPreview());
     EXPECT_EQ(playlistCount(), 1);
-    const BackupNoticeView done = c->restorePart()->importNotice();
+    const BackupNoticeView done = c->restorePart()->notice();
     EXPECT_EQ(done.title, QStringLiteral("Backup restored"));
     EXPECT_EQ(done.lines.first(), QStringLiteral("Playlists added: ") + isolateLtr(u"1"));
     EXPECT_EQ(done.lines.last(), QStringLiteral("Changed your mind? Use Undo last restore on this screen."));
     ASSERT_TRUE(waitUntil([&] { return c->safetyPart()->hasUndo(); }));
-    EXPECT_TRUE(
-        c->safetyPart()->undoSubtitle().startsWith(QStringLiteral("Brings this device back to how it was on ")));
-    EXPECT_TRUE(c->safetyPart()->undoSubtitle().endsWith(QStringLiteral(" KB\u2069).")) ||
-                c->safetyPart()->undoSubtitle().endsWith(QStringLiteral(" KB).")));
+    EXPECT_TRUE(c->safetyPart()->subtitle().startsWith(QStringLiteral("Brings this device back to how it was on ")));
+    EXPECT_TRUE(c->safetyPart()->subtitle().endsWith(QStringLiteral(" KB\u2069).")) ||
+                c->safetyPart()->subtitle().endsWith(QStringLiteral(" KB).")));
 
     // Undo: confirmed, the PIN asked, the last snapshot gone.
     confirmAnswers = {true};
@@ -466,12 +465,12 @@ TEST_F(BackupScreenTest, ReplaceAsksFirstAndThenOffersTheUndoWhichEmptiesTheSafe
     settle(*c);
     EXPECT_EQ(confirmTitles.last(), QStringLiteral("Undo the last restore?"));
     EXPECT_EQ(pinAsked, 2);
-    EXPECT_EQ(c->safetyPart()->undoNotice().title, QStringLiteral("Last restore undone"));
-    EXPECT_FALSE(c->safetyPart()->undoNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")));
+    EXPECT_EQ(c->safetyPart()->notice().title, QStringLiteral("Last restore undone"));
+    EXPECT_FALSE(c->safetyPart()->notice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")));
     // The restore's notice stays, without the undo it offered: it is spent.
-    EXPECT_EQ(c->restorePart()->importNotice().title, QStringLiteral("Backup restored"));
-    EXPECT_FALSE(c->restorePart()->importNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")))
-        << c->restorePart()->importNotice().lines.join(u'\n').toStdString();
+    EXPECT_EQ(c->restorePart()->notice().title, QStringLiteral("Backup restored"));
+    EXPECT_FALSE(c->restorePart()->notice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")))
+        << c->restorePart()->notice().lines.join(u'\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return !c->safetyPart()->hasUndo(); }));
     EXPECT_EQ(playlistCount(), 2);
 }
@@ -486,7 +485,7 @@ TEST_F(BackupScreenTest, ASavedBackupDeletedBehindTheScreensBackIsWordedAsMovedO
         c->exportPart()->saveOnDevice();
         settle(*c);
     }
-    ASSERT_TRUE(waitUntil([&] { return c->savedPart()->savedRows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return c->savedPart()->rows().size() == 2; }));
     const QList<SavedBackup> saved = *c->savedPart()->savedBackups();
     ASSERT_TRUE(QFile::remove(saved[0].path));
     screenWriteFile(saved[1].path, {});
@@ -502,7 +501,7 @@ TEST_F(BackupScreenTest, ASavedBackupDeletedBehindTheScreensBackIsWordedAsMovedO
         c->savedPart()->openSaved(k.row);
         settle(*c);
         ASSERT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
-        const BackupNoticeView notice = c->restorePart()->importNotice();
+        const BackupNoticeView notice = c->restorePart()->notice();
         EXPECT_EQ(notice.title, QStringLiteral("This file could not be read"));
         EXPECT_EQ(notice.lines, (QStringList{isolateLtr(saved[k.row].name), QString::fromUtf8(k.line)}));
         EXPECT_EQ(notice.actionLabel, QStringLiteral("Choose another file"));
@@ -536,7 +535,7 @@ TEST_F(BackupScreenTest, TheSettingsSwitchIsOnlyThereForABackupWithSettings)
     c->restorePart()->restoreNow();
     settle(*c);
     ASSERT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
-    EXPECT_FALSE(c->restorePart()->importNotice().lines.contains(QStringLiteral("App settings restored")));
+    EXPECT_FALSE(c->restorePart()->notice().lines.contains(QStringLiteral("App settings restored")));
 }
 
 TEST_F(BackupScreenTest, MergeRunsWithoutAskingAndAnExpiredPreviewIsCheckedAgain)
@@ -552,8 +551,8 @@ TEST_F(BackupScreenTest, MergeRunsWithoutAskingAndAnExpiredPreviewIsCheckedAgain
     settle(*c);
     EXPECT_TRUE(confirmTitles.isEmpty());
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
-    EXPECT_EQ(c->restorePart()->importNotice().title, QStringLiteral("This check has expired"));
-    EXPECT_EQ(c->restorePart()->importNotice().actionLabel, QStringLiteral("Check the file again"));
+    EXPECT_EQ(c->restorePart()->notice().title, QStringLiteral("This check has expired"));
+    EXPECT_EQ(c->restorePart()->notice().actionLabel, QStringLiteral("Check the file again"));
     c->restorePart()->noticeAction();
     settle(*c);
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
@@ -575,8 +574,8 @@ TEST_F(BackupScreenTest, ARestoreRefusedForThePinOffersTryAgainBackToThePreview)
     c->restorePart()->restoreNow(); // the fake prompt says yes, the service knows better
     settle(*c);
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::failed);
-    EXPECT_EQ(c->restorePart()->importNotice().title, QStringLiteral("PIN needed"));
-    EXPECT_EQ(c->restorePart()->importNotice().actionLabel, QStringLiteral("Try again"));
+    EXPECT_EQ(c->restorePart()->notice().title, QStringLiteral("PIN needed"));
+    EXPECT_EQ(c->restorePart()->notice().actionLabel, QStringLiteral("Try again"));
     c->restorePart()->noticeAction();
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
     EXPECT_TRUE(c->restorePart()->hasPreview());
@@ -606,7 +605,7 @@ TEST_F(BackupScreenTest, WhileAFileIsReadNothingElseStarts)
     picker->hold->complete(QVariant());
     settle(*c);
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::preview);
-    EXPECT_TRUE(c->savedPart()->savedRows().isEmpty());
+    EXPECT_TRUE(c->savedPart()->rows().isEmpty());
 }
 
 TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
@@ -622,7 +621,7 @@ TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
     c->restorePart()->restoreNow();
     ASSERT_EQ(c->restorePart()->importPhase(), ImportPhase::restoring);
     EXPECT_TRUE(service->busy());
-    EXPECT_EQ(c->restorePart()->importBusyText(), QStringLiteral("Restoring…"));
+    EXPECT_EQ(c->restorePart()->busyText(), QStringLiteral("Restoring…"));
     c->exportPart()->saveOnDevice();
     c->restorePart()->chooseFile();
     c->usePhone();
@@ -638,7 +637,7 @@ TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
     EXPECT_EQ(picker->answers.size(), 1u);
     settle(*c);
     EXPECT_EQ(c->restorePart()->importPhase(), ImportPhase::done);
-    EXPECT_TRUE(c->savedPart()->savedRows().isEmpty()) << "nothing was saved meanwhile";
+    EXPECT_TRUE(c->savedPart()->rows().isEmpty()) << "nothing was saved meanwhile";
 }
 
 // The undo information has a 5-second limit of its own: a service that has
@@ -659,42 +658,42 @@ TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSecondsAndItsLat
     held.clock = [] { return kScreenNow; };
     held.elapsedMicros = [this] { return elapsed; };
     auto slow = std::make_shared<BackupService>(db(), settings(), store(), *parental, std::move(held));
-    BackupScreenServices s;
+    BackupPageServices s;
     s.service = slow;
     s.supportFolder = [path = support.path()] { return screenSupportAnswer(path); };
     s.clock = clock;
     s.formFactor = FormFactor::desktop;
-    BackupScreenController c(std::move(s));
-    EXPECT_TRUE(c.safetyPart()->undoLoading());
+    BackupPage c(std::move(s));
+    EXPECT_TRUE(c.safetyPart()->loading());
     clock->advance(std::chrono::milliseconds(4999));
-    EXPECT_TRUE(c.safetyPart()->undoLoading());
+    EXPECT_TRUE(c.safetyPart()->loading());
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(c.safetyPart()->undoLoading());
+    EXPECT_FALSE(c.safetyPart()->loading());
     EXPECT_FALSE(c.safetyPart()->hasUndo());
     gate->complete(QVariant());
     ASSERT_TRUE(waitUntil([&] { return c.safetyPart()->hasUndo(); }));
-    EXPECT_FALSE(c.safetyPart()->undoSubtitle().isEmpty());
+    EXPECT_FALSE(c.safetyPart()->subtitle().isEmpty());
 }
 
 TEST_F(BackupScreenTest, TheSavedListStopsLoadingAfterFiveSeconds)
 {
-    BackupScreenServices s;
+    BackupPageServices s;
     s.service = service;
     const CompleterPtr gate = makeCompleter();
     s.supportFolder = [gate, path = support.path()] { return screenHeldSupportAnswer(gate, path); };
     s.clock = clock;
     s.formFactor = FormFactor::tv;
-    BackupScreenController c(std::move(s));
-    EXPECT_TRUE(c.savedPart()->savedLoading());
+    BackupPage c(std::move(s));
+    EXPECT_TRUE(c.savedPart()->loading());
     clock->advance(std::chrono::milliseconds(4999));
-    EXPECT_TRUE(c.savedPart()->savedLoading());
+    EXPECT_TRUE(c.savedPart()->loading());
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(c.savedPart()->savedLoading());
-    EXPECT_TRUE(c.savedPart()->savedRows().isEmpty());
+    EXPECT_FALSE(c.savedPart()->loading());
+    EXPECT_TRUE(c.savedPart()->rows().isEmpty());
     // The folder's late answer still lands: the list stays empty.
     gate->complete(QVariant());
     settle(c);
-    EXPECT_TRUE(c.savedPart()->savedRows().isEmpty());
+    EXPECT_TRUE(c.savedPart()->rows().isEmpty());
 }
 
 TEST(BackupScreenRules, SizesTimesAndTheGrid)
