@@ -81,7 +81,7 @@ struct FavoritesBenchPage {
         const bool shown = test::waitUntil(
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("favorites-page"));
-                return page && page->property("content").toInt() == int(FavoritesController::Content::Grid);
+                return page && page->property("content").toInt() == int(FavoritesPage::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)

@@ -65,7 +65,7 @@ struct ContinuePage {
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("continue-page"));
                 QObject *c = page ? page->property("controller").value<QObject *>() : nullptr;
-                return c && c->property("content").toInt() == int(ContinueWatchingController::Content::Grid);
+                return c && c->property("content").toInt() == int(ContinueWatchingPage::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)

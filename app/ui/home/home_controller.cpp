@@ -143,17 +143,17 @@ QCoro::Task<void> homeAfterHide(QCoro::Task<bool> hide, ScreenScope::Token alive
 
 } // namespace
 
-HomePageTexts HomeController::labels(L10nTexts *texts) { return textsMadeFor<HomePageTexts>(texts); }
+HomePageTexts HomePage::labels(L10nTexts *texts) { return textsMadeFor<HomePageTexts>(texts); }
 
-HomeController::HomeController(QObject *parent) : torvel::ScreenPage(parent)
+HomePage::HomePage(QObject *parent) : torvel::ScreenPage(parent)
 {
-    connect(&status_, &HomeStatusPart::syncChanged, this, &HomeController::rebuild);
+    connect(&status_, &HomeStatusPart::syncChanged, this, &HomePage::rebuild);
 }
 
 // The teardown lets the row models go: it runs while they are this class's.
-HomeController::~HomeController() { dispose(); }
+HomePage::~HomePage() { dispose(); }
 
-void HomeController::disposing()
+void HomePage::disposing()
 {
     scope().dispose();
     status_.stop();
@@ -161,7 +161,7 @@ void HomeController::disposing()
     clearModels();
 }
 
-void HomeController::start()
+void HomePage::start()
 {
     formFactor_ = *container()->read(formFactorProvider());
     catalog_ = container()->read(catalogRepositoryProvider());
@@ -184,7 +184,7 @@ void HomeController::start()
     emit changed();
 }
 
-bool HomeController::continueOn() const
+bool HomePage::continueOn() const
 {
     // Pending or unreadable counts as on.
     if (!enabled_)
@@ -193,7 +193,7 @@ bool HomeController::continueOn() const
     return !on || *on;
 }
 
-void HomeController::setActivePlaylist(std::optional<qint64> id)
+void HomePage::setActivePlaylist(std::optional<qint64> id)
 {
     if (known_ && id == activeId_)
         return;
@@ -211,7 +211,7 @@ void HomeController::setActivePlaylist(std::optional<qint64> id)
     rebuild();
 }
 
-void HomeController::followParental()
+void HomePage::followParental()
 {
     excluded_ = std::make_unique<ExcludedCategoryIds>(*parental_, *activeId_);
     connect(excluded_.get(), &ExcludedCategoryIds::changed, this, [this] {
@@ -220,7 +220,7 @@ void HomeController::followParental()
     });
 }
 
-void HomeController::clearModels()
+void HomePage::clearModels()
 {
     for (WatchListModelBase **slot : {&cw_, &channels_, &movies_, &series_, &more_}) {
         if (WatchListModelBase *old = std::exchange(*slot, nullptr))
@@ -229,7 +229,7 @@ void HomeController::clearModels()
     emit modelsChanged();
 }
 
-void HomeController::adopt(WatchListModelBase *model)
+void HomePage::adopt(WatchListModelBase *model)
 {
     model->setParent(this);
     connect(model, &WatchListModelBase::statusChanged, this, [this] { rebuild(); });
@@ -246,7 +246,7 @@ void HomeController::adopt(WatchListModelBase *model)
     model->start();
 }
 
-void HomeController::startWatches()
+void HomePage::startWatches()
 {
     if (disposed() || !activeId_ || !catalog_ || !favorites_ || !history_)
         return;
@@ -356,12 +356,12 @@ void HomeController::startWatches()
         emit modelsChanged();
 }
 
-WatchListModelBase *HomeController::seriesRowTiles() const
+WatchListModelBase *HomePage::seriesRowTiles() const
 {
     return layout_.seriesRowKey == u"home-more-movies" ? more_ : series_;
 }
 
-void HomeController::rebuild()
+void HomePage::rebuild()
 {
     if (disposed())
         return;
@@ -414,7 +414,7 @@ void HomeController::rebuild()
         emit changed();
 }
 
-ContinueTileView HomeController::continueTile(int index, int) const
+ContinueTileView HomePage::continueTile(int index, int) const
 {
     const auto *rows = homeRows<ContinueWatchingEntry, std::vector<ContinueWatchingEntry>>(cw_);
     if (!rows || index < 0 || index >= int(rows->size()))
@@ -422,7 +422,7 @@ ContinueTileView HomeController::continueTile(int index, int) const
     return ContinueTileView::of((*rows)[size_t(index)]);
 }
 
-HomeChannelTile HomeController::channelTile(int index, int) const
+HomeChannelTile HomePage::channelTile(int index, int) const
 {
     const auto *rows = homeRows<FavoriteChannelEntry, std::vector<FavoriteChannelEntry>>(channels_);
     if (!rows || index < 0 || index >= int(rows->size()))
@@ -447,7 +447,7 @@ HomePosterTile homePosterOf(const Item &item)
 
 } // namespace
 
-HomePosterTile HomeController::posterTile(const QString &rowKey, int index, int) const
+HomePosterTile HomePage::posterTile(const QString &rowKey, int index, int) const
 {
     if (index < 0)
         return {};
@@ -479,12 +479,12 @@ HomeRowKind homeKindOf(const QString &rowKey)
 
 } // namespace
 
-qreal HomeController::tileWidth(const QString &rowKey, qreal width) const
+qreal HomePage::tileWidth(const QString &rowKey, qreal width) const
 {
     return homeTileWidth(formFactor_, width, homeKindOf(rowKey));
 }
 
-qreal HomeController::rowHeight(const QString &rowKey, qreal tileWidth, const TextStyle &titleSmall,
+qreal HomePage::rowHeight(const QString &rowKey, qreal tileWidth, const TextStyle &titleSmall,
                                 const TextStyle &caption) const
 {
     // The theme's styles are already scaled.
@@ -500,19 +500,19 @@ qreal HomeController::rowHeight(const QString &rowKey, qreal tileWidth, const Te
 
 // ---- actions ------------------------------------------------------------------
 
-void HomeController::push(const QString &location) const
+void HomePage::push(const QString &location) const
 {
     if (container())
         container()->read(appRouterProvider())->pushLocation(location);
 }
 
-void HomeController::go(const QString &location) const
+void HomePage::go(const QString &location) const
 {
     if (container())
         goToLocation(*container()->read(appRouterProvider()), location);
 }
 
-void HomeController::open(const QString &rowKey, int index)
+void HomePage::open(const QString &rowKey, int index)
 {
     if (disposed() || !container() || index < 0)
         return;
@@ -554,7 +554,7 @@ void HomeController::open(const QString &rowKey, int index)
     }
 }
 
-std::function<void()> HomeController::hideActionFor(const ContinueWatchingEntry &entry, bool isLast)
+std::function<void()> HomePage::hideActionFor(const ContinueWatchingEntry &entry, bool isLast)
 {
     return [this, alive = scope().token(), entry, isLast] {
         if (alive.alive())
@@ -562,7 +562,7 @@ std::function<void()> HomeController::hideActionFor(const ContinueWatchingEntry 
     };
 }
 
-void HomeController::menu(const QString &rowKey, int index)
+void HomePage::menu(const QString &rowKey, int index)
 {
     if (disposed() || !container() || rowKey != u"home-cw")
         return;
@@ -572,13 +572,13 @@ void HomeController::menu(const QString &rowKey, int index)
     homeMenuFlow(container(), &l10n(), hideActionFor((*rows)[size_t(index)], rows->size() == 1));
 }
 
-bool HomeController::channelOpens(int index) const
+bool HomePage::channelOpens(int index) const
 {
     const auto *rows = homeRows<FavoriteChannelEntry, std::vector<FavoriteChannelEntry>>(channels_);
     return rows && index >= 0 && index < int(rows->size()) && homeChannelKey((*rows)[size_t(index)]).has_value();
 }
 
-void HomeController::hideContinueEntry(int index)
+void HomePage::hideContinueEntry(int index)
 {
     const auto *rows = homeRows<ContinueWatchingEntry, std::vector<ContinueWatchingEntry>>(cw_);
     if (disposed() || !rows || index < 0 || index >= int(rows->size()))
@@ -586,7 +586,7 @@ void HomeController::hideContinueEntry(int index)
     hideEntry((*rows)[size_t(index)], rows->size() == 1);
 }
 
-void HomeController::hideEntry(const ContinueWatchingEntry &entry, bool isLast)
+void HomePage::hideEntry(const ContinueWatchingEntry &entry, bool isLast)
 {
     if (disposed())
         return;
@@ -601,7 +601,7 @@ void HomeController::hideEntry(const ContinueWatchingEntry &entry, bool isLast)
     });
 }
 
-void HomeController::seeAll(const QString &rowKey)
+void HomePage::seeAll(const QString &rowKey)
 {
     if (disposed())
         return;
@@ -615,7 +615,7 @@ void HomeController::seeAll(const QString &rowKey)
         go(seriesLocation(true));
 }
 
-void HomeController::retryRow(const QString &rowKey)
+void HomePage::retryRow(const QString &rowKey)
 {
     if (disposed())
         return;
@@ -640,7 +640,7 @@ void HomeController::retryRow(const QString &rowKey)
     }
 }
 
-void HomeController::retryCatalogSync()
+void HomePage::retryCatalogSync()
 {
     if (disposed() || !container() || !activeId_)
         return;
@@ -653,13 +653,13 @@ void HomeController::retryCatalogSync()
     }
 }
 
-void HomeController::addPlaylist() { push(QStringLiteral("/playlists/add")); }
+void HomePage::addPlaylist() { push(QStringLiteral("/playlists/add")); }
 
-void HomeController::openLiveTv() { go(liveLocation()); }
+void HomePage::openLiveTv() { go(liveLocation()); }
 
 // ---- focus --------------------------------------------------------------------
 
-bool HomeController::backKey(QQuickItem *page, QQuickItem *first, FocusNavigator *navigator, int key)
+bool HomePage::backKey(QQuickItem *page, QQuickItem *first, FocusNavigator *navigator, int key)
 {
     if (disposed() || !page || !first || !navigator || !isBackKey(key) || !page->window() || !first->window())
         return false;
@@ -671,7 +671,7 @@ bool HomeController::backKey(QQuickItem *page, QQuickItem *first, FocusNavigator
     return true;
 }
 
-void HomeController::refocusAfterContinueRow(QQuickItem *page, const QStringList &candidates,
+void HomePage::refocusAfterContinueRow(QQuickItem *page, const QStringList &candidates,
                                              const QVariantList &groups, FocusNavigator *navigator)
 {
     if (disposed() || !page || !page->window() || !navigator)

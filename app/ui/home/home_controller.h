@@ -10,7 +10,7 @@
 // carry the rows' forms and the page's status to QML, each on its own
 // signal. QML lays out (HomeScreen.qml).
 //
-//   HomeController { id: home; texts: L10n.texts }
+//   HomePage { id: home; texts: L10n.texts }
 
 #include "data/history_reads.h"
 #include "data/user_reads.h"
@@ -78,7 +78,7 @@ public:
     bool operator==(const HomeChannelTile &) const = default;
 };
 
-class HomeController : public torvel::ScreenPage {
+class HomePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
@@ -112,8 +112,8 @@ public:
     static constexpr qint64 kMoreLimit = 40;
     static constexpr int kHideSlot = 1;
 
-    explicit HomeController(QObject *parent = nullptr);
-    ~HomeController() override;
+    explicit HomePage(QObject *parent = nullptr);
+    ~HomePage() override;
 
     HomeRowsPart *rowsPart() { return &rows_; }
     HomeStatusPart *statusPart() { return &status_; }

@@ -93,11 +93,11 @@ double ContinueWatchingRules::tileWidth(double width, int columns) { return cont
 
 // ---- the controller -------------------------------------------------------------
 
-ContinueWatchingController::ContinueWatchingController(QObject *parent) : ScreenPage(parent) {}
+ContinueWatchingPage::ContinueWatchingPage(QObject *parent) : ScreenPage(parent) {}
 
-ContinueWatchingController::~ContinueWatchingController() { dispose(); }
+ContinueWatchingPage::~ContinueWatchingPage() { dispose(); }
 
-void ContinueWatchingController::disposing()
+void ContinueWatchingPage::disposing()
 {
     excluded_.reset();
     if (tiles_) {
@@ -107,7 +107,7 @@ void ContinueWatchingController::disposing()
     }
 }
 
-void ContinueWatchingController::start()
+void ContinueWatchingPage::start()
 {
     ProviderContainer *shown = container();
     tv_ = *shown->read(formFactorProvider()) == FormFactor::tv;
@@ -115,7 +115,7 @@ void ContinueWatchingController::start()
         emit changed();
     history_ = shown->read(historyRepositoryProvider());
     enabled_ = shown->read(continueWatchingEnabled());
-    scope().own(connect(enabled_.get(), &SettingWatch::valueChanged, this, &ContinueWatchingController::changed));
+    scope().own(connect(enabled_.get(), &SettingWatch::valueChanged, this, &ContinueWatchingPage::changed));
     parental_ = shown->read(parentalControllerProvider());
     if (parental_)
         scope().own(connect(parental_.get(), &ParentalController::changed, this, [this] { runQuery(); }));
@@ -123,7 +123,7 @@ void ContinueWatchingController::start()
                                    [this](std::optional<qint64> id) { setActivePlaylist(id); });
 }
 
-void ContinueWatchingController::setActivePlaylist(std::optional<qint64> id)
+void ContinueWatchingPage::setActivePlaylist(std::optional<qint64> id)
 {
     if (known_ && id == activeId_)
         return;
@@ -137,7 +137,7 @@ void ContinueWatchingController::setActivePlaylist(std::optional<qint64> id)
     emit changed();
 }
 
-void ContinueWatchingController::followParental()
+void ContinueWatchingPage::followParental()
 {
     excluded_ = std::make_unique<ExcludedCategoryIds>(*parental_, *activeId_);
     connect(excluded_.get(), &ExcludedCategoryIds::changed, this, [this] {
@@ -147,7 +147,7 @@ void ContinueWatchingController::followParental()
     runQuery();
 }
 
-bool ContinueWatchingController::enabled() const
+bool ContinueWatchingPage::enabled() const
 {
     // Pending or unreadable counts as on.
     if (!enabled_)
@@ -156,7 +156,7 @@ bool ContinueWatchingController::enabled() const
     return !on || *on;
 }
 
-ContinueWatchingController::View ContinueWatchingController::view() const
+ContinueWatchingPage::View ContinueWatchingPage::view() const
 {
     if (!known_)
         return View::Loading;
@@ -165,7 +165,7 @@ ContinueWatchingController::View ContinueWatchingController::view() const
     return enabled() ? View::Page : View::Off;
 }
 
-ContinueWatchingController::Content ContinueWatchingController::content() const
+ContinueWatchingPage::Content ContinueWatchingPage::content() const
 {
     if (excluded_ && excluded_->failed() && !excluded_->hasValue())
         return Content::Error;
@@ -180,7 +180,7 @@ ContinueWatchingController::Content ContinueWatchingController::content() const
     return Content::Grid;
 }
 
-void ContinueWatchingController::runQuery()
+void ContinueWatchingPage::runQuery()
 {
     if (scope().disposed() || !activeId_ || !history_)
         return;
@@ -216,7 +216,7 @@ void ContinueWatchingController::runQuery()
     emit changed();
 }
 
-void ContinueWatchingController::replaceTiles(WatchListModelBase *model)
+void ContinueWatchingPage::replaceTiles(WatchListModelBase *model)
 {
     WatchListModelBase *old = tiles_;
     tiles_ = model;
@@ -233,7 +233,7 @@ void ContinueWatchingController::replaceTiles(WatchListModelBase *model)
         old->deleteLater();
 }
 
-std::optional<ContinueWatchingEntry> ContinueWatchingController::entryAt(int index) const
+std::optional<ContinueWatchingEntry> ContinueWatchingPage::entryAt(int index) const
 {
     const auto *model = dynamic_cast<const WatchListModel<ContinueWatchingEntry> *>(tiles_);
     if (!model || index < 0 || index >= model->count())
@@ -241,12 +241,12 @@ std::optional<ContinueWatchingEntry> ContinueWatchingController::entryAt(int ind
     return model->rows()[size_t(index)];
 }
 
-std::function<void()> ContinueWatchingController::removeActionFor(const ContinueWatchingEntry &entry)
+std::function<void()> ContinueWatchingPage::removeActionFor(const ContinueWatchingEntry &entry)
 {
     return [history = history_, entry] { continueHideFlow(history, entry); };
 }
 
-void ContinueWatchingController::open(int index)
+void ContinueWatchingPage::open(int index)
 {
     const std::optional<ContinueWatchingEntry> entry = entryAt(index);
     if (scope().disposed() || !entry || !container())
@@ -259,7 +259,7 @@ void ContinueWatchingController::open(int index)
                          language, removeActionFor(*entry));
 }
 
-void ContinueWatchingController::remove(int index)
+void ContinueWatchingPage::remove(int index)
 {
     const std::optional<ContinueWatchingEntry> entry = entryAt(index);
     if (scope().disposed() || !entry)
@@ -267,7 +267,7 @@ void ContinueWatchingController::remove(int index)
     removeActionFor (*entry)();
 }
 
-void ContinueWatchingController::menu(int index)
+void ContinueWatchingPage::menu(int index)
 {
     const std::optional<ContinueWatchingEntry> entry = entryAt(index);
     if (scope().disposed() || !entry || !container())
@@ -275,7 +275,7 @@ void ContinueWatchingController::menu(int index)
     continueMenuFlow(container(), &l10n(), removeActionFor(*entry));
 }
 
-void ContinueWatchingController::retry()
+void ContinueWatchingPage::retry()
 {
     if (scope().disposed())
         return;
@@ -300,13 +300,13 @@ void continuePush(ProviderContainer *container, const QString &location, bool re
 
 } // namespace
 
-void ContinueWatchingController::addPlaylist() { continuePush(container(), QStringLiteral("/playlists/add"), false); }
+void ContinueWatchingPage::addPlaylist() { continuePush(container(), QStringLiteral("/playlists/add"), false); }
 
-void ContinueWatchingController::openSettings()
+void ContinueWatchingPage::openSettings()
 {
     continuePush(container(), QStringLiteral("/settings/playback"), false);
 }
 
-void ContinueWatchingController::browseMovies() { continuePush(container(), moviesLocation(), true); }
+void ContinueWatchingPage::browseMovies() { continuePush(container(), moviesLocation(), true); }
 
 } // namespace torvel

@@ -88,14 +88,14 @@ public:
     Q_INVOKABLE static double tileWidth(double width, int columns);
 };
 
-class ContinueWatchingController : public torvel::ScreenPage {
+class ContinueWatchingPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
     // Loading while the active playlist is not read yet.
-    Q_PROPERTY(torvel::ContinueWatchingController::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::ContinueWatchingPage::View view READ view NOTIFY changed)
     // The page's body.
-    Q_PROPERTY(torvel::ContinueWatchingController::Content content READ content NOTIFY changed)
+    Q_PROPERTY(torvel::ContinueWatchingPage::Content content READ content NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     // Roles: tile (a continueTile), itemKey, kind.
@@ -109,8 +109,8 @@ public:
 
     static constexpr qint64 kLimit = 100;
 
-    explicit ContinueWatchingController(QObject *parent = nullptr);
-    ~ContinueWatchingController() override;
+    explicit ContinueWatchingPage(QObject *parent = nullptr);
+    ~ContinueWatchingPage() override;
 
     View view() const;
     Content content() const;

@@ -96,9 +96,9 @@ QCoro::Task<bool> removeFavoriteFlow(std::shared_ptr<FavoritesRepository> repo, 
 
 } // namespace
 
-FavoritesController::FavoritesController(QObject *parent) : ScreenPage(parent) {}
+FavoritesPage::FavoritesPage(QObject *parent) : ScreenPage(parent) {}
 
-FavoritesController::FavoritesController(std::optional<qint64> active, const QString &location, FormFactor formFactor,
+FavoritesPage::FavoritesPage(std::optional<qint64> active, const QString &location, FormFactor formFactor,
                                          FavoritesServices services, QObject *parent)
     : ScreenPage(parent), formFactor_(formFactor)
 {
@@ -107,9 +107,9 @@ FavoritesController::FavoritesController(std::optional<qint64> active, const QSt
     setActivePlaylistId(active);
 }
 
-FavoritesController::~FavoritesController() { dispose(); }
+FavoritesPage::~FavoritesPage() { dispose(); }
 
-void FavoritesController::disposing()
+void FavoritesPage::disposing()
 {
     excluded_.reset();
     active_.reset();
@@ -119,7 +119,7 @@ void FavoritesController::disposing()
     }
 }
 
-void FavoritesController::pageLocationChanged()
+void FavoritesPage::pageLocationChanged()
 {
     // The route's tab opens the page (a new tab comes as a new page); after
     // that the chips choose.
@@ -130,7 +130,7 @@ void FavoritesController::pageLocationChanged()
     bump();
 }
 
-void FavoritesController::setFormFactorText(const QString &formFactor)
+void FavoritesPage::setFormFactorText(const QString &formFactor)
 {
     const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
     if (f == formFactor_)
@@ -140,7 +140,7 @@ void FavoritesController::setFormFactorText(const QString &formFactor)
     bump();
 }
 
-void FavoritesController::start()
+void FavoritesPage::start()
 {
     ProviderContainer *container = ScreenPage::container();
     RouterMoves moves = routerMoves(container->read(appRouterProvider()));
@@ -162,15 +162,15 @@ void FavoritesController::start()
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
-void FavoritesController::begin(FavoritesServices services)
+void FavoritesPage::begin(FavoritesServices services)
 {
     services_ = std::move(services);
     if (services_.parental)
         scope().own(connect(services_.parental.get(), &ParentalController::changed, this,
-                            &FavoritesController::onExcludedChanged));
+                            &FavoritesPage::onExcludedChanged));
 }
 
-void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
+void FavoritesPage::setActivePlaylistId(std::optional<qint64> id)
 {
     if (scope().disposed() || (known_ && id == activeId_))
         return;
@@ -181,7 +181,7 @@ void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
     excludedError_ = false;
     if (id && services_.parental) {
         excluded_ = std::make_unique<ExcludedCategoryIds>(*services_.parental, *id);
-        connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &FavoritesController::onExcludedChanged);
+        connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &FavoritesPage::onExcludedChanged);
         onExcludedChanged();
     } else if (id) {
         // Without parental control nothing is left out.
@@ -193,7 +193,7 @@ void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
     bump();
 }
 
-void FavoritesController::onExcludedChanged()
+void FavoritesPage::onExcludedChanged()
 {
     if (scope().disposed() || !excluded_)
         return;
@@ -208,7 +208,7 @@ void FavoritesController::onExcludedChanged()
     bump();
 }
 
-void FavoritesController::rebuildModels()
+void FavoritesPage::rebuildModels()
 {
     const std::array<WatchListModelBase *, 3> old = models_;
     models_ = {};
@@ -223,7 +223,7 @@ void FavoritesController::rebuildModels()
     }
 }
 
-WatchListModelBase *FavoritesController::makeModel(Section section, const ParentalFilter &filter)
+WatchListModelBase *FavoritesPage::makeModel(Section section, const ParentalFilter &filter)
 {
     std::weak_ptr<FavoritesRepository> weak = services_.favorites;
     const qint64 playlist = *activeId_;
@@ -249,25 +249,25 @@ WatchListModelBase *FavoritesController::makeModel(Section section, const Parent
     return model;
 }
 
-WatchListModelBase *FavoritesController::modelBase(Section section) const
+WatchListModelBase *FavoritesPage::modelBase(Section section) const
 {
     return models_[size_t(favoritesSectionIndex(section))];
 }
 
-std::vector<FavoriteTileRow> FavoritesController::rowsOf(Section section) const
+std::vector<FavoriteTileRow> FavoritesPage::rowsOf(Section section) const
 {
     const auto *m = static_cast<const FavoriteTileModel *>(modelBase(section));
     return m ? m->rows() : std::vector<FavoriteTileRow>{};
 }
 
-FavoritesController::View FavoritesController::view() const
+FavoritesPage::View FavoritesPage::view() const
 {
     if (!known_)
         return View::Loading;
     return activeId_ ? View::Screen : View::None;
 }
 
-FavoritesController::Content FavoritesController::contentOf(Section section) const
+FavoritesPage::Content FavoritesPage::contentOf(Section section) const
 {
     if (excludedError_)
         return Content::Error;
@@ -283,7 +283,7 @@ FavoritesController::Content FavoritesController::contentOf(Section section) con
     return Content::Grid;
 }
 
-FavoritesController::Content FavoritesController::contentOfTab(const QString &section) const
+FavoritesPage::Content FavoritesPage::contentOfTab(const QString &section) const
 {
     return contentOf(favoritesSectionNamed(section).value_or(Section::live));
 }
@@ -293,7 +293,7 @@ FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor
     return FavoritesTexts::of(localizationsOf(texts), parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
 }
 
-QVariantList FavoritesController::tabs()
+QVariantList FavoritesPage::tabs()
 {
     QVariantList rows;
     for (const Section s : kAllSections)
@@ -301,7 +301,7 @@ QVariantList FavoritesController::tabs()
     return rows;
 }
 
-QVariant FavoritesController::countOf(const QString &section) const
+QVariant FavoritesPage::countOf(const QString &section) const
 {
     const auto s = favoritesSectionNamed(section);
     const WatchListModelBase *m = s ? modelBase(*s) : nullptr;
@@ -319,12 +319,12 @@ int FavoritesRules::columnsFor(const QString &formFactor, const QString &section
                             favoritesSectionNamed(section).value_or(Section::live), width);
 }
 
-QString FavoritesController::addedLabel(L10nTexts *texts, qint64 days) const
+QString FavoritesPage::addedLabel(L10nTexts *texts, qint64 days) const
 {
     return favoriteAddedLabel(texts ? texts->localizations() : l10n(), days);
 }
 
-QString FavoritesController::channelSubtitle(L10nTexts *texts, bool orphan, qint64 days) const
+QString FavoritesPage::channelSubtitle(L10nTexts *texts, bool orphan, qint64 days) const
 {
     return favoriteChannelSubtitle(texts ? texts->localizations() : l10n(), orphan, days);
 }
@@ -334,7 +334,7 @@ bool FavoritesRules::takesBack(int key, bool inContent, bool inTabRow)
     return isBackKey(key) && inContent && !inTabRow;
 }
 
-void FavoritesController::selectTab(const QString &section)
+void FavoritesPage::selectTab(const QString &section)
 {
     const auto s = favoritesSectionNamed(section);
     if (scope().disposed() || !s || *s == tab_)
@@ -344,7 +344,7 @@ void FavoritesController::selectTab(const QString &section)
     bump();
 }
 
-void FavoritesController::retryTab(const QString &section)
+void FavoritesPage::retryTab(const QString &section)
 {
     if (scope().disposed())
         return;
@@ -360,7 +360,7 @@ void FavoritesController::retryTab(const QString &section)
     bump();
 }
 
-void FavoritesController::browseSection(const QString &section)
+void FavoritesPage::browseSection(const QString &section)
 {
     if (scope().disposed() || !services_.go)
         return;
@@ -371,13 +371,13 @@ void FavoritesController::browseSection(const QString &section)
     }
 }
 
-void FavoritesController::addPlaylist()
+void FavoritesPage::addPlaylist()
 {
     if (!scope().disposed() && services_.push)
         services_.push(QStringLiteral("/playlists/add"));
 }
 
-std::optional<FavoriteListEntry> FavoritesController::entryAt(const QString &section, int row) const
+std::optional<FavoriteListEntry> FavoritesPage::entryAt(const QString &section, int row) const
 {
     const auto s = favoritesSectionNamed(section);
     if (!s)
@@ -388,25 +388,25 @@ std::optional<FavoriteListEntry> FavoritesController::entryAt(const QString &sec
     return m->rows()[size_t(row)].entry;
 }
 
-void FavoritesController::openFavorite(const QString &section, int row)
+void FavoritesPage::openFavorite(const QString &section, int row)
 {
     if (const auto e = entryAt(section, row); e && !scope().disposed())
         openEntry(*e);
 }
 
-void FavoritesController::showFavoriteOptions(const QString &section, int row)
+void FavoritesPage::showFavoriteOptions(const QString &section, int row)
 {
     if (const auto e = entryAt(section, row); e && !scope().disposed())
         showOptionsFor(*e);
 }
 
-void FavoritesController::confirmRemoveFavorite(const QString &section, int row)
+void FavoritesPage::confirmRemoveFavorite(const QString &section, int row)
 {
     if (const auto e = entryAt(section, row); e && !scope().disposed())
         confirmRemove(*e);
 }
 
-void FavoritesController::openEntry(const FavoriteListEntry &entry)
+void FavoritesPage::openEntry(const FavoriteListEntry &entry)
 {
     if (scope().disposed())
         return;
@@ -441,7 +441,7 @@ void FavoritesController::openEntry(const FavoriteListEntry &entry)
                                     }});
 }
 
-QCoro::Task<void> FavoritesController::showOptionsFor(FavoriteListEntry entry)
+QCoro::Task<void> FavoritesPage::showOptionsFor(FavoriteListEntry entry)
 {
     if (scope().disposed() || !services_.sheet)
         co_return;
@@ -463,7 +463,7 @@ QCoro::Task<void> FavoritesController::showOptionsFor(FavoriteListEntry entry)
         co_await confirmRemove(std::move(entry));
 }
 
-QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
+QCoro::Task<void> FavoritesPage::confirmRemove(FavoriteListEntry entry)
 {
     if (scope().disposed() || !services_.confirm)
         co_return;
@@ -481,7 +481,7 @@ QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
         co_await removeAndNotify(std::move(entry));
 }
 
-QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntry entry)
+QCoro::Task<void> FavoritesPage::confirmRemoveUnavailable(FavoriteListEntry entry)
 {
     if (scope().disposed() || !services_.confirm)
         co_return;
@@ -505,7 +505,7 @@ QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntr
         co_await removeAndNotify(std::move(entry));
 }
 
-QCoro::Task<void> FavoritesController::removeAndNotify(FavoriteListEntry entry)
+QCoro::Task<void> FavoritesPage::removeAndNotify(FavoriteListEntry entry)
 {
     if (scope().disposed() || !activeId_)
         co_return;
@@ -516,7 +516,7 @@ QCoro::Task<void> FavoritesController::removeAndNotify(FavoriteListEntry entry)
         services_.notify(favoritesText(l10n(), FavoritesText::removed), std::nullopt);
 }
 
-void FavoritesController::bump()
+void FavoritesPage::bump()
 {
     ++revision_;
     emit changed();

@@ -75,14 +75,14 @@ public:
     Q_INVOKABLE static torvel::FavoritesTexts texts(torvel::L10nTexts *texts, const QString &formFactor);
 };
 
-class FavoritesController : public torvel::ScreenPage {
+class FavoritesPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
     // "tv", "phone" or "desktop", as UiServices.formFactor names it.
     Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY inputsChanged)
     // Loading until the active playlist is known, then None or Screen.
-    Q_PROPERTY(torvel::FavoritesController::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::FavoritesPage::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(torvel::CatalogSection::Kind tab READ tabKind NOTIFY changed)
     // The tab's name in keys and calls: "live", "movie" or "series".
@@ -90,7 +90,7 @@ class FavoritesController : public torvel::ScreenPage {
     // The tab strip: one catalogSectionRow per section, in order.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     // The current tab's body.
-    Q_PROPERTY(torvel::FavoritesController::Content content READ content NOTIFY changed)
+    Q_PROPERTY(torvel::FavoritesPage::Content content READ content NOTIFY changed)
     // Rows with the roles favoriteId, itemKey, title, imageUrl, number,
     // rating, orphan and days.
     Q_PROPERTY(torvel::WatchListModelBase *liveModel READ liveModel NOTIFY modelsChanged)
@@ -105,12 +105,12 @@ public:
     enum class Content { Placeholder, Error, Empty, Grid };
     Q_ENUM(Content)
 
-    explicit FavoritesController(QObject *parent = nullptr);
+    explicit FavoritesPage(QObject *parent = nullptr);
     // A controller with its services, started at once (tests): `active` is
     // the active playlist id, none without one.
-    FavoritesController(std::optional<qint64> active, const QString &location, FormFactor formFactor,
+    FavoritesPage(std::optional<qint64> active, const QString &location, FormFactor formFactor,
                         FavoritesServices services, QObject *parent = nullptr);
-    ~FavoritesController() override;
+    ~FavoritesPage() override;
     QString formFactorText() const { return enumText(formFactor_); }
     void setFormFactorText(const QString &formFactor);
     bool tv() const { return formFactor_ == FormFactor::tv; }
@@ -135,7 +135,7 @@ public:
 
     // A section's count once its watch has loaded; undefined otherwise.
     Q_INVOKABLE QVariant countOf(const QString &section) const;
-    Q_INVOKABLE torvel::FavoritesController::Content contentOfTab(const QString &section) const;
+    Q_INVOKABLE torvel::FavoritesPage::Content contentOfTab(const QString &section) const;
     Q_INVOKABLE QString addedLabel(torvel::L10nTexts *texts, qint64 days) const;
     Q_INVOKABLE QString channelSubtitle(torvel::L10nTexts *texts, bool orphan, qint64 days) const;
 

@@ -102,18 +102,18 @@ QCoro::Task<std::optional<QString>> trailerCheckFlow(std::shared_ptr<TrailerLaun
 
 } // namespace
 
-MovieDetailsState::MovieDetailsState(QObject *parent)
+MovieDetailsPage::MovieDetailsPage(QObject *parent)
     : DetailsPage("movie details", Section::movie, parent), text_(*this, scope(), detailsSlot), facts_(*this),
       playback_(*this, scope(), historySlot)
 {
-    connect(this, &MovieDetailsState::movieChanged, &facts_, &MovieFactsPart::changed);
+    connect(this, &MovieDetailsPage::movieChanged, &facts_, &MovieFactsPart::changed);
     connect(&text_, &MovieTextPart::changed, &facts_, &MovieFactsPart::changed);
     connect(&text_, &MovieTextPart::answered, &playback_, &MoviePlaybackPart::scheduleTrailerCheck);
 }
 
-MovieDetailsState::~MovieDetailsState() { dispose(); }
+MovieDetailsPage::~MovieDetailsPage() { dispose(); }
 
-void MovieDetailsState::languageChanged()
+void MovieDetailsPage::languageChanged()
 {
     DetailsPage::languageChanged();
     emit labelsChanged();
@@ -121,7 +121,7 @@ void MovieDetailsState::languageChanged()
     emit playback_.changed();
 }
 
-void MovieDetailsState::stopSources()
+void MovieDetailsPage::stopSources()
 {
     playback_.stop();
     emit changed();
@@ -129,7 +129,7 @@ void MovieDetailsState::stopSources()
 
 // ---- the row ------------------------------------------------------------------
 
-void MovieDetailsState::followPlaylist(qint64 playlistId)
+void MovieDetailsPage::followPlaylist(qint64 playlistId)
 {
     text_.forget();
     movie_.reset();
@@ -150,7 +150,7 @@ void MovieDetailsState::followPlaylist(qint64 playlistId)
         });
 }
 
-void MovieDetailsState::applyRow(qint64 playlistId, const std::optional<Movie> &movie)
+void MovieDetailsPage::applyRow(qint64 playlistId, const std::optional<Movie> &movie)
 {
     // A row equal to the one shown changes nothing.
     if (!rowLoaded_ || !(movie_ == movie)) {
@@ -164,7 +164,7 @@ void MovieDetailsState::applyRow(qint64 playlistId, const std::optional<Movie> &
     favorite()->watch(playlistId);
 }
 
-MovieDetailsState::View MovieDetailsState::view() const
+MovieDetailsPage::View MovieDetailsPage::view() const
 {
     if (!shownPlaylist())
         return activeKnown() ? View::Gone : View::Skeleton;
@@ -173,7 +173,7 @@ MovieDetailsState::View MovieDetailsState::view() const
     return movie_ ? View::Page : View::Gone;
 }
 
-std::optional<DetailsFavoriteEntry> MovieDetailsState::favoriteEntry() const
+std::optional<DetailsFavoriteEntry> MovieDetailsPage::favoriteEntry() const
 {
     const std::optional<qint64> active = activePlaylist();
     if (!movie_ || !active)
@@ -183,7 +183,7 @@ std::optional<DetailsFavoriteEntry> MovieDetailsState::favoriteEntry() const
 
 // ---- the text block -----------------------------------------------------------
 
-MovieTextPart::MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot)
+MovieTextPart::MovieTextPart(MovieDetailsPage &page, ScreenScope &scope, int slot)
     : DetailsTextPart(&page), page_(page), scope_(scope), slot_(slot)
 {}
 
@@ -267,7 +267,7 @@ void MovieTextPart::scrollView(QObject *view, double target, bool jump)
 
 // ---- play, resume and the trailer ---------------------------------------------
 
-MoviePlaybackPart::MoviePlaybackPart(MovieDetailsState &page, ScreenScope &scope, int slot)
+MoviePlaybackPart::MoviePlaybackPart(MovieDetailsPage &page, ScreenScope &scope, int slot)
     : QObject(&page), page_(page), scope_(scope), slot_(slot)
 {}
 
@@ -407,7 +407,7 @@ void MoviePlaybackPart::playMovie(Micros start)
                            *page_.movie(),
                            start,
                            page_.textPart().info()};
-    auto flow = [](MovieDetailsState *page, const AppLocalizations *texts, ScreenScope::Token alive,
+    auto flow = [](MovieDetailsPage *page, const AppLocalizations *texts, ScreenScope::Token alive,
                    MoviePlayInputs inputs) -> QCoro::Task<void> {
         auto task = moviePlayFlow(std::move(inputs), alive);
         MoviePlayAnswer answer = co_await std::move(task);
@@ -419,7 +419,7 @@ void MoviePlaybackPart::playMovie(Micros start)
 
 // ---- the facts ----------------------------------------------------------------
 
-MovieFactsPart::MovieFactsPart(MovieDetailsState &page) : DetailsFactsPart(&page), page_(page) {}
+MovieFactsPart::MovieFactsPart(MovieDetailsPage &page) : DetailsFactsPart(&page), page_(page) {}
 
 DetailsFacts MovieFactsPart::facts() const
 {
@@ -447,7 +447,7 @@ bool MovieFactsPart::savedShown() const { return page_.textPart().stale(); }
 
 bool MovieFactsPart::lowQuality() const { return page_.movie() && hasLowQualityTag((*page_.movie())->name); }
 
-MovieDetailsLayoutView MovieDetailsState::layoutFor(double width, bool tv) const
+MovieDetailsLayoutView MovieDetailsPage::layoutFor(double width, bool tv) const
 {
     const MovieDetailsLayout l = movieDetailsLayout(width, tv);
     MovieDetailsLayoutView view;

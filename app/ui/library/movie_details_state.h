@@ -32,7 +32,7 @@
 
 namespace torvel {
 
-class MovieDetailsState;
+class MovieDetailsPage;
 class ProviderContainer;
 
 // The page's arrangement as QML reads it.
@@ -73,7 +73,7 @@ class MovieFactsPart : public torvel::DetailsFactsPart {
     Q_PROPERTY(bool savedShown READ savedShown NOTIFY changed)
     Q_PROPERTY(bool lowQuality READ lowQuality NOTIFY changed)
 public:
-    explicit MovieFactsPart(MovieDetailsState &page);
+    explicit MovieFactsPart(MovieDetailsPage &page);
 
     bool savedShown() const;
     bool lowQuality() const;
@@ -82,7 +82,7 @@ protected:
     DetailsFacts facts() const override;
 
 private:
-    const MovieDetailsState &page_;
+    const MovieDetailsPage &page_;
 };
 
 // The text block and the details it comes from: read once per playlist and
@@ -91,14 +91,14 @@ private:
 class MovieTextPart : public torvel::DetailsTextPart {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by MovieDetailsState")
+    QML_UNCREATABLE("made by MovieDetailsPage")
     Q_PROPERTY(torvel::MovieTextPart::View view READ view NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
 public:
     enum class View { Skeleton, None, Sections };
     Q_ENUM(View)
 
-    MovieTextPart(MovieDetailsState &page, ScreenScope &scope, int slot);
+    MovieTextPart(MovieDetailsPage &page, ScreenScope &scope, int slot);
 
     View view() const;
     bool failed() const { return failed_; }
@@ -131,7 +131,7 @@ protected:
 private:
     void read(qint64 playlistId, bool refresh);
 
-    MovieDetailsState &page_;
+    MovieDetailsPage &page_;
     ScreenScope &scope_;
     int slot_;
     std::optional<std::pair<qint64, QString>> loadedFor_;
@@ -157,7 +157,7 @@ class MoviePlaybackPart : public QObject {
     Q_PROPERTY(bool playFocusedFirst READ playFocusedFirst NOTIFY changed)
     Q_PROPERTY(bool resumeFocusedFirst READ resumeFocusedFirst NOTIFY changed)
 public:
-    MoviePlaybackPart(MovieDetailsState &page, ScreenScope &scope, int slot);
+    MoviePlaybackPart(MovieDetailsPage &page, ScreenScope &scope, int slot);
 
     bool resumeShown() const { return resumePositionFor(history_).has_value(); }
     QString resumeLabel() const;
@@ -191,7 +191,7 @@ private:
 
     enum class FirstFocus { undecided, play, resume };
 
-    MovieDetailsState &page_;
+    MovieDetailsPage &page_;
     ScreenScope &scope_;
     int slot_;
     FirstFocus firstFocus_ = FirstFocus::undecided;
@@ -203,10 +203,10 @@ private:
     bool trailerCheckPending_ = false;
 };
 
-class MovieDetailsState : public torvel::DetailsPage {
+class MovieDetailsPage : public torvel::DetailsPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(torvel::MovieDetailsState::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::MovieDetailsPage::View view READ view NOTIFY changed)
     // The fixed texts in the language of `texts`.
     Q_PROPERTY(torvel::MovieDetailsTexts labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(torvel::MovieFactsPart *facts READ facts CONSTANT)
@@ -218,8 +218,8 @@ public:
     Q_ENUM(View)
     enum Slot { detailsSlot = firstPageSlot, historySlot };
 
-    explicit MovieDetailsState(QObject *parent = nullptr);
-    ~MovieDetailsState() override;
+    explicit MovieDetailsPage(QObject *parent = nullptr);
+    ~MovieDetailsPage() override;
 
     View view() const;
     const MovieDetailsTexts &labels() const { return MovieDetailsTexts::of(texts()); }

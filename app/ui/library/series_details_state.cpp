@@ -84,22 +84,22 @@ QHash<int, QByteArray> SeriesEpisodeRows::ownRoleNames() const
 
 // ---- the page ---------------------------------------------------------------------------------
 
-SeriesDetailsState::SeriesDetailsState(QObject *parent)
+SeriesDetailsPage::SeriesDetailsPage(QObject *parent)
     : DetailsPage("series details", Section::series, parent), facts_(*this), text_(*this),
       episodes_(*this, scope(), progressSlot)
 {
     connect(&episodes_, &SeriesEpisodesPart::changed, &facts_, &SeriesFactsPart::changed);
 }
 
-SeriesDetailsState::~SeriesDetailsState() { dispose(); }
+SeriesDetailsPage::~SeriesDetailsPage() { dispose(); }
 
-void SeriesDetailsState::readRoute(const RouteArgs &args)
+void SeriesDetailsPage::readRoute(const RouteArgs &args)
 {
     if (args.season)
         routeSeason_ = qint64(*args.season);
 }
 
-void SeriesDetailsState::languageChanged()
+void SeriesDetailsPage::languageChanged()
 {
     DetailsPage::languageChanged();
     emit labelsChanged();
@@ -108,7 +108,7 @@ void SeriesDetailsState::languageChanged()
     emit changed();
 }
 
-void SeriesDetailsState::stopSources()
+void SeriesDetailsPage::stopSources()
 {
     scope().advance(detailsSlot);
     episodes_.stop();
@@ -117,7 +117,7 @@ void SeriesDetailsState::stopSources()
 
 // ---- the sources ------------------------------------------------------------------------------
 
-void SeriesDetailsState::followPlaylist(qint64 playlistId)
+void SeriesDetailsPage::followPlaylist(qint64 playlistId)
 {
     series_.reset();
     seriesLoaded_ = false;
@@ -148,7 +148,7 @@ void SeriesDetailsState::followPlaylist(qint64 playlistId)
     episodes_.watch(playlistId);
 }
 
-void SeriesDetailsState::retry()
+void SeriesDetailsPage::retry()
 {
     const std::optional<qint64> active = activePlaylist();
     if (scope().disposed() || !active)
@@ -156,7 +156,7 @@ void SeriesDetailsState::retry()
     loadSeriesDetails(*active, true);
 }
 
-void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
+void SeriesDetailsPage::loadSeriesDetails(qint64 playlistId, bool refresh)
 {
     detailsLoading_ = true;
     detailsError_.reset();
@@ -177,7 +177,7 @@ void SeriesDetailsState::loadSeriesDetails(qint64 playlistId, bool refresh)
                 });
 }
 
-void SeriesDetailsState::showSources()
+void SeriesDetailsPage::showSources()
 {
     episodes_.derive();
     emit changed();
@@ -185,14 +185,14 @@ void SeriesDetailsState::showSources()
     emit episodes_.changed();
 }
 
-const std::optional<Series> &SeriesDetailsState::shownSeries() const
+const std::optional<Series> &SeriesDetailsPage::shownSeries() const
 {
     if (series_ || !details_)
         return series_;
     return details_->series;
 }
 
-SeriesDetailsState::View SeriesDetailsState::view() const
+SeriesDetailsPage::View SeriesDetailsPage::view() const
 {
     SeriesPageInputs in;
     in.activeKnown = activeKnown();
@@ -210,18 +210,18 @@ SeriesDetailsState::View SeriesDetailsState::view() const
     return View::Page;
 }
 
-double SeriesDetailsState::episodeExtent(const TextStyle &title, const TextStyle &meta, const TextStyle &plot)
+double SeriesDetailsPage::episodeExtent(const TextStyle &title, const TextStyle &meta, const TextStyle &plot)
 {
     // The theme's styles carry the text scale already.
     return seriesEpisodeExtent(lineStyleOf(title), lineStyleOf(meta), lineStyleOf(plot), 1.0);
 }
 
-double SeriesDetailsState::seasonStripHeight(const TextStyle &label, const TextStyle &caption)
+double SeriesDetailsPage::seasonStripHeight(const TextStyle &label, const TextStyle &caption)
 {
     return seriesSeasonStripHeight(lineStyleOf(label), lineStyleOf(caption), 1.0);
 }
 
-SeriesDetailsState::BackAction SeriesDetailsState::backAction(bool inEpisodes, bool inSeasons, bool stripShown,
+SeriesDetailsPage::BackAction SeriesDetailsPage::backAction(bool inEpisodes, bool inSeasons, bool stripShown,
                                                               bool watchFocusable)
 {
     const SeriesFocusZone zone = inEpisodes  ? SeriesFocusZone::episodes
@@ -237,7 +237,7 @@ SeriesDetailsState::BackAction SeriesDetailsState::backAction(bool inEpisodes, b
 
 // ---- the seasons and episodes -----------------------------------------------------------------
 
-SeriesEpisodesPart::SeriesEpisodesPart(SeriesDetailsState &page, ScreenScope &scope, int slot)
+SeriesEpisodesPart::SeriesEpisodesPart(SeriesDetailsPage &page, ScreenScope &scope, int slot)
     : QObject(&page), page_(page), scope_(scope), slot_(slot)
 {}
 
@@ -365,7 +365,7 @@ void SeriesEpisodesPart::playSeriesEpisode(const Episode &episode, Micros positi
     if (page_.seriesRow())
         setup.fallbackTitle = (*page_.seriesRow())->name;
     auto launcher = EpisodeLauncher::create(std::move(setup), std::move(services));
-    auto flow = [](SeriesDetailsState *page, ScreenScope::Token alive, std::shared_ptr<EpisodeLauncher> launcher,
+    auto flow = [](SeriesDetailsPage *page, ScreenScope::Token alive, std::shared_ptr<EpisodeLauncher> launcher,
                    Episode episode, Micros position) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
@@ -414,7 +414,7 @@ QString SeriesEpisodesPart::episodesKey() const
 
 QString SeriesEpisodesPart::targetTitle() const { return target_ ? target_->episode->title.trimmed() : QString(); }
 
-std::optional<DetailsFavoriteEntry> SeriesDetailsState::favoriteEntry() const
+std::optional<DetailsFavoriteEntry> SeriesDetailsPage::favoriteEntry() const
 {
     const std::optional<qint64> playlist = shownPlaylist();
     if (!playlist)
@@ -426,7 +426,7 @@ std::optional<DetailsFavoriteEntry> SeriesDetailsState::favoriteEntry() const
 
 // ---- what the row and the details say --------------------------------------------------------
 
-SeriesFactsPart::SeriesFactsPart(SeriesDetailsState &page) : DetailsFactsPart(&page), page_(page) {}
+SeriesFactsPart::SeriesFactsPart(SeriesDetailsPage &page) : DetailsFactsPart(&page), page_(page) {}
 
 DetailsFacts SeriesFactsPart::facts() const
 {
@@ -463,7 +463,7 @@ QVariant SeriesFactsPart::fetchedAt() const
     return QDateTime::fromMSecsSinceEpoch(storedMicros(*details->fetchedAt) / 1000, Qt::UTC);
 }
 
-SeriesTextPart::SeriesTextPart(SeriesDetailsState &page) : DetailsTextPart(&page), page_(page) {}
+SeriesTextPart::SeriesTextPart(SeriesDetailsPage &page) : DetailsTextPart(&page), page_(page) {}
 
 DetailsTextPart::Sections SeriesTextPart::sections() const
 {

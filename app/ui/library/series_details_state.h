@@ -39,7 +39,7 @@
 namespace torvel {
 
 class ProviderContainer;
-class SeriesDetailsState;
+class SeriesDetailsPage;
 
 // The episodes of the selected season, one card each; the marks follow the
 // progress in place.
@@ -92,7 +92,7 @@ class SeriesFactsPart : public torvel::DetailsFactsPart {
     // When the stored details were fetched; null without a time.
     Q_PROPERTY(QVariant fetchedAt READ fetchedAt NOTIFY changed)
 public:
-    explicit SeriesFactsPart(SeriesDetailsState &page);
+    explicit SeriesFactsPart(SeriesDetailsPage &page);
 
     QString seasonsText() const;
     bool stale() const;
@@ -102,7 +102,7 @@ protected:
     DetailsFacts facts() const override;
 
 private:
-    const SeriesDetailsState &page_;
+    const SeriesDetailsPage &page_;
 };
 
 // The story, cast and director of the series.
@@ -110,13 +110,13 @@ class SeriesTextPart : public torvel::DetailsTextPart {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    explicit SeriesTextPart(SeriesDetailsState &page);
+    explicit SeriesTextPart(SeriesDetailsPage &page);
 
 protected:
     Sections sections() const override;
 
 private:
-    const SeriesDetailsState &page_;
+    const SeriesDetailsPage &page_;
 };
 
 // The seasons and their episodes: the episode progress (watched), the play
@@ -125,7 +125,7 @@ private:
 class SeriesEpisodesPart : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by SeriesDetailsState")
+    QML_UNCREATABLE("made by SeriesDetailsPage")
     Q_PROPERTY(torvel::SeriesEpisodesPart::Pane pane READ pane NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     // One seriesSeasonRow per season.
@@ -144,7 +144,7 @@ public:
     enum class Pane { Skeleton, List, Empty, Error };
     Q_ENUM(Pane)
 
-    SeriesEpisodesPart(SeriesDetailsState &page, ScreenScope &scope, int slot);
+    SeriesEpisodesPart(SeriesDetailsPage &page, ScreenScope &scope, int slot);
 
     Pane pane() const;
     QString errorMessage() const;
@@ -194,7 +194,7 @@ signals:
 private:
     SeriesMainButton mainButton() const;
 
-    SeriesDetailsState &page_;
+    SeriesDetailsPage &page_;
     ScreenScope &scope_;
     int slot_;
     std::optional<qint64> chosenSeason_;
@@ -210,10 +210,10 @@ private:
     SeriesEpisodeRows rows_;
 };
 
-class SeriesDetailsState : public torvel::DetailsPage {
+class SeriesDetailsPage : public torvel::DetailsPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(torvel::SeriesDetailsState::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::SeriesDetailsPage::View view READ view NOTIFY changed)
     // The fixed texts in the language of `texts`.
     Q_PROPERTY(torvel::SeriesDetailsTexts labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(torvel::SeriesFactsPart *facts READ facts CONSTANT)
@@ -228,8 +228,8 @@ public:
     Q_ENUM(BackAction)
     enum Slot { detailsSlot = firstPageSlot, progressSlot };
 
-    explicit SeriesDetailsState(QObject *parent = nullptr);
-    ~SeriesDetailsState() override;
+    explicit SeriesDetailsPage(QObject *parent = nullptr);
+    ~SeriesDetailsPage() override;
 
     View view() const;
     const SeriesDetailsTexts &labels() const { return SeriesDetailsTexts::of(texts()); }
@@ -256,7 +256,7 @@ public:
     Q_INVOKABLE static double seasonStripHeight(const torvel::TextStyle &label, const torvel::TextStyle &caption);
     // The page's Back from the focus: in the episodes, in the season strip
     // or elsewhere.
-    Q_INVOKABLE static torvel::SeriesDetailsState::BackAction backAction(bool inEpisodes, bool inSeasons,
+    Q_INVOKABLE static torvel::SeriesDetailsPage::BackAction backAction(bool inEpisodes, bool inSeasons,
                                                                          bool stripShown, bool watchFocusable);
 
     Q_INVOKABLE void retry();

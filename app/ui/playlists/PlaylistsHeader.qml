@@ -6,7 +6,7 @@ import Torvel
 // as the page. 16 below it the cards begin.
 Item {
     id: header
-    required property PlaylistsTab tab
+    required property PlaylistsPage tab
     // The page's width, which the layout follows.
     property real pageWidth: header.width
     readonly property bool sideBySide: header.tab.headerSideBySide(header.pageWidth)

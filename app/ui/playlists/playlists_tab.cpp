@@ -165,20 +165,20 @@ void PlaylistCardsModel::resetTo(std::vector<PlaylistCardView> next)
 
 // --- the tab ----------------------------------------------------------------
 
-PlaylistsTab::PlaylistsTab(QObject *parent)
+PlaylistsPage::PlaylistsPage(QObject *parent)
     : ScreenPage(parent), cards_(new PlaylistCardsModel([this] { retry(); }, this))
 {}
 
-PlaylistsTab::~PlaylistsTab() { dispose(); }
+PlaylistsPage::~PlaylistsPage() { dispose(); }
 
-void PlaylistsTab::disposing()
+void PlaylistsPage::disposing()
 {
     playlists_.release();
     for (auto &[id, follow] : follows_)
         dropFollow(follow);
 }
 
-void PlaylistsTab::start()
+void PlaylistsPage::start()
 {
     ProviderContainer &container = *this->container();
     router_ = container.read(appRouterProvider());
@@ -187,8 +187,8 @@ void PlaylistsTab::start()
     cardAction_ = container.read(playlistCardActionProvider());
 
     active_ = container.read(activePlaylistIdProvider());
-    scope().own(connect(active_.get(), &ActivePlaylistId::idChanged, this, &PlaylistsTab::rebuild));
-    scope().own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, &PlaylistsTab::rebuild));
+    scope().own(connect(active_.get(), &ActivePlaylistId::idChanged, this, &PlaylistsPage::rebuild));
+    scope().own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, &PlaylistsPage::rebuild));
 
     auto db = container.read(catalogDatabaseProvider());
     followInScope(db->watch<std::map<qint64, LiveSectionFacts>>(
@@ -200,14 +200,14 @@ void PlaylistsTab::start()
     playlists_.watch(container, this, [this] { rebuild(); });
 }
 
-void PlaylistsTab::retry()
+void PlaylistsPage::retry()
 {
     if (!started() || disposed())
         return;
     playlists_.retry(*container(), this, [this] { rebuild(); });
 }
 
-void PlaylistsTab::followListed(const QList<Playlist> &playlists)
+void PlaylistsPage::followListed(const QList<Playlist> &playlists)
 {
     QSet<qint64> ids;
     for (const Playlist &p : playlists)
@@ -232,20 +232,20 @@ void PlaylistsTab::followListed(const QList<Playlist> &playlists)
                 QStringLiteral("ui: no sync progress for playlist %1: %2").arg(p.id).arg(QString::fromUtf8(e.what())));
         }
         if (follow.feed)
-            follow.progress = connect(follow.feed.get(), &SyncProgressFeed::published, this, &PlaylistsTab::rebuild);
+            follow.progress = connect(follow.feed.get(), &SyncProgressFeed::published, this, &PlaylistsPage::rebuild);
         follow.notice = removedCategoriesNoticeOf(notices_, p.id);
         follow.noticeChanged =
-            connect(follow.notice.get(), &RemovedCategoriesNoticeWatch::changed, this, &PlaylistsTab::rebuild);
+            connect(follow.notice.get(), &RemovedCategoriesNoticeWatch::changed, this, &PlaylistsPage::rebuild);
     }
 }
 
-void PlaylistsTab::dropFollow(Follow &follow)
+void PlaylistsPage::dropFollow(Follow &follow)
 {
     QObject::disconnect(follow.progress);
     QObject::disconnect(follow.noticeChanged);
 }
 
-void PlaylistsTab::rebuild()
+void PlaylistsPage::rebuild()
 {
     if (!started() || disposed())
         return;
@@ -301,11 +301,11 @@ void PlaylistsTab::rebuild()
     }
 }
 
-int PlaylistsTab::count() const { return count_; }
+int PlaylistsPage::count() const { return count_; }
 
-QString PlaylistsTab::countText() const { return isolateLtr(formatThousands(count_)); }
+QString PlaylistsPage::countText() const { return isolateLtr(formatThousands(count_)); }
 
-PlaylistsTabLabels PlaylistsTab::labels() const
+PlaylistsTabLabels PlaylistsPage::labels() const
 {
     if (!texts())
         return {};
@@ -315,7 +315,7 @@ PlaylistsTabLabels PlaylistsTab::labels() const
             catalogueText(l10n, PlaylistsText::tabEmptyMessage)};
 }
 
-void PlaylistsTab::addPlaylist()
+void PlaylistsPage::addPlaylist()
 {
     if (scope().disposed())
         return;
@@ -323,7 +323,7 @@ void PlaylistsTab::addPlaylist()
         router->pushLocation(QStringLiteral("/playlists/add"));
 }
 
-void PlaylistsTab::activate(int row)
+void PlaylistsPage::activate(int row)
 {
     const auto &rows = cards_->rows();
     if (scope().disposed() || row < 0 || row >= int(rows.size()))
@@ -355,7 +355,7 @@ void PlaylistsTab::activate(int row)
     }
 }
 
-QCoro::Task<void> PlaylistsTab::runCardAction(Playlist playlist, bool isActive, int cardIndex)
+QCoro::Task<void> PlaylistsPage::runCardAction(Playlist playlist, bool isActive, int cardIndex)
 {
     ProviderContainer &container = *this->container();
     const ScreenScope::Token token = scope().token();
@@ -384,7 +384,7 @@ QCoro::Task<void> PlaylistsTab::runCardAction(Playlist playlist, bool isActive, 
         actionRunning_ = false;
 }
 
-void PlaylistsTab::focusCard(qint64 playlistId)
+void PlaylistsPage::focusCard(qint64 playlistId)
 {
     const auto &rows = cards_->rows();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -394,7 +394,7 @@ void PlaylistsTab::focusCard(qint64 playlistId)
         }
 }
 
-void PlaylistsTab::focusAfterRemoval()
+void PlaylistsPage::focusAfterRemoval()
 {
     const auto &rows = cards_->rows();
     const auto [removed, place] = *removedFocus_;
@@ -412,9 +412,9 @@ void PlaylistsTab::focusAfterRemoval()
     emit focusRowRequested(cardRows[size_t(std::min<int>(place, int(cardRows.size()) - 1))]);
 }
 
-bool PlaylistsTab::headerSideBySide(qreal width) { return width >= kPlaylistsHeaderSideBySideWidth; }
+bool PlaylistsPage::headerSideBySide(qreal width) { return width >= kPlaylistsHeaderSideBySideWidth; }
 
-int PlaylistsTab::lineLayout(bool syncing, bool hasPercent, qreal width)
+int PlaylistsPage::lineLayout(bool syncing, bool hasPercent, qreal width)
 {
     switch (syncLineLayoutFor(syncing, hasPercent, width)) {
     case SyncLineLayout::plain: return PlainLine;

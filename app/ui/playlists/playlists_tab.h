@@ -94,7 +94,7 @@ public:
     bool operator==(const PlaylistsTabLabels &) const = default;
 };
 
-class PlaylistsTab : public torvel::ScreenPage {
+class PlaylistsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
@@ -113,8 +113,8 @@ public:
     enum class View { Loading, Failed, Empty, List };
     Q_ENUM(View)
 
-    explicit PlaylistsTab(QObject *parent = nullptr);
-    ~PlaylistsTab() override;
+    explicit PlaylistsPage(QObject *parent = nullptr);
+    ~PlaylistsPage() override;
 
     View view() const { return view_; }
     WatchListModelBase *cards() const { return cards_; }

@@ -101,7 +101,7 @@ QCoro::Task<void> resyncAfterMapping(std::shared_ptr<SettingsStore> settings, st
 
 } // namespace
 
-EpgMappingState::EpgMappingState(QObject *parent) : ScreenPage(parent), feed_(std::make_shared<EpgMappingRowsFeed>())
+EpgMappingPage::EpgMappingPage(QObject *parent) : ScreenPage(parent), feed_(std::make_shared<EpgMappingRowsFeed>())
 {
     std::shared_ptr<EpgMappingRowsFeed> feed = feed_;
     model_ = new WatchListModel<EpgMappingRow>({.source = [feed](int) { return mappingRowsStream(feed); },
@@ -123,7 +123,7 @@ EpgMappingState::EpgMappingState(QObject *parent) : ScreenPage(parent), feed_(st
     model_->start();
 }
 
-EpgMappingState::~EpgMappingState()
+EpgMappingPage::~EpgMappingPage()
 {
     dispose();
     QObject::disconnect(sourceConnection_);
@@ -132,14 +132,14 @@ EpgMappingState::~EpgMappingState()
         resyncAfterMapping(std::move(pendingSettings_), std::move(pendingScheduler_));
 }
 
-void EpgMappingState::start()
+void EpgMappingPage::start()
 {
     tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     active_ = followActivePlaylist(this, scope(), "guide mapping", [this](std::optional<qint64> id) { follow(id); });
     emit changed();
 }
 
-void EpgMappingState::follow(std::optional<qint64> playlistId)
+void EpgMappingPage::follow(std::optional<qint64> playlistId)
 {
     if (playlistKnown_ && playlistId == playlistId_)
         return;
@@ -171,7 +171,7 @@ void EpgMappingState::follow(std::optional<qint64> playlistId)
     followSource();
 }
 
-void EpgMappingState::followSource()
+void EpgMappingPage::followSource()
 {
     if (scope().disposed())
         return;
@@ -187,7 +187,7 @@ void EpgMappingState::followSource()
     refilter();
 }
 
-EpgMappingState::Body EpgMappingState::body() const
+EpgMappingPage::Body EpgMappingPage::body() const
 {
     if (!playlistKnown_)
         return Body::Loading;
@@ -212,7 +212,7 @@ EpgMappingState::Body EpgMappingState::body() const
     return Body::Content;
 }
 
-void EpgMappingState::setFilter(const QString &text)
+void EpgMappingPage::setFilter(const QString &text)
 {
     if (text == filter_)
         return;
@@ -220,7 +220,7 @@ void EpgMappingState::setFilter(const QString &text)
     refilter();
 }
 
-void EpgMappingState::refilter()
+void EpgMappingPage::refilter()
 {
     // A pending filtering is stale from here on.
     scope().advance(1);
@@ -240,7 +240,7 @@ void EpgMappingState::refilter()
     scope().run(1, runOnPool(std::move(work)), [this](EpgMappingRows rows) { applyRows(std::move(rows)); });
 }
 
-void EpgMappingState::applyRows(EpgMappingRows rows)
+void EpgMappingPage::applyRows(EpgMappingRows rows)
 {
     unmatched_ = rows.unmatched;
     matched_ = rows.matched;
@@ -253,7 +253,7 @@ void EpgMappingState::applyRows(EpgMappingRows rows)
     }
 }
 
-EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
+EpgMappingLabels EpgMappingPage::labels(L10nTexts *texts)
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, T::matchGuideChannels), settingsText(l10n, T::mappingSubtitle),
@@ -263,7 +263,7 @@ EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
             settingsText(l10n, T::nothingMatches),     settingsText(l10n, T::clearFilter)};
 }
 
-EpgMappingRowLook EpgMappingState::look(int status, const QString &linkLabel, L10nTexts *texts)
+EpgMappingRowLook EpgMappingPage::look(int status, const QString &linkLabel, L10nTexts *texts)
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     switch (status) {
@@ -279,13 +279,13 @@ EpgMappingRowLook EpgMappingState::look(int status, const QString &linkLabel, L1
     }
 }
 
-QString EpgMappingState::summary(L10nTexts *texts, int unmatched, int matched) const
+QString EpgMappingPage::summary(L10nTexts *texts, int unmatched, int matched) const
 {
     return settingsText(localizationsOf(texts), T::mappingSummary, isolateLtr(formatThousands(unmatched)),
                         isolateLtr(formatThousands(matched)));
 }
 
-void EpgMappingState::open(int row)
+void EpgMappingPage::open(int row)
 {
     if (!container() || !data_ || scope().disposed() || row < 0 || row >= model_->count())
         return;
@@ -305,7 +305,7 @@ void EpgMappingState::open(int row)
     EpgMatchChannel channel(*parsed, found->name,
                             found->nameKey.isEmpty() ? std::nullopt : std::optional<QString>(found->nameKey),
                             found->xmlId && !found->xmlId->isEmpty() ? found->xmlId : std::nullopt, found->tvgName);
-    [](EpgMappingState *self, ScreenScope::Token alive, ProviderContainer *container, EpgMatchChannel channel,
+    [](EpgMappingPage *self, ScreenScope::Token alive, ProviderContainer *container, EpgMatchChannel channel,
        QString name, qint64 playlistId, const AppLocalizations *l10n) -> QCoro::Task<void> {
         const QString key = channel.key.toString();
         auto shown = showGuideChannelPicker(*container, std::move(channel), std::move(name), playlistId, *l10n);
@@ -316,7 +316,7 @@ void EpgMappingState::open(int row)
                                                                       &AppLocalizations::of(this));
 }
 
-void EpgMappingState::requestFocus(const QString &key)
+void EpgMappingPage::requestFocus(const QString &key)
 {
     const auto &rows = model_->rows();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -327,7 +327,7 @@ void EpgMappingState::requestFocus(const QString &key)
     }
 }
 
-void EpgMappingState::afterPicker(const QString &key, bool saved)
+void EpgMappingPage::afterPicker(const QString &key, bool saved)
 {
     if (!saved) {
         requestFocus(key);
@@ -350,7 +350,7 @@ void EpgMappingState::afterPicker(const QString &key, bool saved)
         source_->reload();
 }
 
-void EpgMappingState::retry()
+void EpgMappingPage::retry()
 {
     if (excluded_ && excluded_->failed())
         excluded_->reread();

@@ -100,7 +100,7 @@ public:
 // The lists the screen hands its row model.
 struct EpgMappingRowsFeed;
 
-class EpgMappingState : public torvel::ScreenPage {
+class EpgMappingPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Body body READ body NOTIFY changed)
@@ -117,8 +117,8 @@ public:
     // From this many channels the filter runs on the pool.
     static constexpr int kPoolFilterFrom = 2000;
 
-    explicit EpgMappingState(QObject *parent = nullptr);
-    ~EpgMappingState() override;
+    explicit EpgMappingPage(QObject *parent = nullptr);
+    ~EpgMappingPage() override;
 
     Body body() const;
     bool tv() const { return tv_; }

@@ -34,7 +34,7 @@ QCoro::Task<void> shiftGuideSource(EpgDao &dao, EpgSourceState row, qint64 step)
     auto read = dao.sourceState(row.id);
     const std::optional<EpgSourceState> stored = co_await read;
     const qint64 base = stored ? stored->shiftMin : row.shiftMin;
-    const qint64 next = std::clamp(base + step, -GuideSettingsState::kShiftLimit, GuideSettingsState::kShiftLimit);
+    const qint64 next = std::clamp(base + step, -GuideSettingsPage::kShiftLimit, GuideSettingsPage::kShiftLimit);
     if (next != base) {
         auto write = dao.setShiftMin(row.id, next);
         co_await write;
@@ -76,11 +76,11 @@ QCoro::Task<bool> shiftFlow(std::shared_ptr<CatalogDatabase> db, EpgSourceState 
 
 } // namespace
 
-GuideSettingsState::GuideSettingsState(QObject *parent) : ScreenPage(parent) {}
+GuideSettingsPage::GuideSettingsPage(QObject *parent) : ScreenPage(parent) {}
 
-GuideSettingsState::~GuideSettingsState() { dispose(); }
+GuideSettingsPage::~GuideSettingsPage() { dispose(); }
 
-void GuideSettingsState::start()
+void GuideSettingsPage::start()
 {
     tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     try {
@@ -89,7 +89,7 @@ void GuideSettingsState::start()
     load();
 }
 
-GuideSettingsState::Sources GuideSettingsState::sources() const
+GuideSettingsPage::Sources GuideSettingsPage::sources() const
 {
     switch (state_) {
     case Load::loading: return Sources::Loading;
@@ -99,7 +99,7 @@ GuideSettingsState::Sources GuideSettingsState::sources() const
     return Sources::Loading;
 }
 
-void GuideSettingsState::load()
+void GuideSettingsPage::load()
 {
     if (!container() || scope().disposed())
         return;
@@ -114,7 +114,7 @@ void GuideSettingsState::load()
                 [this](std::optional<std::vector<EpgSourceState>> list) { applyList(std::move(list)); });
 }
 
-void GuideSettingsState::applyList(std::optional<std::vector<EpgSourceState>> list)
+void GuideSettingsPage::applyList(std::optional<std::vector<EpgSourceState>> list)
 {
     if (list) {
         state_ = Load::ready;
@@ -127,7 +127,7 @@ void GuideSettingsState::applyList(std::optional<std::vector<EpgSourceState>> li
     emit sourcesChanged();
 }
 
-GuideSettingsLabels GuideSettingsState::labels(L10nTexts *texts)
+GuideSettingsLabels GuideSettingsPage::labels(L10nTexts *texts)
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, T::epgTitle),
@@ -140,7 +140,7 @@ GuideSettingsLabels GuideSettingsState::labels(L10nTexts *texts)
             settingsText(l10n, T::matchGuideChannelsSubtitle)};
 }
 
-GuideSourceRowView GuideSettingsState::source(int index, L10nTexts *texts, int) const
+GuideSourceRowView GuideSettingsPage::source(int index, L10nTexts *texts, int) const
 {
     if (index < 0 || index >= int(list_.size()))
         return {};
@@ -156,7 +156,7 @@ GuideSourceRowView GuideSettingsState::source(int index, L10nTexts *texts, int) 
             shift < kShiftLimit};
 }
 
-void GuideSettingsState::shift(int index, int direction)
+void GuideSettingsPage::shift(int index, int direction)
 {
     if (!container() || scope().disposed() || index < 0 || index >= int(list_.size()) || direction == 0)
         return;
@@ -167,7 +167,7 @@ void GuideSettingsState::shift(int index, int direction)
         snackbar = container()->read(snackbarServiceProvider());
     } catch (const std::exception &) {}
     const QString failed = settingsText(AppLocalizations::of(this), T::couldNotSave);
-    [](GuideSettingsState *self, ScreenScope::Token alive, std::shared_ptr<CatalogDatabase> db,
+    [](GuideSettingsPage *self, ScreenScope::Token alive, std::shared_ptr<CatalogDatabase> db,
        std::shared_ptr<SnackbarService> snackbar, EpgSourceState row, qint64 step,
        QString failed) -> QCoro::Task<void> {
         bool saved = false;
@@ -185,7 +185,7 @@ void GuideSettingsState::shift(int index, int direction)
                        direction > 0 ? kShiftStep : -kShiftStep, failed);
 }
 
-void GuideSettingsState::retry()
+void GuideSettingsPage::retry()
 {
     state_ = Load::loading;
     list_.clear();
@@ -194,19 +194,19 @@ void GuideSettingsState::retry()
     load();
 }
 
-QString GuideSettingsState::playlistOptionsLocation(std::optional<qint64> activePlaylist)
+QString GuideSettingsPage::playlistOptionsLocation(std::optional<qint64> activePlaylist)
 {
     return activePlaylist ? playlistEditLocation(*activePlaylist) : QStringLiteral("/playlists/add");
 }
 
-void GuideSettingsState::openPlaylistOptions()
+void GuideSettingsPage::openPlaylistOptions()
 {
     push(playlistOptionsLocation(active_ && active_->known() ? active_->value() : std::nullopt));
 }
 
-void GuideSettingsState::openMapping() { push(QStringLiteral("/settings/epg/mapping")); }
+void GuideSettingsPage::openMapping() { push(QStringLiteral("/settings/epg/mapping")); }
 
-void GuideSettingsState::push(const QString &location)
+void GuideSettingsPage::push(const QString &location)
 {
     if (!container() || scope().disposed())
         return;

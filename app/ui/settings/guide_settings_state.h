@@ -3,7 +3,7 @@
 // time shifts (a list read through guideSourcesProvider, read again after
 // each shift and on Retry), the link to the channel mapping and "Playlist
 // options" of the empty list. The corrections below are the settings table
-// "epg" (SettingsSectionsModel).
+// "epg" (SettingsSectionsPage).
 
 #include "data/epg_dao.h"
 #include "ui/kit/screen_page.h"
@@ -72,7 +72,7 @@ public:
     bool operator==(const GuideSettingsLabels &) const = default;
 };
 
-class GuideSettingsState : public torvel::ScreenPage {
+class GuideSettingsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Sources sources READ sources NOTIFY sourcesChanged)
@@ -89,8 +89,8 @@ public:
     static constexpr qint64 kShiftLimit = 1440;
     static constexpr qint64 kShiftStep = 30;
 
-    explicit GuideSettingsState(QObject *parent = nullptr);
-    ~GuideSettingsState() override;
+    explicit GuideSettingsPage(QObject *parent = nullptr);
+    ~GuideSettingsPage() override;
 
     Sources sources() const;
     int sourceCount() const { return int(list_.size()); }

@@ -168,17 +168,17 @@ void showCategoriesNotice(ProviderContainer *container, const QString &text)
 
 } // namespace
 
-ManageCategoriesState::ManageCategoriesState(QObject *parent) : ScreenPage(parent), model_(new CategoryListModel(this))
+ManageCategoriesPage::ManageCategoriesPage(QObject *parent) : ScreenPage(parent), model_(new CategoryListModel(this))
 {}
 
-ManageCategoriesState::~ManageCategoriesState()
+ManageCategoriesPage::~ManageCategoriesPage()
 {
     dispose();
     if (movingId_ && dirty_ && prefs_ && followedPlaylist_)
         saveOrderAfterClose(prefs_, *followedPlaylist_, sectionOfNumber(section_), model_->ids());
 }
 
-void ManageCategoriesState::pageLocationChanged()
+void ManageCategoriesPage::pageLocationChanged()
 {
     const RouteMatch match = resolveLocation(pageLocation());
     if (match.id == RouteId::categories) {
@@ -190,7 +190,7 @@ void ManageCategoriesState::pageLocationChanged()
     emit changed();
 }
 
-void ManageCategoriesState::start()
+void ManageCategoriesPage::start()
 {
     tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     try {
@@ -210,7 +210,7 @@ void ManageCategoriesState::start()
     });
 }
 
-void ManageCategoriesState::watchPlaylists()
+void ManageCategoriesPage::watchPlaylists()
 {
     playlists_.reset();
     playlistsUnreadable_ = false;
@@ -224,7 +224,7 @@ void ManageCategoriesState::watchPlaylists()
     refollowCategories();
 }
 
-std::optional<qint64> ManageCategoriesState::selectedPlaylistId() const
+std::optional<qint64> ManageCategoriesPage::selectedPlaylistId() const
 {
     if (!playlists_ || playlists_->state() != AllPlaylists::State::ready || playlists_->playlists().isEmpty())
         return std::nullopt;
@@ -239,12 +239,12 @@ std::optional<qint64> ManageCategoriesState::selectedPlaylistId() const
     return all.front().id;
 }
 
-int ManageCategoriesState::playlistCount() const
+int ManageCategoriesPage::playlistCount() const
 {
     return playlists_ && playlists_->state() == AllPlaylists::State::ready ? int(playlists_->playlists().size()) : 0;
 }
 
-QString ManageCategoriesState::playlistName() const
+QString ManageCategoriesPage::playlistName() const
 {
     const std::optional<qint64> id = selectedPlaylistId();
     if (!id)
@@ -255,9 +255,9 @@ QString ManageCategoriesState::playlistName() const
     return {};
 }
 
-QString ManageCategoriesState::sectionName() const { return enumText(sectionOfNumber(section_)); }
+QString ManageCategoriesPage::sectionName() const { return enumText(sectionOfNumber(section_)); }
 
-ManageCategoriesState::Body ManageCategoriesState::body() const
+ManageCategoriesPage::Body ManageCategoriesPage::body() const
 {
     if (playlistsUnreadable_ || (playlists_ && playlists_->state() == AllPlaylists::State::failed))
         return Body::Error;
@@ -273,14 +273,14 @@ ManageCategoriesState::Body ManageCategoriesState::body() const
     return model_->count() == 0 ? Body::Empty : Body::List;
 }
 
-void ManageCategoriesState::touch()
+void ManageCategoriesPage::touch()
 {
     ++revision_;
     emit revisionChanged();
     emit changed();
 }
 
-void ManageCategoriesState::refollowCategories()
+void ManageCategoriesPage::refollowCategories()
 {
     if (scope().disposed())
         return;
@@ -330,7 +330,7 @@ void ManageCategoriesState::refollowCategories()
     touch();
 }
 
-void ManageCategoriesState::takeCategories(std::vector<ManagedCategory> stored)
+void ManageCategoriesPage::takeCategories(std::vector<ManagedCategory> stored)
 {
     stored_ = std::move(stored);
     categoriesLoad_ = Load::ready;
@@ -338,7 +338,7 @@ void ManageCategoriesState::takeCategories(std::vector<ManagedCategory> stored)
     awaitingSavedOrder_ = false;
 }
 
-void ManageCategoriesState::categoriesFailed()
+void ManageCategoriesPage::categoriesFailed()
 {
     categoriesLoad_ = Load::failed;
     movingId_.reset();
@@ -346,13 +346,13 @@ void ManageCategoriesState::categoriesFailed()
     touch();
 }
 
-void ManageCategoriesState::takeLocks(std::map<int, QStringList> locks)
+void ManageCategoriesPage::takeLocks(std::map<int, QStringList> locks)
 {
     locked_ = std::move(locks);
     rebuildRows();
 }
 
-const ManagedCategory *ManageCategoriesState::categoryOf(qint64 id) const
+const ManagedCategory *ManageCategoriesPage::categoryOf(qint64 id) const
 {
     for (const ManagedCategory &c : stored_)
         if (c.category->id == id)
@@ -360,7 +360,7 @@ const ManagedCategory *ManageCategoriesState::categoryOf(qint64 id) const
     return nullptr;
 }
 
-int ManageCategoriesState::lockStateOf(const ManagedCategory &c) const
+int ManageCategoriesPage::lockStateOf(const ManagedCategory &c) const
 {
     const auto locks = locked_.find(int(c.category->section));
     if (locks != locked_.end() && locks->second.contains(c.category->extId))
@@ -370,7 +370,7 @@ int ManageCategoriesState::lockStateOf(const ManagedCategory &c) const
     return int(CategoryLockState::none);
 }
 
-void ManageCategoriesState::rebuildRows()
+void ManageCategoriesPage::rebuildRows()
 {
     if (scope().disposed())
         return;
@@ -410,7 +410,7 @@ void ManageCategoriesState::rebuildRows()
     touch();
 }
 
-void ManageCategoriesState::revealSoon(qint64 id)
+void ManageCategoriesPage::revealSoon(qint64 id)
 {
     scope().singleShot(std::chrono::milliseconds(0), [this, id] {
         const int index = model_->indexOf(id);
@@ -421,7 +421,7 @@ void ManageCategoriesState::revealSoon(qint64 id)
 
 // ---- texts -----------------------------------------------------------------
 
-ManageCategoriesLabels ManageCategoriesState::labels(L10nTexts *texts)
+ManageCategoriesLabels ManageCategoriesPage::labels(L10nTexts *texts)
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     const auto t = [&](T id) { return settingsText(l10n, id); };
@@ -433,7 +433,7 @@ ManageCategoriesLabels ManageCategoriesState::labels(L10nTexts *texts)
             t(T::catMoreActions)};
 }
 
-QVariantList ManageCategoriesState::sectionTabs(L10nTexts *texts)
+QVariantList ManageCategoriesPage::sectionTabs(L10nTexts *texts)
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     QVariantList tabs;
@@ -445,7 +445,7 @@ QVariantList ManageCategoriesState::sectionTabs(L10nTexts *texts)
     return tabs;
 }
 
-CategoryRowLook ManageCategoriesState::rowLook(int index, L10nTexts *texts, int) const
+CategoryRowLook ManageCategoriesPage::rowLook(int index, L10nTexts *texts, int) const
 {
     CategoryRowLook look;
     if (index < 0 || index >= model_->count())
@@ -480,7 +480,7 @@ CategoryRowLook ManageCategoriesState::rowLook(int index, L10nTexts *texts, int)
     return look;
 }
 
-CategoryPanelView ManageCategoriesState::panel(L10nTexts *texts, int revision) const
+CategoryPanelView ManageCategoriesPage::panel(L10nTexts *texts, int revision) const
 {
     CategoryPanelView view;
     if (model_->count() == 0)
@@ -507,20 +507,20 @@ CategoryPanelView ManageCategoriesState::panel(L10nTexts *texts, int revision) c
     return view;
 }
 
-QString ManageCategoriesState::pillLabel(L10nTexts *texts, int) const
+QString ManageCategoriesPage::pillLabel(L10nTexts *texts, int) const
 {
     return settingsText(localizationsOf(texts), T::catPlaylistPill, isolateFirstStrong(playlistName()));
 }
 
 // ---- actions ---------------------------------------------------------------
 
-void ManageCategoriesState::choosePlaylist()
+void ManageCategoriesPage::choosePlaylist()
 {
     if (!container() || scope().disposed() || playlistCount() < 2)
         return;
     PlaylistChooserView view =
         playlistChooserView(AppLocalizations::of(this), playlists_->playlists(), selectedPlaylistId());
-    [](ManageCategoriesState *self, ScreenScope::Token alive, ProviderContainer *container,
+    [](ManageCategoriesPage *self, ScreenScope::Token alive, ProviderContainer *container,
        PlaylistChooserView view) -> QCoro::Task<void> {
         auto asked = askPlaylistChoice(*container, std::move(view));
         const std::optional<qint64> chosen = co_await asked;
@@ -532,7 +532,7 @@ void ManageCategoriesState::choosePlaylist()
     }(this, scope().token(), container(), std::move(view));
 }
 
-void ManageCategoriesState::setSection(const QString &name)
+void ManageCategoriesPage::setSection(const QString &name)
 {
     const std::optional<Section> parsed = parseEnum<Section>(name);
     if (!parsed || scope().disposed())
@@ -543,7 +543,7 @@ void ManageCategoriesState::setSection(const QString &name)
     refollowCategories();
 }
 
-void ManageCategoriesState::activate(int index)
+void ManageCategoriesPage::activate(int index)
 {
     if (index < 0 || index >= model_->count())
         return;
@@ -554,13 +554,13 @@ void ManageCategoriesState::activate(int index)
     openActions(index);
 }
 
-void ManageCategoriesState::longPress(int index)
+void ManageCategoriesPage::longPress(int index)
 {
     if (tv_ && index >= 0 && index < model_->count())
         startMoving(model_->rows()[size_t(index)].id);
 }
 
-void ManageCategoriesState::startMoving(qint64 id)
+void ManageCategoriesPage::startMoving(qint64 id)
 {
     if (movingId_ == id)
         return;
@@ -573,7 +573,7 @@ void ManageCategoriesState::startMoving(qint64 id)
     emit focusRowRequested(model_->indexOf(id));
 }
 
-void ManageCategoriesState::place()
+void ManageCategoriesPage::place()
 {
     if (!movingId_)
         return;
@@ -583,13 +583,13 @@ void ManageCategoriesState::place()
     rebuildRows();
 }
 
-void ManageCategoriesState::saveShownOrder()
+void ManageCategoriesPage::saveShownOrder()
 {
     dirty_ = false;
     if (!prefs_ || !followedPlaylist_)
         return;
     ++savesRunning_;
-    [](ManageCategoriesState *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
+    [](ManageCategoriesPage *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
        qint64 playlistId, Section section, QList<qint64> ids) -> QCoro::Task<void> {
         auto write = saveCategoryOrderFlow(std::move(prefs), playlistId, section, ids);
         const bool saved = co_await write;
@@ -598,7 +598,7 @@ void ManageCategoriesState::saveShownOrder()
     }(this, scope().token(), prefs_, *followedPlaylist_, sectionOfNumber(section_), model_->ids());
 }
 
-void ManageCategoriesState::afterSave(bool saved, const QList<qint64> &ids)
+void ManageCategoriesPage::afterSave(bool saved, const QList<qint64> &ids)
 {
     --savesRunning_;
     if (!saved) {
@@ -613,7 +613,7 @@ void ManageCategoriesState::afterSave(bool saved, const QList<qint64> &ids)
     rebuildRows();
 }
 
-void ManageCategoriesState::step(bool up)
+void ManageCategoriesPage::step(bool up)
 {
     const QList<qint64> ids = model_->ids();
     const QList<qint64> moved = applyCategoryMove(ids, *movingId_, up ? CategoryMove::up : CategoryMove::down);
@@ -632,18 +632,18 @@ void ManageCategoriesState::step(bool up)
     emit focusRowRequested(model_->indexOf(*movingId_));
 }
 
-void ManageCategoriesState::moveRow(int index, bool up)
+void ManageCategoriesPage::moveRow(int index, bool up)
 {
     if (index >= 0 && index < model_->count())
         moveOnce(model_->rows()[size_t(index)].id, int(up ? CategoryMove::up : CategoryMove::down));
 }
 
-void ManageCategoriesState::moveOnce(qint64 id, int move)
+void ManageCategoriesPage::moveOnce(qint64 id, int move)
 {
     if (!prefs_ || !followedPlaylist_ || scope().disposed())
         return;
     place();
-    [](ManageCategoriesState *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
+    [](ManageCategoriesPage *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
        qint64 playlistId, Section section, qint64 id, CategoryMove move) -> QCoro::Task<void> {
         auto write = moveCategoryFlow(std::move(prefs), playlistId, section, id, move);
         const std::optional<bool> result = co_await write;
@@ -658,7 +658,7 @@ void ManageCategoriesState::moveOnce(qint64 id, int move)
     }(this, scope().token(), prefs_, *followedPlaylist_, sectionOfNumber(section_), id, CategoryMove(move));
 }
 
-void ManageCategoriesState::openActions(int index)
+void ManageCategoriesPage::openActions(int index)
 {
     if (!container() || scope().disposed() || index < 0 || index >= model_->count())
         return;
@@ -674,7 +674,7 @@ void ManageCategoriesState::openActions(int index)
                                .tv = tv_,
                                .canMoveUp = index > 0,
                                .canMoveDown = index < n - 1};
-    [](ManageCategoriesState *self, ScreenScope::Token alive, ProviderContainer *container, qint64 id,
+    [](ManageCategoriesPage *self, ScreenScope::Token alive, ProviderContainer *container, qint64 id,
        CategoryActionsView view) -> QCoro::Task<void> {
         auto asked = askCategoryAction(*container, std::move(view));
         const std::optional<CategoryAction> chosen = co_await asked;
@@ -690,7 +690,7 @@ void ManageCategoriesState::openActions(int index)
     }(this, scope().token(), container(), r.id, categoryActionsView(l10n, input));
 }
 
-void ManageCategoriesState::applyAction(qint64 id, int action)
+void ManageCategoriesPage::applyAction(qint64 id, int action)
 {
     const ManagedCategory *c = categoryOf(id);
     switch (CategoryAction(action)) {
@@ -703,7 +703,7 @@ void ManageCategoriesState::applyAction(qint64 id, int action)
     case CategoryAction::hide: {
         if (!c || !prefs_)
             return;
-        [](ManageCategoriesState *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
+        [](ManageCategoriesPage *self, ScreenScope::Token alive, std::shared_ptr<CategoryPreferences> prefs,
            Category category, bool hidden) -> QCoro::Task<void> {
             auto write = setCategoryHiddenFlow(std::move(prefs), std::move(category), hidden);
             const bool saved = co_await write;
@@ -715,7 +715,7 @@ void ManageCategoriesState::applyAction(qint64 id, int action)
     case CategoryAction::lock:
     case CategoryAction::unlock:
         if (c && parental_) {
-            [](ManageCategoriesState *self, ScreenScope::Token alive, std::shared_ptr<ParentalController> parental,
+            [](ManageCategoriesPage *self, ScreenScope::Token alive, std::shared_ptr<ParentalController> parental,
                LockableCategory category, bool lock, qint64 id) -> QCoro::Task<void> {
                 auto change = lockCategoryFlow(std::move(parental), std::move(category), lock);
                 co_await change;
@@ -735,7 +735,7 @@ void ManageCategoriesState::applyAction(qint64 id, int action)
     }
 }
 
-void ManageCategoriesState::rowFocused(int index)
+void ManageCategoriesPage::rowFocused(int index)
 {
     if (index < 0 || index >= model_->count())
         return;
@@ -748,7 +748,7 @@ void ManageCategoriesState::rowFocused(int index)
     emit revisionChanged();
 }
 
-void ManageCategoriesState::resetOrder()
+void ManageCategoriesPage::resetOrder()
 {
     if (!container() || scope().disposed() || !prefs_)
         return;
@@ -765,7 +765,7 @@ void ManageCategoriesState::resetOrder()
     question.look.key = QStringLiteral("categories-reset-dialog");
     question.look.cancelKey = QStringLiteral("categories-reset-cancel");
     question.look.confirmKey = QStringLiteral("categories-reset-confirm");
-    [](ManageCategoriesState *self, ScreenScope::Token alive, ProviderContainer *container,
+    [](ManageCategoriesPage *self, ScreenScope::Token alive, ProviderContainer *container,
        std::shared_ptr<CategoryPreferences> prefs, DialogRequest question, qint64 playlist,
        Section section) -> QCoro::Task<void> {
         auto reset = resetCategoryOrderFlow(container, std::move(prefs), std::move(question), playlist, section, alive);
@@ -776,7 +776,7 @@ void ManageCategoriesState::resetOrder()
     }(this, scope().token(), container(), prefs_, std::move(question), *playlist, sectionOfNumber(section_));
 }
 
-void ManageCategoriesState::retry()
+void ManageCategoriesPage::retry()
 {
     if (!container() || scope().disposed())
         return;
@@ -784,7 +784,7 @@ void ManageCategoriesState::retry()
     watchPlaylists();
 }
 
-void ManageCategoriesState::retryCategories()
+void ManageCategoriesPage::retryCategories()
 {
     if (scope().disposed())
         return;
@@ -793,21 +793,21 @@ void ManageCategoriesState::retryCategories()
     refollowCategories();
 }
 
-void ManageCategoriesState::addPlaylist()
+void ManageCategoriesPage::addPlaylist()
 {
     if (container())
         if (std::shared_ptr<AppRouter> router = container()->read(appRouterProvider()))
             router->pushLocation(QStringLiteral("/playlists/add"));
 }
 
-void ManageCategoriesState::closePage()
+void ManageCategoriesPage::closePage()
 {
     if (container())
         if (std::shared_ptr<AppRouter> router = container()->read(appRouterProvider()); router && router->canPop())
             router->pop();
 }
 
-bool ManageCategoriesState::moveKey(int key, bool)
+bool ManageCategoriesPage::moveKey(int key, bool)
 {
     if (!movingId_)
         return false;
@@ -825,7 +825,7 @@ bool ManageCategoriesState::moveKey(int key, bool)
     return false;
 }
 
-bool ManageCategoriesState::handleBack()
+bool ManageCategoriesPage::handleBack()
 {
     if (!movingId_)
         return false;

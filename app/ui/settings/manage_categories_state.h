@@ -144,7 +144,7 @@ public:
     bool operator==(const CategoryPanelView &) const = default;
 };
 
-class ManageCategoriesState : public torvel::ScreenPage {
+class ManageCategoriesPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Body body READ body NOTIFY changed)
@@ -164,8 +164,8 @@ public:
     enum class Body { Error, Loading, NoPlaylist, CategoriesError, CategoriesLoading, Empty, List };
     Q_ENUM(Body)
 
-    explicit ManageCategoriesState(QObject *parent = nullptr);
-    ~ManageCategoriesState() override;
+    explicit ManageCategoriesPage(QObject *parent = nullptr);
+    ~ManageCategoriesPage() override;
 
     Body body() const;
     bool tv() const { return tv_; }

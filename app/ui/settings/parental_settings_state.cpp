@@ -16,17 +16,17 @@
 
 namespace torvel {
 
-ParentalSettingsState::ParentalSettingsState(QObject *parent) : ScreenPage(parent) {}
+ParentalSettingsPage::ParentalSettingsPage(QObject *parent) : ScreenPage(parent) {}
 
-ParentalSettingsState::~ParentalSettingsState() { dispose(); }
+ParentalSettingsPage::~ParentalSettingsPage() { dispose(); }
 
-void ParentalSettingsState::disposing()
+void ParentalSettingsPage::disposing()
 {
     if (ticker_)
         ticker_->stop();
 }
 
-void ParentalSettingsState::start()
+void ParentalSettingsPage::start()
 {
     ProviderContainer *services = container();
     std::weak_ptr<AppRouter> router = services->read(appRouterProvider());
@@ -38,28 +38,28 @@ void ParentalSettingsState::start()
     begin(std::move(given));
 }
 
-void ParentalSettingsState::begin(ParentalSettingsServices services)
+void ParentalSettingsPage::begin(ParentalSettingsServices services)
 {
     services_ = std::move(services);
     if (!services_.clock)
         services_.clock = systemTimerClock();
     if (services_.parental)
         scope().own(
-            connect(services_.parental.get(), &ParentalController::changed, this, &ParentalSettingsState::refresh));
+            connect(services_.parental.get(), &ParentalController::changed, this, &ParentalSettingsPage::refresh));
     ticker_ = services_.clock->createTimer(true);
-    connect(ticker_.get(), &ClockTimer::timeout, this, &ParentalSettingsState::tick);
+    connect(ticker_.get(), &ClockTimer::timeout, this, &ParentalSettingsPage::tick);
     ticker_->start(kTick);
     refresh();
 }
 
-void ParentalSettingsState::refresh()
+void ParentalSettingsPage::refresh()
 {
     remaining_ =
         services_.parental && services_.parental->isLoaded() ? services_.parental->remainingLockout() : Millis(0);
     emit changed();
 }
 
-void ParentalSettingsState::tick()
+void ParentalSettingsPage::tick()
 {
     if (!shown() || !services_.parental)
         return;
@@ -71,9 +71,9 @@ void ParentalSettingsState::tick()
     emit changed();
 }
 
-bool ParentalSettingsState::shown() const { return !services_.onScreen || services_.onScreen(); }
+bool ParentalSettingsPage::shown() const { return !services_.onScreen || services_.onScreen(); }
 
-ParentalSettingsState::Body ParentalSettingsState::body() const
+ParentalSettingsPage::Body ParentalSettingsPage::body() const
 {
     const ParentalController *p = services_.parental.get();
     if (!p)
@@ -87,7 +87,7 @@ ParentalSettingsState::Body ParentalSettingsState::body() const
     return p->hasPin() ? Body::On : Body::Setup;
 }
 
-QString ParentalSettingsState::bodyName() const
+QString ParentalSettingsPage::bodyName() const
 {
     switch (body()) {
     case Body::Error: return QStringLiteral("error");
@@ -98,16 +98,16 @@ QString ParentalSettingsState::bodyName() const
     return QStringLiteral("on");
 }
 
-bool ParentalSettingsState::autoLockAdult() const { return services_.parental && services_.parental->autoLockAdult(); }
+bool ParentalSettingsPage::autoLockAdult() const { return services_.parental && services_.parental->autoLockAdult(); }
 
-QString ParentalSettingsState::lockoutText() const
+QString ParentalSettingsPage::lockoutText() const
 {
     if (remaining_ <= Millis(0))
         return {};
     return pinNoticeFor(l10n(), {.lockedOut = true, .remaining = remaining_}).text;
 }
 
-ParentalSettingsLabels ParentalSettingsState::labels(L10nTexts *texts)
+ParentalSettingsLabels ParentalSettingsPage::labels(L10nTexts *texts)
 {
     if (!texts)
         return {};
@@ -128,14 +128,14 @@ ParentalSettingsLabels ParentalSettingsState::labels(L10nTexts *texts)
             .turnOffText = t(P::turnOffText)};
 }
 
-void ParentalSettingsState::runAction(std::function<QCoro::Task<void>()> action)
+void ParentalSettingsPage::runAction(std::function<QCoro::Task<void>()> action)
 {
     if (busy_ || !services_.parental || !services_.container || !shown())
         return;
     runGuarded(std::move(action));
 }
 
-QCoro::Task<void> ParentalSettingsState::runGuarded(std::function<QCoro::Task<void>()> action)
+QCoro::Task<void> ParentalSettingsPage::runGuarded(std::function<QCoro::Task<void>()> action)
 {
     const ScreenScope::Token alive = scope().token();
     busy_ = true;
@@ -154,38 +154,38 @@ QCoro::Task<void> ParentalSettingsState::runGuarded(std::function<QCoro::Task<vo
     emit changed();
 }
 
-void ParentalSettingsState::saveFailed()
+void ParentalSettingsPage::saveFailed()
 {
     if (!services_.container)
         return;
     services_.container->read(snackbarServiceProvider())->replace(settingsText(l10n(), SettingsText::couldNotSave));
 }
 
-void ParentalSettingsState::setUp()
+void ParentalSettingsPage::setUp()
 {
     runAction([this] { return setUpFlow(); });
 }
-void ParentalSettingsState::changePin()
+void ParentalSettingsPage::changePin()
 {
     runAction([this] { return changePinFlow(); });
 }
-void ParentalSettingsState::toggleAutoLockAdult()
+void ParentalSettingsPage::toggleAutoLockAdult()
 {
     runAction([this] { return toggleFlow(); });
 }
-void ParentalSettingsState::turnOff()
+void ParentalSettingsPage::turnOff()
 {
     runAction([this] { return turnOffFlow(); });
 }
 
-void ParentalSettingsState::retry()
+void ParentalSettingsPage::retry()
 {
     if (retrying_ || !services_.parental || !shown())
         return;
     retryFlow();
 }
 
-QCoro::Task<void> ParentalSettingsState::retryFlow()
+QCoro::Task<void> ParentalSettingsPage::retryFlow()
 {
     // The skeleton shows while the load runs again; a failure shows the error again.
     const ScreenScope::Token alive = scope().token();
@@ -204,13 +204,13 @@ QCoro::Task<void> ParentalSettingsState::retryFlow()
     refresh();
 }
 
-QCoro::Task<void> ParentalSettingsState::setUpFlow()
+QCoro::Task<void> ParentalSettingsPage::setUpFlow()
 {
     auto page = showPinSetup(*services_.container, setPinAction(services_.parental));
     co_await std::move(page);
 }
 
-QCoro::Task<void> ParentalSettingsState::changePinFlow()
+QCoro::Task<void> ParentalSettingsPage::changePinFlow()
 {
     const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;
@@ -222,7 +222,7 @@ QCoro::Task<void> ParentalSettingsState::changePinFlow()
     co_await std::move(setup);
 }
 
-QCoro::Task<void> ParentalSettingsState::toggleFlow()
+QCoro::Task<void> ParentalSettingsPage::toggleFlow()
 {
     const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;
@@ -237,7 +237,7 @@ QCoro::Task<void> ParentalSettingsState::toggleFlow()
     co_await std::move(write);
 }
 
-QCoro::Task<void> ParentalSettingsState::turnOffFlow()
+QCoro::Task<void> ParentalSettingsPage::turnOffFlow()
 {
     const ScreenScope::Token alive = scope().token();
     auto parental = services_.parental;

@@ -66,7 +66,7 @@ struct ParentalSettingsServices {
     std::function<bool()> onScreen;
 };
 
-class ParentalSettingsState : public torvel::ScreenPage {
+class ParentalSettingsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Body body READ body NOTIFY changed)
@@ -83,8 +83,8 @@ public:
 
     static constexpr Millis kTick{1000};
 
-    explicit ParentalSettingsState(QObject *parent = nullptr);
-    ~ParentalSettingsState() override;
+    explicit ParentalSettingsPage(QObject *parent = nullptr);
+    ~ParentalSettingsPage() override;
 
     Body body() const;
     QString bodyName() const;

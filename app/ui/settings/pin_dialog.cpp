@@ -96,28 +96,28 @@ const Provider<TimerClock> &pinPromptClockProvider()
     return p;
 }
 
-PinDialog::PinDialog(QObject *parent)
+PinDialogPage::PinDialogPage(QObject *parent)
     : ScreenPage(parent), entry_(new PinCodeEntry(this)), lockout_(new PinLockout(this))
 {
     connect(entry_, &PinCodeEntry::completed, this, [this](const QString &digits) { submit(digits); });
-    connect(lockout_, &PinLockout::changed, this, &PinDialog::changed);
+    connect(lockout_, &PinLockout::changed, this, &PinDialogPage::changed);
     connect(lockout_, &PinLockout::ended, this, [this] {
         showEnabledDigits();
         emit focusKeyRequested(KeypadFocus::kFive);
     });
 }
 
-PinDialog::PinDialog(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services, QObject *parent)
-    : PinDialog(parent)
+PinDialogPage::PinDialogPage(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services, QObject *parent)
+    : PinDialogPage(parent)
 {
     purpose_ = purpose;
     categoryId_ = categoryId;
     begin(std::move(services));
 }
 
-PinDialog::~PinDialog() { dispose(); }
+PinDialogPage::~PinDialogPage() { dispose(); }
 
-void PinDialog::pageLocationChanged()
+void PinDialogPage::pageLocationChanged()
 {
     const RouteMatch match = resolveLocation(pageLocation());
     if (match.id == RouteId::parentalUnlock) {
@@ -127,7 +127,7 @@ void PinDialog::pageLocationChanged()
     emit changed();
 }
 
-void PinDialog::start()
+void PinDialogPage::start()
 {
     ProviderContainer *services = container();
     std::weak_ptr<AppRouter> weakRouter = services->read(appRouterProvider());
@@ -142,7 +142,7 @@ void PinDialog::start()
     begin(std::move(given));
 }
 
-void PinDialog::begin(PinDialogServices services)
+void PinDialogPage::begin(PinDialogServices services)
 {
     services_ = std::move(services);
     if (!services_.clock)
@@ -155,7 +155,7 @@ void PinDialog::begin(PinDialogServices services)
     emit changed();
 }
 
-void PinDialog::followParental()
+void PinDialogPage::followParental()
 {
     if (!services_.parental)
         return;
@@ -165,7 +165,7 @@ void PinDialog::followParental()
     }));
 }
 
-void PinDialog::scheduleStartupCheck()
+void PinDialogPage::scheduleStartupCheck()
 {
     if (startupScheduled_ || !services_.parental || !services_.parental->isLoaded())
         return;
@@ -180,7 +180,7 @@ void PinDialog::scheduleStartupCheck()
         QTimer::singleShot(0, this, std::move(run));
 }
 
-void PinDialog::startupCheck()
+void PinDialogPage::startupCheck()
 {
     if (closed_ || (services_.onScreen && !services_.onScreen()))
         return;
@@ -192,18 +192,18 @@ void PinDialog::startupCheck()
         startLockout(left);
 }
 
-QString PinDialog::purposeName() const { return enumText(purpose_); }
+QString PinDialogPage::purposeName() const { return enumText(purpose_); }
 
-QString PinDialog::title() const
+QString PinDialogPage::title() const
 {
     const QString name =
         services_.parental && categoryId_ ? services_.parental->rememberedName(*categoryId_) : QString();
     return pinPromptTitle(l10n(), purpose_, name);
 }
 
-QString PinDialog::message() const { return pinPromptMessage(l10n(), purpose_); }
+QString PinDialogPage::message() const { return pinPromptMessage(l10n(), purpose_); }
 
-PinNotice PinDialog::notice() const
+PinNotice PinDialogPage::notice() const
 {
     return pinNoticeFor(l10n(), {.checking = checking_,
                                  .lockedOut = lockout_->lockedOut(),
@@ -212,9 +212,9 @@ PinNotice PinDialog::notice() const
                                  .checkFailed = checkFailed_});
 }
 
-void PinDialog::showEnabledDigits() { entry_->setDigitsEnabled(!checking_ && !lockout_->lockedOut()); }
+void PinDialogPage::showEnabledDigits() { entry_->setDigitsEnabled(!checking_ && !lockout_->lockedOut()); }
 
-bool PinDialog::handleKey(int key, int modifiers, bool repeat)
+bool PinDialogPage::handleKey(int key, int modifiers, bool repeat)
 {
     Q_UNUSED(repeat);
     if (key == Qt::Key_Escape) {
@@ -224,13 +224,13 @@ bool PinDialog::handleKey(int key, int modifiers, bool repeat)
     return entry_->handleKey(key, modifiers);
 }
 
-bool PinDialog::handleBack()
+bool PinDialogPage::handleBack()
 {
     close(false);
     return true;
 }
 
-QCoro::Task<void> PinDialog::submit(QString digits)
+QCoro::Task<void> PinDialogPage::submit(QString digits)
 {
     if (!services_.parental)
         co_return;
@@ -272,7 +272,7 @@ QCoro::Task<void> PinDialog::submit(QString digits)
     emit changed();
 }
 
-void PinDialog::startLockout(Millis remaining)
+void PinDialogPage::startLockout(Millis remaining)
 {
     entry_->clear();
     lockout_->start(remaining);
@@ -281,7 +281,7 @@ void PinDialog::startLockout(Millis remaining)
     emit focusKeyRequested(KeypadFocus::kCancel);
 }
 
-void PinDialog::close(bool accepted)
+void PinDialogPage::close(bool accepted)
 {
     if (closed_)
         return;

@@ -60,7 +60,7 @@ struct PinDialogServices {
     std::function<void(std::function<void()>)> afterFrame;
 };
 
-class PinDialog : public torvel::ScreenPage {
+class PinDialogPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // The purpose and the category come from the page's location; the
@@ -78,11 +78,11 @@ class PinDialog : public torvel::ScreenPage {
     Q_PROPERTY(torvel::PinLockout *lockout READ lockout CONSTANT)
 
 public:
-    explicit PinDialog(QObject *parent = nullptr);
+    explicit PinDialogPage(QObject *parent = nullptr);
     // A dialog over given services, started at once (tests).
-    PinDialog(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services,
+    PinDialogPage(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services,
               QObject *parent = nullptr);
-    ~PinDialog() override;
+    ~PinDialogPage() override;
 
     // The typed digits: four are checked; none while a check runs or a
     // wait is in force.

@@ -103,21 +103,21 @@ QCoro::Task<std::optional<qint64>> countGuideSourcesFlow(std::shared_ptr<GuideSo
 
 } // namespace
 
-SettingsHomeModel::SettingsHomeModel(QObject *parent) : ScreenPage(parent), optionRows_(new PlaylistOptionsRows(this))
+SettingsHomePage::SettingsHomePage(QObject *parent) : ScreenPage(parent), optionRows_(new PlaylistOptionsRows(this))
 {
     optionRows_->setRetry([this] { retryPlaylists(); });
-    connect(this, &SettingsHomeModel::playlistsChanged, this, &SettingsHomeModel::handPlaylistsOver);
+    connect(this, &SettingsHomePage::playlistsChanged, this, &SettingsHomePage::handPlaylistsOver);
 }
 
-SettingsHomeModel::~SettingsHomeModel()
+SettingsHomePage::~SettingsHomePage()
 {
     playlists_.release();
     dispose();
 }
 
-int SettingsHomeModel::sectionCount() const { return int(homeSections().size()); }
+int SettingsHomePage::sectionCount() const { return int(homeSections().size()); }
 
-void SettingsHomeModel::start()
+void SettingsHomePage::start()
 {
     tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     router_ = container()->read(appRouterProvider());
@@ -153,7 +153,7 @@ void SettingsHomeModel::start()
     countGuideSources();
 }
 
-void SettingsHomeModel::countGuideSources()
+void SettingsHomePage::countGuideSources()
 {
     if (!guideSourcesQuery_ || scope().disposed())
         return;
@@ -166,17 +166,17 @@ void SettingsHomeModel::countGuideSources()
     });
 }
 
-void SettingsHomeModel::bump()
+void SettingsHomePage::bump()
 {
     ++revision_;
     emit revisionChanged();
 }
 
-QString SettingsHomeModel::title(L10nTexts *texts) { return settingsText(localizationsOf(texts), T::homeTitle); }
+QString SettingsHomePage::title(L10nTexts *texts) { return settingsText(localizationsOf(texts), T::homeTitle); }
 
-QString SettingsHomeModel::subtitle(L10nTexts *texts) { return settingsText(localizationsOf(texts), T::homeSubtitle); }
+QString SettingsHomePage::subtitle(L10nTexts *texts) { return settingsText(localizationsOf(texts), T::homeSubtitle); }
 
-SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts) const
+SettingsHomeSectionView SettingsHomePage::section(int section, L10nTexts *texts) const
 {
     const auto &sections = homeSections();
     if (section < 0 || section >= int(sections.size()))
@@ -190,7 +190,7 @@ SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts
             s.playlistOptions};
 }
 
-SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *texts, int) const
+SettingsHomeRowView SettingsHomePage::row(int section, int row, L10nTexts *texts, int) const
 {
     const HomeRow *r = homeRowAt(section, row);
     if (!r)
@@ -238,13 +238,13 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
             subtitle};
 }
 
-bool SettingsHomeModel::autofocusAt(int section, int row, bool opensFocused) const
+bool SettingsHomePage::autofocusAt(int section, int row, bool opensFocused) const
 {
     const HomeRow *r = homeRowAt(section, row);
     return opensFocused && r && QLatin1String(r->key) == "general";
 }
 
-bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState, bool opensFocused) const
+bool SettingsHomePage::sectionTakesFocus(int section, PlaylistsState, bool opensFocused) const
 {
     if (!opensFocused)
         return false;
@@ -255,7 +255,7 @@ bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState, bool open
     return section == 0;
 }
 
-void SettingsHomeModel::open(int section, int row)
+void SettingsHomePage::open(int section, int row)
 {
     const HomeRow *r = homeRowAt(section, row);
     if (!r || scope().disposed())
@@ -264,12 +264,12 @@ void SettingsHomeModel::open(int section, int row)
         router->pushLocation(QString::fromLatin1(r->location));
 }
 
-void SettingsHomeModel::watchPlaylists()
+void SettingsHomePage::watchPlaylists()
 {
     playlists_.watch(*container(), this, [this] { emit playlistsChanged(); });
 }
 
-SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
+SettingsHomePage::PlaylistsState SettingsHomePage::playlistsState() const
 {
     switch (playlists_.state()) {
     case AllPlaylists::State::loading: return PlaylistsState::loading;
@@ -279,11 +279,11 @@ SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
     return PlaylistsState::failed;
 }
 
-int SettingsHomeModel::playlistCount() const { return int(playlists_.playlists().size()); }
+int SettingsHomePage::playlistCount() const { return int(playlists_.playlists().size()); }
 
-QList<Playlist> SettingsHomeModel::playlists() const { return playlists_.playlists(); }
+QList<Playlist> SettingsHomePage::playlists() const { return playlists_.playlists(); }
 
-void SettingsHomeModel::handPlaylistsOver()
+void SettingsHomePage::handPlaylistsOver()
 {
     const PlaylistsState state = playlistsState();
     optionRows_->setPlaylists(state == PlaylistsState::ready    ? PlaylistOptionsRows::State::ready
@@ -292,21 +292,21 @@ void SettingsHomeModel::handPlaylistsOver()
                               playlists());
 }
 
-PlaylistOptionsRows *SettingsHomeModel::playlistOptions(L10nTexts *texts)
+PlaylistOptionsRows *SettingsHomePage::playlistOptions(L10nTexts *texts)
 {
     optionRows_->setLanguage(localizationsOf(texts));
     return optionRows_;
 }
 
-void SettingsHomeModel::retryPlaylists()
+void SettingsHomePage::retryPlaylists()
 {
     if (!container() || scope().disposed())
         return;
     playlists_.retry(*container(), this, [this] { emit playlistsChanged(); });
 }
 
-bool SettingsHomeModel::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }
+bool SettingsHomePage::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }
 
-int SettingsHomeModel::firstColumnCount() const { return settingsHomeFirstColumnCount(sectionCount()); }
+int SettingsHomePage::firstColumnCount() const { return settingsHomeFirstColumnCount(sectionCount()); }
 
 } // namespace torvel

@@ -70,7 +70,7 @@ public:
     bool operator==(const SettingsHomeSectionView &) const = default;
 };
 
-class SettingsHomeModel : public torvel::ScreenPage {
+class SettingsHomePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int sectionCount READ sectionCount CONSTANT)
@@ -84,8 +84,8 @@ public:
     enum class PlaylistsState { loading, ready, failed };
     Q_ENUM(PlaylistsState)
 
-    explicit SettingsHomeModel(QObject *parent = nullptr);
-    ~SettingsHomeModel() override;
+    explicit SettingsHomePage(QObject *parent = nullptr);
+    ~SettingsHomePage() override;
 
     int sectionCount() const;
     bool tv() const { return tv_; }
@@ -102,7 +102,7 @@ public:
     // The section whose item takes the page's first focus when it takes one:
     // the first, or the playlist options while their watch has failed (its
     // Retry); `state` only makes the binding read again.
-    Q_INVOKABLE bool sectionTakesFocus(int section, torvel::SettingsHomeModel::PlaylistsState state,
+    Q_INVOKABLE bool sectionTakesFocus(int section, torvel::SettingsHomePage::PlaylistsState state,
                                        bool opensFocused) const;
     // Pushes the row's location on top of the settings home.
     Q_INVOKABLE void open(int section, int row);

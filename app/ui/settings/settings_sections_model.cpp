@@ -212,14 +212,14 @@ SettingsScreenSpec storageScreen()
     };
 }
 
-SettingsSectionsModel::RowKind rowKindOf(SettingsRowKind kind)
+SettingsSectionsPage::RowKind rowKindOf(SettingsRowKind kind)
 {
     switch (kind) {
-    case SettingsRowKind::choice: return SettingsSectionsModel::RowKind::Choice;
-    case SettingsRowKind::toggle: return SettingsSectionsModel::RowKind::Toggle;
-    case SettingsRowKind::chips: return SettingsSectionsModel::RowKind::Chips;
+    case SettingsRowKind::choice: return SettingsSectionsPage::RowKind::Choice;
+    case SettingsRowKind::toggle: return SettingsSectionsPage::RowKind::Toggle;
+    case SettingsRowKind::chips: return SettingsSectionsPage::RowKind::Chips;
     }
-    return SettingsSectionsModel::RowKind::Choice;
+    return SettingsSectionsPage::RowKind::Choice;
 }
 
 QString optionLabel(const AppLocalizations &l10n, const SettingsOptionSpec &option)
@@ -273,11 +273,11 @@ QVariant settingValueForQml(const SettingValue &value)
         value);
 }
 
-SettingsSectionsModel::SettingsSectionsModel(QObject *parent) : ScreenPage(parent) {}
+SettingsSectionsPage::SettingsSectionsPage(QObject *parent) : ScreenPage(parent) {}
 
-SettingsSectionsModel::~SettingsSectionsModel() { dispose(); }
+SettingsSectionsPage::~SettingsSectionsPage() { dispose(); }
 
-void SettingsSectionsModel::setScreen(const QString &screen)
+void SettingsSectionsPage::setScreen(const QString &screen)
 {
     if (screen == screen_)
         return;
@@ -286,9 +286,9 @@ void SettingsSectionsModel::setScreen(const QString &screen)
     emit structureChanged();
 }
 
-int SettingsSectionsModel::sectionCount() const { return spec_ ? int(spec_->sections.size()) : 0; }
+int SettingsSectionsPage::sectionCount() const { return spec_ ? int(spec_->sections.size()) : 0; }
 
-void SettingsSectionsModel::start()
+void SettingsSectionsPage::start()
 {
     if (!spec_)
         return;
@@ -318,7 +318,7 @@ void SettingsSectionsModel::start()
     emit revisionChanged();
 }
 
-const SettingsRowSpec *SettingsSectionsModel::rowSpec(int section, int row) const
+const SettingsRowSpec *SettingsSectionsPage::rowSpec(int section, int row) const
 {
     if (!spec_ || section < 0 || section >= int(spec_->sections.size()))
         return nullptr;
@@ -326,7 +326,7 @@ const SettingsRowSpec *SettingsSectionsModel::rowSpec(int section, int row) cons
     return row < 0 || row >= int(rows.size()) ? nullptr : &rows[size_t(row)];
 }
 
-SettingValue SettingsSectionsModel::valueOf(int section, int row) const
+SettingValue SettingsSectionsPage::valueOf(int section, int row) const
 {
     const SettingsRowSpec *spec = rowSpec(section, row);
     if (!spec || !spec->descriptor)
@@ -338,7 +338,7 @@ SettingValue SettingsSectionsModel::valueOf(int section, int row) const
     return container() ? settingValueFor(*container(), *spec->descriptor) : spec->descriptor->defaultValue;
 }
 
-SettingsPageView SettingsSectionsModel::page(const QString &screen, L10nTexts *texts)
+SettingsPageView SettingsSectionsPage::page(const QString &screen, L10nTexts *texts)
 {
     const SettingsScreenSpec *spec = settingsScreenTable(screen);
     if (!spec)
@@ -347,7 +347,7 @@ SettingsPageView SettingsSectionsModel::page(const QString &screen, L10nTexts *t
     return {settingsText(l10n, spec->title), settingsText(l10n, spec->subtitle)};
 }
 
-SettingsSectionView SettingsSectionsModel::section(int section, L10nTexts *texts) const
+SettingsSectionView SettingsSectionsPage::section(int section, L10nTexts *texts) const
 {
     if (!spec_ || section < 0 || section >= int(spec_->sections.size()))
         return {};
@@ -355,7 +355,7 @@ SettingsSectionView SettingsSectionsModel::section(int section, L10nTexts *texts
     return {s.key, settingsText(localizationsOf(texts), s.title), s.icon, s.accent, int(s.rows.size())};
 }
 
-SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *texts, int) const
+SettingsRowView SettingsSectionsPage::row(int section, int row, L10nTexts *texts, int) const
 {
     const SettingsRowSpec *spec = rowSpec(section, row);
     if (!spec)
@@ -374,13 +374,13 @@ SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *text
     return view;
 }
 
-bool SettingsSectionsModel::autofocusAt(int section, int row, bool opensFocused) const
+bool SettingsSectionsPage::autofocusAt(int section, int row, bool opensFocused) const
 {
     const SettingsRowSpec *spec = rowSpec(section, row);
     return spec && spec->autofocusOnTv && opensFocused;
 }
 
-void SettingsSectionsModel::choose(int section, int row, const QVariant &value)
+void SettingsSectionsPage::choose(int section, int row, const QVariant &value)
 {
     const SettingsRowSpec *spec = rowSpec(section, row);
     if (!spec)
@@ -393,13 +393,13 @@ void SettingsSectionsModel::choose(int section, int row, const QVariant &value)
     }
 }
 
-void SettingsSectionsModel::toggle(int section, int row, bool value)
+void SettingsSectionsPage::toggle(int section, int row, bool value)
 {
     if (const SettingsRowSpec *spec = rowSpec(section, row); spec && spec->kind == SettingsRowKind::toggle)
         write(*spec, SettingValue(value));
 }
 
-void SettingsSectionsModel::write(const SettingsRowSpec &row, SettingValue value)
+void SettingsSectionsPage::write(const SettingsRowSpec &row, SettingValue value)
 {
     if (!container() || !row.descriptor || scope().disposed())
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // A settings screen as a table of sections and rows (settingsScreenTable),
-// shown by one SettingsSectionsModel: each row's value follows its
+// shown by one SettingsSectionsPage: each row's value follows its
 // setting's watch (the store's read until the watch delivers), and a change
 // bumps `revision`, so the rows' bindings read again and every row keeps its
 // item and its focus. Choices and switches write through saveSetting.
@@ -106,7 +106,7 @@ public:
 
 class SettingsRowView;
 
-class SettingsSectionsModel : public torvel::ScreenPage {
+class SettingsSectionsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // "general" or "playback", set once.
@@ -122,8 +122,8 @@ public:
     enum class RowKind { Choice, Toggle, Chips };
     Q_ENUM(RowKind)
 
-    explicit SettingsSectionsModel(QObject *parent = nullptr);
-    ~SettingsSectionsModel() override;
+    explicit SettingsSectionsPage(QObject *parent = nullptr);
+    ~SettingsSectionsPage() override;
 
     QString screen() const { return screen_; }
     void setScreen(const QString &screen);
@@ -170,7 +170,7 @@ private:
 class SettingsRowView {
     Q_GADGET
     QML_VALUE_TYPE(settingsRowView)
-    Q_PROPERTY(torvel::SettingsSectionsModel::RowKind kind MEMBER kind CONSTANT)
+    Q_PROPERTY(torvel::SettingsSectionsPage::RowKind kind MEMBER kind CONSTANT)
     Q_PROPERTY(QString key MEMBER key CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
@@ -178,7 +178,7 @@ class SettingsRowView {
     Q_PROPERTY(QVariantList options MEMBER options CONSTANT)
     Q_PROPERTY(QVariant value MEMBER value CONSTANT)
 public:
-    SettingsSectionsModel::RowKind kind = SettingsSectionsModel::RowKind::Choice;
+    SettingsSectionsPage::RowKind kind = SettingsSectionsPage::RowKind::Choice;
     QString key;
     QString title;
     QString subtitle;

@@ -96,11 +96,11 @@ QCoro::Task<bool> clearHistoryFlow(ProviderContainer *container)
 
 } // namespace
 
-StorageSettingsState::StorageSettingsState(QObject *parent) : ScreenPage(parent) {}
+StorageSettingsPage::StorageSettingsPage(QObject *parent) : ScreenPage(parent) {}
 
-StorageSettingsState::~StorageSettingsState() { dispose(); }
+StorageSettingsPage::~StorageSettingsPage() { dispose(); }
 
-void StorageSettingsState::start()
+void StorageSettingsPage::start()
 {
     tv_ = *container()->read(formFactorProvider()) == FormFactor::tv;
     try {
@@ -130,24 +130,24 @@ void StorageSettingsState::start()
     bump();
 }
 
-void StorageSettingsState::follow(SharedFigureBase *figure)
+void StorageSettingsPage::follow(SharedFigureBase *figure)
 {
     scope().own(QObject::connect(figure, &SharedFigureBase::changed, this, [this] { bump(); }));
 }
 
-void StorageSettingsState::bump()
+void StorageSettingsPage::bump()
 {
     ++revision_;
     emit changed();
 }
 
-std::optional<qint64> StorageSettingsState::refreshTarget() const
+std::optional<qint64> StorageSettingsPage::refreshTarget() const
 {
     return storageRefreshTarget(playlists_ ? playlists_->playlists() : QList<Playlist>{},
                                 active_ ? active_->value() : std::nullopt);
 }
 
-StorageSettingsLabels StorageSettingsState::labels(L10nTexts *texts)
+StorageSettingsLabels StorageSettingsPage::labels(L10nTexts *texts)
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     return {settingsText(l10n, T::storageRow),           settingsText(l10n, T::storageSubtitle),
@@ -158,7 +158,7 @@ StorageSettingsLabels StorageSettingsState::labels(L10nTexts *texts)
             settingsText(l10n, T::clearHistorySubtitle), settingsText(l10n, T::refreshCatalog)};
 }
 
-StorageSettingsView StorageSettingsState::view(L10nTexts *texts, int) const
+StorageSettingsView StorageSettingsPage::view(L10nTexts *texts, int) const
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     const AppLanguage language = l10n.language();
@@ -178,7 +178,7 @@ StorageSettingsView StorageSettingsState::view(L10nTexts *texts, int) const
     return v;
 }
 
-void StorageSettingsState::reloadFigures()
+void StorageSettingsPage::reloadFigures()
 {
     if (usage_)
         usage_->reload();
@@ -186,7 +186,7 @@ void StorageSettingsState::reloadFigures()
         free_->reload();
 }
 
-void StorageSettingsState::notify(const QString &text)
+void StorageSettingsPage::notify(const QString &text)
 {
     if (!container() || scope().disposed())
         return;
@@ -196,7 +196,7 @@ void StorageSettingsState::notify(const QString &text)
     } catch (const std::exception &) {}
 }
 
-void StorageSettingsState::setRefreshing(bool refreshing)
+void StorageSettingsPage::setRefreshing(bool refreshing)
 {
     if (refreshing_ == refreshing)
         return;
@@ -204,14 +204,14 @@ void StorageSettingsState::setRefreshing(bool refreshing)
     bump();
 }
 
-void StorageSettingsState::clearImages()
+void StorageSettingsPage::clearImages()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
     confirmThenClear(storageConfirmation(l10n, T::clearImagesTitle, T::clearImagesMessage, T::clearImagesConfirm, true),
                      clearImagesFlow, settingsText(l10n, T::imagesCleared), settingsText(l10n, T::imagesNotCleared));
 }
 
-void StorageSettingsState::clearHistory()
+void StorageSettingsPage::clearHistory()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
     confirmThenClear(
@@ -219,11 +219,11 @@ void StorageSettingsState::clearHistory()
         clearHistoryFlow, settingsText(l10n, T::historyCleared), settingsText(l10n, T::historyNotCleared));
 }
 
-void StorageSettingsState::confirmThenClear(DialogRequest request, ClearFlow clear, QString cleared, QString failed)
+void StorageSettingsPage::confirmThenClear(DialogRequest request, ClearFlow clear, QString cleared, QString failed)
 {
     if (!container() || scope().disposed())
         return;
-    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
+    [](StorageSettingsPage *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
        ClearFlow clear, QString cleared, QString failed) -> QCoro::Task<void> {
         auto asking = showConfirmDialog(*container, std::move(request));
         const bool confirmed = co_await asking;
@@ -238,12 +238,12 @@ void StorageSettingsState::confirmThenClear(DialogRequest request, ClearFlow cle
     }(this, scope().token(), container(), std::move(request), clear, std::move(cleared), std::move(failed));
 }
 
-void StorageSettingsState::refreshCatalog()
+void StorageSettingsPage::refreshCatalog()
 {
     if (!container() || scope().disposed() || refreshing_ || !refreshTarget())
         return;
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
+    [](StorageSettingsPage *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
        QString started, QString failed) -> QCoro::Task<void> {
         auto asking = showConfirmDialog(*container, std::move(request));
         const bool confirmed = co_await asking;

@@ -88,7 +88,7 @@ public:
     bool operator==(const StorageSettingsView &) const = default;
 };
 
-class StorageSettingsState : public torvel::ScreenPage {
+class StorageSettingsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
@@ -99,8 +99,8 @@ class StorageSettingsState : public torvel::ScreenPage {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
-    explicit StorageSettingsState(QObject *parent = nullptr);
-    ~StorageSettingsState() override;
+    explicit StorageSettingsPage(QObject *parent = nullptr);
+    ~StorageSettingsPage() override;
 
     bool tv() const { return tv_; }
     bool refreshing() const { return refreshing_; }

@@ -9,7 +9,7 @@
 
 namespace torvel {
 
-InvalidLinkActions::~InvalidLinkActions() = default;
+InvalidLinkPage::~InvalidLinkPage() = default;
 
 namespace {
 
@@ -20,15 +20,15 @@ QString invalidLinkText(const L10nTexts *texts, ShellText text)
 
 } // namespace
 
-QString InvalidLinkActions::title() const { return invalidLinkText(texts(), ShellText::invalidLinkTitle); }
+QString InvalidLinkPage::title() const { return invalidLinkText(texts(), ShellText::invalidLinkTitle); }
 
-QString InvalidLinkActions::message() const { return invalidLinkText(texts(), ShellText::invalidLinkMessage); }
+QString InvalidLinkPage::message() const { return invalidLinkText(texts(), ShellText::invalidLinkMessage); }
 
-QString InvalidLinkActions::backLabel() const { return invalidLinkText(texts(), ShellText::back); }
+QString InvalidLinkPage::backLabel() const { return invalidLinkText(texts(), ShellText::back); }
 
-QString InvalidLinkActions::homeLabel() const { return invalidLinkText(texts(), ShellText::home); }
+QString InvalidLinkPage::homeLabel() const { return invalidLinkText(texts(), ShellText::home); }
 
-void InvalidLinkActions::back()
+void InvalidLinkPage::back()
 {
     ProviderContainer *shown = container();
     if (!shown)
@@ -37,7 +37,7 @@ void InvalidLinkActions::back()
     goHomeOrExit(*shown, l10n(), *router, [alive = scope().token()] { return alive.alive(); }); // runs on by itself
 }
 
-void InvalidLinkActions::home()
+void InvalidLinkPage::home()
 {
     if (ProviderContainer *shown = container())
         goToLocation(*shown->read(appRouterProvider()), QStringLiteral("/home"));

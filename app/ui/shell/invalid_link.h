@@ -11,7 +11,7 @@
 
 namespace torvel {
 
-class InvalidLinkActions : public torvel::ScreenPage {
+class InvalidLinkPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
@@ -20,7 +20,7 @@ class InvalidLinkActions : public torvel::ScreenPage {
     Q_PROPERTY(QString homeLabel READ homeLabel NOTIFY textsChanged)
 public:
     using ScreenPage::ScreenPage;
-    ~InvalidLinkActions() override;
+    ~InvalidLinkPage() override;
 
     // Empty until `texts` is set.
     QString title() const;

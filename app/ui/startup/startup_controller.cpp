@@ -16,36 +16,36 @@ QString startupText(const L10nTexts *texts, StartupText text)
 
 } // namespace
 
-StartupController::StartupController(QObject *parent) : ScreenPage(parent) {}
+StartupPage::StartupPage(QObject *parent) : ScreenPage(parent) {}
 
-StartupController::StartupController(StartupServices services, QObject *parent) : ScreenPage(parent)
+StartupPage::StartupPage(StartupServices services, QObject *parent) : ScreenPage(parent)
 {
     begin(std::move(services));
 }
 
-StartupController::~StartupController() { dispose(); }
+StartupPage::~StartupPage() { dispose(); }
 
-void StartupController::start()
+void StartupPage::start()
 {
     if (!loader_)
         begin(startupServicesFor(*container()));
 }
 
-void StartupController::disposing()
+void StartupPage::disposing()
 {
     if (loader_)
         loader_->dispose();
 }
 
-void StartupController::begin(StartupServices services)
+void StartupPage::begin(StartupServices services)
 {
     services_ = std::move(services);
     loader_ = std::make_unique<StartupLoader>(services_.sources, services_.network, services_.networkLimit);
-    connect(loader_.get(), &StartupLoader::changed, this, &StartupController::onLoaderChanged);
+    connect(loader_.get(), &StartupLoader::changed, this, &StartupPage::onLoaderChanged);
     loader_->start();
 }
 
-void StartupController::onLoaderChanged()
+void StartupPage::onLoaderChanged()
 {
     emit changed();
     if (navigated_ || !loader_ || !loader_->result())
@@ -64,16 +64,16 @@ void StartupController::onLoaderChanged()
     }
 }
 
-void StartupController::navigate(const QString &location)
+void StartupPage::navigate(const QString &location)
 {
     navigated_ = true;
     emit changed();
     services_.go(location);
 }
 
-void StartupController::continueWithSavedData() { navigate(services_.startLocation()); }
+void StartupPage::continueWithSavedData() { navigate(services_.startLocation()); }
 
-void StartupController::tryAgain()
+void StartupPage::tryAgain()
 {
     if (!loader_)
         return;
@@ -82,9 +82,9 @@ void StartupController::tryAgain()
     loader_->start();
 }
 
-void StartupController::managePlaylists() { navigate(QStringLiteral("/playlists")); }
+void StartupPage::managePlaylists() { navigate(QStringLiteral("/playlists")); }
 
-void StartupController::activate(const QString &action)
+void StartupPage::activate(const QString &action)
 {
     if (action == QLatin1String("continue"))
         continueWithSavedData();
@@ -94,7 +94,7 @@ void StartupController::activate(const QString &action)
         managePlaylists();
 }
 
-StartupController::Panel StartupController::panel() const
+StartupPage::Panel StartupPage::panel() const
 {
     if (!loader_)
         return Panel::Progress;
@@ -105,7 +105,7 @@ StartupController::Panel StartupController::panel() const
     return Panel::Progress;
 }
 
-QString StartupController::panelKey() const
+QString StartupPage::panelKey() const
 {
     switch (panel()) {
     case Panel::Error: return QStringLiteral("error");
@@ -116,7 +116,7 @@ QString StartupController::panelKey() const
     return QStringLiteral("progress");
 }
 
-int StartupController::currentStep() const
+int StartupPage::currentStep() const
 {
     if (!loader_)
         return 0;
@@ -125,15 +125,15 @@ int StartupController::currentStep() const
     return static_cast<int>(loader_->phase());
 }
 
-double StartupController::progress() const
+double StartupPage::progress() const
 {
     const int step = currentStep();
     return ((step < 0 ? 3 : step) + 1) / 4.0;
 }
 
-int StartupController::tone() const { return panel() == Panel::OfflineWithCache ? Theme::Info : Theme::Danger; }
+int StartupPage::tone() const { return panel() == Panel::OfflineWithCache ? Theme::Info : Theme::Danger; }
 
-QString StartupController::icon() const
+QString StartupPage::icon() const
 {
     const Panel p = panel();
     if (p == Panel::OfflineWithCache)
@@ -143,24 +143,24 @@ QString StartupController::icon() const
     return QStringLiteral("error");
 }
 
-QString StartupController::primaryAction() const
+QString StartupPage::primaryAction() const
 {
     return panel() == Panel::OfflineWithCache ? QStringLiteral("continue") : QStringLiteral("tryAgain");
 }
 
-QString StartupController::secondaryAction() const
+QString StartupPage::secondaryAction() const
 {
     return panel() == Panel::OfflineWithCache ? QStringLiteral("tryAgain") : QStringLiteral("managePlaylists");
 }
 
-StartupController::StepState StartupController::stepState(int step, int current)
+StartupPage::StepState StartupPage::stepState(int step, int current)
 {
     if (current < 0 || step < current)
         return StepState::Done;
     return step == current ? StepState::Current : StepState::Later;
 }
 
-QString StartupController::stepLabel(int step, L10nTexts *texts) const
+QString StartupPage::stepLabel(int step, L10nTexts *texts) const
 {
     switch (step) {
     case 0: return startupText(texts, StartupText::openingLibrary);
@@ -170,14 +170,14 @@ QString StartupController::stepLabel(int step, L10nTexts *texts) const
     }
 }
 
-QString StartupController::title(L10nTexts *texts) const
+QString StartupPage::title(L10nTexts *texts) const
 {
     if (panel() == Panel::Error)
         return startupText(texts, StartupText::errorTitle);
     return startupText(texts, StartupText::offlineTitle);
 }
 
-QString StartupController::message(L10nTexts *texts) const
+QString StartupPage::message(L10nTexts *texts) const
 {
     const Panel p = panel();
     if (p == Panel::Error)
@@ -187,7 +187,7 @@ QString StartupController::message(L10nTexts *texts) const
     return startupText(texts, StartupText::offlineMessage);
 }
 
-QString StartupController::actionLabel(const QString &action, L10nTexts *texts) const
+QString StartupPage::actionLabel(const QString &action, L10nTexts *texts) const
 {
     if (action == QLatin1String("continue"))
         return startupText(texts, StartupText::continueWithSavedData);
@@ -198,7 +198,7 @@ QString StartupController::actionLabel(const QString &action, L10nTexts *texts) 
     return {};
 }
 
-QString StartupController::actionIcon(const QString &action) const
+QString StartupPage::actionIcon(const QString &action) const
 {
     if (action == QLatin1String("continue"))
         return QStringLiteral("play");

@@ -18,10 +18,10 @@ namespace torvel {
 
 class L10nTexts;
 
-class StartupController : public torvel::ScreenPage {
+class StartupPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(torvel::StartupController::Panel panel READ panel NOTIFY changed)
+    Q_PROPERTY(torvel::StartupPage::Panel panel READ panel NOTIFY changed)
     // The panel's key: "progress", "error", "offlineWithCache" or
     // "offlineNoCache".
     Q_PROPERTY(QString panelKey READ panelKey NOTIFY changed)
@@ -42,9 +42,9 @@ public:
     enum class StepState { Done, Current, Later };
     Q_ENUM(StepState)
 
-    explicit StartupController(QObject *parent = nullptr);
-    StartupController(StartupServices services, QObject *parent = nullptr);
-    ~StartupController() override;
+    explicit StartupPage(QObject *parent = nullptr);
+    StartupPage(StartupServices services, QObject *parent = nullptr);
+    ~StartupPage() override;
 
     Panel panel() const;
     QString panelKey() const;
@@ -58,7 +58,7 @@ public:
 
     // Step 0..2 while `current` is the current step (-1: none, every step
     // done).
-    Q_INVOKABLE static torvel::StartupController::StepState stepState(int step, int current);
+    Q_INVOKABLE static torvel::StartupPage::StepState stepState(int step, int current);
     Q_INVOKABLE QString stepLabel(int step, torvel::L10nTexts *texts) const;
     // The panel's title and message, and an action's label.
     Q_INVOKABLE QString title(torvel::L10nTexts *texts) const;

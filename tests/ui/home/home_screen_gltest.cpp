@@ -242,10 +242,10 @@ struct HomeWindow {
         QTest::qWait(30);
         ui.settle();
     }
-    HomeController *home() const
+    HomePage *home() const
     {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("home-page"));
-        return page ? page->property("controller").value<HomeController *>() : nullptr;
+        return page ? page->property("controller").value<HomePage *>() : nullptr;
     }
     QString view() const { return home() ? home()->view() : QString(); }
     QStringList sections() const { return home() ? home()->sections() : QStringList(); }

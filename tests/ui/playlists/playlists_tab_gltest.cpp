@@ -128,7 +128,7 @@ struct Tab {
 PlaylistCardsModel *cardsOf(const Tab &tab)
 {
     QQuickItem *page = UiProbe(tab.ui->window()).item(QStringLiteral("playlists-page"));
-    auto *ctl = page ? qobject_cast<PlaylistsTab *>(page->property("tab").value<QObject *>()) : nullptr;
+    auto *ctl = page ? qobject_cast<PlaylistsPage *>(page->property("tab").value<QObject *>()) : nullptr;
     return ctl ? qobject_cast<PlaylistCardsModel *>(ctl->cards()) : nullptr;
 }
 

@@ -103,8 +103,8 @@ TEST(PlaylistsTabRules, TheBarStaysInTheRowFrom480)
         SCOPED_TRACE(r.width);
         EXPECT_EQ(syncLineLayoutFor(r.syncing, r.percent, r.width), r.layout);
     }
-    EXPECT_FALSE(PlaylistsTab::headerSideBySide(599));
-    EXPECT_TRUE(PlaylistsTab::headerSideBySide(600));
+    EXPECT_FALSE(PlaylistsPage::headerSideBySide(599));
+    EXPECT_TRUE(PlaylistsPage::headerSideBySide(600));
 }
 
 TEST(PlaylistsTabRules, ALoginRefusedComesBeforeAnExpiredAccount)

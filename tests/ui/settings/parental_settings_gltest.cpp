@@ -250,7 +250,7 @@ struct ParentalWindow {
     QString body() const
     {
         QQuickItem *screen = item("parental-settings");
-        auto *state = screen ? screen->findChild<ParentalSettingsState *>() : nullptr;
+        auto *state = screen ? screen->findChild<ParentalSettingsPage *>() : nullptr;
         return state ? state->bodyName() : QString();
     }
     // A PIN typed on the prompt, and the prompt gone.

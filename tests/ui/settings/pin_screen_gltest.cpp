@@ -409,7 +409,7 @@ TEST(PinScreenWindow, TheLocationGivesThePurposeAndTheCategory)
         w.ui.router().pushLocation(QString::fromLatin1(row.location));
         w.settle();
         QQuickItem *screen = w.item("pin-screen");
-        auto *dialog = screen ? screen->findChild<PinDialog *>() : nullptr;
+        auto *dialog = screen ? screen->findChild<PinDialogPage *>() : nullptr;
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->purposeName(), QString::fromLatin1(row.purpose));
         EXPECT_EQ(dialog->categoryIdOrNone(), row.categoryId);

@@ -38,11 +38,11 @@ QVariantList legalSectionsValue(const LegalDocumentText &document)
 
 } // namespace
 
-LegalPageState::LegalPageState(QObject *parent) : ScreenPage(parent) { load(); }
+LegalPage::LegalPage(QObject *parent) : ScreenPage(parent) { load(); }
 
-LegalPageState::~LegalPageState() = default;
+LegalPage::~LegalPage() = default;
 
-void LegalPageState::setReduceMotion(bool on)
+void LegalPage::setReduceMotion(bool on)
 {
     if (reduceMotion_ == on)
         return;
@@ -50,7 +50,7 @@ void LegalPageState::setReduceMotion(bool on)
     emit reduceMotionChanged();
 }
 
-void LegalPageState::load()
+void LegalPage::load()
 {
     const RouteMatch match = resolveLocation(pageLocation());
     doc_ = match.id == RouteId::aboutLegal ? match.args.doc : LegalDoc::privacy;
@@ -59,14 +59,14 @@ void LegalPageState::load()
     emit documentChanged();
 }
 
-QString LegalPageState::title() const
+QString LegalPage::title() const
 {
     return helpText(l10n(), doc_ == LegalDoc::terms ? HelpText::termsOfUse : HelpText::privacyPolicy);
 }
 
-QString LegalPageState::backLabel() const { return helpText(l10n(), HelpText::back); }
+QString LegalPage::backLabel() const { return helpText(l10n(), HelpText::back); }
 
-LegalArrowStep LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
+LegalArrowStep LegalPage::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
                                          int position, qreal minOffset, qreal maxOffset) const
 {
     const LegalScrollStep step =
@@ -79,13 +79,13 @@ LegalArrowStep LegalPageState::arrowStep(int key, qreal view, qreal offset, qrea
     return {StepKind::Pass, 0};
 }
 
-qreal LegalPageState::revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
+qreal LegalPage::revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
                                    qreal maxOffset) const
 {
     return legalRevealOffset(view, offset, cardTop, cardHeight, {minOffset, maxOffset});
 }
 
-void LegalPageState::scrollView(QObject *view, qreal offset)
+void LegalPage::scrollView(QObject *view, qreal offset)
 {
     if (!view)
         return;
@@ -103,7 +103,7 @@ void LegalPageState::scrollView(QObject *view, qreal offset)
         scroll_->setEasingCurve(curve);
         scroll_->setDuration(kLegalScrollMs);
         scroll_->setPropertyName("contentY");
-        connect(scroll_, &QPropertyAnimation::finished, this, &LegalPageState::clearTarget);
+        connect(scroll_, &QPropertyAnimation::finished, this, &LegalPage::clearTarget);
     }
     target_ = offset;
     emit targetChanged();
@@ -113,14 +113,14 @@ void LegalPageState::scrollView(QObject *view, qreal offset)
     scroll_->start();
 }
 
-void LegalPageState::stopScroll()
+void LegalPage::stopScroll()
 {
     if (scroll_)
         scroll_->stop();
     clearTarget();
 }
 
-void LegalPageState::clearTarget()
+void LegalPage::clearTarget()
 {
     if (!target_)
         return;
@@ -128,6 +128,6 @@ void LegalPageState::clearTarget()
     emit targetChanged();
 }
 
-void LegalPageState::back() { helpPageBack(container(), l10n(), scope().token()); }
+void LegalPage::back() { helpPageBack(container(), l10n(), scope().token()); }
 
 } // namespace torvel

@@ -55,7 +55,7 @@ public:
 
 class LegalArrowStep;
 
-class LegalPageState : public torvel::ScreenPage {
+class LegalPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
@@ -72,8 +72,8 @@ public:
     enum class StepKind { Scroll, Up, Pass };
     Q_ENUM(StepKind)
 
-    explicit LegalPageState(QObject *parent = nullptr);
-    ~LegalPageState() override;
+    explicit LegalPage(QObject *parent = nullptr);
+    ~LegalPage() override;
 
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
@@ -129,11 +129,11 @@ private:
 class LegalArrowStep {
     Q_GADGET
     QML_VALUE_TYPE(legalArrowStep)
-    Q_PROPERTY(torvel::LegalPageState::StepKind kind MEMBER kind CONSTANT)
+    Q_PROPERTY(torvel::LegalPage::StepKind kind MEMBER kind CONSTANT)
     // For Scroll: where to.
     Q_PROPERTY(qreal offset MEMBER offset CONSTANT)
 public:
-    LegalPageState::StepKind kind = LegalPageState::StepKind::Pass;
+    LegalPage::StepKind kind = LegalPage::StepKind::Pass;
     qreal offset = 0;
     bool operator==(const LegalArrowStep &) const = default;
 };

@@ -9,7 +9,7 @@ FocusScope {
     property string screenName
     property string pageLocation
 
-    InvalidLinkActions {
+    InvalidLinkPage {
         id: actions
         pageLocation: page.pageLocation
         texts: L10n.texts

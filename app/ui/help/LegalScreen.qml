@@ -20,7 +20,7 @@ FocusScope {
     readonly property real maxOffset: Math.max(page.minOffset, flick.originY + flick.contentHeight
                                                + flick.bottomMargin - flick.height)
 
-    LegalPageState {
+    LegalPage {
         id: legal
         pageLocation: page.pageLocation
         texts: L10n.texts
@@ -53,11 +53,11 @@ FocusScope {
             return false;
         const step = legal.arrowStep(key, flick.height, flick.contentY, page.contentTop(card) - flick.contentY,
                                      card.height, card.position, page.minOffset, page.maxOffset);
-        if (step.kind === LegalPageState.StepKind.Scroll) {
+        if (step.kind === LegalPage.StepKind.Scroll) {
             page.scrollTo(step.offset);
             return true;
         }
-        if (step.kind === LegalPageState.StepKind.Up) {
+        if (step.kind === LegalPage.StepKind.Up) {
             backButton.forceActiveFocus();
             if (!backButton.activeFocus)
                 return false;

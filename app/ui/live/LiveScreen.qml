@@ -14,7 +14,7 @@ FocusScope {
     // The screen on show, if any.
     property var currentScreen: null
 
-    LiveTvPageState {
+    LiveTvPage {
         id: page
         pageLocation: livePage.pageLocation
         pageId: livePage.pageId
@@ -29,7 +29,7 @@ FocusScope {
     Column {
         id: loadingRows
         objectName: "live-page-loading"
-        visible: page.view === LiveTvPageState.Loading
+        visible: page.view === LiveTvPage.Loading
         anchors.fill: parent
         anchors.margins: 24
         spacing: 8
@@ -44,19 +44,19 @@ FocusScope {
     EmptyState {
         objectName: "live-no-playlist"
         anchors.fill: parent
-        visible: page.view === LiveTvPageState.NoPlaylist
+        visible: page.view === LiveTvPage.NoPlaylist
         icon: "playlistAdd"
         title: page.labels(L10n.texts).noPlaylistTitle
         message: page.labels(L10n.texts).noPlaylistMessage
         actionLabel: page.labels(L10n.texts).addPlaylist
         actionIcon: "add"
         action: () => page.addPlaylist()
-        actionAutofocus: page.view === LiveTvPageState.NoPlaylist
+        actionAutofocus: page.view === LiveTvPage.NoPlaylist
     }
 
     Repeater {
         id: screens
-        model: page.view === LiveTvPageState.Screen ? [page.playlistId] : []
+        model: page.view === LiveTvPage.Screen ? [page.playlistId] : []
         LiveTvScreen {
             id: shownScreen
             required property int modelData

@@ -17,7 +17,7 @@ FocusScope {
     readonly property real margin: 24
     readonly property bool mirrored: LayoutMirroring.enabled
 
-    LiveEntryGate {
+    LiveEntryGatePage {
         id: gate
         pageLocation: screenRoot.pageLocation
         texts: L10n.texts
@@ -27,8 +27,8 @@ FocusScope {
     EmptyState {
         objectName: "first-sync-gone"
         anchors.fill: parent
-        visible: gate.view === LiveEntryGate.Gone
-        focus: gate.view === LiveEntryGate.Gone
+        visible: gate.view === LiveEntryGatePage.Gone
+        focus: gate.view === LiveEntryGatePage.Gone
         icon: "playlistPlay"
         title: gate.labels(L10n.texts).goneTitle
         message: gate.labels(L10n.texts).goneMessage
@@ -41,7 +41,7 @@ FocusScope {
     Item {
         id: header
         objectName: "first-sync-header"
-        visible: gate.view !== LiveEntryGate.Gone
+        visible: gate.view !== LiveEntryGatePage.Gone
         parent: screenRoot.wide ? screenRoot : scroller.contentItem
         width: screenRoot.wide ? 340 : scroller.width - 2 * screenRoot.margin
         x: screenRoot.wide && screenRoot.mirrored ? screenRoot.width - width - screenRoot.margin : screenRoot.margin
@@ -56,7 +56,7 @@ FocusScope {
                 objectName: "first-sync-header-icon"
                 anchors.left: parent.left
                 icon: gate.headerIcon
-                color: Theme.toneColor(gate.view === LiveEntryGate.Failed ? Theme.Danger : Theme.Brand)
+                color: Theme.toneColor(gate.view === LiveEntryGatePage.Failed ? Theme.Danger : Theme.Brand)
                 diameter: 64
             }
             KitText {
@@ -89,7 +89,7 @@ FocusScope {
     Flickable {
         id: scroller
         objectName: "first-sync-scroll"
-        visible: gate.view !== LiveEntryGate.Gone
+        visible: gate.view !== LiveEntryGatePage.Gone
         anchors.fill: parent
         // Mirrored with the layout: the header's side in either direction.
         anchors.leftMargin: screenRoot.wide ? 340 + screenRoot.margin : 0
@@ -101,18 +101,18 @@ FocusScope {
         FocusScope {
             id: body
             objectName: "first-sync-body"
-            focus: gate.view !== LiveEntryGate.Gone
+            focus: gate.view !== LiveEntryGatePage.Gone
             x: screenRoot.margin
             y: screenRoot.wide ? screenRoot.margin : header.y + header.height + 16
             width: scroller.width - 2 * screenRoot.margin
-            height: gate.view === LiveEntryGate.Failed ? failureRoot.height : progressRoot.height
+            height: gate.view === LiveEntryGatePage.Failed ? failureRoot.height : progressRoot.height
 
             FocusScope {
                 id: progressRoot
                 objectName: "first-sync-progress-view"
                 width: parent.width
                 height: progressColumn.implicitHeight
-                visible: gate.view === LiveEntryGate.Progress
+                visible: gate.view === LiveEntryGatePage.Progress
                 focus: visible
                 Column {
                     id: progressColumn
@@ -283,7 +283,7 @@ FocusScope {
                 objectName: "first-sync-failure-view"
                 width: parent.width
                 height: card.height
-                visible: gate.view === LiveEntryGate.Failed
+                visible: gate.view === LiveEntryGatePage.Failed
                 focus: visible
                 SettingsCard {
                     id: card
