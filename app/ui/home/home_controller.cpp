@@ -485,7 +485,7 @@ qreal HomePage::tileWidth(const QString &rowKey, qreal width) const
 }
 
 qreal HomePage::rowHeight(const QString &rowKey, qreal tileWidth, const TextStyle &titleSmall,
-                                const TextStyle &caption) const
+                          const TextStyle &caption) const
 {
     // The theme's styles are already scaled.
     const LineStyle title = lineStyleOf(titleSmall);
@@ -671,8 +671,8 @@ bool HomePage::backKey(QQuickItem *page, QQuickItem *first, FocusNavigator *navi
     return true;
 }
 
-void HomePage::refocusAfterContinueRow(QQuickItem *page, const QStringList &candidates,
-                                             const QVariantList &groups, FocusNavigator *navigator)
+void HomePage::refocusAfterContinueRow(QQuickItem *page, const QStringList &candidates, const QVariantList &groups,
+                                       FocusNavigator *navigator)
 {
     if (disposed() || !page || !page->window() || !navigator)
         return;

@@ -419,8 +419,7 @@ void LanBackupPage::bindParts(LanSessionController *controller)
     if (!controller)
         return;
     lastStage_ = session_->session()->stage();
-    subscriptions_ << connect(session_->session(), &LanBackupSession::changed, this,
-                              &LanBackupPage::onSessionChanged);
+    subscriptions_ << connect(session_->session(), &LanBackupSession::changed, this, &LanBackupPage::onSessionChanged);
 }
 
 void LanBackupPage::onControllerChanged()

@@ -302,10 +302,7 @@ void continuePush(ProviderContainer *container, const QString &location, bool re
 
 void ContinueWatchingPage::addPlaylist() { continuePush(container(), QStringLiteral("/playlists/add"), false); }
 
-void ContinueWatchingPage::openSettings()
-{
-    continuePush(container(), QStringLiteral("/settings/playback"), false);
-}
+void ContinueWatchingPage::openSettings() { continuePush(container(), QStringLiteral("/settings/playback"), false); }
 
 void ContinueWatchingPage::browseMovies() { continuePush(container(), moviesLocation(), true); }
 

@@ -99,7 +99,7 @@ QCoro::Task<bool> removeFavoriteFlow(std::shared_ptr<FavoritesRepository> repo, 
 FavoritesPage::FavoritesPage(QObject *parent) : ScreenPage(parent) {}
 
 FavoritesPage::FavoritesPage(std::optional<qint64> active, const QString &location, FormFactor formFactor,
-                                         FavoritesServices services, QObject *parent)
+                             FavoritesServices services, QObject *parent)
     : ScreenPage(parent), formFactor_(formFactor)
 {
     setPageLocation(location);
@@ -166,8 +166,8 @@ void FavoritesPage::begin(FavoritesServices services)
 {
     services_ = std::move(services);
     if (services_.parental)
-        scope().own(connect(services_.parental.get(), &ParentalController::changed, this,
-                            &FavoritesPage::onExcludedChanged));
+        scope().own(
+            connect(services_.parental.get(), &ParentalController::changed, this, &FavoritesPage::onExcludedChanged));
 }
 
 void FavoritesPage::setActivePlaylistId(std::optional<qint64> id)

@@ -109,7 +109,7 @@ public:
     // A controller with its services, started at once (tests): `active` is
     // the active playlist id, none without one.
     FavoritesPage(std::optional<qint64> active, const QString &location, FormFactor formFactor,
-                        FavoritesServices services, QObject *parent = nullptr);
+                  FavoritesServices services, QObject *parent = nullptr);
     ~FavoritesPage() override;
     QString formFactorText() const { return enumText(formFactor_); }
     void setFormFactorText(const QString &formFactor);

@@ -222,7 +222,7 @@ double SeriesDetailsPage::seasonStripHeight(const TextStyle &label, const TextSt
 }
 
 SeriesDetailsPage::BackAction SeriesDetailsPage::backAction(bool inEpisodes, bool inSeasons, bool stripShown,
-                                                              bool watchFocusable)
+                                                            bool watchFocusable)
 {
     const SeriesFocusZone zone = inEpisodes  ? SeriesFocusZone::episodes
                                  : inSeasons ? SeriesFocusZone::seasons

@@ -257,7 +257,7 @@ public:
     // The page's Back from the focus: in the episodes, in the season strip
     // or elsewhere.
     Q_INVOKABLE static torvel::SeriesDetailsPage::BackAction backAction(bool inEpisodes, bool inSeasons,
-                                                                         bool stripShown, bool watchFocusable);
+                                                                        bool stripShown, bool watchFocusable);
 
     Q_INVOKABLE void retry();
 

@@ -531,8 +531,8 @@ void ChannelProgrammePage::loadDay()
     runProgrammeScreenStep(runDayLoad(request, *playlistId_, *channel_, day), QStringLiteral("a day's load"));
 }
 
-QCoro::Task<void> ChannelProgrammePage::runDayLoad(unsigned long long request, qint64 playlistId,
-                                                          Channel channel, QDate day)
+QCoro::Task<void> ChannelProgrammePage::runDayLoad(unsigned long long request, qint64 playlistId, Channel channel,
+                                                   QDate day)
 {
     const ScreenScope::Token alive = scope().token();
     QList<Programme> programmes;

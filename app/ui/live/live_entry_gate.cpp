@@ -75,7 +75,8 @@ LiveEntryGatePage::LiveEntryGatePage(QObject *parent)
     view_ = decideFirstSyncView(inputs_);
 }
 
-LiveEntryGatePage::LiveEntryGatePage(qint64 playlistId, LiveEntryGateServices services, QObject *parent) : LiveEntryGatePage(parent)
+LiveEntryGatePage::LiveEntryGatePage(qint64 playlistId, LiveEntryGateServices services, QObject *parent)
+    : LiveEntryGatePage(parent)
 {
     inputs_.playlistId = playlistId;
     begin(std::move(services));

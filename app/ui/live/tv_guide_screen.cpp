@@ -347,15 +347,13 @@ void TvGuidePage::subscribe(qint64 playlistId)
     if (!services_.data)
         return;
     startWatch(categoriesSlot, services_.data->watchCategories(playlistId), &TvGuidePage::onCategories, false);
-    startWatch(favoritesSlot, services_.data->watchLiveFavoriteKeys(playlistId), &TvGuidePage::onFavoriteKeys,
-               false);
-    startWatch(excludedSlot, services_.data->watchExcludedCategoryIds(playlistId), &TvGuidePage::onExcluded,
-               true);
+    startWatch(favoritesSlot, services_.data->watchLiveFavoriteKeys(playlistId), &TvGuidePage::onFavoriteKeys, false);
+    startWatch(excludedSlot, services_.data->watchExcludedCategoryIds(playlistId), &TvGuidePage::onExcluded, true);
 }
 
 template <typename T>
-void TvGuidePage::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream,
-                                    void (TvGuidePage::*apply)(const T &), bool failsScreen)
+void TvGuidePage::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (TvGuidePage::*apply)(const T &),
+                             bool failsScreen)
 {
     const unsigned long long generation = scope().start(slot);
     followSlotWatch<T>(

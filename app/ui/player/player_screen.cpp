@@ -423,7 +423,7 @@ void PlayerPage::releaseEpisodesPanel()
 }
 
 bool PlayerPage::refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder,
-                                   const QString &name)
+                                 const QString &name)
 {
     if (shown.builder == builder)
         return false;

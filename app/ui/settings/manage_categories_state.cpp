@@ -168,8 +168,7 @@ void showCategoriesNotice(ProviderContainer *container, const QString &text)
 
 } // namespace
 
-ManageCategoriesPage::ManageCategoriesPage(QObject *parent) : ScreenPage(parent), model_(new CategoryListModel(this))
-{}
+ManageCategoriesPage::ManageCategoriesPage(QObject *parent) : ScreenPage(parent), model_(new CategoryListModel(this)) {}
 
 ManageCategoriesPage::~ManageCategoriesPage()
 {

@@ -107,7 +107,8 @@ PinDialogPage::PinDialogPage(QObject *parent)
     });
 }
 
-PinDialogPage::PinDialogPage(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services, QObject *parent)
+PinDialogPage::PinDialogPage(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services,
+                             QObject *parent)
     : PinDialogPage(parent)
 {
     purpose_ = purpose;

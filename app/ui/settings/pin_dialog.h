@@ -81,7 +81,7 @@ public:
     explicit PinDialogPage(QObject *parent = nullptr);
     // A dialog over given services, started at once (tests).
     PinDialogPage(PinPurpose purpose, std::optional<qint64> categoryId, PinDialogServices services,
-              QObject *parent = nullptr);
+                  QObject *parent = nullptr);
     ~PinDialogPage() override;
 
     // The typed digits: four are checked; none while a check runs or a

@@ -18,10 +18,7 @@ QString startupText(const L10nTexts *texts, StartupText text)
 
 StartupPage::StartupPage(QObject *parent) : ScreenPage(parent) {}
 
-StartupPage::StartupPage(StartupServices services, QObject *parent) : ScreenPage(parent)
-{
-    begin(std::move(services));
-}
+StartupPage::StartupPage(StartupServices services, QObject *parent) : ScreenPage(parent) { begin(std::move(services)); }
 
 StartupPage::~StartupPage() { dispose(); }
 

@@ -148,7 +148,8 @@ protected:
         services.afterFrame = [this](std::function<void()> call) { frames.push_back(std::move(call)); };
         dialog = std::make_unique<PinDialogPage>(purpose, categoryId, std::move(services));
         dialog->setTexts(&texts);
-        QObject::connect(dialog.get(), &PinDialogPage::focusKeyRequested, [this](int i) { focusRequests.push_back(i); });
+        QObject::connect(dialog.get(), &PinDialogPage::focusKeyRequested,
+                         [this](int i) { focusRequests.push_back(i); });
         runFrames();
     }
     void runFrames()

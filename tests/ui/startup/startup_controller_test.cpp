@@ -25,12 +25,11 @@ struct Screen {
 
     void open()
     {
-        controller =
-            std::make_unique<StartupPage>(StartupServices{.sources = sources,
-                                                                .network = [this] { return networkOf(net)(); },
-                                                                .networkLimit = 100ms,
-                                                                .go = [this](const QString &l) { went << l; },
-                                                                .startLocation = [this] { return startLocation; }});
+        controller = std::make_unique<StartupPage>(StartupServices{.sources = sources,
+                                                                   .network = [this] { return networkOf(net)(); },
+                                                                   .networkLimit = 100ms,
+                                                                   .go = [this](const QString &l) { went << l; },
+                                                                   .startLocation = [this] { return startLocation; }});
     }
     bool settle()
     {

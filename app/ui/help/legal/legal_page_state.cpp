@@ -66,8 +66,8 @@ QString LegalPage::title() const
 
 QString LegalPage::backLabel() const { return helpText(l10n(), HelpText::back); }
 
-LegalArrowStep LegalPage::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
-                                         int position, qreal minOffset, qreal maxOffset) const
+LegalArrowStep LegalPage::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
+                                    qreal minOffset, qreal maxOffset) const
 {
     const LegalScrollStep step =
         legalScrollStep(view, offset, target_, cardTop, cardHeight, key, position == 0, {minOffset, maxOffset});
@@ -80,7 +80,7 @@ LegalArrowStep LegalPage::arrowStep(int key, qreal view, qreal offset, qreal car
 }
 
 qreal LegalPage::revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
-                                   qreal maxOffset) const
+                              qreal maxOffset) const
 {
     return legalRevealOffset(view, offset, cardTop, cardHeight, {minOffset, maxOffset});
 }
