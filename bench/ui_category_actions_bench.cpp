@@ -18,7 +18,7 @@
 #include "frame/credential_crypto.h"
 #include "parental/parental_providers.h"
 #include "ui/live/live_providers.h"
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"

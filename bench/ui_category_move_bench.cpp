@@ -10,7 +10,7 @@
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"

@@ -14,7 +14,7 @@
 #include "data/read_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"

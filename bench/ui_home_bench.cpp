@@ -22,7 +22,7 @@
 #include "ui/focus/watch_list_model.h"
 #include "ui/home/hero_carousel.h"
 #include "ui/home/hero_rules.h"
-#include "ui/home/home_controller.h"
+#include "ui/home/home_page.h"
 #include "ui/kit/ui_services.h"
 
 #include "support/ui_probe.h"

@@ -12,7 +12,7 @@
 #include "data/database_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 #include "ui/routes/app_router.h"
 
 #include "support/run_task.h"

@@ -21,7 +21,7 @@
 #include "ui/focus/list_position_memory.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/home/hero_carousel.h"
-#include "ui/home/home_controller.h"
+#include "ui/home/home_page.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"

@@ -19,7 +19,7 @@
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"

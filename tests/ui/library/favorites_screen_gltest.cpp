@@ -13,7 +13,7 @@
 #include "ui/focus/key_machines.h"
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "support/key_script.h"
 #include "support/run_task.h"

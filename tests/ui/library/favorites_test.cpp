@@ -5,7 +5,7 @@
 // real parental controller, and fakes for the dialogs, the sheet and the
 // snack bar that answer as the user would.
 
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "data/settings_dao.h"
 #include "data/user_reads.h"

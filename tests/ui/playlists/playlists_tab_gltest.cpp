@@ -12,7 +12,7 @@
 #include "sources/all_playlists.h"
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
-#include "ui/playlists/playlists_tab.h"
+#include "ui/playlists/playlists_page.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 

@@ -4,7 +4,7 @@
 // account, the line's texts; and the list of rows, whose ticks change only
 // their row while new and gone playlists are inserted and removed in place.
 
-#include "ui/playlists/playlists_tab.h"
+#include "ui/playlists/playlists_page.h"
 #include "ui/playlists/playlists_tab_rules.h"
 
 #include "frame/l10n/app_localizations.h"

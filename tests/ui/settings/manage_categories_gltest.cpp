@@ -14,7 +14,7 @@
 #include "sources/playlists_dao.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/settings/category_actions.h"
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 #include "ui/settings/pin_prompt.h"
 
 #include "support/key_script.h"

@@ -3,7 +3,7 @@
 // titles and notices, typing, the check's four results, the lockout
 // countdown, keys, and a check that fails.
 
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_dialog_page.h"
 
 #include "frame/credential_crypto.h"
 #include "frame/l10n/app_localizations.h"

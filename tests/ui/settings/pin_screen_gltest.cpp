@@ -6,7 +6,7 @@
 // a locked category, and screenshots of every state in English, French and
 // Arabic on a desktop and a television.
 
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_dialog_page.h"
 #include "ui/settings/pin_prompt.h"
 
 #include "data/database_providers.h"

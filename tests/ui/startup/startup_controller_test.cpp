@@ -1,4 +1,4 @@
-#include "ui/startup/startup_controller.h"
+#include "ui/startup/startup_page.h"
 
 #include "support/fake_startup_sources.h"
 

@@ -1,4 +1,4 @@
-#include "ui/settings/parental_settings_state.h"
+#include "ui/settings/parental_settings_page.h"
 
 #include "frame/log.h"
 #include "parental/parental_controller.h"
@@ -9,7 +9,7 @@
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 #include "ui/settings/parental_texts.h"
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_dialog_page.h"
 #include "ui/settings/pin_prompt.h"
 #include "ui/settings/pin_setup.h"
 #include "ui/settings/settings_texts.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/invalid_link.h"
+#include "ui/shell/invalid_link_page.h"
 
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"

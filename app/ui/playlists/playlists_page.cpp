@@ -1,4 +1,4 @@
-#include "ui/playlists/playlists_tab.h"
+#include "ui/playlists/playlists_page.h"
 
 #include "data/database_providers.h"
 #include "data/sections_dao.h"

@@ -1,4 +1,4 @@
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_dialog_page.h"
 
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"

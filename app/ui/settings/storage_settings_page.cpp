@@ -1,4 +1,4 @@
-#include "ui/settings/storage_settings_state.h"
+#include "ui/settings/storage_settings_page.h"
 
 #include "data/catalog_database.h"
 #include "data/database_providers.h"

@@ -1,4 +1,4 @@
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 
 #include "data/catalog_dao.h"
 #include "data/catalog_reads.h"

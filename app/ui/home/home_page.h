@@ -20,7 +20,7 @@
 #include "ui/home/home_texts.h"
 #include "ui/kit/screen_page.h"
 #include "ui/kit/theme.h"
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 
 #include <QObject>
 #include <QPointer>

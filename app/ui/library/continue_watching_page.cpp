@@ -1,4 +1,4 @@
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 
 #include "data/read_providers.h"
 #include "frame/device_profile.h"

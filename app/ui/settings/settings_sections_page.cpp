@@ -1,4 +1,4 @@
-#include "ui/settings/settings_sections_model.h"
+#include "ui/settings/settings_sections_page.h"
 
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"

@@ -1,4 +1,4 @@
-#include "ui/library/series_details_state.h"
+#include "ui/library/series_details_page.h"
 
 #include "data/read_providers.h"
 #include "data/repo_unavailable.h"

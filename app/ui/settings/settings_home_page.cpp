@@ -1,4 +1,4 @@
-#include "ui/settings/settings_home_model.h"
+#include "ui/settings/settings_home_page.h"
 
 #include "data/catalog_database.h"
 #include "data/database_providers.h"

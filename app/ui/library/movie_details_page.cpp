@@ -1,4 +1,4 @@
-#include "ui/library/movie_details_state.h"
+#include "ui/library/movie_details_page.h"
 
 #include "data/read_providers.h"
 #include "data/repo_unavailable.h"

@@ -1,4 +1,4 @@
-#include "ui/home/home_controller.h"
+#include "ui/home/home_page.h"
 
 #include "data/catalog_reads.h"
 #include "data/item_key.h"
@@ -26,7 +26,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/continue_watching.h"
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 #include "ui/library/library_rules.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"

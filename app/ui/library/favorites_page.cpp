@@ -1,4 +1,4 @@
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "data/read_providers.h"
 #include "frame/app_clock.h"

@@ -1,4 +1,4 @@
-#include "ui/startup/startup_controller.h"
+#include "ui/startup/startup_page.h"
 
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/theme.h"

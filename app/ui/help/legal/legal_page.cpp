@@ -1,4 +1,4 @@
-#include "ui/help/legal/legal_page_state.h"
+#include "ui/help/legal/legal_page.h"
 
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"

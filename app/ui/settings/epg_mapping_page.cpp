@@ -1,4 +1,4 @@
-#include "ui/settings/epg_mapping_state.h"
+#include "ui/settings/epg_mapping_page.h"
 
 #include "data/user_reads.h"
 #include "frame/async/async_completer.h"
