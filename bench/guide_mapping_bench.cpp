@@ -15,7 +15,7 @@
 #include "data/epg_dao.h"
 #include "guide/epg_mapping.h"
 #include "sources/playlists_dao.h"
-#include "ui/settings/epg_mapping_state.h"
+#include "ui/settings/epg_mapping_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"

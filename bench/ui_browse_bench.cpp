@@ -50,14 +50,14 @@ int itemsUnder(const QQuickItem *item)
     return n;
 }
 
-struct BrowsePage {
+struct BrowseWindow {
     test::TestHttpServer posters;
     test::UiHarness ui{{.location = QStringLiteral("/movies")}};
     double firstPaintMs = -1;
     QObject *controller = nullptr;
     QQuickItem *grid = nullptr;
 
-    explicit BrowsePage(qint64 rows)
+    explicit BrowseWindow(qint64 rows)
     {
         bench::serveArtwork(posters,
                             qEnvironmentVariableIsSet("TORVEL_BENCH_BIG_POSTERS") ? QSize(600, 900) : QSize(100, 150));
@@ -111,7 +111,7 @@ struct BrowsePage {
 void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
 {
     const qint64 rss0 = bench::statusKb("VmRSS:");
-    BrowsePage page(bench::benchRows(200'000));
+    BrowseWindow page(bench::benchRows(200'000));
     if (!page.ready()) {
         state.SkipWithError("the movies page did not show its grid");
         return;

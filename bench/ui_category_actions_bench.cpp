@@ -18,7 +18,7 @@
 #include "frame/credential_crypto.h"
 #include "parental/parental_providers.h"
 #include "ui/live/live_providers.h"
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"
@@ -82,7 +82,7 @@ struct CategoriesPage {
                        pinHasherProvider().overrideWithValue(std::make_shared<PinHasher>(1000, secureRandomBytes)),
                        acceptingPinPrompt()}}};
     std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
-    ManageCategoriesState *state = nullptr;
+    ManageCategoriesPage *state = nullptr;
     QQuickItem *page = nullptr;
     bool liveShown = false;
 
@@ -144,7 +144,7 @@ struct CategoriesPage {
         ui.settle();
         bench::waitForNextFrame(ui.window());
         page = test::UiProbe(ui.window()).item(QStringLiteral("categories"));
-        state = page && page->parent() ? page->parent()->findChild<ManageCategoriesState *>() : nullptr;
+        state = page && page->parent() ? page->parent()->findChild<ManageCategoriesPage *>() : nullptr;
     }
 
     void click(QQuickItem *item)

@@ -10,7 +10,7 @@
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"
@@ -26,7 +26,7 @@ struct CategoryMovePage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/settings")}};
     std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
     double firstPaintMs = -1;
-    ManageCategoriesState *state = nullptr;
+    ManageCategoriesPage *state = nullptr;
 
     void exec(const QString &sql, SqlArgs args = {}) { test::runTask(db->execute(sql, std::move(args))); }
     qint64 scalar(const QString &sql)
@@ -53,7 +53,7 @@ struct CategoryMovePage {
         bench::waitForNextFrame(ui.window());
         firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
         QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("categories"));
-        state = page && page->parent() ? page->parent()->findChild<ManageCategoriesState *>() : nullptr;
+        state = page && page->parent() ? page->parent()->findChild<ManageCategoriesPage *>() : nullptr;
     }
 
     void key(int code, bool repeat, QEvent::Type type = QEvent::KeyPress)

@@ -75,12 +75,12 @@ void BM_ChannelProgrammePageFirstPaint(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         ui.router().pushLocation(QStringLiteral("/live/guide/channel?key=x%3A50000"));
-        ChannelProgrammeScreenState *page = nullptr;
+        ChannelProgrammePage *page = nullptr;
         const bool drawn = test::waitUntil(
             [&] {
                 const test::UiProbe probe(ui.window());
                 QQuickItem *item = probe.item(QStringLiteral("channel-guide-page"));
-                page = item ? item->property("state").value<ChannelProgrammeScreenState *>() : nullptr;
+                page = item ? item->property("state").value<ChannelProgrammePage *>() : nullptr;
                 return page && page->listName() == QStringLiteral("cards") &&
                        probe.focusKey().startsWith(u"channel-guide-card-");
             },

@@ -14,7 +14,7 @@
 #include "data/read_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "support/run_task.h"
 #include "support/ui_probe.h"
@@ -81,7 +81,7 @@ struct FavoritesBenchPage {
         const bool shown = test::waitUntil(
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("favorites-page"));
-                return page && page->property("content").toInt() == int(FavoritesController::Content::Grid);
+                return page && page->property("content").toInt() == int(FavoritesPage::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)

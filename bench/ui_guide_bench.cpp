@@ -265,7 +265,7 @@ void BM_TvGuidePageFirstPaint(benchmark::State &state)
         ui.router().pushLocation(QStringLiteral("/live/guide"));
         // Every page that watches (the live page stays beneath) gets its answers.
         size_t fed = 0;
-        TvGuideScreenState *page = nullptr;
+        TvGuidePage *page = nullptr;
         const bool drawn = test::waitUntil(
             [&] {
                 for (; fed < data->excluded.opened.size(); ++fed) {
@@ -274,7 +274,7 @@ void BM_TvGuidePageFirstPaint(benchmark::State &state)
                     data->favorites.opened.at(fed)->push({});
                 }
                 QQuickItem *item = test::UiProbe(ui.window()).item(QStringLiteral("tv-guide-page"));
-                page = item ? item->property("state").value<TvGuideScreenState *>() : nullptr;
+                page = item ? item->property("state").value<TvGuidePage *>() : nullptr;
                 return page && page->grid() && page->grid()->rowLoaded(0);
             },
             120s);

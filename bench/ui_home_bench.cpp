@@ -22,7 +22,7 @@
 #include "ui/focus/watch_list_model.h"
 #include "ui/home/hero_carousel.h"
 #include "ui/home/hero_rules.h"
-#include "ui/home/home_controller.h"
+#include "ui/home/home_page.h"
 #include "ui/kit/ui_services.h"
 
 #include "support/ui_probe.h"
@@ -138,7 +138,7 @@ struct HomeBenchPage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/home")}};
     std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
     double firstPaintMs = -1;
-    HomeController *home = nullptr;
+    HomePage *home = nullptr;
 
     void exec(const QString &sql, SqlArgs args = {})
     {
@@ -186,7 +186,7 @@ struct HomeBenchPage {
         const bool shown = test::waitUntil(
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("home-page"));
-                home = page ? page->property("controller").value<HomeController *>() : nullptr;
+                home = page ? page->property("controller").value<HomePage *>() : nullptr;
                 return home && home->heroShown() && home->continueForm() == QLatin1String("items") &&
                        test::UiProbe(ui.window()).item(QStringLiteral("home-cw-tile-0"));
             },

@@ -12,7 +12,7 @@
 #include "data/database_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 #include "ui/routes/app_router.h"
 
 #include "support/run_task.h"
@@ -65,7 +65,7 @@ struct ContinuePage {
             [&] {
                 QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("continue-page"));
                 QObject *c = page ? page->property("controller").value<QObject *>() : nullptr;
-                return c && c->property("content").toInt() == int(ContinueWatchingController::Content::Grid);
+                return c && c->property("content").toInt() == int(ContinueWatchingPage::Content::Grid);
             },
             std::chrono::minutes(2));
         if (!shown)

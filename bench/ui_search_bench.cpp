@@ -69,15 +69,15 @@ struct SearchBenchPage {
     }
     // The page's state, found once (a walk of the whole window at every
     // look would be counted in the times it measures).
-    SearchScreenState *screen() const
+    SearchResultsPage *screen() const
     {
         if (!screen_) {
             QQuickItem *page = test::UiProbe(ui.window()).item(QStringLiteral("search-page"));
-            screen_ = page ? page->property("screen").value<SearchScreenState *>() : nullptr;
+            screen_ = page ? page->property("screen").value<SearchResultsPage *>() : nullptr;
         }
         return screen_;
     }
-    mutable QPointer<SearchScreenState> screen_;
+    mutable QPointer<SearchResultsPage> screen_;
     // Until `done` holds, then the next frame; the time it took from `clock`'s start.
     double untilDrawn(const QElapsedTimer &clock, const std::function<bool()> &done)
     {
@@ -88,7 +88,7 @@ struct SearchBenchPage {
     }
     bool loaded() const
     {
-        const SearchScreenState *s = screen();
+        const SearchResultsPage *s = screen();
         return s && s->search()->status().kind == SearchStatus::loaded;
     }
     void key(int key, const QString &text = {}, bool repeat = false)

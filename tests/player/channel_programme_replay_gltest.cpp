@@ -142,7 +142,7 @@ TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBac
             EXPECT_EQ(r.header("User-Agent"), "Box");
             EXPECT_EQ(r.header("Referer"), "http://x");
         }
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         runTask(controller->pause(), 10s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
         screen->revealControls(QStringLiteral("player-play"));
@@ -250,9 +250,9 @@ TEST(ChannelProgrammeReplay, FromTheTvGuideTheWayBackPushesTheListOfTheProgramme
     seedArchiveChannel(ui, server, QString(), -24, 8);
 
     ui.router().pushLocation(QStringLiteral("/live/guide"));
-    const auto guide = [&]() -> TvGuideScreenState * {
+    const auto guide = [&]() -> TvGuidePage * {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("tv-guide-page"));
-        return page ? page->property("state").value<TvGuideScreenState *>() : nullptr;
+        return page ? page->property("state").value<TvGuidePage *>() : nullptr;
     };
     const auto focusKey = [&] {
         ui.settle();
@@ -281,7 +281,7 @@ TEST(ChannelProgrammeReplay, FromTheTvGuideTheWayBackPushesTheListOfTheProgramme
     ASSERT_TRUE(request && request->media->catchupBase);
     EXPECT_EQ((*request->media->catchupBase)->programmeStartUtc, replayListAt(-24));
 
-    PlayerScreen *screen = screenOf(ui);
+    PlayerPage *screen = screenOf(ui);
     screen->revealControls(QStringLiteral("player-play"));
     ui.settle();
     for (int i = 0; i < 12 && UiProbe(ui.window()).focusKey() != u"replay-back-to-list"; ++i) {

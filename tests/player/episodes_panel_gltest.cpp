@@ -101,7 +101,7 @@ const AppLocalizations &languageOf(const SeriesWords &lang)
     return appLocalizationsFor(code == "ar" ? AppLanguage::ar : code == "fr" ? AppLanguage::fr : AppLanguage::en);
 }
 
-EpisodesPanelModel *panelOf(PlayerScreen *screen)
+EpisodesPanelModel *panelOf(PlayerPage *screen)
 {
     return screen ? qobject_cast<EpisodesPanelModel *>(screen->episodesPanelModel()) : nullptr;
 }
@@ -163,7 +163,7 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
             << controller->engine()->engineLog().join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
         const quint64 playerPage = ui.router().topPageId();
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         ui.window()->resize(1280, 720);
         // The caption is grabbed over the picture: a frame is drawn first.
         const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
@@ -411,7 +411,7 @@ TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
             << controller->engine()->engineLog().join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
         runTask(controller->pause(), 10s);
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         screen->openPanelNamed(QStringLiteral("episodes"));
         ASSERT_TRUE(waitUntil([&] { return focusedKeyOf(ui) == u"series-panel-episode-x:32"; }))
             << focusedKeyOf(ui).toStdString();

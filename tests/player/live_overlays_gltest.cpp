@@ -176,7 +176,7 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
         ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
         // The full-screen open pushes the player page itself.
         ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         runTask(player->pause(), 10s);
         ASSERT_TRUE(waitUntil([&] { return player->snapshot().state == PlayerState::paused; }));
         screen->revealControls(QStringLiteral("player-play"));

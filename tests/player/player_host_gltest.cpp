@@ -651,7 +651,7 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
         ASSERT_TRUE(waitUntil([&] { return host->width() == 1920 && host->height() == 1080; }))
             << host->width() << "x" << host->height();
         auto *pageScreen = servicesOf(ui)->pageScreen(ui.router().topPageId());
-        auto *screen = pageScreen ? pageScreen->findChild<PlayerScreen *>() : nullptr;
+        auto *screen = pageScreen ? pageScreen->findChild<PlayerPage *>() : nullptr;
         ASSERT_TRUE(screen);
         // While the controls show, the lines stand above their bottom bar,
         // clear of the buttons, still inside the side margins.

@@ -191,7 +191,7 @@ TEST(PlayerPromptsTest, OptionsPanelSpeedChoiceQueuedKeysAndStreamInfoOnRealPlay
             40s))
             << controller->engine()->engineLog().join('\n').toStdString();
         ASSERT_TRUE(pushPlayerPage(ui));
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         ui.window()->resize(1280, 720);
         ui.settle();
 

@@ -122,7 +122,7 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
             ASSERT_TRUE(showPlayerPage(ui))
                 << ui.router().location().toStdString() << " "
                 << (servicesOf(ui)->pageScreen(ui.router().topPageId()) ? "page" : "no page");
-            PlayerScreen *screen = screenOf(ui);
+            PlayerPage *screen = screenOf(ui);
             if (k.kind == Kind::movie) {
                 // 30 s of 2 min, paused there: the chip reads 25% and a quarter is filled.
                 // The page shows pictures first; then paused, so that the one
@@ -220,7 +220,7 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         }
 
         // Keys into the window: Back hides the controls, the second Back leaves the page.
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         ASSERT_TRUE(screen);
         screen->revealControls(QStringLiteral("player-play"));
         ui.settle();
@@ -345,7 +345,7 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
 
         // Select on the video brings the controls back with Play focused;
         // held there, it opens the options panel.
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         screen->hideControls();
         ui.settle();
         ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("player-video"));

@@ -102,7 +102,7 @@ TEST(ReplayControlsTest, CaptionAndBackToTheReplayListInTheThreeLanguages)
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
             << controller->engine()->engineLog().join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         runTask(controller->pause(), 10s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
         screen->revealControls(QStringLiteral("player-play"));

@@ -7,7 +7,7 @@ import Torvel
 // when there is no hero, and the sections in their order (hero, failure
 // banner, Continue watching, Favorite channels, Latest movies, Latest series
 // or More movies), each a group "home-section-<key>" that never takes the
-// focus itself. HomeController decides; this file lays out.
+// focus itself. HomePage decides; this file lays out.
 FocusScope {
     id: screen
     property string screenName
@@ -42,7 +42,7 @@ FocusScope {
 
     objectName: "home-page"
 
-    HomeController {
+    HomePage {
         id: home
         texts: L10n.texts
         onRefocusWanted: candidates => afterFrame.restart(candidates)
@@ -330,7 +330,7 @@ FocusScope {
         id: continueTile
         ContinueWatchingTile {
             readonly property HomeTileSlot slot: parent as HomeTileSlot
-            readonly property HomeController home: slot ? slot.tileSource as HomeController : null
+            readonly property HomePage home: slot ? slot.tileSource as HomePage : null
             readonly property int tileIndex: slot ? slot.tileIndex : 0
             readonly property bool tv: home ? home.tv : false
             objectName: slot ? slot.tileKey : ""
@@ -348,7 +348,7 @@ FocusScope {
         id: channelTile
         MediaTile {
             readonly property HomeTileSlot slot: parent as HomeTileSlot
-            readonly property HomeController home: slot ? slot.tileSource as HomeController : null
+            readonly property HomePage home: slot ? slot.tileSource as HomePage : null
             readonly property int tileIndex: slot ? slot.tileIndex : 0
             readonly property homeChannelTile channel: home ? home.channelTile(tileIndex, home.revision) : channel
             objectName: slot ? slot.tileKey : ""
@@ -366,7 +366,7 @@ FocusScope {
         id: posterTile
         PosterCard {
             readonly property HomeTileSlot slot: parent as HomeTileSlot
-            readonly property HomeController home: slot ? slot.tileSource as HomeController : null
+            readonly property HomePage home: slot ? slot.tileSource as HomePage : null
             readonly property int tileIndex: slot ? slot.tileIndex : 0
             readonly property string rowKey: slot ? slot.tileKey.substring(0, slot.tileKey.lastIndexOf("-tile-")) : ""
             readonly property homePosterTile poster: home ? home.posterTile(rowKey, tileIndex, home.revision) : poster

@@ -17,7 +17,7 @@ FocusScope {
     readonly property bool wide: ps.isWide(screen.width - UiServices.safeLeft - UiServices.safeRight)
     readonly property lanBackupTexts labels: ps.labels
 
-    LanBackupScreenState {
+    LanBackupPage {
         id: ps
         texts: L10n.texts
         pageLocation: screen.pageLocation

@@ -18,7 +18,7 @@ FocusScope {
     readonly property bool wide: ps.isWide(screen.width - UiServices.safeLeft - UiServices.safeRight)
     readonly property pairingTexts labels: ps.labels
 
-    PairingScreenState {
+    PairingPage {
         id: ps
         texts: L10n.texts
         pageLocation: screen.pageLocation

@@ -356,7 +356,7 @@ QCoro::Task<void> LanImportReviewPart::restoreRun()
     emit changed();
 }
 
-LanBackupScreenState::LanBackupScreenState(QObject *parent) : torvel::LanScreenPage(parent)
+LanBackupPage::LanBackupPage(QObject *parent) : torvel::LanScreenPage(parent)
 {
     session_ = new LanBackupSessionPart(link(), services_, this);
     export_ = new LanExportPart(link(), services_, this);
@@ -370,9 +370,9 @@ LanBackupScreenState::LanBackupScreenState(QObject *parent) : torvel::LanScreenP
     });
 }
 
-LanBackupScreenState::~LanBackupScreenState() { dispose(); }
+LanBackupPage::~LanBackupPage() { dispose(); }
 
-void LanBackupScreenState::startOn(PairingScreenServices services, const RouteArgs &args)
+void LanBackupPage::startOn(PairingScreenServices services, const RouteArgs &args)
 {
     ProviderContainer *container = this->container();
     LanBackupScreenServices s;
@@ -387,7 +387,7 @@ void LanBackupScreenState::startOn(PairingScreenServices services, const RouteAr
     open(std::move(s), args.direction);
 }
 
-void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirection direction)
+void LanBackupPage::open(LanBackupScreenServices services, LanBackupDirection direction)
 {
     actions_ = std::move(services.actions);
     session_->open(direction);
@@ -398,7 +398,7 @@ void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirec
     openParts();
 }
 
-void LanBackupScreenState::ringTicked()
+void LanBackupPage::ringTicked()
 {
     if (session_->pageBody() == LanBackupBody::review)
         review_->tick();
@@ -406,24 +406,23 @@ void LanBackupScreenState::ringTicked()
     review_->refresh();
 }
 
-void LanBackupScreenState::closeParts()
+void LanBackupPage::closeParts()
 {
     export_->close();
     session_->release();
 }
 
-void LanBackupScreenState::bindParts(LanSessionController *controller)
+void LanBackupPage::bindParts(LanSessionController *controller)
 {
     session_->bind(controller);
     review_->follow(session_->session());
     if (!controller)
         return;
     lastStage_ = session_->session()->stage();
-    subscriptions_ << connect(session_->session(), &LanBackupSession::changed, this,
-                              &LanBackupScreenState::onSessionChanged);
+    subscriptions_ << connect(session_->session(), &LanBackupSession::changed, this, &LanBackupPage::onSessionChanged);
 }
 
-void LanBackupScreenState::onControllerChanged()
+void LanBackupPage::onControllerChanged()
 {
     if (disposed() || !controller_)
         return;
@@ -455,7 +454,7 @@ void LanBackupScreenState::onControllerChanged()
     }
 }
 
-void LanBackupScreenState::onSessionChanged()
+void LanBackupPage::onSessionChanged()
 {
     LanBackupSession *session = session_->session();
     if (disposed() || !session)
@@ -474,7 +473,7 @@ void LanBackupScreenState::onSessionChanged()
     }
 }
 
-void LanBackupScreenState::onServerEvent(const LanServerEvent &event)
+void LanBackupPage::onServerEvent(const LanServerEvent &event)
 {
     if (disposed())
         return;
@@ -491,7 +490,7 @@ void LanBackupScreenState::onServerEvent(const LanServerEvent &event)
     }
 }
 
-void LanBackupScreenState::afterRestore()
+void LanBackupPage::afterRestore()
 {
     if (!pauseDeferred_)
         return;
@@ -505,14 +504,14 @@ void LanBackupScreenState::afterRestore()
         pauseStop();
 }
 
-void LanBackupScreenState::pauseStop()
+void LanBackupPage::pauseStop()
 {
     if (LanBackupSession *session = session_->session())
         session->reset();
     session_->startState().stopInBackground(controller_);
 }
 
-void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
+void LanBackupPage::didChangeAppLifecycleState(PairingLifecycle state)
 {
     if (disposed())
         return;
@@ -548,12 +547,12 @@ void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
     }
 }
 
-QStringList LanBackupScreenState::helpFocusKeys(bool helpVisible) const
+QStringList LanBackupPage::helpFocusKeys(bool helpVisible) const
 {
     return {helpVisible ? kLanBackupHelpBack : kLanBackupHelpOpen};
 }
 
-LanScreenPage::ShownBody LanBackupScreenState::shownBody() const
+LanScreenPage::ShownBody LanBackupPage::shownBody() const
 {
     const LanBackupBody body = session_->pageBody();
     return {.key = body == LanBackupBody::panel ? session_->panel().key : QString(enumText(body)),

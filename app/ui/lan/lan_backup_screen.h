@@ -220,7 +220,7 @@ private:
 
 // The LAN backup page: the LAN page with the backup session, the export
 // check and the import review.
-class LanBackupScreenState : public torvel::LanScreenPage {
+class LanBackupPage : public torvel::LanScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvel::LanBackupTexts labels READ labels NOTIFY textsChanged)
@@ -229,8 +229,8 @@ class LanBackupScreenState : public torvel::LanScreenPage {
     Q_PROPERTY(torvel::LanImportReviewPart *review READ review CONSTANT)
 
 public:
-    explicit LanBackupScreenState(QObject *parent = nullptr);
-    ~LanBackupScreenState() override;
+    explicit LanBackupPage(QObject *parent = nullptr);
+    ~LanBackupPage() override;
 
     // Opens over given services (tests, and start()).
     void open(LanBackupScreenServices services, LanBackupDirection direction);

@@ -230,22 +230,22 @@ void PairingApprovalPart::chooseForm(int form)
                                                                                                  : QVariant());
 }
 
-PairingScreenState::PairingScreenState(QObject *parent) : torvel::LanScreenPage(parent)
+PairingPage::PairingPage(QObject *parent) : torvel::LanScreenPage(parent)
 {
     session_ = new PairingSessionPart(link(), services_, this);
     approval_ = new PairingApprovalPart(link(), services_, this);
     showSession(session_);
-    connect(approval_, &PairingApprovalPart::focusWanted, this, &PairingScreenState::focusHelpAfterFrame);
+    connect(approval_, &PairingApprovalPart::focusWanted, this, &PairingPage::focusHelpAfterFrame);
 }
 
-PairingScreenState::~PairingScreenState() { dispose(); }
+PairingPage::~PairingPage() { dispose(); }
 
-void PairingScreenState::startOn(PairingScreenServices services, const RouteArgs &args)
+void PairingPage::startOn(PairingScreenServices services, const RouteArgs &args)
 {
     open(std::move(services), args.mode);
 }
 
-void PairingScreenState::open(PairingScreenServices services, LanMode mode)
+void PairingPage::open(PairingScreenServices services, LanMode mode)
 {
     takeServices(std::move(services));
     helpTimer_ = services_.clock->createTimer(false);
@@ -263,21 +263,21 @@ void PairingScreenState::open(PairingScreenServices services, LanMode mode)
     openParts();
 }
 
-void PairingScreenState::closeParts()
+void PairingPage::closeParts()
 {
     if (helpTimer_)
         helpTimer_->stop();
     approval_->close();
 }
 
-void PairingScreenState::bindParts(LanSessionController *controller)
+void PairingPage::bindParts(LanSessionController *controller)
 {
     approval_->bind(controller, session_->typeOnTv());
     if (controller && lastUiState_ == LanUiState::waiting)
         enterWaiting();
 }
 
-void PairingScreenState::onControllerChanged()
+void PairingPage::onControllerChanged()
 {
     if (!controller_ || disposed())
         return;
@@ -298,7 +298,7 @@ void PairingScreenState::onControllerChanged()
     emit session_->changed();
 }
 
-void PairingScreenState::enterWaiting()
+void PairingPage::enterWaiting()
 {
     helpTimer_->stop();
     hideHelp();
@@ -308,7 +308,7 @@ void PairingScreenState::enterWaiting()
     ringTimer_->start(std::chrono::milliseconds(1000));
 }
 
-void PairingScreenState::showHelpOnce()
+void PairingPage::showHelpOnce()
 {
     help_->setOpenedOnItsOwn(true);
     if (!mounted())
@@ -317,7 +317,7 @@ void PairingScreenState::showHelpOnce()
     focusHelpAfterFrame();
 }
 
-void PairingScreenState::hideHelp()
+void PairingPage::hideHelp()
 {
     if (!help_->visible())
         return;
@@ -325,7 +325,7 @@ void PairingScreenState::hideHelp()
     focusHelpAfterFrame();
 }
 
-void PairingScreenState::onServerEvent(const LanServerEvent &event)
+void PairingPage::onServerEvent(const LanServerEvent &event)
 {
     if (disposed())
         return;
@@ -339,13 +339,13 @@ void PairingScreenState::onServerEvent(const LanServerEvent &event)
     emit session_->changed();
 }
 
-void PairingScreenState::runOwn(const QString &action)
+void PairingPage::runOwn(const QString &action)
 {
     if (action == u"typeOnTv" && session_->typeOnTv())
         approval_->openFormChooser();
 }
 
-void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
+void PairingPage::didChangeAppLifecycleState(PairingLifecycle state)
 {
     if (disposed())
         return;
@@ -368,14 +368,14 @@ void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
     }
 }
 
-QStringList PairingScreenState::helpFocusKeys(bool helpVisible) const
+QStringList PairingPage::helpFocusKeys(bool helpVisible) const
 {
     return helpVisible ? pairingHelpFocusKeys() : pairingMainFocusKeys();
 }
 
-bool PairingScreenState::dialogAbove() const { return approval_->dialog() || approval_->chooserOpen(); }
+bool PairingPage::dialogAbove() const { return approval_->dialog() || approval_->chooserOpen(); }
 
-LanScreenPage::ShownBody PairingScreenState::shownBody() const
+LanScreenPage::ShownBody PairingPage::shownBody() const
 {
     const PairingPageBody body = session_->pageBody();
     return {.key = body.body == PairingBody::panel ? body.panel.key : QString(enumText(body.body)),

@@ -153,7 +153,7 @@ private:
 };
 
 // The pairing page: the LAN page with the pairing session and the approval.
-class PairingScreenState : public torvel::LanScreenPage {
+class PairingPage : public torvel::LanScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool desktop READ desktop NOTIFY opened)
@@ -162,8 +162,8 @@ class PairingScreenState : public torvel::LanScreenPage {
     Q_PROPERTY(torvel::PairingApprovalPart *approval READ approval CONSTANT)
 
 public:
-    explicit PairingScreenState(QObject *parent = nullptr);
-    ~PairingScreenState() override;
+    explicit PairingPage(QObject *parent = nullptr);
+    ~PairingPage() override;
 
     // Opens over given services (tests, and start()).
     void open(PairingScreenServices services, LanMode mode);

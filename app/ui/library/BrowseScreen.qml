@@ -18,7 +18,7 @@ FocusScope {
 
     objectName: browsePage.prefix + "-page"
 
-    BrowsePageState {
+    BrowsePage {
         id: page
         pageLocation: browsePage.pageLocation
     }
@@ -32,24 +32,24 @@ FocusScope {
         objectName: browsePage.prefix + "-page-loading"
         anchors.fill: parent
         anchors.margins: 24
-        visible: page.view === BrowsePageState.Loading
+        visible: page.view === BrowsePage.Loading
     }
 
     EmptyState {
         objectName: browsePage.prefix + "-no-playlist"
         anchors.fill: parent
-        visible: page.view === BrowsePageState.None
+        visible: page.view === BrowsePage.None
         icon: page.section === CatalogSection.Series ? "series" : "movie"
         title: browsePage.texts.noPlaylistTitle
         message: browsePage.texts.noPlaylistMessage
         actionLabel: browsePage.texts.addPlaylist
         actionIcon: "add"
         action: () => page.addPlaylist()
-        actionAutofocus: page.view === BrowsePageState.None && UiServices.tv
+        actionAutofocus: page.view === BrowsePage.None && UiServices.tv
     }
 
     Repeater {
-        model: page.view === BrowsePageState.Screen ? [page.playlistId] : []
+        model: page.view === BrowsePage.Screen ? [page.playlistId] : []
         BrowseBody {
             id: shownBody
             required property int modelData

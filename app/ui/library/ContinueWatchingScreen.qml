@@ -18,7 +18,7 @@ FocusScope {
 
     objectName: "continue-page"
 
-    ContinueWatchingController {
+    ContinueWatchingPage {
         id: ctl
         texts: L10n.texts
     }
@@ -26,13 +26,13 @@ FocusScope {
     ContinueWatchingPlaceholder {
         objectName: "continue-loading"
         anchors.fill: parent
-        visible: ctl.view === ContinueWatchingController.Loading
+        visible: ctl.view === ContinueWatchingPage.Loading
     }
 
     EmptyState {
         objectName: "continue-no-playlist"
         anchors.fill: parent
-        visible: ctl.view === ContinueWatchingController.NoPlaylist
+        visible: ctl.view === ContinueWatchingPage.NoPlaylist
         icon: "playlistAdd"
         title: screen.labels.noPlaylistTitle
         message: screen.labels.noPlaylistMessage
@@ -45,7 +45,7 @@ FocusScope {
     EmptyState {
         objectName: "continue-off"
         anchors.fill: parent
-        visible: ctl.view === ContinueWatchingController.Off
+        visible: ctl.view === ContinueWatchingPage.Off
         icon: "historyOff"
         title: screen.labels.offTitle
         message: screen.labels.offMessage
@@ -58,7 +58,7 @@ FocusScope {
     Item {
         id: page
         anchors.fill: parent
-        visible: ctl.view === ContinueWatchingController.Page
+        visible: ctl.view === ContinueWatchingPage.Page
 
         Item {
             id: header
@@ -104,13 +104,13 @@ FocusScope {
             ContinueWatchingPlaceholder {
                 objectName: "continue-skeleton"
                 anchors.fill: parent
-                visible: ctl.content === ContinueWatchingController.Placeholder
+                visible: ctl.content === ContinueWatchingPage.Placeholder
             }
 
             ErrorState {
                 objectName: "continue-error"
                 anchors.fill: parent
-                visible: ctl.content === ContinueWatchingController.Error
+                visible: ctl.content === ContinueWatchingPage.Error
                 retry: () => ctl.retry()
                 retryAutofocus: visible && ctl.tv
             }
@@ -118,7 +118,7 @@ FocusScope {
             EmptyState {
                 objectName: "continue-empty"
                 anchors.fill: parent
-                visible: ctl.content === ContinueWatchingController.Empty
+                visible: ctl.content === ContinueWatchingPage.Empty
                 icon: "history"
                 title: screen.labels.emptyTitle
                 message: screen.labels.emptyMessage
@@ -135,7 +135,7 @@ FocusScope {
                 x: 24 - tvGrid.padding
                 width: body.width - 48 + 2 * tvGrid.padding
                 height: body.height
-                visible: ctl.tv && ctl.content === ContinueWatchingController.Grid
+                visible: ctl.tv && ctl.content === ContinueWatchingPage.Grid
                 // The page's focus, taken the first time the grid shows while
                 // the page has the focus (at the remembered tile); the grid
                 // takes the page's inner focus back whenever it shows, so a
@@ -186,7 +186,7 @@ FocusScope {
                 x: 16
                 width: body.width - 32
                 height: body.height
-                visible: !ctl.tv && ctl.content === ContinueWatchingController.Grid
+                visible: !ctl.tv && ctl.content === ContinueWatchingPage.Grid
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 // Arrows belong to the key layer: it moves the focus from

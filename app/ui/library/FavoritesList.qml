@@ -14,7 +14,7 @@ Item {
     property var model: null
     property bool tv: false
     property int playlistId: 0
-    property FavoritesController controller: null
+    property FavoritesPage controller: null
     property var texts: null
 
     readonly property bool channels: list.tab.section === CatalogSection.Live

@@ -3,7 +3,7 @@ import QtQuick
 import Torvel
 
 // "/favorites": the favorites of the active playlist in three tabs (live,
-// movie, series), each over its own watch; the page's FavoritesController
+// movie, series), each over its own watch; the page's FavoritesPage
 // decides (the tab, what each tab's body shows, counts, opening, options
 // and removal); this file lays out and binds.
 FocusScope {
@@ -19,7 +19,7 @@ FocusScope {
 
     objectName: "favorites-page"
 
-    FavoritesController {
+    FavoritesPage {
         id: ctl
         pageLocation: favPage.pageLocation
         formFactor: UiServices.formFactor
@@ -55,21 +55,21 @@ FocusScope {
     EmptyState {
         objectName: "favorites-no-playlist"
         anchors.fill: parent
-        visible: ctl.view === FavoritesController.None
+        visible: ctl.view === FavoritesPage.None
         icon: "playlistAdd"
         title: favPage.texts.noPlaylistTitle
         message: favPage.texts.noPlaylistMessage
         actionLabel: favPage.texts.addPlaylist
         actionIcon: "add"
         action: () => ctl.addPlaylist()
-        actionAutofocus: ctl.view === FavoritesController.None && favPage.tv
+        actionAutofocus: ctl.view === FavoritesPage.None && favPage.tv
     }
 
     FavoritesPlaceholder {
         objectName: "favorites-page-loading"
         anchors.fill: parent
         anchors.topMargin: 16
-        visible: ctl.view === FavoritesController.Loading
+        visible: ctl.view === FavoritesPage.Loading
         tv: favPage.tv
         live: ctl.tab === CatalogSection.Live
     }
@@ -77,7 +77,7 @@ FocusScope {
     Item {
         id: pageBody
         anchors.fill: parent
-        visible: ctl.view === FavoritesController.Screen
+        visible: ctl.view === FavoritesPage.Screen
 
         Column {
             id: header
@@ -167,7 +167,7 @@ FocusScope {
                         compact: !favPage.tv
                         count: ctl.revision >= 0 ? ctl.countOf(chip.modelData.key) : undefined
                         selected: ctl.tab === chip.modelData.section
-                        autofocus: favPage.tv && ctl.view === FavoritesController.Screen
+                        autofocus: favPage.tv && ctl.view === FavoritesPage.Screen
                                    && ctl.tab === chip.modelData.section
                         action: () => ctl.selectTab(chip.modelData.key)
                     }
@@ -187,7 +187,7 @@ FocusScope {
             ErrorState {
                 objectName: "favorites-error"
                 anchors.fill: parent
-                visible: favPage.content === FavoritesController.Error
+                visible: favPage.content === FavoritesPage.Error
                 retry: () => ctl.retryTab(ctl.tabKey)
                 retryAutofocus: false
             }
@@ -195,7 +195,7 @@ FocusScope {
             EmptyState {
                 objectName: "favorites-empty"
                 anchors.fill: parent
-                visible: favPage.content === FavoritesController.Empty
+                visible: favPage.content === FavoritesPage.Empty
                 icon: favPage.iconOf(ctl.tab)
                 title: ctl.tab === CatalogSection.Live ? favPage.texts.emptyLiveTitle : ctl.tab === CatalogSection.Movie
                                                          ? favPage.texts.emptyMoviesTitle : favPage.texts.emptySeriesTitle
@@ -213,7 +213,7 @@ FocusScope {
             FavoritesPlaceholder {
                 objectName: "favorites-placeholder"
                 anchors.fill: parent
-                visible: favPage.content === FavoritesController.Placeholder
+                visible: favPage.content === FavoritesPage.Placeholder
                 tv: favPage.tv
                 live: ctl.tab === CatalogSection.Live
             }
@@ -225,7 +225,7 @@ FocusScope {
                     required property catalogSectionRow modelData
                     objectName: "favorites-grid-" + tabList.modelData.key
                     anchors.fill: parent
-                    visible: ctl.tab === tabList.modelData.section && favPage.content === FavoritesController.Grid
+                    visible: ctl.tab === tabList.modelData.section && favPage.content === FavoritesPage.Grid
                     tab: tabList.modelData
                     model: tabList.visible ? favPage.modelOf(tabList.modelData.section) : null
                     tv: favPage.tv

@@ -24,7 +24,7 @@ FocusScope {
     readonly property real columnTop: screen.layout.wide ? 104
                                                          : screen.layout.backdropHeight + 56 + 72
 
-    MovieDetailsState {
+    MovieDetailsPage {
         id: details
         pageLocation: screen.pageLocation
         texts: L10n.texts
@@ -33,7 +33,7 @@ FocusScope {
     // Up and Down while the text block holds the focus scroll the page
     // through the block before the focus moves on.
     function preHandleKey(key, modifiers, repeat) {
-        if (!sections.activeFocus || details.view !== MovieDetailsState.Page)
+        if (!sections.activeFocus || details.view !== MovieDetailsPage.Page)
             return false;
         const answer = details.text.sectionsKey(key, scroller.height > 0, scroller.contentY,
                                            scroller.contentHeight - scroller.height, scroller.height,
@@ -59,27 +59,27 @@ FocusScope {
     MovieDetailsSkeleton {
         objectName: "movie-details-skeleton"
         anchors.fill: parent
-        visible: details.view === MovieDetailsState.Skeleton
+        visible: details.view === MovieDetailsPage.Skeleton
     }
 
     EmptyState {
         objectName: "movie-details-gone"
         anchors.fill: parent
-        visible: details.view === MovieDetailsState.Gone
+        visible: details.view === MovieDetailsPage.Gone
         icon: "movie"
         title: details.labels.goneTitle
         message: details.labels.goneMessage
         actionLabel: details.labels.back
         actionIcon: "back"
         action: () => details.goBack()
-        actionAutofocus: details.view === MovieDetailsState.Gone && screen.opensFocused
+        actionAutofocus: details.view === MovieDetailsPage.Gone && screen.opensFocused
     }
 
     Item {
         id: pageArea
         objectName: "movie-details-page"
         anchors.fill: parent
-        visible: details.view === MovieDetailsState.Page
+        visible: details.view === MovieDetailsPage.Page
         clip: true
 
         DetailBackdrop {

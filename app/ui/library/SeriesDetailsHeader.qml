@@ -7,7 +7,7 @@ import Torvel
 // under them, the stale banner, then the story, cast and director.
 Column {
     id: header
-    required property SeriesDetailsState details
+    required property SeriesDetailsPage details
     property bool wide: true
     // The main button takes the first focus.
     property bool opensFocused: false

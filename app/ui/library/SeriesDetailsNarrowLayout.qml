@@ -8,7 +8,7 @@ import Torvel
 FocusScope {
     id: page
     focus: true
-    required property SeriesDetailsState series
+    required property SeriesDetailsPage series
     // The main button takes the first focus.
     property bool opensFocused: false
 

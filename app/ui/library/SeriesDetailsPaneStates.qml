@@ -6,7 +6,7 @@ import Torvel
 // while the details load, "No episodes yet" with Retry, or the load error.
 Item {
     id: states
-    required property SeriesDetailsState details
+    required property SeriesDetailsPage details
     property bool compact: false
     readonly property real shownHeight: paneSkeleton.visible ? paneSkeleton.height
                                         : paneEmpty.visible ? paneEmpty.implicitHeight

@@ -21,7 +21,7 @@ FocusScope {
     // page opens by keys (asked once, as the page is built).
     readonly property bool opensFocused: UiServices.opensFocused()
 
-    SeriesDetailsState {
+    SeriesDetailsPage {
         id: series
         pageLocation: screen.pageLocation
         texts: L10n.texts
@@ -30,7 +30,7 @@ FocusScope {
     // Back moves the focus outward first: from an episode to the season
     // strip, from the strip to the main button; then the page leaves.
     function preHandleKey(key, modifiers, repeat) {
-        if (repeat || !KeySets.isBackKey(key) || series.view !== SeriesDetailsState.Page || !layout.item)
+        if (repeat || !KeySets.isBackKey(key) || series.view !== SeriesDetailsPage.Page || !layout.item)
             return false;
         return layout.item.backKey();
     }
@@ -43,27 +43,27 @@ FocusScope {
     SeriesDetailsSkeleton {
         objectName: "series-details-skeleton"
         anchors.fill: parent
-        visible: series.view === SeriesDetailsState.Skeleton
+        visible: series.view === SeriesDetailsPage.Skeleton
     }
 
     EmptyState {
         objectName: "series-details-gone"
         anchors.fill: parent
-        visible: series.view === SeriesDetailsState.Gone
+        visible: series.view === SeriesDetailsPage.Gone
         icon: "series"
         title: series.labels.goneTitle
         message: series.labels.goneMessage
         actionLabel: series.labels.back
         actionIcon: "back"
         action: () => series.goBack()
-        actionAutofocus: series.view === SeriesDetailsState.Gone && screen.opensFocused
+        actionAutofocus: series.view === SeriesDetailsPage.Gone && screen.opensFocused
     }
 
     Loader {
         id: layout
         objectName: "series-details-page"
         anchors.fill: parent
-        visible: series.view === SeriesDetailsState.Page
+        visible: series.view === SeriesDetailsPage.Page
         focus: true
         // The layout of the width, given the state as it is made.
         readonly property string file: screen.wide ? "SeriesDetailsWideLayout.qml" : "SeriesDetailsNarrowLayout.qml"

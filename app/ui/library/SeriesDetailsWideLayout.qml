@@ -8,7 +8,7 @@ import Torvel
 FocusScope {
     id: page
     focus: true
-    required property SeriesDetailsState series
+    required property SeriesDetailsPage series
     // The main button takes the first focus.
     property bool opensFocused: false
 
@@ -17,11 +17,11 @@ FocusScope {
         const watchButton = header.watchButton;
         const action = page.series.backAction(!!list && list.activeFocus, strip.activeFocus, strip.visible,
                                               watchButton.visible && watchButton.enabled);
-        if (action === SeriesDetailsState.ToSeasons) {
+        if (action === SeriesDetailsPage.ToSeasons) {
             strip.focusListItem(strip.collection.focusedListIndex());
             return true;
         }
-        if (action === SeriesDetailsState.ToWatch) {
+        if (action === SeriesDetailsPage.ToWatch) {
             watchButton.forceActiveFocus();
             return true;
         }
@@ -128,7 +128,7 @@ FocusScope {
                 // Once the new list is there, its first episode takes the focus.
                 Qt.callLater(() => {
                     const list = episodesHolder.itemAt(0) as FocusList;
-                    if (list && page.series.view === SeriesDetailsState.Page)
+                    if (list && page.series.view === SeriesDetailsPage.Page)
                         list.focusListItem(0);
                 });
             }

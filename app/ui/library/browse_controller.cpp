@@ -27,11 +27,11 @@ namespace torvel {
 
 // ---- the page -------------------------------------------------------------------
 
-BrowsePageState::BrowsePageState(QObject *parent) : ScreenPage(parent) {}
+BrowsePage::BrowsePage(QObject *parent) : ScreenPage(parent) {}
 
-BrowsePageState::~BrowsePageState() = default;
+BrowsePage::~BrowsePage() = default;
 
-void BrowsePageState::pageLocationChanged()
+void BrowsePage::pageLocationChanged()
 {
     const RouteMatch match = resolveLocation(pageLocation());
     section_ = match.id == RouteId::series ? Section::series : Section::movie;
@@ -39,13 +39,13 @@ void BrowsePageState::pageLocationChanged()
     emit changed();
 }
 
-void BrowsePageState::start()
+void BrowsePage::start()
 {
     active_ = followActivePlaylist(this, scope(), "browse page",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
-void BrowsePageState::setActivePlaylistId(std::optional<qint64> id)
+void BrowsePage::setActivePlaylistId(std::optional<qint64> id)
 {
     if (known_ && id == activeId_)
         return;
@@ -54,14 +54,14 @@ void BrowsePageState::setActivePlaylistId(std::optional<qint64> id)
     emit changed();
 }
 
-BrowsePageState::View BrowsePageState::view() const
+BrowsePage::View BrowsePage::view() const
 {
     if (!known_ || pageLocation().isEmpty())
         return View::Loading;
     return activeId_ ? View::Screen : View::None;
 }
 
-void BrowsePageState::addPlaylist()
+void BrowsePage::addPlaylist()
 {
     if (ProviderContainer *shown = container())
         shown->read(appRouterProvider())->pushLocation(QStringLiteral("/playlists/add"));

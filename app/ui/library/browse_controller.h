@@ -81,7 +81,7 @@ public:
 // "/movies" and "/series": the route's section and category, and the active
 // playlist, which decides between the skeleton, the no-playlist block and
 // the screen of that playlist.
-class BrowsePageState : public torvel::ScreenPage {
+class BrowsePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // Movie or Series, from the location's path.
@@ -91,14 +91,14 @@ class BrowsePageState : public torvel::ScreenPage {
     // Loading until the active playlist and the page's location are known
     // (the page stack sets the location once the page is made, and a body
     // made before it would take the wrong section), then None or Screen.
-    Q_PROPERTY(torvel::BrowsePageState::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::BrowsePage::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
 public:
     enum class View { Loading, None, Screen };
     Q_ENUM(View)
 
-    explicit BrowsePageState(QObject *parent = nullptr);
-    ~BrowsePageState() override;
+    explicit BrowsePage(QObject *parent = nullptr);
+    ~BrowsePage() override;
 
     Section section() const { return section_; }
     QString sectionText() const { return enumText(section_); }

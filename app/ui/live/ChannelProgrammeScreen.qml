@@ -26,7 +26,7 @@ FocusScope {
     }
     readonly property bool panelBeside: page.wide && programmeState.onNowShown
 
-    ChannelProgrammeScreenState {
+    ChannelProgrammePage {
         id: programmeState
         pageLocation: page.pageLocation
         pageId: page.pageId
@@ -39,30 +39,30 @@ FocusScope {
         EmptyState {
             objectName: "channel-guide-no-playlist"
             anchors.fill: parent
-            visible: programmeState.body === ChannelProgrammeScreenState.NoPlaylist
+            visible: programmeState.body === ChannelProgrammePage.NoPlaylist
             icon: "playlistAdd"
             title: page.texts.noPlaylistTitle
             message: page.texts.noPlaylistMessage
             actionLabel: page.texts.addPlaylist
             actionIcon: "add"
             action: () => programmeState.addPlaylist()
-            actionAutofocus: programmeState.body === ChannelProgrammeScreenState.NoPlaylist
+            actionAutofocus: programmeState.body === ChannelProgrammePage.NoPlaylist
         }
         EmptyState {
             objectName: "channel-guide-not-found"
             anchors.fill: parent
-            visible: programmeState.body === ChannelProgrammeScreenState.NotFound
+            visible: programmeState.body === ChannelProgrammePage.NotFound
             icon: "tvOff"
             title: page.texts.notFoundTitle
             message: page.texts.notFoundMessage
             actionLabel: page.texts.back
             actionIcon: "back"
             action: () => programmeState.back()
-            actionAutofocus: programmeState.body === ChannelProgrammeScreenState.NotFound
+            actionAutofocus: programmeState.body === ChannelProgrammePage.NotFound
         }
 
         GuidePageLayout {
-            visible: programmeState.body === ChannelProgrammeScreenState.Schedule
+            visible: programmeState.body === ChannelProgrammePage.Schedule
             compact: page.compact
             hintShown: page.wide
 
@@ -103,20 +103,20 @@ FocusScope {
                     ErrorState {
                         objectName: "channel-guide-error"
                         anchors.fill: parent
-                        visible: programmeState.list === ChannelProgrammeScreenState.Error
+                        visible: programmeState.list === ChannelProgrammePage.Error
                         retry: () => programmeState.retry()
-                        retryAutofocus: programmeState.list === ChannelProgrammeScreenState.Error
+                        retryAutofocus: programmeState.list === ChannelProgrammePage.Error
                     }
                     GuideSkeleton {
                         objectName: "channel-guide-loading"
                         anchors.fill: parent
-                        visible: programmeState.list === ChannelProgrammeScreenState.Loading && programmeState.body === ChannelProgrammeScreenState.Schedule
+                        visible: programmeState.list === ChannelProgrammePage.Loading && programmeState.body === ChannelProgrammePage.Schedule
                         rows: 4
                     }
                     Column {
                         objectName: "channel-guide-empty"
                         anchors.fill: parent
-                        visible: programmeState.list === ChannelProgrammeScreenState.Empty
+                        visible: programmeState.list === ChannelProgrammePage.Empty
                         EmptyState {
                             width: parent.width
                             height: parent.height - (pick.visible ? pick.height + 16 : 0)
@@ -133,7 +133,7 @@ FocusScope {
                                 else
                                     programmeState.fullGuide();
                             }
-                            actionAutofocus: programmeState.list === ChannelProgrammeScreenState.Empty
+                            actionAutofocus: programmeState.list === ChannelProgrammePage.Empty
                         }
                         SecondaryPillButton {
                             id: pick
@@ -149,7 +149,7 @@ FocusScope {
                         id: cards
                         objectName: "channel-guide-list"
                         anchors.fill: parent
-                        visible: programmeState.list === ChannelProgrammeScreenState.Cards
+                        visible: programmeState.list === ChannelProgrammePage.Cards
                         clip: true
                         contentWidth: width
                         contentHeight: cardColumn.height + 96
@@ -218,7 +218,7 @@ FocusScope {
                                         expanded: row.expanded
                                         progress: row.progress
                                         dimmed: row.dimmed
-                                        autofocus: row.autofocus && programmeState.list === ChannelProgrammeScreenState.Cards
+                                        autofocus: row.autofocus && programmeState.list === ChannelProgrammePage.Cards
                                         activateAction: () => programmeState.activateRow(row.index)
                                         toggleAction: () => programmeState.toggleExpanded(row.index)
                                         onTookAutofocus: Qt.callLater(() => programmeState.initialFocusTaken())

@@ -27,7 +27,7 @@ FocusScope {
         return guideState.categoryChips(L10n.texts);
     }
 
-    TvGuideScreenState {
+    TvGuidePage {
         id: guideState
         pageLocation: guidePage.pageLocation
         pageId: guidePage.pageId
@@ -40,7 +40,7 @@ FocusScope {
 
     function refocusBody() {
         if (guidePage.activeFocus && guidePage.Window.activeFocusItem === guidePage
-                && guideState.body !== TvGuideScreenState.NoPlaylist)
+                && guideState.body !== TvGuidePage.NoPlaylist)
             bodyScope.forceActiveFocus();
     }
 
@@ -51,19 +51,19 @@ FocusScope {
         EmptyState {
             objectName: "tv-guide-no-playlist"
             anchors.fill: parent
-            visible: guideState.body === TvGuideScreenState.NoPlaylist
+            visible: guideState.body === TvGuidePage.NoPlaylist
             icon: "playlistAdd"
             title: guidePage.texts.noPlaylistTitle
             message: guidePage.texts.noPlaylistMessage
             actionLabel: guidePage.texts.addPlaylist
             actionIcon: "add"
             action: () => guideState.addPlaylist()
-            actionAutofocus: guideState.body === TvGuideScreenState.NoPlaylist
+            actionAutofocus: guideState.body === TvGuidePage.NoPlaylist
         }
 
         GuidePageLayout {
             id: layout
-            visible: guideState.body !== TvGuideScreenState.NoPlaylist
+            visible: guideState.body !== TvGuidePage.NoPlaylist
             compact: guidePage.narrow
             hintShown: GuidePage.hintShown(guidePage.narrow, guidePage.phone)
 
@@ -138,22 +138,22 @@ FocusScope {
                 GuideSkeleton {
                     objectName: "tv-guide-loading"
                     anchors.fill: parent
-                    visible: guideState.body === TvGuideScreenState.Loading
+                    visible: guideState.body === TvGuidePage.Loading
                     rows: 3
                 }
                 ErrorState {
                     objectName: "tv-guide-error"
                     anchors.fill: parent
-                    visible: guideState.body === TvGuideScreenState.Failed
+                    visible: guideState.body === TvGuidePage.Failed
                     retry: () => guideState.retry()
-                    retryAutofocus: guideState.body === TvGuideScreenState.Failed
+                    retryAutofocus: guideState.body === TvGuidePage.Failed
                 }
                 EmptyState {
                     objectName: "tv-guide-empty"
                     anchors.fill: parent
-                    visible: guideState.body === TvGuideScreenState.Empty
+                    visible: guideState.body === TvGuidePage.Empty
                     // On a television the remote needs somewhere to stand.
-                    actionAutofocus: UiServices.tv && guideState.body === TvGuideScreenState.Empty
+                    actionAutofocus: UiServices.tv && guideState.body === TvGuidePage.Empty
                     icon: "liveTv"
                     title: guidePage.texts.noChannelsTitle
                     message: guidePage.texts.noChannelsMessage
@@ -171,7 +171,7 @@ FocusScope {
                 // comes back (the model keeps its window and focus).
                 Repeater {
                     // A count: the same body again leaves the grid as it is.
-                    model: guideState.body === TvGuideScreenState.Grid ? 1 : 0
+                    model: guideState.body === TvGuidePage.Grid ? 1 : 0
                     FocusScope {
                         anchors.fill: parent
                         focus: !guidePage.phone

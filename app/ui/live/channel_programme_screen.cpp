@@ -228,17 +228,17 @@ const ChannelProgrammeTexts &ChannelProgrammeTexts::of(const L10nTexts *texts)
 
 // ---- the screen ---------------------------------------------------------------
 
-ChannelProgrammeScreenState::ChannelProgrammeScreenState(QObject *parent) : ScreenPage(parent) {}
+ChannelProgrammePage::ChannelProgrammePage(QObject *parent) : ScreenPage(parent) {}
 
-ChannelProgrammeScreenState::ChannelProgrammeScreenState(ChannelProgrammeServices services, QObject *parent)
-    : ChannelProgrammeScreenState(parent)
+ChannelProgrammePage::ChannelProgrammePage(ChannelProgrammeServices services, QObject *parent)
+    : ChannelProgrammePage(parent)
 {
     begin(std::move(services));
 }
 
-ChannelProgrammeScreenState::~ChannelProgrammeScreenState() { dispose(); }
+ChannelProgrammePage::~ChannelProgrammePage() { dispose(); }
 
-void ChannelProgrammeScreenState::pageLocationChanged()
+void ChannelProgrammePage::pageLocationChanged()
 {
     // The route counts until the channel is followed. The active playlist
     // can be known before the page's location reaches this state (a page
@@ -256,7 +256,7 @@ void ChannelProgrammeScreenState::pageLocationChanged()
     }
 }
 
-void ChannelProgrammeScreenState::start()
+void ChannelProgrammePage::start()
 {
     ProviderContainer *container = this->container();
     GuideScreenMoves moves = guideScreenMovesOf(*container);
@@ -300,7 +300,7 @@ void ChannelProgrammeScreenState::start()
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
-void ChannelProgrammeScreenState::begin(ChannelProgrammeServices services)
+void ChannelProgrammePage::begin(ChannelProgrammeServices services)
 {
     services_ = std::move(services);
     notice_ = services_.noticeTimers ? std::make_unique<ReplayNoticeController>(services_.noticeTimers)
@@ -308,7 +308,7 @@ void ChannelProgrammeScreenState::begin(ChannelProgrammeServices services)
     emit noticeChanged();
 }
 
-void ChannelProgrammeScreenState::disposing()
+void ChannelProgrammePage::disposing()
 {
     minute_.reset();
     clockWatch_.reset();
@@ -317,17 +317,17 @@ void ChannelProgrammeScreenState::disposing()
         notice_->clear();
 }
 
-UtcTime ChannelProgrammeScreenState::clockNow() const { return services_.now ? services_.now() : systemUtcNow(); }
+UtcTime ChannelProgrammePage::clockNow() const { return services_.now ? services_.now() : systemUtcNow(); }
 
-UtcTime ChannelProgrammeScreenState::shownNow() const { return playlistId_ && minuteNow_ ? *minuteNow_ : clockNow(); }
+UtcTime ChannelProgrammePage::shownNow() const { return playlistId_ && minuteNow_ ? *minuteNow_ : clockNow(); }
 
-void ChannelProgrammeScreenState::bump()
+void ChannelProgrammePage::bump()
 {
     ++revision_;
     emit changed();
 }
 
-ChannelProgrammeBody ChannelProgrammeScreenState::body() const
+ChannelProgrammeBody ChannelProgrammePage::body() const
 {
     if (known_ && !playlistId_)
         return ChannelProgrammeBody::noPlaylist;
@@ -336,7 +336,7 @@ ChannelProgrammeBody ChannelProgrammeScreenState::body() const
     return ChannelProgrammeBody::schedule;
 }
 
-ChannelProgrammeScreenState::Body ChannelProgrammeScreenState::shownBody() const
+ChannelProgrammePage::Body ChannelProgrammePage::shownBody() const
 {
     switch (body()) {
     case ChannelProgrammeBody::noPlaylist: return Body::NoPlaylist;
@@ -346,7 +346,7 @@ ChannelProgrammeScreenState::Body ChannelProgrammeScreenState::shownBody() const
     return Body::Schedule;
 }
 
-ChannelProgrammeScreenState::List ChannelProgrammeScreenState::list() const
+ChannelProgrammePage::List ChannelProgrammePage::list() const
 {
     if (load_ == ProgrammeDayLoad::error)
         return List::Error;
@@ -355,7 +355,7 @@ ChannelProgrammeScreenState::List ChannelProgrammeScreenState::list() const
     return programmesShown_.isEmpty() ? List::Empty : List::Cards;
 }
 
-QString ChannelProgrammeScreenState::listName() const
+QString ChannelProgrammePage::listName() const
 {
     switch (list()) {
     case List::Loading: break;
@@ -366,7 +366,7 @@ QString ChannelProgrammeScreenState::listName() const
     return QStringLiteral("loading");
 }
 
-ProgrammeListModel::Inputs ChannelProgrammeScreenState::listInputs() const
+ProgrammeListModel::Inputs ChannelProgrammePage::listInputs() const
 {
     const UtcTime now = shownNow();
     return {.channel = channel_,
@@ -379,7 +379,7 @@ ProgrammeListModel::Inputs ChannelProgrammeScreenState::listInputs() const
 }
 
 // The header, the on-now panel and the cards at the time shown.
-void ChannelProgrammeScreenState::rebuildPanels()
+void ChannelProgrammePage::rebuildPanels()
 {
     header_->setChannel(channel_);
     const UtcTime now = shownNow();
@@ -413,7 +413,7 @@ void ChannelProgrammeScreenState::rebuildPanels()
     bump();
 }
 
-void ChannelProgrammeScreenState::setClock24h(bool on)
+void ChannelProgrammePage::setClock24h(bool on)
 {
     if (on == clock24h_)
         return;
@@ -422,7 +422,7 @@ void ChannelProgrammeScreenState::setClock24h(bool on)
     rebuildPanels();
 }
 
-void ChannelProgrammeScreenState::setNow(UtcTime now)
+void ChannelProgrammePage::setNow(UtcTime now)
 {
     if (scope().disposed())
         return;
@@ -430,7 +430,7 @@ void ChannelProgrammeScreenState::setNow(UtcTime now)
     rebuildPanels();
 }
 
-QVariantList ChannelProgrammeScreenState::dayChips(L10nTexts *texts) const
+QVariantList ChannelProgrammePage::dayChips(L10nTexts *texts) const
 {
     QVariantList out;
     if (!channel_)
@@ -442,11 +442,11 @@ QVariantList ChannelProgrammeScreenState::dayChips(L10nTexts *texts) const
     return out;
 }
 
-ChannelProgrammeTexts ChannelProgrammeScreenState::labels(L10nTexts *texts) { return ChannelProgrammeTexts::of(texts); }
+ChannelProgrammeTexts ChannelProgrammePage::labels(L10nTexts *texts) { return ChannelProgrammeTexts::of(texts); }
 
 // ---- the playlist's watches ------------------------------------------------------
 
-void ChannelProgrammeScreenState::setActivePlaylistId(std::optional<qint64> id)
+void ChannelProgrammePage::setActivePlaylistId(std::optional<qint64> id)
 {
     if (scope().disposed())
         return;
@@ -475,7 +475,7 @@ void ChannelProgrammeScreenState::setActivePlaylistId(std::optional<qint64> id)
     rebuildPanels();
 }
 
-void ChannelProgrammeScreenState::onExcluded(const CategoryIdSet &ids)
+void ChannelProgrammePage::onExcluded(const CategoryIdSet &ids)
 {
     if (!playlistId_ || !services_.watchChannel || !key_)
         return;
@@ -487,7 +487,7 @@ void ChannelProgrammeScreenState::onExcluded(const CategoryIdSet &ids)
         [this](const std::exception_ptr &error) { watchFailed(error); });
 }
 
-void ChannelProgrammeScreenState::watchFailed(const std::exception_ptr &error)
+void ChannelProgrammePage::watchFailed(const std::exception_ptr &error)
 {
     QString why;
     try {
@@ -501,7 +501,7 @@ void ChannelProgrammeScreenState::watchFailed(const std::exception_ptr &error)
     rebuildPanels();
 }
 
-void ChannelProgrammeScreenState::onChannel(const std::optional<Channel> &channel)
+void ChannelProgrammePage::onChannel(const std::optional<Channel> &channel)
 {
     if (scope().disposed())
         return;
@@ -518,7 +518,7 @@ void ChannelProgrammeScreenState::onChannel(const std::optional<Channel> &channe
 
 // ---- the day ----------------------------------------------------------------------
 
-void ChannelProgrammeScreenState::loadDay()
+void ChannelProgrammePage::loadDay()
 {
     if (scope().disposed() || !channel_ || !playlistId_ || !services_.loadDay)
         return;
@@ -531,8 +531,8 @@ void ChannelProgrammeScreenState::loadDay()
     runProgrammeScreenStep(runDayLoad(request, *playlistId_, *channel_, day), QStringLiteral("a day's load"));
 }
 
-QCoro::Task<void> ChannelProgrammeScreenState::runDayLoad(unsigned long long request, qint64 playlistId,
-                                                          Channel channel, QDate day)
+QCoro::Task<void> ChannelProgrammePage::runDayLoad(unsigned long long request, qint64 playlistId, Channel channel,
+                                                   QDate day)
 {
     const ScreenScope::Token alive = scope().token();
     QList<Programme> programmes;
@@ -565,7 +565,7 @@ QCoro::Task<void> ChannelProgrammeScreenState::runDayLoad(unsigned long long req
     rebuildPanels();
 }
 
-void ChannelProgrammeScreenState::selectDay(int offset)
+void ChannelProgrammePage::selectDay(int offset)
 {
     if (scope().disposed() || offset == dayOffset_)
         return;
@@ -575,7 +575,7 @@ void ChannelProgrammeScreenState::selectDay(int offset)
     loadDay();
 }
 
-void ChannelProgrammeScreenState::retry()
+void ChannelProgrammePage::retry()
 {
     if (scope().disposed())
         return;
@@ -590,7 +590,7 @@ void ChannelProgrammeScreenState::retry()
     loadDay();
 }
 
-void ChannelProgrammeScreenState::initialFocusTaken()
+void ChannelProgrammePage::initialFocusTaken()
 {
     if (initialFocusApplied_)
         return;
@@ -598,7 +598,7 @@ void ChannelProgrammeScreenState::initialFocusTaken()
     list_->refresh(listInputs());
 }
 
-void ChannelProgrammeScreenState::toggleExpanded(int row)
+void ChannelProgrammePage::toggleExpanded(int row)
 {
     // Only a description unfolds.
     if (row < 0 || row >= programmesShown_.size() ||
@@ -613,7 +613,7 @@ void ChannelProgrammeScreenState::toggleExpanded(int row)
 
 // ---- moves ------------------------------------------------------------------------
 
-void ChannelProgrammeScreenState::back()
+void ChannelProgrammePage::back()
 {
     if (services_.pop && services_.pop())
         return;
@@ -621,13 +621,13 @@ void ChannelProgrammeScreenState::back()
         services_.go(QStringLiteral("/live"));
 }
 
-void ChannelProgrammeScreenState::fullGuide()
+void ChannelProgrammePage::fullGuide()
 {
     if (services_.push)
         services_.push(QStringLiteral("/live/guide"));
 }
 
-void ChannelProgrammeScreenState::addPlaylist()
+void ChannelProgrammePage::addPlaylist()
 {
     if (services_.go)
         services_.go(QStringLiteral("/playlists"));
@@ -635,20 +635,20 @@ void ChannelProgrammeScreenState::addPlaylist()
 
 // ---- programmes -------------------------------------------------------------------
 
-void ChannelProgrammeScreenState::showIssue(ReplayIssue issue, const Programme &programme, bool clock24h)
+void ChannelProgrammePage::showIssue(ReplayIssue issue, const Programme &programme, bool clock24h)
 {
     if (notice_)
         notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h, l10n().localeName()));
 }
 
-void ChannelProgrammeScreenState::activateRow(int row)
+void ChannelProgrammePage::activateRow(int row)
 {
     if (row < 0 || row >= programmesShown_.size())
         return;
     runProgrammeScreenStep(activateProgramme(programmesShown_[row]), QStringLiteral("programme activation"));
 }
 
-QCoro::Task<void> ChannelProgrammeScreenState::activateProgramme(Programme programme)
+QCoro::Task<void> ChannelProgrammePage::activateProgramme(Programme programme)
 {
     if (!channel_ || scope().disposed())
         co_return;
@@ -672,7 +672,7 @@ QCoro::Task<void> ChannelProgrammeScreenState::activateProgramme(Programme progr
     co_await replay;
 }
 
-QCoro::Task<void> ChannelProgrammeScreenState::startReplayFromList(Programme programme)
+QCoro::Task<void> ChannelProgrammePage::startReplayFromList(Programme programme)
 {
     if (!channel_ || scope().disposed())
         co_return;
@@ -695,12 +695,12 @@ QCoro::Task<void> ChannelProgrammeScreenState::startReplayFromList(Programme pro
     showIssue(*issue, programme, clock24h);
 }
 
-void ChannelProgrammeScreenState::pickGuideChannel()
+void ChannelProgrammePage::pickGuideChannel()
 {
     runProgrammeScreenStep(pickGuideChannelTask(), QStringLiteral("the guide-channel picker"));
 }
 
-QCoro::Task<void> ChannelProgrammeScreenState::pickGuideChannelTask()
+QCoro::Task<void> ChannelProgrammePage::pickGuideChannelTask()
 {
     if (!channel_ || !playlistId_ || !services_.pickGuideChannel || scope().disposed())
         co_return;

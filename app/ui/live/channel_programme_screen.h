@@ -224,13 +224,13 @@ TORVEL_ENUM_TABLE(ChannelProgrammeBody, {noPlaylist, u"noPlaylist"}, {notFound, 
 enum class ProgrammeDayLoad { loading, ready, error };
 TORVEL_ENUM_TABLE(ProgrammeDayLoad, {loading, u"loading"}, {ready, u"ready"}, {error, u"error"});
 
-class ChannelProgrammeScreenState : public torvel::ScreenPage {
+class ChannelProgrammePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // NoPlaylist, NotFound or Schedule.
-    Q_PROPERTY(torvel::ChannelProgrammeScreenState::Body body READ shownBody NOTIFY changed)
+    Q_PROPERTY(torvel::ChannelProgrammePage::Body body READ shownBody NOTIFY changed)
     // Loading, Error, Cards or Empty.
-    Q_PROPERTY(torvel::ChannelProgrammeScreenState::List list READ list NOTIFY changed)
+    Q_PROPERTY(torvel::ChannelProgrammePage::List list READ list NOTIFY changed)
     Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY changed)
     Q_PROPERTY(bool playlistKnown READ playlistKnown NOTIFY changed)
     Q_PROPERTY(int dayOffset READ dayOffset NOTIFY changed)
@@ -247,9 +247,9 @@ public:
     enum class List { Loading, Error, Cards, Empty };
     Q_ENUM(List)
 
-    explicit ChannelProgrammeScreenState(QObject *parent = nullptr);
-    ChannelProgrammeScreenState(ChannelProgrammeServices services, QObject *parent = nullptr);
-    ~ChannelProgrammeScreenState() override;
+    explicit ChannelProgrammePage(QObject *parent = nullptr);
+    ChannelProgrammePage(ChannelProgrammeServices services, QObject *parent = nullptr);
+    ~ChannelProgrammePage() override;
 
     ChannelProgrammeBody body() const;
     Body shownBody() const;

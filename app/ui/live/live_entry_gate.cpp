@@ -65,7 +65,7 @@ double FirstSyncProgressPart::barFill() const
     return firstSyncBarFill(progress_ ? progress_->fraction : std::nullopt).value_or(-1.0);
 }
 
-LiveEntryGate::LiveEntryGate(QObject *parent)
+LiveEntryGatePage::LiveEntryGatePage(QObject *parent)
     : ScreenPage(parent), exit_([this](const QString &location) {
           if (services_ && services_->go)
               services_->go(location);
@@ -75,21 +75,22 @@ LiveEntryGate::LiveEntryGate(QObject *parent)
     view_ = decideFirstSyncView(inputs_);
 }
 
-LiveEntryGate::LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent) : LiveEntryGate(parent)
+LiveEntryGatePage::LiveEntryGatePage(qint64 playlistId, LiveEntryGateServices services, QObject *parent)
+    : LiveEntryGatePage(parent)
 {
     inputs_.playlistId = playlistId;
     begin(std::move(services));
 }
 
-LiveEntryGate::~LiveEntryGate() = default;
+LiveEntryGatePage::~LiveEntryGatePage() = default;
 
-void LiveEntryGate::pageLocationChanged()
+void LiveEntryGatePage::pageLocationChanged()
 {
     if (!services_)
         inputs_.playlistId = playlistIdOf(pageLocation()).value_or(0);
 }
 
-void LiveEntryGate::start()
+void LiveEntryGatePage::start()
 {
     ProviderContainer *container = this->container();
     auto router = container->read(appRouterProvider());
@@ -125,13 +126,13 @@ void LiveEntryGate::start()
     follow(*container);
 }
 
-void LiveEntryGate::begin(LiveEntryGateServices services)
+void LiveEntryGatePage::begin(LiveEntryGateServices services)
 {
     services_ = std::move(services);
     rebuild();
 }
 
-void LiveEntryGate::follow(ProviderContainer &container)
+void LiveEntryGatePage::follow(ProviderContainer &container)
 {
     const qint64 id = inputs_.playlistId;
     auto db = container.read(catalogDatabaseProvider());
@@ -164,32 +165,32 @@ void LiveEntryGate::follow(ProviderContainer &container)
     followInScope(followProgress(feed_), alive, [this](const SyncProgress &p) { setProgress(p); });
 }
 
-void LiveEntryGate::setPlaylist(std::optional<QString> name)
+void LiveEntryGatePage::setPlaylist(std::optional<QString> name)
 {
     inputs_.playlistGone = !name.has_value();
     playlistName_ = name.value_or(QString());
     rebuild();
 }
 
-void LiveEntryGate::setProgress(const SyncProgress &progress)
+void LiveEntryGatePage::setProgress(const SyncProgress &progress)
 {
     progress_->setProgress(progress);
     rebuild();
 }
 
-void LiveEntryGate::setActivePlaylistId(std::optional<qint64> id)
+void LiveEntryGatePage::setActivePlaylistId(std::optional<qint64> id)
 {
     inputs_.activePlaylistId = id;
     rebuild();
 }
 
-void LiveEntryGate::setGenerations(std::array<qint64, 3> generations)
+void LiveEntryGatePage::setGenerations(std::array<qint64, 3> generations)
 {
     inputs_.generations = generations;
     rebuild();
 }
 
-void LiveEntryGate::rebuild()
+void LiveEntryGatePage::rebuild()
 {
     FirstSyncInputs inputs = inputs_;
     inputs.progress = progress_->progress();
@@ -203,7 +204,7 @@ void LiveEntryGate::rebuild()
     });
 }
 
-bool LiveEntryGate::go(const QString &location)
+bool LiveEntryGatePage::go(const QString &location)
 {
     if (!services_ || (services_->onScreen && !services_->onScreen()))
         return false;
@@ -213,7 +214,7 @@ bool LiveEntryGate::go(const QString &location)
     return went;
 }
 
-QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
+QCoro::Task<void> LiveEntryGatePage::switchAndOpenLive()
 {
     if (exit_.navigated() || !services_ || !services_->setActivePlaylist)
         co_return;
@@ -230,7 +231,7 @@ QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
         go(QStringLiteral("/live"));
 }
 
-void LiveEntryGate::activate(const QString &action)
+void LiveEntryGatePage::activate(const QString &action)
 {
     if (!services_)
         return;
@@ -251,30 +252,30 @@ void LiveEntryGate::activate(const QString &action)
     }
 }
 
-LiveEntryGate::View LiveEntryGate::view() const
+LiveEntryGatePage::View LiveEntryGatePage::view() const
 {
     if (view_.gone)
         return View::Gone;
     return view_.failed ? View::Failed : View::Progress;
 }
 
-QString LiveEntryGate::headerIcon() const
+QString LiveEntryGatePage::headerIcon() const
 {
     if (view_.loginFailure)
         return QStringLiteral("keyOff");
     return view_.failed ? QStringLiteral("cloudOff") : QStringLiteral("liveTv");
 }
 
-int LiveEntryGate::chipTone() const { return view_.failed ? Theme::Danger : Theme::Accent; }
+int LiveEntryGatePage::chipTone() const { return view_.failed ? Theme::Danger : Theme::Accent; }
 
-QStringList LiveEntryGate::failureActions() const
+QStringList LiveEntryGatePage::failureActions() const
 {
     if (view_.loginFailure)
         return {QStringLiteral("changeLogin"), QStringLiteral("playlists")};
     return {QStringLiteral("retry"), QStringLiteral("editPlaylist"), QStringLiteral("playlists")};
 }
 
-QStringList LiveEntryGate::sectionStates() const
+QStringList LiveEntryGatePage::sectionStates() const
 {
     QStringList out;
     for (const FirstSyncSectionState state : view_.sections)
@@ -282,7 +283,7 @@ QStringList LiveEntryGate::sectionStates() const
     return out;
 }
 
-QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
+QString LiveEntryGatePage::sectionName(int section, L10nTexts *texts) const
 {
     switch (section) {
     case 0: return gateText(texts, LiveText::sectionLive);
@@ -292,14 +293,14 @@ QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
     }
 }
 
-QString LiveEntryGate::sectionKey(int section)
+QString LiveEntryGatePage::sectionKey(int section)
 {
     if (section < 0 || section > 2)
         return {};
     return QStringLiteral("first-sync-status-") + enumText(kAllSections[section]);
 }
 
-QString LiveEntryGate::sectionIcon(int section)
+QString LiveEntryGatePage::sectionIcon(int section)
 {
     switch (section) {
     case 0: return QStringLiteral("liveTv");
@@ -308,7 +309,7 @@ QString LiveEntryGate::sectionIcon(int section)
     }
 }
 
-int LiveEntryGate::sectionTone(int section)
+int LiveEntryGatePage::sectionTone(int section)
 {
     switch (section) {
     case 0: return Theme::Brand;
@@ -317,7 +318,7 @@ int LiveEntryGate::sectionTone(int section)
     }
 }
 
-QString LiveEntryGate::stateLabel(const QString &state, L10nTexts *texts)
+QString LiveEntryGatePage::stateLabel(const QString &state, L10nTexts *texts)
 {
     if (state == u"ready")
         return gateText(texts, LiveText::stateReady);
@@ -326,26 +327,26 @@ QString LiveEntryGate::stateLabel(const QString &state, L10nTexts *texts)
     return gateText(texts, LiveText::stateWaiting);
 }
 
-QString LiveEntryGate::stateIcon(const QString &state)
+QString LiveEntryGatePage::stateIcon(const QString &state)
 {
     if (state == u"ready")
         return QStringLiteral("check");
     return state == u"loading" ? QStringLiteral("download") : QStringLiteral("clock");
 }
 
-int LiveEntryGate::stateTone(const QString &state)
+int LiveEntryGatePage::stateTone(const QString &state)
 {
     if (state == u"ready")
         return Theme::Success;
     return state == u"loading" ? Theme::Info : Theme::Neutral;
 }
 
-FirstSyncAction LiveEntryGate::action(const QString &key, L10nTexts *texts)
+FirstSyncAction LiveEntryGatePage::action(const QString &key, L10nTexts *texts)
 {
     return {.key = key, .label = actionLabel(key, texts), .icon = actionIcon(key)};
 }
 
-FirstSyncSectionRow LiveEntryGate::sectionRow(int section, const QString &state, L10nTexts *texts) const
+FirstSyncSectionRow LiveEntryGatePage::sectionRow(int section, const QString &state, L10nTexts *texts) const
 {
     return {.name = sectionName(section, texts),
             .icon = sectionIcon(section),
@@ -356,23 +357,23 @@ FirstSyncSectionRow LiveEntryGate::sectionRow(int section, const QString &state,
             .stateTone = stateTone(state)};
 }
 
-QString LiveEntryGate::title() const
+QString LiveEntryGatePage::title() const
 {
     if (view_.loginFailure)
         return liveText(l10n(), LiveText::loginRefusedTitle);
     return liveText(l10n(), view_.failed ? LiveText::noAnswerTitle : LiveText::preparingTitle);
 }
 
-QString LiveEntryGate::message() const
+QString LiveEntryGatePage::message() const
 {
     if (view_.loginFailure)
         return liveText(l10n(), LiveText::loginRefusedMessage);
     return liveText(l10n(), view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
 }
 
-LiveTexts LiveEntryGate::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
+LiveTexts LiveEntryGatePage::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
 
-QString LiveEntryGate::actionLabel(const QString &action, L10nTexts *texts)
+QString LiveEntryGatePage::actionLabel(const QString &action, L10nTexts *texts)
 {
     const LiveTexts &t = LiveTexts::of(texts);
     if (action == u"switchOpen")
@@ -392,7 +393,7 @@ QString LiveEntryGate::actionLabel(const QString &action, L10nTexts *texts)
     return {};
 }
 
-QString LiveEntryGate::actionIcon(const QString &action)
+QString LiveEntryGatePage::actionIcon(const QString &action)
 {
     if (action == u"switchOpen")
         return QStringLiteral("liveTv");

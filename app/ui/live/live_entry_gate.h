@@ -105,13 +105,13 @@ private:
     std::optional<SyncProgress> progress_;
 };
 
-class LiveEntryGate : public torvel::ScreenPage {
+class LiveEntryGatePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // The playlist id, read from the page's location.
     Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageChanged)
     // Gone, Progress or Failed.
-    Q_PROPERTY(torvel::LiveEntryGate::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::LiveEntryGatePage::View view READ view NOTIFY changed)
     // The header's title and message.
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -130,9 +130,9 @@ class LiveEntryGate : public torvel::ScreenPage {
     Q_PROPERTY(QStringList failureActions READ failureActions NOTIFY changed)
     Q_PROPERTY(torvel::FirstSyncProgressPart *progress READ progress CONSTANT)
 public:
-    explicit LiveEntryGate(QObject *parent = nullptr);
-    LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent = nullptr);
-    ~LiveEntryGate() override;
+    explicit LiveEntryGatePage(QObject *parent = nullptr);
+    LiveEntryGatePage(qint64 playlistId, LiveEntryGateServices services, QObject *parent = nullptr);
+    ~LiveEntryGatePage() override;
 
     enum class View { Gone, Progress, Failed };
     Q_ENUM(View)

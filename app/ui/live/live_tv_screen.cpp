@@ -199,11 +199,11 @@ QString programmeTimeRange(const Programme &programme, bool clock24h, QStringVie
 
 // ---- the page -----------------------------------------------------------------
 
-LiveTvPageState::LiveTvPageState(QObject *parent) : ScreenPage(parent) {}
+LiveTvPage::LiveTvPage(QObject *parent) : ScreenPage(parent) {}
 
-LiveTvPageState::~LiveTvPageState() = default;
+LiveTvPage::~LiveTvPage() = default;
 
-void LiveTvPageState::pageLocationChanged()
+void LiveTvPage::pageLocationChanged()
 {
     const RouteMatch match = resolveLocation(pageLocation());
     categoryWire_ = match.args.cat ? match.args.cat->wire() : QString();
@@ -211,13 +211,13 @@ void LiveTvPageState::pageLocationChanged()
     play_ = match.args.play;
 }
 
-void LiveTvPageState::start()
+void LiveTvPage::start()
 {
     active_ =
         followActivePlaylist(this, scope(), "live page", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
-void LiveTvPageState::setActivePlaylistId(std::optional<qint64> id)
+void LiveTvPage::setActivePlaylistId(std::optional<qint64> id)
 {
     if (known_ && id == activeId_)
         return;
@@ -226,16 +226,16 @@ void LiveTvPageState::setActivePlaylistId(std::optional<qint64> id)
     emit changed();
 }
 
-LiveTvPageState::View LiveTvPageState::view() const
+LiveTvPage::View LiveTvPage::view() const
 {
     if (!known_)
         return View::Loading;
     return activeId_ ? View::Screen : View::NoPlaylist;
 }
 
-LiveTexts LiveTvPageState::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
+LiveTexts LiveTvPage::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
 
-void LiveTvPageState::addPlaylist()
+void LiveTvPage::addPlaylist()
 {
     if (ProviderContainer *container = this->container())
         goToLocation(*container->read(appRouterProvider()), QStringLiteral("/playlists"));

@@ -4,7 +4,7 @@
 // and ends its LiveTvController, carries out the route's request (category,
 // channel key, play flag), and gives its panels their layout rules, texts
 // and the selected channel's details. QML lays the panels out
-// (LiveTvPage.qml, LiveTvScreen.qml and the Live* panels).
+// (LiveScreen.qml, LiveTvScreen.qml and the Live* panels).
 
 #include "frame/async/async_completer.h"
 #include "frame/l10n/l10n_bridge.h"
@@ -113,11 +113,11 @@ QString programmeStartText(UtcTime start, bool clock24h, QStringView languageCod
 
 // "/live": the active playlist decides between the no-playlist page and the
 // screen of that playlist, given the route's category, key and play flag.
-class LiveTvPageState : public torvel::ScreenPage {
+class LiveTvPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // Loading until the active playlist is known, then NoPlaylist or Screen.
-    Q_PROPERTY(torvel::LiveTvPageState::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::LiveTvPage::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // The route's category ("" without one), channel key ("" without one) and play flag.
     Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY pageChanged)
@@ -127,8 +127,8 @@ public:
     enum class View { Loading, NoPlaylist, Screen };
     Q_ENUM(View)
 
-    explicit LiveTvPageState(QObject *parent = nullptr);
-    ~LiveTvPageState() override;
+    explicit LiveTvPage(QObject *parent = nullptr);
+    ~LiveTvPage() override;
 
     View view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }

@@ -156,16 +156,16 @@ const TvGuideTexts &TvGuideTexts::of(const L10nTexts *texts) { return textsMadeF
 
 // ---- the screen ---------------------------------------------------------------
 
-TvGuideScreenState::TvGuideScreenState(QObject *parent) : ScreenPage(parent) {}
+TvGuidePage::TvGuidePage(QObject *parent) : ScreenPage(parent) {}
 
-TvGuideScreenState::TvGuideScreenState(TvGuideScreenServices services, QObject *parent) : TvGuideScreenState(parent)
+TvGuidePage::TvGuidePage(TvGuideScreenServices services, QObject *parent) : TvGuidePage(parent)
 {
     begin(std::move(services));
 }
 
-TvGuideScreenState::~TvGuideScreenState() { dispose(); }
+TvGuidePage::~TvGuidePage() { dispose(); }
 
-void TvGuideScreenState::pageLocationChanged()
+void TvGuidePage::pageLocationChanged()
 {
     // The route's category counts until the playlist is known. The playlist
     // can be known before the page's location reaches this state (a page
@@ -185,7 +185,7 @@ void TvGuideScreenState::pageLocationChanged()
     }
 }
 
-void TvGuideScreenState::start()
+void TvGuidePage::start()
 {
     ProviderContainer *container = this->container();
     ProviderContainer *c = container;
@@ -204,7 +204,7 @@ void TvGuideScreenState::start()
         followActivePlaylist(this, scope(), "tv guide", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
-void TvGuideScreenState::begin(TvGuideScreenServices services)
+void TvGuidePage::begin(TvGuideScreenServices services)
 {
     services_ = std::move(services);
     GuideGridActions actions{
@@ -221,20 +221,20 @@ void TvGuideScreenState::begin(TvGuideScreenServices services)
     notice_ = services_.noticeTimers ? std::make_unique<ReplayNoticeController>(services_.noticeTimers)
                                      : std::make_unique<ReplayNoticeController>();
     // The day strip follows the window; the chips follow the day.
-    scope().own(connect(grid_.get(), &GuideGridModel::timeChanged, this, &TvGuideScreenState::bump));
+    scope().own(connect(grid_.get(), &GuideGridModel::timeChanged, this, &TvGuidePage::bump));
     if (services_.grid.minute)
         minute_ = services_.grid.minute->listen([this](UtcTime) { bump(); });
     emit gridChanged();
 }
 
-void TvGuideScreenState::disposing()
+void TvGuidePage::disposing()
 {
     minute_.reset();
     clockWatch_.reset();
     active_.reset();
 }
 
-void TvGuideScreenState::bump()
+void TvGuidePage::bump()
 {
     ++revision_;
     emit changed();
@@ -244,7 +244,7 @@ void TvGuideScreenState::bump()
     }
 }
 
-TvGuideBody TvGuideScreenState::body() const
+TvGuideBody TvGuidePage::body() const
 {
     if (known_ && !playlistId_)
         return TvGuideBody::noPlaylist;
@@ -256,7 +256,7 @@ TvGuideBody TvGuideScreenState::body() const
     return *n == 0 ? TvGuideBody::empty : TvGuideBody::grid;
 }
 
-TvGuideScreenState::Body TvGuideScreenState::shownBody() const
+TvGuidePage::Body TvGuidePage::shownBody() const
 {
     switch (body()) {
     case TvGuideBody::noPlaylist: return Body::NoPlaylist;
@@ -268,14 +268,14 @@ TvGuideScreenState::Body TvGuideScreenState::shownBody() const
     return Body::Loading;
 }
 
-std::optional<int> TvGuideScreenState::rows() const
+std::optional<int> TvGuidePage::rows() const
 {
     if (paged_)
         return pagedRows_;
     return channels_ ? std::optional<int>(int(channels_->size())) : std::nullopt;
 }
 
-int TvGuideScreenState::selectedDay() const
+int TvGuidePage::selectedDay() const
 {
     const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
     const std::optional<GuideWindow> w = grid_ ? grid_->window() : std::nullopt;
@@ -284,16 +284,16 @@ int TvGuideScreenState::selectedDay() const
     return guideDayOf(w->start + w->length() / 2, now, services_.grid.zone, -1, 7);
 }
 
-void TvGuideScreenState::setClock24h(bool on)
+void TvGuidePage::setClock24h(bool on)
 {
     clock24h_ = on;
     if (grid_)
         grid_->setClock24h(on);
 }
 
-TvGuideTexts TvGuideScreenState::labels(L10nTexts *texts) { return TvGuideTexts::of(texts); }
+TvGuideTexts TvGuidePage::labels(L10nTexts *texts) { return TvGuideTexts::of(texts); }
 
-QVariantList TvGuideScreenState::dayChips(L10nTexts *texts) const
+QVariantList TvGuidePage::dayChips(L10nTexts *texts) const
 {
     const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
     const QDateTime today =
@@ -305,7 +305,7 @@ QVariantList TvGuideScreenState::dayChips(L10nTexts *texts) const
     return out;
 }
 
-QVariantList TvGuideScreenState::categoryChips(L10nTexts *texts) const
+QVariantList TvGuidePage::categoryChips(L10nTexts *texts) const
 {
     const AppLocalizations &l10n = localizationsOf(texts);
     QVariantList out;
@@ -316,7 +316,7 @@ QVariantList TvGuideScreenState::categoryChips(L10nTexts *texts) const
 
 // ---- the playlist's watches ------------------------------------------------------
 
-void TvGuideScreenState::setActivePlaylistId(std::optional<qint64> id)
+void TvGuidePage::setActivePlaylistId(std::optional<qint64> id)
 {
     if (scope().disposed())
         return;
@@ -335,27 +335,25 @@ void TvGuideScreenState::setActivePlaylistId(std::optional<qint64> id)
     bump();
 }
 
-void TvGuideScreenState::cancelSubscriptions()
+void TvGuidePage::cancelSubscriptions()
 {
     for (Slot slot : {excludedSlot, categoriesSlot, favoritesSlot, channelsSlot})
         scope().advance(slot);
     excludedSeen_ = false;
 }
 
-void TvGuideScreenState::subscribe(qint64 playlistId)
+void TvGuidePage::subscribe(qint64 playlistId)
 {
     if (!services_.data)
         return;
-    startWatch(categoriesSlot, services_.data->watchCategories(playlistId), &TvGuideScreenState::onCategories, false);
-    startWatch(favoritesSlot, services_.data->watchLiveFavoriteKeys(playlistId), &TvGuideScreenState::onFavoriteKeys,
-               false);
-    startWatch(excludedSlot, services_.data->watchExcludedCategoryIds(playlistId), &TvGuideScreenState::onExcluded,
-               true);
+    startWatch(categoriesSlot, services_.data->watchCategories(playlistId), &TvGuidePage::onCategories, false);
+    startWatch(favoritesSlot, services_.data->watchLiveFavoriteKeys(playlistId), &TvGuidePage::onFavoriteKeys, false);
+    startWatch(excludedSlot, services_.data->watchExcludedCategoryIds(playlistId), &TvGuidePage::onExcluded, true);
 }
 
 template <typename T>
-void TvGuideScreenState::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream,
-                                    void (TvGuideScreenState::*apply)(const T &), bool failsScreen)
+void TvGuidePage::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (TvGuidePage::*apply)(const T &),
+                             bool failsScreen)
 {
     const unsigned long long generation = scope().start(slot);
     followSlotWatch<T>(
@@ -375,13 +373,13 @@ void TvGuideScreenState::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream,
         });
 }
 
-void TvGuideScreenState::onCategories(const std::vector<Category> &categories)
+void TvGuidePage::onCategories(const std::vector<Category> &categories)
 {
     categories_ = categories;
     bump();
 }
 
-void TvGuideScreenState::onFavoriteKeys(const QSet<QString> &keys)
+void TvGuidePage::onFavoriteKeys(const QSet<QString> &keys)
 {
     favoriteKeys_ = keys;
     bump();
@@ -389,7 +387,7 @@ void TvGuideScreenState::onFavoriteKeys(const QSet<QString> &keys)
         reloadChannels();
 }
 
-void TvGuideScreenState::onExcluded(const CategoryIdSet &ids)
+void TvGuidePage::onExcluded(const CategoryIdSet &ids)
 {
     if (!excludedSeen_) {
         excludedSeen_ = true;
@@ -402,7 +400,7 @@ void TvGuideScreenState::onExcluded(const CategoryIdSet &ids)
     reloadChannels();
 }
 
-void TvGuideScreenState::reloadChannels()
+void TvGuidePage::reloadChannels()
 {
     if (!playlistId_ || !excluded_ || !services_.data)
         return;
@@ -417,7 +415,7 @@ void TvGuideScreenState::reloadChannels()
         selector_ == CategorySelector::favorites() ? nullptr : services_.data->channelPages(query);
     if (!pages) {
         paged_ = false;
-        startWatch(channelsSlot, services_.data->watchChannels(query), &TvGuideScreenState::onChannels, true);
+        startWatch(channelsSlot, services_.data->watchChannels(query), &TvGuidePage::onChannels, true);
         return;
     }
     paged_ = true;
@@ -439,14 +437,14 @@ void TvGuideScreenState::reloadChannels()
     });
 }
 
-void TvGuideScreenState::onPagedList()
+void TvGuidePage::onPagedList()
 {
     pagedRows_ = grid_->channelCount();
     failed_ = false;
     bump();
 }
 
-void TvGuideScreenState::onChannels(const ChannelTablePtr &channels)
+void TvGuidePage::onChannels(const ChannelTablePtr &channels)
 {
     const LiveChannels all = liveChannelsOf(channels);
     const LiveChannels shown = selector_ == CategorySelector::favorites()
@@ -464,7 +462,7 @@ void TvGuideScreenState::onChannels(const ChannelTablePtr &channels)
     bump();
 }
 
-void TvGuideScreenState::retry()
+void TvGuidePage::retry()
 {
     if (scope().disposed() || !playlistId_)
         return;
@@ -477,7 +475,7 @@ void TvGuideScreenState::retry()
 
 // ---- choices --------------------------------------------------------------------
 
-void TvGuideScreenState::selectChip(const QString &wire)
+void TvGuidePage::selectChip(const QString &wire)
 {
     const std::optional<CategorySelector> selector = CategorySelector::fromWire(wire);
     if (!selector)
@@ -493,9 +491,9 @@ void TvGuideScreenState::selectChip(const QString &wire)
     runTvGuideStep(selectGuideCategory(*selector, category), QStringLiteral("category choice"));
 }
 
-void TvGuideScreenState::showAllChannels() { selectChip(CategorySelector::all().wire()); }
+void TvGuidePage::showAllChannels() { selectChip(CategorySelector::all().wire()); }
 
-QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategorySelector selector, std::optional<Category> category)
+QCoro::Task<void> TvGuidePage::selectGuideCategory(CategorySelector selector, std::optional<Category> category)
 {
     const ScreenScope::Token alive = scope().token();
     if (category && services_.data) {
@@ -514,13 +512,13 @@ QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategorySelector selec
     reloadChannels();
 }
 
-void TvGuideScreenState::selectDay(int day)
+void TvGuidePage::selectDay(int day)
 {
     if (grid_)
         grid_->jumpToDay(day);
 }
 
-void TvGuideScreenState::back()
+void TvGuidePage::back()
 {
     if (services_.pop && services_.pop())
         return;
@@ -528,7 +526,7 @@ void TvGuideScreenState::back()
         services_.go(QStringLiteral("/live"));
 }
 
-void TvGuideScreenState::addPlaylist()
+void TvGuidePage::addPlaylist()
 {
     if (services_.go)
         services_.go(QStringLiteral("/playlists"));
@@ -536,13 +534,13 @@ void TvGuideScreenState::addPlaylist()
 
 // ---- programmes -------------------------------------------------------------------
 
-void TvGuideScreenState::showIssue(ReplayIssue issue, const Programme &programme)
+void TvGuidePage::showIssue(ReplayIssue issue, const Programme &programme)
 {
     if (notice_)
         notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h_, l10n().localeName()));
 }
 
-QCoro::Task<void> TvGuideScreenState::activateGuideCell(Channel channel, GuideCell cell)
+QCoro::Task<void> TvGuidePage::activateGuideCell(Channel channel, GuideCell cell)
 {
     const ScreenScope::Token alive = scope().token();
     const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
@@ -578,7 +576,7 @@ QCoro::Task<void> TvGuideScreenState::activateGuideCell(Channel channel, GuideCe
         showIssue(*issue, programme);
 }
 
-void TvGuideScreenState::openChannelProgramme(const Channel &channel, UtcTime t)
+void TvGuidePage::openChannelProgramme(const Channel &channel, UtcTime t)
 {
     const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
     if (services_.push)

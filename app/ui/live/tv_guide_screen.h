@@ -167,11 +167,11 @@ enum class TvGuideBody { noPlaylist, failed, loading, empty, grid };
 TORVEL_ENUM_TABLE(TvGuideBody, {noPlaylist, u"noPlaylist"}, {failed, u"failed"}, {loading, u"loading"},
                   {empty, u"empty"}, {grid, u"grid"});
 
-class TvGuideScreenState : public torvel::ScreenPage {
+class TvGuidePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // The body shown (see TvGuideBody).
-    Q_PROPERTY(torvel::TvGuideScreenState::Body body READ shownBody NOTIFY bodyChanged)
+    Q_PROPERTY(torvel::TvGuidePage::Body body READ shownBody NOTIFY bodyChanged)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
     // The empty list offers "Show all channels" (else "Add a playlist").
@@ -186,9 +186,9 @@ public:
     enum class Body { NoPlaylist, Failed, Loading, Empty, Grid };
     Q_ENUM(Body)
 
-    explicit TvGuideScreenState(QObject *parent = nullptr);
-    TvGuideScreenState(TvGuideScreenServices services, QObject *parent = nullptr);
-    ~TvGuideScreenState() override;
+    explicit TvGuidePage(QObject *parent = nullptr);
+    TvGuidePage(TvGuideScreenServices services, QObject *parent = nullptr);
+    ~TvGuidePage() override;
 
     TvGuideBody body() const;
     Body shownBody() const;
@@ -260,7 +260,7 @@ private:
     void showIssue(ReplayIssue issue, const Programme &programme);
     void bump();
     template <typename T>
-    void startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (TvGuideScreenState::*apply)(const T &),
+    void startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (TvGuidePage::*apply)(const T &),
                     bool failsScreen);
 
     CategorySelector selector_ = CategorySelector::all();

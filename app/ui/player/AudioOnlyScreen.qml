@@ -7,7 +7,7 @@ import Torvel
 Item {
     id: audio
     objectName: "player-radio"
-    required property PlayerScreenController screen
+    required property PlayerPage screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real art: narrow ? 112 : 140
     readonly property real topMargin: screen.controlsLayout.topInset >= 0 ? Math.max(screen.controlsLayout.topInset, Theme.safeTop)

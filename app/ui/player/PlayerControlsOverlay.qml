@@ -9,7 +9,7 @@ Item {
     id: overlay
     property bool completed: false
     Component.onCompleted: completed = true
-    required property PlayerScreenController screen
+    required property PlayerPage screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
     readonly property real gap: narrow ? 12 : 16

@@ -8,7 +8,7 @@ PlayerCard {
     id: notice
     // The page's notices.extraCard or notices.decoderCard.
     property playerNotice card
-    required property PlayerScreenController screen
+    required property PlayerPage screen
     readonly property Item firstAction: actionRepeater.count > 0 ? actionRepeater.itemAt(0) : null
 
     objectName: card.key

@@ -7,7 +7,7 @@ import Torvel
 // model names once a page is built, and replays the keys it queued.
 FocusScope {
     id: sheet
-    required property PlayerScreenController screen
+    required property PlayerPage screen
     property bool narrow: false
     readonly property alias model: options
 

@@ -13,7 +13,7 @@ Flickable {
     // Its actions (notices.overlayActions, playerAction values), kept apart
     // so that the buttons stay while the countdown runs.
     property var actions: []
-    required property PlayerScreenController screen
+    required property PlayerPage screen
     readonly property bool danger: card.danger
     readonly property color tint: danger ? Theme.coral : Theme.accent
     readonly property Item focusTarget: actionRepeater.count > card.focusIndex && card.focusIndex >= 0

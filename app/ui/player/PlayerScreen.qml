@@ -17,7 +17,7 @@ Item {
     readonly property bool narrow: ctl.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
 
-    PlayerScreenController {
+    PlayerPage {
         id: ctl
         pageId: page.pageId
         texts: L10n.texts

@@ -11,7 +11,7 @@ Item {
     property real durationMs: 0
     property bool interactive: true
     property var seekAt: null
-    property PlayerScreenController screen: null
+    property PlayerPage screen: null
     // Whether the bar takes part in focus traversal now.
     property bool takesFocus: true
     readonly property real fraction: screen ? screen.seekFraction(positionMs, durationMs) : 0

@@ -1,7 +1,7 @@
 #pragma once
 // The player page's key map: one key event and the page's situation become
 // one action, with no side effects. The page carries the action out
-// (PlayerScreen); QML only forwards the keys.
+// (PlayerPage); QML only forwards the keys.
 
 #include "frame/device_profile.h"
 #include "frame/enum_table.h"

@@ -57,7 +57,7 @@ void PlayerOptionsModel::setTexts(L10nTexts *texts)
     emit streamInfoChanged();
 }
 
-void PlayerOptionsModel::setScreen(PlayerScreen *screen)
+void PlayerOptionsModel::setScreen(PlayerPage *screen)
 {
     if (screen_ == screen)
         return;
@@ -69,7 +69,7 @@ void PlayerOptionsModel::setScreen(PlayerScreen *screen)
     screen_ = screen;
     if (screen_)
         // The page starts after its QML is complete: the playback is attached then.
-        connections_ << connect(screen_, &PlayerScreen::changed, this, [this] {
+        connections_ << connect(screen_, &PlayerPage::changed, this, [this] {
             attachPlayback();
             updatePolling();
         });
@@ -320,7 +320,7 @@ void PlayerOptionsModel::updatePolling()
 {
     if (!pollTimer_ || !screen_)
         return;
-    const bool wanted = screen_->openPanelKind() == PlayerScreen::Panel::Options &&
+    const bool wanted = screen_->openPanelKind() == PlayerPage::Panel::Options &&
                         screen_->optionsPanel()->page() == PlayerOptionsPage::info;
     if (wanted == pollTimer_->isActive())
         return;

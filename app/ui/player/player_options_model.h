@@ -70,7 +70,7 @@ public:
 class PlayerOptionsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(torvel::PlayerScreen *screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(torvel::PlayerPage *screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     // The Nav.label of the row that takes the focus when the page is built.
     Q_PROPERTY(QString initialRow READ initialRow NOTIFY changed)
@@ -97,8 +97,8 @@ public:
     explicit PlayerOptionsModel(QObject *parent = nullptr);
     ~PlayerOptionsModel() override;
 
-    PlayerScreen *screen() const { return screen_; }
-    void setScreen(PlayerScreen *screen);
+    PlayerPage *screen() const { return screen_; }
+    void setScreen(PlayerPage *screen);
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);
 
@@ -182,7 +182,7 @@ private:
     bool attached_ = false;
     QStringList rowPages_;
     QString focusedRow_;
-    QPointer<PlayerScreen> screen_;
+    QPointer<PlayerPage> screen_;
     QPointer<L10nTexts> texts_;
     QList<QMetaObject::Connection> connections_;
     std::unique_ptr<ClockTimer> pollTimer_;

@@ -41,12 +41,12 @@ void leavePlayerPageOf(AppRouter &router, quint64 pageId)
 
 // ---- the screen ---------------------------------------------------------------------------
 
-PlayerScreen::PlayerScreen(QObject *parent) : torvel::ScreenPage(parent) {}
+PlayerPage::PlayerPage(QObject *parent) : torvel::ScreenPage(parent) {}
 
 // The teardown stops timers of this class: it runs before they go.
-PlayerScreen::~PlayerScreen() { dispose(); }
+PlayerPage::~PlayerPage() { dispose(); }
 
-void PlayerScreen::start()
+void PlayerPage::start()
 {
     ProviderContainer *container = this->container();
     Deps d;
@@ -77,7 +77,7 @@ void PlayerScreen::start()
     start(std::move(d));
 }
 
-void PlayerScreen::later(std::function<void()> call)
+void PlayerPage::later(std::function<void()> call)
 {
     auto guarded = [alive = scope().token(), call = std::move(call)] {
         if (alive.alive())
@@ -89,7 +89,7 @@ void PlayerScreen::later(std::function<void()> call)
         QTimer::singleShot(0, std::move(guarded));
 }
 
-void PlayerScreen::assembleParts()
+void PlayerPage::assembleParts()
 {
     PlayerScreenPlayback *p = deps_.playback.get();
     TimerClock &clock = *deps_.clock;
@@ -100,7 +100,7 @@ void PlayerScreen::assembleParts()
     facts_.setTexts(texts());
     facts_.follow(p, &autoplayPart_);
     bars_.follow(&facts_, &panels_, clock);
-    scope().own(connect(&bars_, &PlayerBarsPart::hideDue, this, &PlayerScreen::hideControls));
+    scope().own(connect(&bars_, &PlayerBarsPart::hideDue, this, &PlayerPage::hideControls));
     // Bars that stop taking keys for any reason (the playback ends, a
     // prompt stands over them) hand a focus they hold to the video first.
     scope().own(connect(&bars_, &PlayerBarsPart::takingKeysEnds, this, [this] {
@@ -117,12 +117,12 @@ void PlayerScreen::assembleParts()
             return p->decoderNotice() == notice && !panels_.anyOpen();
         });
     }));
-    scope().own(connect(&facts_, &PlayerFacts::changed, this, &PlayerScreen::changed));
-    scope().own(connect(&facts_, &PlayerFacts::positionChanged, this, &PlayerScreen::positionChanged));
-    scope().own(connect(&panels_, &PlayerPanelsPart::changed, this, &PlayerScreen::changed));
+    scope().own(connect(&facts_, &PlayerFacts::changed, this, &PlayerPage::changed));
+    scope().own(connect(&facts_, &PlayerFacts::positionChanged, this, &PlayerPage::positionChanged));
+    scope().own(connect(&panels_, &PlayerPanelsPart::changed, this, &PlayerPage::changed));
 }
 
-void PlayerScreen::start(Deps deps)
+void PlayerPage::start(Deps deps)
 {
     if (isStarted() || disposed() || !deps.playback)
         return;
@@ -134,9 +134,9 @@ void PlayerScreen::start(Deps deps)
     PlayerScreenPlayback *p = deps_.playback.get();
     lastRequest_ = p->currentRequest();
     lastState_ = p->snapshot().state;
-    scope().own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot));
-    scope().own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged));
-    scope().own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest));
+    scope().own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerPage::onSnapshot));
+    scope().own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerPage::onPinSourcesChanged));
+    scope().own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerPage::onEndedRequest));
     lastPinned_ = controlsPinned();
     refreshHookViews();
     focusInitial();
@@ -149,7 +149,7 @@ void PlayerScreen::start(Deps deps)
     emit changed();
 }
 
-void PlayerScreen::disposing()
+void PlayerPage::disposing()
 {
     // Ends the connections and the alive token that later calls check.
     scope().dispose();
@@ -183,21 +183,21 @@ void PlayerScreen::disposing()
 
 // ---- focus --------------------------------------------------------------------------------
 
-void PlayerScreen::setFocusArea(const QString &area) { focusArea_ = area; }
+void PlayerPage::setFocusArea(const QString &area) { focusArea_ = area; }
 
-bool PlayerScreen::focusOnControls() const
+bool PlayerPage::focusOnControls() const
 {
     return focusArea_ == u"play" || focusArea_ == u"options" || focusArea_ == u"seek" || focusArea_ == u"controls";
 }
 
-bool PlayerScreen::focusOnNotice() const { return focusArea_ == u"notice"; }
+bool PlayerPage::focusOnNotice() const { return focusArea_ == u"notice"; }
 
-bool PlayerScreen::controlsEngaged() const
+bool PlayerPage::controlsEngaged() const
 {
     return bars_.engaged() || isPlaybackDown() || controlsPinned() || focusOnNotice();
 }
 
-void PlayerScreen::focusLater(const QString &label, std::function<bool()> condition)
+void PlayerPage::focusLater(const QString &label, std::function<bool()> condition)
 {
     later([this, label, condition = std::move(condition)] {
         if (!condition || condition())
@@ -205,7 +205,7 @@ void PlayerScreen::focusLater(const QString &label, std::function<bool()> condit
     });
 }
 
-void PlayerScreen::focusInitial()
+void PlayerPage::focusInitial()
 {
     if (isPlaybackDown() || controlsPinned())
         emit focusRequested(QStringLiteral("player-state-action"));
@@ -215,7 +215,7 @@ void PlayerScreen::focusInitial()
         emit focusRequested(QStringLiteral("player-video"));
 }
 
-void PlayerScreen::focusStateActionLater()
+void PlayerPage::focusStateActionLater()
 {
     focusLater(QStringLiteral("player-state-action"),
                [this] { return (isPlaybackDown() || controlsPinned()) && !panels_.anyOpen(); });
@@ -223,7 +223,7 @@ void PlayerScreen::focusStateActionLater()
 
 // ---- controls visibility ------------------------------------------------------------------
 
-void PlayerScreen::hideControls()
+void PlayerPage::hideControls()
 {
     if (disposed() || !isStarted() || !bars_.visible())
         return;
@@ -236,7 +236,7 @@ void PlayerScreen::hideControls()
     bars_.hide();
 }
 
-void PlayerScreen::revealControls(const QString &focusLabel)
+void PlayerPage::revealControls(const QString &focusLabel)
 {
     if (disposed() || !isStarted())
         return;
@@ -246,13 +246,13 @@ void PlayerScreen::revealControls(const QString &focusLabel)
         focusLater(focusLabel, [this] { return bars_.visible(); });
 }
 
-void PlayerScreen::restartHideTimer()
+void PlayerPage::restartHideTimer()
 {
     if (bars_.visible())
         bars_.armHideTimer();
 }
 
-void PlayerScreen::passiveReveal()
+void PlayerPage::passiveReveal()
 {
     if (panels_.anyOpen() || isPlaybackDown() || controlsPinned())
         return;
@@ -260,7 +260,7 @@ void PlayerScreen::passiveReveal()
     bars_.armHideTimer();
 }
 
-void PlayerScreen::onVideoTap()
+void PlayerPage::onVideoTap()
 {
     if (!bars_.visible() || bars_.passive())
         revealControls();
@@ -268,7 +268,7 @@ void PlayerScreen::onVideoTap()
         hideControls();
 }
 
-void PlayerScreen::onPointerHover()
+void PlayerPage::onPointerHover()
 {
     keyboardNavigation_ = false;
     if (!bars_.visible() || bars_.passive())
@@ -277,7 +277,7 @@ void PlayerScreen::onPointerHover()
         restartHideTimer();
 }
 
-void PlayerScreen::onSelect(bool elementFocused)
+void PlayerPage::onSelect(bool elementFocused)
 {
     if (elementFocused) {
         restartHideTimer();
@@ -289,14 +289,14 @@ void PlayerScreen::onSelect(bool elementFocused)
         openPanel(Panel::Channels);
 }
 
-void PlayerScreen::reportControlsHeights(qreal top, qreal bottom, qreal edge, qreal below)
+void PlayerPage::reportControlsHeights(qreal top, qreal bottom, qreal edge, qreal below)
 {
     controlsLayout_.report(top, bottom, edge, below);
 }
 
 // ---- panels -------------------------------------------------------------------------------
 
-bool PlayerScreen::canOpenPanel(const QString &panel) const
+bool PlayerPage::canOpenPanel(const QString &panel) const
 {
     const Panel kind = PlayerPanelsPart::fromName(panel);
     if (kind == Panel::Options)
@@ -310,7 +310,7 @@ bool PlayerScreen::canOpenPanel(const QString &panel) const
                                    : bool(request->hooks.episodesPanelBuilder);
 }
 
-void PlayerScreen::openPanel(Panel panel)
+void PlayerPage::openPanel(Panel panel)
 {
     if (disposed() || !isStarted() || panels_.anyOpen() || panel == Panel::None ||
         !canOpenPanel(PlayerPanelsPart::name(panel)) || !deps_.playback->currentRequest())
@@ -327,7 +327,7 @@ void PlayerScreen::openPanel(Panel panel)
     focusLater(QStringLiteral("player-panel"), [this] { return panels_.anyOpen(); });
 }
 
-void PlayerScreen::closePanel()
+void PlayerPage::closePanel()
 {
     if (!panels_.anyOpen())
         return;
@@ -346,7 +346,7 @@ void PlayerScreen::closePanel()
 
 // ---- the controller's news ----------------------------------------------------------------
 
-void PlayerScreen::onSnapshot()
+void PlayerPage::onSnapshot()
 {
     if (disposed())
         return;
@@ -380,7 +380,7 @@ void PlayerScreen::onSnapshot()
     }
 }
 
-void PlayerScreen::refreshHookViews()
+void PlayerPage::refreshHookViews()
 {
     const PlayRequestPtr request = deps_.playback->currentRequest();
     const PlaybackHooks hooks = request ? request->hooks : PlaybackHooks{};
@@ -403,7 +403,7 @@ void PlayerScreen::refreshHookViews()
         showPieces();
 }
 
-void PlayerScreen::showPieces()
+void PlayerPage::showPieces()
 {
     // The parts take the new pieces while the old models still stand.
     pieces_.show({{controlsInfo_.source, controlsInfo_.model.get()},
@@ -414,7 +414,7 @@ void PlayerScreen::showPieces()
     emit hookViewsChanged();
 }
 
-void PlayerScreen::buildEpisodesPanel()
+void PlayerPage::buildEpisodesPanel()
 {
     const PlayRequestPtr request = deps_.playback->currentRequest();
     ShownHookView old;
@@ -424,7 +424,7 @@ void PlayerScreen::buildEpisodesPanel()
     showPieces();
 }
 
-void PlayerScreen::releaseEpisodesPanel()
+void PlayerPage::releaseEpisodesPanel()
 {
     if (!episodesPanel_.model && !episodesPanel_.builder)
         return;
@@ -433,8 +433,8 @@ void PlayerScreen::releaseEpisodesPanel()
     showPieces();
 }
 
-bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder,
-                                   const QString &name)
+bool PlayerPage::refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder,
+                                 const QString &name)
 {
     if (shown.builder == builder)
         return false;
@@ -457,7 +457,7 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
     return true;
 }
 
-void PlayerScreen::onPinSourcesChanged()
+void PlayerPage::onPinSourcesChanged()
 {
     if (disposed())
         return;
@@ -475,7 +475,7 @@ void PlayerScreen::onPinSourcesChanged()
     lastPinned_ = pinned;
 }
 
-void PlayerScreen::onEndedRequest()
+void PlayerPage::onEndedRequest()
 {
     if (disposed())
         return;
@@ -487,7 +487,7 @@ void PlayerScreen::onEndedRequest()
 
 // ---- next episode -------------------------------------------------------------------------
 
-void PlayerScreen::startAutoplayOffer(const PlayRequestPtr &request)
+void PlayerPage::startAutoplayOffer(const PlayRequestPtr &request)
 {
     if (!request->hooks.next)
         return;
@@ -498,7 +498,7 @@ void PlayerScreen::startAutoplayOffer(const PlayRequestPtr &request)
     focusStateActionLater();
 }
 
-void PlayerScreen::playNextNow()
+void PlayerPage::playNextNow()
 {
     if (!autoplayPart_.current())
         return;
@@ -507,7 +507,7 @@ void PlayerScreen::playNextNow()
     callPlaybackHook(next.open, QStringLiteral("next.open"));
 }
 
-void PlayerScreen::cancelAutoplay(bool refocus)
+void PlayerPage::cancelAutoplay(bool refocus)
 {
     if (!autoplayPart_.cancel())
         return;
@@ -518,7 +518,7 @@ void PlayerScreen::cancelAutoplay(bool refocus)
 
 // ---- back and leaving ---------------------------------------------------------------------
 
-void PlayerScreen::onBack()
+void PlayerPage::onBack()
 {
     if (disposed() || !isStarted())
         return;
@@ -553,7 +553,7 @@ void PlayerScreen::onBack()
     hideControls();
 }
 
-void PlayerScreen::leavePlayer()
+void PlayerPage::leavePlayer()
 {
     if (disposed() || !isStarted())
         return;
@@ -562,13 +562,13 @@ void PlayerScreen::leavePlayer()
     deps_.playback->leavePlayerPage();
 }
 
-void PlayerScreen::leavePlayerRoute()
+void PlayerPage::leavePlayerRoute()
 {
     if (deps_.leaveRoute)
         deps_.leaveRoute();
 }
 
-void PlayerScreen::toggleWindowFullScreen()
+void PlayerPage::toggleWindowFullScreen()
 {
     if (!deps_.window)
         return;
@@ -578,7 +578,7 @@ void PlayerScreen::toggleWindowFullScreen()
 
 // ---- actions ------------------------------------------------------------------------------
 
-void PlayerScreen::togglePlayPause()
+void PlayerPage::togglePlayPause()
 {
     if (!isStarted())
         return;
@@ -586,28 +586,28 @@ void PlayerScreen::togglePlayPause()
     restartHideTimer();
 }
 
-void PlayerScreen::openPrevious()
+void PlayerPage::openPrevious()
 {
     const PlayRequestPtr r = isStarted() ? deps_.playback->currentRequest() : nullptr;
     if (r && r->hooks.previous)
         callPlaybackHook(r->hooks.previous->open, QStringLiteral("previous.open"));
 }
 
-void PlayerScreen::openNext()
+void PlayerPage::openNext()
 {
     const PlayRequestPtr r = isStarted() ? deps_.playback->currentRequest() : nullptr;
     if (r && r->hooks.next)
         callPlaybackHook(r->hooks.next->open, QStringLiteral("next.open"));
 }
 
-void PlayerScreen::openLastChannel()
+void PlayerPage::openLastChannel()
 {
     const PlayRequestPtr r = isStarted() ? deps_.playback->currentRequest() : nullptr;
     if (r && r->hooks.onLastChannel)
         callPlaybackHook(r->hooks.onLastChannel, QStringLiteral("onLastChannel"));
 }
 
-void PlayerScreen::seekToPointer(qreal x, qreal width)
+void PlayerPage::seekToPointer(qreal x, qreal width)
 {
     if (!isStarted() || width <= 0)
         return;
@@ -622,7 +622,7 @@ void PlayerScreen::seekToPointer(qreal x, qreal width)
 
 // ---- keys ---------------------------------------------------------------------------------
 
-bool PlayerScreen::handleKey(int key, int modifiers, bool repeat)
+bool PlayerPage::handleKey(int key, int modifiers, bool repeat)
 {
     return onKey({.key = key,
                   .physical = 0,
@@ -630,9 +630,9 @@ bool PlayerScreen::handleKey(int key, int modifiers, bool repeat)
                   .modifiers = Qt::KeyboardModifiers(modifiers)});
 }
 
-void PlayerScreen::keyReleased(int key) { onKey({.key = key, .physical = 0, .phase = KeyPhase::up, .modifiers = {}}); }
+void PlayerPage::keyReleased(int key) { onKey({.key = key, .physical = 0, .phase = KeyPhase::up, .modifiers = {}}); }
 
-bool PlayerScreen::onKey(const KeyInput &input)
+bool PlayerPage::onKey(const KeyInput &input)
 {
     if (disposed() || !isStarted())
         return false;
@@ -704,7 +704,7 @@ bool PlayerScreen::onKey(const KeyInput &input)
     return false;
 }
 
-void PlayerScreen::seekByKey(const KeyInput &input, int direction)
+void PlayerPage::seekByKey(const KeyInput &input, int direction)
 {
     const auto media = facts_.shownMedia();
     if (!media)
@@ -725,12 +725,12 @@ void PlayerScreen::seekByKey(const KeyInput &input, int direction)
 
 // ---- texts --------------------------------------------------------------------------------
 
-QString PlayerScreen::text(L10nTexts *texts, PlayerText id)
+QString PlayerPage::text(L10nTexts *texts, PlayerText id)
 {
     return texts ? playerText(texts->localizations(), id) : QString();
 }
 
-QString PlayerScreen::positionText(qint64 ms)
+QString PlayerPage::positionText(qint64 ms)
 {
     const qint64 total = std::max<qint64>(0, ms / 1000);
     const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
@@ -739,14 +739,14 @@ QString PlayerScreen::positionText(qint64 ms)
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-qreal PlayerScreen::seekFraction(qint64 positionMs, qint64 durationMs)
+qreal PlayerPage::seekFraction(qint64 positionMs, qint64 durationMs)
 {
     if (durationMs <= 0)
         return 0;
     return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
 }
 
-QString PlayerScreen::percentText(qint64 positionMs, qint64 durationMs)
+QString PlayerPage::percentText(qint64 positionMs, qint64 durationMs)
 {
     if (durationMs <= 0)
         return {};
@@ -755,7 +755,7 @@ QString PlayerScreen::percentText(qint64 positionMs, qint64 durationMs)
     return QStringLiteral("\u2066%1%\u2069").arg(percent);
 }
 
-QString PlayerScreen::watchedText(L10nTexts *texts, qint64 positionMs, qint64 durationMs)
+QString PlayerPage::watchedText(L10nTexts *texts, qint64 positionMs, qint64 durationMs)
 {
     QString percent = percentText(positionMs, durationMs);
     if (percent.isEmpty())

@@ -42,9 +42,9 @@ const Provider<WindowChannel> &windowChannelProvider();
 // alone; the top page pops when something lies beneath, else "/home" shows.
 void leavePlayerPageOf(AppRouter &router, quint64 pageId);
 
-class PlayerScreen : public torvel::ScreenPage {
+class PlayerPage : public torvel::ScreenPage {
     Q_OBJECT
-    QML_NAMED_ELEMENT(PlayerScreenController)
+    QML_NAMED_ELEMENT(PlayerPage)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     // The parts QML binds, each with its own signal (player_screen_parts.h);
     // their texts follow the page's language.
@@ -76,8 +76,8 @@ public:
         std::function<void(std::function<void()>)> afterFrame;
     };
 
-    explicit PlayerScreen(QObject *parent = nullptr);
-    ~PlayerScreen() override;
+    explicit PlayerPage(QObject *parent = nullptr);
+    ~PlayerPage() override;
 
     // Starts the screen over the given services (QML: the container's, at
     // completion). dispose() ends timers, listening and the full-screen

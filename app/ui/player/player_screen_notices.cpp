@@ -5,7 +5,7 @@
 
 namespace torvel {
 
-void PlayerScreen::dismissDecoderNotice()
+void PlayerPage::dismissDecoderNotice()
 {
     if (disposed() || !isStarted())
         return;
@@ -19,7 +19,7 @@ void PlayerScreen::dismissDecoderNotice()
         revealControls(QStringLiteral("player-play"));
 }
 
-void PlayerScreen::runOverlayAction(const QString &name)
+void PlayerPage::runOverlayAction(const QString &name)
 {
     if (disposed() || !isStarted())
         return;
@@ -42,7 +42,7 @@ void PlayerScreen::runOverlayAction(const QString &name)
     }
 }
 
-void PlayerScreen::runNoticeAction(const QString &key, const QString &name)
+void PlayerPage::runNoticeAction(const QString &key, const QString &name)
 {
     if (disposed() || !isStarted())
         return;

@@ -14,7 +14,7 @@ FocusScope {
     implicitHeight: rowsColumn.implicitHeight
     Nav.group: true
 
-    AddPlaylistPageModel {
+    AddPlaylistPage {
         id: cards
         texts: L10n.texts
         width: optionsRoot.width

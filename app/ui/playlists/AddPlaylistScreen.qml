@@ -11,7 +11,7 @@ FocusScope {
     property var pageId
     readonly property addPlaylistLabels labels: pageModel.labels
 
-    AddPlaylistPageModel {
+    AddPlaylistPage {
         id: pageModel
         texts: L10n.texts
     }

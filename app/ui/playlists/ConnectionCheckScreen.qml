@@ -14,7 +14,7 @@ FocusScope {
     property var pageId
     readonly property alias controller: ctl
 
-    ConnectionCheckController {
+    ConnectionCheckPage {
         id: ctl
         texts: L10n.texts
         pageLocation: screenRoot.pageLocation
@@ -45,8 +45,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === ConnectionCheckController.Loading
-        focus: ctl.body === ConnectionCheckController.Loading
+        visible: ctl.body === ConnectionCheckPage.Loading
+        focus: ctl.body === ConnectionCheckPage.Loading
         Flickable {
             anchors.fill: parent
             id: loadingScroller
@@ -93,8 +93,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === ConnectionCheckController.Failed
-        focus: ctl.body === ConnectionCheckController.Failed
+        visible: ctl.body === ConnectionCheckPage.Failed
+        focus: ctl.body === ConnectionCheckPage.Failed
         ErrorState {
             anchors.fill: parent
             objectName: "connection-check-error"
@@ -108,8 +108,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === ConnectionCheckController.Empty
-        focus: ctl.body === ConnectionCheckController.Empty
+        visible: ctl.body === ConnectionCheckPage.Empty
+        focus: ctl.body === ConnectionCheckPage.Empty
         EmptyState {
             anchors.fill: parent
             objectName: "connection-check-empty"
@@ -128,8 +128,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === ConnectionCheckController.Check
-        focus: ctl.body === ConnectionCheckController.Check
+        visible: ctl.body === ConnectionCheckPage.Check
+        focus: ctl.body === ConnectionCheckPage.Check
         Flickable {
             anchors.fill: parent
             id: scroller

@@ -5,7 +5,7 @@ import Torvel
 // switch, the refresh, the catch-up style and its correction.
 FormSection {
     id: advanced
-    required property PlaylistFormOptions options
+    required property PlaylistOptionsPart options
     required property playlistFormLabels labels
     required property playlistFormChoices choices
 

@@ -9,7 +9,7 @@ import Torvel
 FocusSurface {
     id: surface
     required property playlistCard card
-    required property PlaylistsTab tab
+    required property PlaylistsPage tab
     property bool cardFocused: false
 
     objectName: surface.card.key + "-surface"

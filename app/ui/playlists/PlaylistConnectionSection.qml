@@ -7,8 +7,8 @@ FormSection {
     id: connection
     required property PlaylistFormModel form
     required property PlaylistFormModePart mode
-    required property PlaylistXtreamFields login
-    required property PlaylistM3uFields m3u
+    required property PlaylistXtreamPart login
+    required property PlaylistM3uPart m3u
     required property playlistFormLabels labels
 
     objectName: "playlists-connection"

@@ -17,7 +17,7 @@ FocusScope {
     readonly property alias controller: ctl
     readonly property accountPageLabels labels: ctl.labels
 
-    PlaylistDetailsController {
+    PlaylistDetailsPage {
         id: ctl
         texts: L10n.texts
         pageLocation: screenRoot.pageLocation
@@ -48,8 +48,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === PlaylistDetailsController.Loading
-        focus: ctl.body === PlaylistDetailsController.Loading
+        visible: ctl.body === PlaylistDetailsPage.Loading
+        focus: ctl.body === PlaylistDetailsPage.Loading
         Flickable {
             anchors.fill: parent
             objectName: "account-loading"
@@ -71,8 +71,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === PlaylistDetailsController.Failed
-        focus: ctl.body === PlaylistDetailsController.Failed
+        visible: ctl.body === PlaylistDetailsPage.Failed
+        focus: ctl.body === PlaylistDetailsPage.Failed
         ErrorState {
             anchors.fill: parent
             objectName: "account-error"
@@ -86,8 +86,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === PlaylistDetailsController.Empty
-        focus: ctl.body === PlaylistDetailsController.Empty
+        visible: ctl.body === PlaylistDetailsPage.Empty
+        focus: ctl.body === PlaylistDetailsPage.Empty
         EmptyState {
             anchors.fill: parent
             objectName: "account-empty"
@@ -106,8 +106,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === PlaylistDetailsController.NotXtream
-        focus: ctl.body === PlaylistDetailsController.NotXtream
+        visible: ctl.body === PlaylistDetailsPage.NotXtream
+        focus: ctl.body === PlaylistDetailsPage.NotXtream
         EmptyState {
             anchors.fill: parent
             objectName: "account-m3u"
@@ -126,8 +126,8 @@ FocusScope {
         y: bodyArea.y
         width: bodyArea.width
         height: bodyArea.height
-        visible: ctl.body === PlaylistDetailsController.Account
-        focus: ctl.body === PlaylistDetailsController.Account
+        visible: ctl.body === PlaylistDetailsPage.Account
+        focus: ctl.body === PlaylistDetailsPage.Account
         Flickable {
             anchors.fill: parent
             id: scroller
@@ -171,7 +171,7 @@ FocusScope {
                             width: notices.width
                             view: modelData
                             action: () => ctl.pickAnother()
-                            actionAutofocus: ctl.initialFocus === PlaylistDetailsController.PickAnother
+                            actionAutofocus: ctl.initialFocus === PlaylistDetailsPage.PickAnother
                         }
                     }
                 }
@@ -218,7 +218,7 @@ FocusScope {
                         label: ctl.refreshLabel
                         icon: "refresh"
                         action: ctl.refreshing ? null : () => ctl.refresh()
-                        autofocus: ctl.initialFocus === PlaylistDetailsController.Refresh
+                        autofocus: ctl.initialFocus === PlaylistDetailsPage.Refresh
                     }
                     SecondaryPillButton {
                         objectName: "account-check"
@@ -233,7 +233,7 @@ FocusScope {
                         label: screenRoot.labels.changeLogin
                         icon: "key"
                         action: () => ctl.changeLogin()
-                        autofocus: ctl.initialFocus === PlaylistDetailsController.ChangeLogin
+                        autofocus: ctl.initialFocus === PlaylistDetailsPage.ChangeLogin
                     }
                 }
             }

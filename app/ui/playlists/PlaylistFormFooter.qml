@@ -7,7 +7,7 @@ import Torvel
 Item {
     id: footer
     required property PlaylistFormModel form
-    required property PlaylistFormStatus status
+    required property PlaylistStatusPart status
     required property playlistFormLabels labels
     required property real contentWidth
     // Cancel was pressed (no check running).

@@ -137,12 +137,12 @@ FocusScope {
             readonly property PlaylistFormModel form: page.form
             // The form's parts: each notifies only what it holds.
             readonly property PlaylistFormModePart mode: formView.form.mode
-            readonly property PlaylistXtreamFields login: formView.form.xtream
-            readonly property PlaylistM3uFields m3u: formView.form.m3u
-            readonly property PlaylistNameField nameField: formView.form.name
-            readonly property PlaylistGuideRows guide: formView.form.guide
-            readonly property PlaylistFormOptions options: formView.form.options
-            readonly property PlaylistFormStatus status: formView.form.status
+            readonly property PlaylistXtreamPart login: formView.form.xtream
+            readonly property PlaylistM3uPart m3u: formView.form.m3u
+            readonly property PlaylistNamePart nameField: formView.form.name
+            readonly property PlaylistGuidePart guide: formView.form.guide
+            readonly property PlaylistOptionsPart options: formView.form.options
+            readonly property PlaylistStatusPart status: formView.form.status
             readonly property PlaylistFormDialogPart flowDialog: formView.form.dialog
             readonly property playlistBanner banner: formView.status.banner
             readonly property real contentWidth: Math.min(620, formColumn.width - 32)

@@ -6,7 +6,7 @@ import Torvel
 // add button and the note under them.
 FormSection {
     id: guideSection
-    required property PlaylistGuideRows guide
+    required property PlaylistGuidePart guide
     required property playlistFormLabels labels
     // The note under the rows.
     required property string note

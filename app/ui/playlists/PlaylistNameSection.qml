@@ -4,7 +4,7 @@ import Torvel
 // The details section: the playlist's name.
 FormSection {
     id: nameSection
-    required property PlaylistNameField field
+    required property PlaylistNamePart field
     required property playlistFormLabels labels
 
     objectName: "playlists-details"

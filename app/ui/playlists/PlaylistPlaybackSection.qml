@@ -6,7 +6,7 @@ import Torvel
 FormSection {
     id: playback
     required property PlaylistFormModePart mode
-    required property PlaylistFormOptions options
+    required property PlaylistOptionsPart options
     required property playlistFormLabels labels
     required property playlistFormChoices choices
 

@@ -9,10 +9,10 @@ import Torvel
 Item {
     id: line
     required property playlistCard card
-    // A PlaylistsTab.LineLayout value.
-    property int layout: PlaylistsTab.PlainLine
-    readonly property bool wide: line.layout === PlaylistsTab.WideLine
-    readonly property bool stacked: line.layout === PlaylistsTab.StackedLine
+    // A PlaylistsPage.LineLayout value.
+    property int layout: PlaylistsPage.PlainLine
+    readonly property bool wide: line.layout === PlaylistsPage.WideLine
+    readonly property bool stacked: line.layout === PlaylistsPage.StackedLine
     readonly property color ink: line.card.syncing ? Theme.primary : Theme.onSurfaceVariant
 
     readonly property bool failed: line.card.failureText !== ""

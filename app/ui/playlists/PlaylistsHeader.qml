@@ -7,7 +7,7 @@ import Torvel
 // page opens on its first card.
 Item {
     id: header
-    required property PlaylistsTab tab
+    required property PlaylistsPage tab
     Nav.chrome: true
     // The page's width, which the layout follows.
     property real pageWidth: header.width

@@ -8,7 +8,7 @@ import Torvel
 FocusCell {
     id: row
     required property playlistCard card
-    required property PlaylistsTab tab
+    required property PlaylistsPage tab
     readonly property bool lastRow: row.hostView ? row.index === row.hostView.count - 1 : true
     readonly property real itemWidth: Math.min(1140, row.width)
 

@@ -16,7 +16,7 @@ FocusScope {
 
     objectName: "playlists-page"
 
-    PlaylistsTab {
+    PlaylistsPage {
         id: ctl
         texts: L10n.texts
         onFocusRowRequested: row => {
@@ -28,20 +28,20 @@ FocusScope {
     PlaylistsSkeleton {
         objectName: "playlists-loading"
         anchors.fill: parent
-        visible: ctl.view === PlaylistsTab.Loading
+        visible: ctl.view === PlaylistsPage.Loading
     }
 
     ErrorState {
         objectName: "playlists-error"
         anchors.fill: parent
-        visible: ctl.view === PlaylistsTab.Failed
+        visible: ctl.view === PlaylistsPage.Failed
         retry: () => ctl.retry()
     }
 
     EmptyState {
         objectName: "playlists-empty"
         anchors.fill: parent
-        visible: ctl.view === PlaylistsTab.Empty
+        visible: ctl.view === PlaylistsPage.Empty
         icon: "playlistAdd"
         title: ctl.labels.emptyTitle
         message: ctl.labels.emptyMessage
@@ -57,7 +57,7 @@ FocusScope {
         y: 24
         width: screen.width - 48
         pageWidth: screen.width
-        visible: ctl.view === PlaylistsTab.List
+        visible: ctl.view === PlaylistsPage.List
         tab: ctl
     }
 
@@ -68,7 +68,7 @@ FocusScope {
         // The header ends with its 16 of space; the list's own top padding
         // of 24 overlaps it.
         anchors.topMargin: header.y + header.height - list.padding
-        visible: ctl.view === PlaylistsTab.List
+        visible: ctl.view === PlaylistsPage.List
         enabled: visible
         model: ctl.cards
         positionKey: "playlists"

@@ -15,7 +15,7 @@ FocusScope {
     readonly property addPlaylistLabels labels: pageModel.labels
     readonly property bool wide: width >= 840
 
-    AddPlaylistPageModel {
+    AddPlaylistPage {
         id: pageModel
         texts: L10n.texts
     }

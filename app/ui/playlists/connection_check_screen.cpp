@@ -36,37 +36,37 @@ QVariantList checkRows(const AppLocalizations &l10n, const CheckResults &results
     return out;
 }
 
-ConnectionCheckScreen::ConnectionCheckScreen(QObject *parent) : PlaylistPageController(parent) {}
+ConnectionCheckPage::ConnectionCheckPage(QObject *parent) : PlaylistPage(parent) {}
 
-ConnectionCheckScreen::~ConnectionCheckScreen()
+ConnectionCheckPage::~ConnectionCheckPage()
 {
     // Leaving the page cancels the checks still running.
     run_.reset();
     dispose();
 }
 
-void ConnectionCheckScreen::startPage(ProviderContainer &container)
+void ConnectionCheckPage::startPage(ProviderContainer &container)
 {
     check_ = container.read(connectionCheckProvider());
 }
 
-QString ConnectionCheckScreen::title() const { return catalogueText(l10n(), PlaylistsText::connectionCheckAction); }
+QString ConnectionCheckPage::title() const { return catalogueText(l10n(), PlaylistsText::connectionCheckAction); }
 
-QString ConnectionCheckScreen::noPlaylistTitle() const
+QString ConnectionCheckPage::noPlaylistTitle() const
 {
     return catalogueText(l10n(), PlaylistsText::accountNoPlaylistTitle);
 }
 
-QString ConnectionCheckScreen::addPlaylistLabel() const { return catalogueText(l10n(), PlaylistsText::tabAddPlaylist); }
+QString ConnectionCheckPage::addPlaylistLabel() const { return catalogueText(l10n(), PlaylistsText::tabAddPlaylist); }
 
-QString ConnectionCheckScreen::emptyMessage() const
+QString ConnectionCheckPage::emptyMessage() const
 {
     return catalogueText(l10n(), PlaylistsText::checkNoPlaylistMessage);
 }
 
-QString ConnectionCheckScreen::runAgainLabel() const { return catalogueText(l10n(), PlaylistsText::checkRunAgain); }
+QString ConnectionCheckPage::runAgainLabel() const { return catalogueText(l10n(), PlaylistsText::checkRunAgain); }
 
-ConnectionCheckScreen::Body ConnectionCheckScreen::body() const
+ConnectionCheckPage::Body ConnectionCheckPage::body() const
 {
     switch (accountBodyFor(choice())) {
     case AccountBody::account:
@@ -78,15 +78,15 @@ ConnectionCheckScreen::Body ConnectionCheckScreen::body() const
     return Body::Empty;
 }
 
-CheckSummaryView ConnectionCheckScreen::summary() const
+CheckSummaryView ConnectionCheckPage::summary() const
 {
     const CheckSummaryFace face = checkSummaryFace(l10n(), results_, running_);
     return {face.tone, face.toned, face.filled, face.icon, face.title, face.message};
 }
 
-QVariantList ConnectionCheckScreen::rows() const { return checkRows(l10n(), results_, running_); }
+QVariantList ConnectionCheckPage::rows() const { return checkRows(l10n(), results_, running_); }
 
-void ConnectionCheckScreen::onChoice(const std::optional<Playlist> &)
+void ConnectionCheckPage::onChoice(const std::optional<Playlist> &)
 {
     const auto &playlist = choice().playlist;
     // Another playlist (the active one changed, or it went): its run and
@@ -108,14 +108,14 @@ void ConnectionCheckScreen::onChoice(const std::optional<Playlist> &)
     });
 }
 
-void ConnectionCheckScreen::dropRun()
+void ConnectionCheckPage::dropRun()
 {
     run_.reset();
     results_.clear();
     running_ = false;
 }
 
-void ConnectionCheckScreen::startRun()
+void ConnectionCheckPage::startRun()
 {
     const auto &playlist = choice().playlist;
     if (disposed() || !check_ || !playlist)
@@ -142,7 +142,7 @@ void ConnectionCheckScreen::startRun()
     run->start();
 }
 
-void ConnectionCheckScreen::runAgain()
+void ConnectionCheckPage::runAgain()
 {
     if (running_ || body() != Body::Check)
         return;

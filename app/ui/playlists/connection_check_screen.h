@@ -82,9 +82,9 @@ public:
 // The five rows in item order, whatever order the results came in.
 QVariantList checkRows(const AppLocalizations &l10n, const CheckResults &results, bool running);
 
-class ConnectionCheckScreen : public torvel::PlaylistPageController {
+class ConnectionCheckPage : public torvel::PlaylistPage {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ConnectionCheckController)
+    QML_NAMED_ELEMENT(ConnectionCheckPage)
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
     Q_PROPERTY(QString noPlaylistTitle READ noPlaylistTitle NOTIFY textsChanged)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY textsChanged)
@@ -101,8 +101,8 @@ public:
     enum class Body { Loading, Failed, Empty, Check };
     Q_ENUM(Body)
 
-    explicit ConnectionCheckScreen(QObject *parent = nullptr);
-    ~ConnectionCheckScreen() override;
+    explicit ConnectionCheckPage(QObject *parent = nullptr);
+    ~ConnectionCheckPage() override;
 
     QString title() const;
     QString noPlaylistTitle() const;

@@ -213,16 +213,16 @@ QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<Acco
 
 // ---------------------------------------------------------------------------
 
-PlaylistPageController::PlaylistPageController(QObject *parent)
+PlaylistPage::PlaylistPage(QObject *parent)
     : ScreenPage(parent), choice_(this, [this](const std::optional<Playlist> &before) {
           if (!disposed())
               onChoice(before);
       })
 {}
 
-PlaylistPageController::~PlaylistPageController() { dispose(); }
+PlaylistPage::~PlaylistPage() { dispose(); }
 
-void PlaylistPageController::start()
+void PlaylistPage::start()
 {
     ProviderContainer &c = *container();
     router_ = c.read(appRouterProvider());
@@ -230,70 +230,70 @@ void PlaylistPageController::start()
     choice_.start(c, resolveLocation(pageLocation()).args.playlistId);
 }
 
-void PlaylistPageController::languageChanged() { emit changed(); }
+void PlaylistPage::languageChanged() { emit changed(); }
 
-QString PlaylistPageController::subtitle() const
+QString PlaylistPage::subtitle() const
 {
     const auto &playlist = choice().playlist;
     return playlist ? playlist->name : QString();
 }
 
-QString PlaylistPageController::subtitleDirection() const
+QString PlaylistPage::subtitleDirection() const
 {
     return textDirectionOf(subtitle()) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
 }
 
-void PlaylistPageController::addPlaylist()
+void PlaylistPage::addPlaylist()
 {
     if (auto r = router(); r && !disposed())
         r->pushLocation(QStringLiteral("/playlists/add"));
 }
 
-void PlaylistPageController::retry() { choice_.retry(); }
+void PlaylistPage::retry() { choice_.retry(); }
 
 // ---------------------------------------------------------------------------
 
-PlaylistDetailsScreen::PlaylistDetailsScreen(QObject *parent) : PlaylistPageController(parent) {}
+PlaylistDetailsPage::PlaylistDetailsPage(QObject *parent) : PlaylistPage(parent) {}
 
-PlaylistDetailsScreen::~PlaylistDetailsScreen()
+PlaylistDetailsPage::~PlaylistDetailsPage()
 {
     // Leaving the page cancels its refresh.
     refreshCancel_.cancel(QStringLiteral("the account page closed"));
     dispose();
 }
 
-void PlaylistDetailsScreen::startPage(ProviderContainer &c) { clock_ = c.read(appClockProvider()); }
+void PlaylistDetailsPage::startPage(ProviderContainer &c) { clock_ = c.read(appClockProvider()); }
 
-UtcMicros PlaylistDetailsScreen::now() const { return clock_ ? clock_->now() : UtcMicros{}; }
+UtcMicros PlaylistDetailsPage::now() const { return clock_ ? clock_->now() : UtcMicros{}; }
 
-std::optional<qint64> PlaylistDetailsScreen::shownId() const
+std::optional<qint64> PlaylistDetailsPage::shownId() const
 {
     const auto &playlist = choice().playlist;
     return playlist ? std::optional<qint64>(playlist->id) : std::nullopt;
 }
 
-AccountPageLabels PlaylistDetailsScreen::labels() const { return accountPageLabels(l10n()); }
+AccountPageLabels PlaylistDetailsPage::labels() const { return accountPageLabels(l10n()); }
 
-bool PlaylistDetailsScreen::hasAccount() const
+bool PlaylistDetailsPage::hasAccount() const
 {
     const auto &playlist = choice().playlist;
     return playlist && playlist->account;
 }
 
-QString PlaylistDetailsScreen::problemName() const { return enumText(problem_); }
+QString PlaylistDetailsPage::problemName() const { return enumText(problem_); }
 
-bool PlaylistDetailsScreen::refreshShown() const
+bool PlaylistDetailsPage::refreshShown() const
 {
     const auto &playlist = choice().playlist;
     return playlist && !accountLoginRefusedShown(*playlist, problem_);
 }
 
-QString PlaylistDetailsScreen::refreshLabel() const
+QString PlaylistDetailsPage::refreshLabel() const
 {
     return catalogueText(l10n(), refreshing_ ? PlaylistsText::accountRefreshing : PlaylistsText::accountRefresh);
 }
 
-PlaylistDetailsScreen::Focus PlaylistDetailsScreen::initialFocus() const
+PlaylistDetailsPage::Focus PlaylistDetailsPage::initialFocus() const
 {
     const auto &playlist = choice().playlist;
     if (!playlist)
@@ -305,25 +305,25 @@ PlaylistDetailsScreen::Focus PlaylistDetailsScreen::initialFocus() const
     return Focus::Refresh;
 }
 
-AccountStatusView PlaylistDetailsScreen::status() const
+AccountStatusView PlaylistDetailsPage::status() const
 {
     const auto &playlist = choice().playlist;
     return playlist ? accountStatusView(l10n(), *playlist, problem_, now()) : AccountStatusView{};
 }
 
-QVariantList PlaylistDetailsScreen::notices() const
+QVariantList PlaylistDetailsPage::notices() const
 {
     const auto &playlist = choice().playlist;
     return playlist ? accountNotices(l10n(), *playlist, problem_, now()) : QVariantList{};
 }
 
-QVariantList PlaylistDetailsScreen::tiles() const
+QVariantList PlaylistDetailsPage::tiles() const
 {
     const auto &playlist = choice().playlist;
     return playlist && playlist->account ? accountTiles(l10n(), playlist->account) : QVariantList{};
 }
 
-void PlaylistDetailsScreen::onChoice(const std::optional<Playlist> &before)
+void PlaylistDetailsPage::onChoice(const std::optional<Playlist> &before)
 {
     const auto &after = choice().playlist;
     if (problem_ == AccountProblem::loginRefused && before && after && before->id == after->id &&
@@ -333,7 +333,7 @@ void PlaylistDetailsScreen::onChoice(const std::optional<Playlist> &before)
     scheduleAutoRefresh();
 }
 
-void PlaylistDetailsScreen::scheduleAutoRefresh()
+void PlaylistDetailsPage::scheduleAutoRefresh()
 {
     const auto &playlist = choice().playlist;
     if (autoRefreshScheduled_ || bodyKind() != AccountBody::account || !playlist || playlist->account ||
@@ -346,7 +346,7 @@ void PlaylistDetailsScreen::scheduleAutoRefresh()
     });
 }
 
-void PlaylistDetailsScreen::refresh()
+void PlaylistDetailsPage::refresh()
 {
     const std::optional<qint64> id = shownId();
     if (refreshing_ || disposed() || !container() || !id)
@@ -356,7 +356,7 @@ void PlaylistDetailsScreen::refresh()
     problem_ = AccountProblem::none;
     refreshCancel_ = token;
     emit changed();
-    [](PlaylistDetailsScreen *self, std::shared_ptr<AccountRefresher> refresher, qint64 id,
+    [](PlaylistDetailsPage *self, std::shared_ptr<AccountRefresher> refresher, qint64 id,
        CancelToken token) -> QCoro::Task<void> {
         const ScreenScope::Token alive = self->scope().token();
         auto flow = accountRefreshFlow(std::move(refresher), id, token);
@@ -372,20 +372,20 @@ void PlaylistDetailsScreen::refresh()
     }(this, container()->read(accountRefresherProvider()), *id, token);
 }
 
-void PlaylistDetailsScreen::openCheck()
+void PlaylistDetailsPage::openCheck()
 {
     const std::optional<qint64> id = shownId();
     if (auto r = router(); r && id && !disposed())
         r->pushLocation(accountCheckRoute(*id));
 }
 
-void PlaylistDetailsScreen::changeLogin()
+void PlaylistDetailsPage::changeLogin()
 {
     const std::optional<qint64> id = shownId();
     std::shared_ptr<AppRouter> r = router();
     if (!r || !id || disposed())
         return;
-    [](PlaylistDetailsScreen *self, std::shared_ptr<AppRouter> router, qint64 id) -> QCoro::Task<void> {
+    [](PlaylistDetailsPage *self, std::shared_ptr<AppRouter> router, qint64 id) -> QCoro::Task<void> {
         const ScreenScope::Token alive = self->scope().token();
         auto flow = accountChangeLoginFlow(std::move(router), id);
         const bool saved = co_await flow;
@@ -396,7 +396,7 @@ void PlaylistDetailsScreen::changeLogin()
     }(this, std::move(r), *id);
 }
 
-void PlaylistDetailsScreen::pickAnother()
+void PlaylistDetailsPage::pickAnother()
 {
     if (auto r = router(); r && !disposed())
         goToLocation(*r, QStringLiteral("/playlists"));

@@ -172,7 +172,7 @@ QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<Acco
 // connection check): the playlist it follows, the name in its header and the
 // way to add a playlist when there is none. The page starts once its
 // location is set.
-class PlaylistPageController : public torvel::ScreenPage {
+class PlaylistPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ANONYMOUS
     // The playlist's name and the direction of its first strong letter.
@@ -180,8 +180,8 @@ class PlaylistPageController : public torvel::ScreenPage {
     Q_PROPERTY(QString subtitleDirection READ subtitleDirection NOTIFY changed)
 
 public:
-    explicit PlaylistPageController(QObject *parent = nullptr);
-    ~PlaylistPageController() override;
+    explicit PlaylistPage(QObject *parent = nullptr);
+    ~PlaylistPage() override;
 
     QString subtitle() const;
     QString subtitleDirection() const;
@@ -212,9 +212,9 @@ private:
 };
 
 // (The base is named with its namespace so that QML tools see what it inherits.)
-class PlaylistDetailsScreen : public torvel::PlaylistPageController {
+class PlaylistDetailsPage : public torvel::PlaylistPage {
     Q_OBJECT
-    QML_NAMED_ELEMENT(PlaylistDetailsController)
+    QML_NAMED_ELEMENT(PlaylistDetailsPage)
     Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
@@ -241,8 +241,8 @@ public:
     enum class Focus { NoFocus, Refresh, ChangeLogin, PickAnother };
     Q_ENUM(Focus)
 
-    explicit PlaylistDetailsScreen(QObject *parent = nullptr);
-    ~PlaylistDetailsScreen() override;
+    explicit PlaylistDetailsPage(QObject *parent = nullptr);
+    ~PlaylistDetailsPage() override;
 
     AccountPageLabels labels() const;
     AccountBody bodyKind() const { return accountBodyFor(choice()); }

@@ -139,12 +139,12 @@ PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServ
       staged_(std::make_shared<StagedM3u>(StagedM3u{.kept = true}))
 {
     parts_ = {.mode = new PlaylistFormModePart(this),
-              .xtream = new PlaylistXtreamFields(l10n_, editing(), this),
-              .m3u = new PlaylistM3uFields(l10n_, s_.canPickFiles, this),
-              .name = new PlaylistNameField(l10n_, this),
-              .guide = new PlaylistGuideRows(l10n_, this),
-              .options = new PlaylistFormOptions(l10n_, params_.advancedExpanded, this),
-              .status = new PlaylistFormStatus(this),
+              .xtream = new PlaylistXtreamPart(l10n_, editing(), this),
+              .m3u = new PlaylistM3uPart(l10n_, s_.canPickFiles, this),
+              .name = new PlaylistNamePart(l10n_, this),
+              .guide = new PlaylistGuidePart(l10n_, this),
+              .options = new PlaylistOptionsPart(l10n_, params_.advancedExpanded, this),
+              .status = new PlaylistStatusPart(this),
               .dialog = new PlaylistFormDialogPart(this)};
     mode_ = params_.initialMode;
     if (const std::optional<Playlist> &p = params_.playlist) {

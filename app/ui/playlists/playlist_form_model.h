@@ -144,15 +144,15 @@ class PlaylistFormModel : public QObject {
     Q_PROPERTY(bool modePickerShown READ modePickerShown CONSTANT)
     Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
     Q_PROPERTY(torvel::PlaylistFormModePart *mode READ modePart CONSTANT)
-    Q_PROPERTY(torvel::PlaylistXtreamFields *xtream READ xtreamPart CONSTANT)
-    Q_PROPERTY(torvel::PlaylistM3uFields *m3u READ m3uPart CONSTANT)
-    Q_PROPERTY(torvel::PlaylistNameField *name READ namePart CONSTANT)
-    Q_PROPERTY(torvel::PlaylistGuideRows *guide READ guidePart CONSTANT)
-    Q_PROPERTY(torvel::PlaylistFormOptions *options READ optionsPart CONSTANT)
-    Q_PROPERTY(torvel::PlaylistFormStatus *status READ statusPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistXtreamPart *xtream READ xtreamPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistM3uPart *m3u READ m3uPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistNamePart *name READ namePart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistGuidePart *guide READ guidePart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistOptionsPart *options READ optionsPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistStatusPart *status READ statusPart CONSTANT)
     Q_PROPERTY(torvel::PlaylistFormDialogPart *dialog READ dialogPart CONSTANT)
 public:
-    static constexpr int maxEpgRows = PlaylistGuideRows::maxRows;
+    static constexpr int maxEpgRows = PlaylistGuidePart::maxRows;
 
     PlaylistFormModel(PlaylistFormParams params, PlaylistFormServices services, const AppLocalizations &l10n,
                       QObject *parent = nullptr);
@@ -232,12 +232,12 @@ public:
 
     // ---- the parts ----
     PlaylistFormModePart *modePart() const { return parts_.mode; }
-    PlaylistXtreamFields *xtreamPart() const { return parts_.xtream; }
-    PlaylistM3uFields *m3uPart() const { return parts_.m3u; }
-    PlaylistNameField *namePart() const { return parts_.name; }
-    PlaylistGuideRows *guidePart() const { return parts_.guide; }
-    PlaylistFormOptions *optionsPart() const { return parts_.options; }
-    PlaylistFormStatus *statusPart() const { return parts_.status; }
+    PlaylistXtreamPart *xtreamPart() const { return parts_.xtream; }
+    PlaylistM3uPart *m3uPart() const { return parts_.m3u; }
+    PlaylistNamePart *namePart() const { return parts_.name; }
+    PlaylistGuidePart *guidePart() const { return parts_.guide; }
+    PlaylistOptionsPart *optionsPart() const { return parts_.options; }
+    PlaylistStatusPart *statusPart() const { return parts_.status; }
     PlaylistFormDialogPart *dialogPart() const { return parts_.dialog; }
 
 signals:
@@ -282,12 +282,12 @@ private:
 
     struct Parts {
         PlaylistFormModePart *mode = nullptr;
-        PlaylistXtreamFields *xtream = nullptr;
-        PlaylistM3uFields *m3u = nullptr;
-        PlaylistNameField *name = nullptr;
-        PlaylistGuideRows *guide = nullptr;
-        PlaylistFormOptions *options = nullptr;
-        PlaylistFormStatus *status = nullptr;
+        PlaylistXtreamPart *xtream = nullptr;
+        PlaylistM3uPart *m3u = nullptr;
+        PlaylistNamePart *name = nullptr;
+        PlaylistGuidePart *guide = nullptr;
+        PlaylistOptionsPart *options = nullptr;
+        PlaylistStatusPart *status = nullptr;
         PlaylistFormDialogPart *dialog = nullptr;
     };
 

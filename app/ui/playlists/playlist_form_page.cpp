@@ -261,9 +261,9 @@ void PlaylistFormPage::retry()
 
 // ---- the welcome and add pages ----
 
-AddPlaylistPageModel::AddPlaylistPageModel(QObject *parent) : ScreenPage(parent) {}
+AddPlaylistPage::AddPlaylistPage(QObject *parent) : ScreenPage(parent) {}
 
-void AddPlaylistPageModel::start()
+void AddPlaylistPage::start()
 {
     router_ = container()->read(appRouterProvider());
     canPickFiles_ = *container()->read(filePickerAvailableProvider());
@@ -271,13 +271,13 @@ void AddPlaylistPageModel::start()
     emit columnsChanged();
 }
 
-void AddPlaylistPageModel::languageChanged()
+void AddPlaylistPage::languageChanged()
 {
     emit changed();
     emit columnsChanged();
 }
 
-void AddPlaylistPageModel::setWidth(double width)
+void AddPlaylistPage::setWidth(double width)
 {
     if (width == width_)
         return;
@@ -287,18 +287,18 @@ void AddPlaylistPageModel::setWidth(double width)
         emit columnsChanged();
 }
 
-QVariantList AddPlaylistPageModel::features() const { return welcomeFeatureData(l10n()); }
+QVariantList AddPlaylistPage::features() const { return welcomeFeatureData(l10n()); }
 
-int AddPlaylistPageModel::columns() const { return addOptionColumns(width_); }
+int AddPlaylistPage::columns() const { return addOptionColumns(width_); }
 
-QVariantList AddPlaylistPageModel::options() const { return addOptionData(addPlaylistOptions(l10n(), canPickFiles_)); }
+QVariantList AddPlaylistPage::options() const { return addOptionData(addPlaylistOptions(l10n(), canPickFiles_)); }
 
-QVariantList AddPlaylistPageModel::rows() const
+QVariantList AddPlaylistPage::rows() const
 {
     return addOptionRowData(addOptionRows(addPlaylistOptions(l10n(), canPickFiles_), columns()));
 }
 
-AddPlaylistLabels AddPlaylistPageModel::labels() const
+AddPlaylistLabels AddPlaylistPage::labels() const
 {
     const AppLocalizations &l = l10n();
     return {.welcomeTitle = catalogueText(l, PlaylistsText::welcomeTitle),
@@ -308,7 +308,7 @@ AddPlaylistLabels AddPlaylistPageModel::labels() const
             .addTitle = catalogueText(l, PlaylistsText::addTitle)};
 }
 
-void AddPlaylistPageModel::open(const QString &location)
+void AddPlaylistPage::open(const QString &location)
 {
     if (auto router = router_.lock())
         router->pushLocation(location);

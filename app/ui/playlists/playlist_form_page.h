@@ -248,7 +248,7 @@ private:
 
 // The welcome and add pages: the ways to add a playlist with their card
 // rows for the width they have, the welcome features and the page texts.
-class AddPlaylistPageModel : public torvel::ScreenPage {
+class AddPlaylistPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // The width the cards share; a change of it that keeps the columns
@@ -266,7 +266,7 @@ class AddPlaylistPageModel : public torvel::ScreenPage {
     Q_PROPERTY(QVariantList features READ features NOTIFY changed)
     Q_PROPERTY(torvel::AddPlaylistLabels labels READ labels NOTIFY changed)
 public:
-    explicit AddPlaylistPageModel(QObject *parent = nullptr);
+    explicit AddPlaylistPage(QObject *parent = nullptr);
 
     double width() const { return width_; }
     void setWidth(double width);

@@ -158,13 +158,13 @@ void PlaylistFormModePart::showWay(PlaylistFormMode mode, bool canPickFiles, boo
 
 // ---- the Xtream login ----
 
-PlaylistXtreamFields::PlaylistXtreamFields(const AppLocalizations &l10n, bool editing, QObject *parent)
+PlaylistXtreamPart::PlaylistXtreamPart(const AppLocalizations &l10n, bool editing, QObject *parent)
     : PlaylistFieldsPart(l10n, parent), editing_(editing)
 {
     publish();
 }
 
-void PlaylistXtreamFields::publish()
+void PlaylistXtreamPart::publish()
 {
     show(shown_, State{.server = server_,
                        .username = username_,
@@ -175,7 +175,7 @@ void PlaylistXtreamFields::publish()
                        .passwordMessage = messages_.of(issue(FormField::password))});
 }
 
-void PlaylistXtreamFields::setServerText(const QString &text)
+void PlaylistXtreamPart::setServerText(const QString &text)
 {
     const bool whole = isWholeEdit(server_, text);
     server_ = text;
@@ -183,7 +183,7 @@ void PlaylistXtreamFields::setServerText(const QString &text)
     publish();
 }
 
-void PlaylistXtreamFields::setUsernameText(const QString &text)
+void PlaylistXtreamPart::setUsernameText(const QString &text)
 {
     username_ = text;
     storedPasswordMissing_ = false;
@@ -191,7 +191,7 @@ void PlaylistXtreamFields::setUsernameText(const QString &text)
     emit edited();
 }
 
-void PlaylistXtreamFields::setPasswordText(const QString &text)
+void PlaylistXtreamPart::setPasswordText(const QString &text)
 {
     password_ = text;
     storedPasswordMissing_ = false;
@@ -199,7 +199,7 @@ void PlaylistXtreamFields::setPasswordText(const QString &text)
     emit edited();
 }
 
-void PlaylistXtreamFields::fillLogin(const QString &server, const QString &username, const QString &password)
+void PlaylistXtreamPart::fillLogin(const QString &server, const QString &username, const QString &password)
 {
     server_ = server;
     username_ = username;
@@ -207,31 +207,31 @@ void PlaylistXtreamFields::fillLogin(const QString &server, const QString &usern
     publish();
 }
 
-void PlaylistXtreamFields::showPassword(bool shown)
+void PlaylistXtreamPart::showPassword(bool shown)
 {
     obscure_ = !shown;
     publish();
 }
 
-void PlaylistXtreamFields::leaveServerField()
+void PlaylistXtreamPart::leaveServerField()
 {
     links_.offer(server_);
     publish();
 }
 
-void PlaylistXtreamFields::setCounted(bool counted)
+void PlaylistXtreamPart::setCounted(bool counted)
 {
     counted_ = counted;
     publish();
 }
 
-void PlaylistXtreamFields::setStoredPasswordMissing(bool missing)
+void PlaylistXtreamPart::setStoredPasswordMissing(bool missing)
 {
     storedPasswordMissing_ = missing;
     publish();
 }
 
-std::optional<InputIssue> PlaylistXtreamFields::issue(FormField field) const
+std::optional<InputIssue> PlaylistXtreamPart::issue(FormField field) const
 {
     if (!counted_)
         return std::nullopt;
@@ -248,7 +248,7 @@ std::optional<InputIssue> PlaylistXtreamFields::issue(FormField field) const
     }
 }
 
-QMap<FormField, InputIssue> PlaylistXtreamFields::validate()
+QMap<FormField, InputIssue> PlaylistXtreamPart::validate()
 {
     lastServer_ = {};
     lastUsername_ = {};
@@ -269,14 +269,14 @@ QMap<FormField, InputIssue> PlaylistXtreamFields::validate()
     return issues;
 }
 
-void PlaylistXtreamFields::draftInto(PlaylistDraft &draft) const
+void PlaylistXtreamPart::draftInto(PlaylistDraft &draft) const
 {
     draft.server = lastServer_.value();
     draft.username = lastUsername_.value();
     draft.password = lastPassword_.value();
 }
 
-QString PlaylistXtreamFields::defaultName() const
+QString PlaylistXtreamPart::defaultName() const
 {
     if (const std::optional<XtreamServer> server = validateXtreamServer(server_).value())
         return server->host;
@@ -286,13 +286,13 @@ QString PlaylistXtreamFields::defaultName() const
 
 // ---- the M3U source ----
 
-PlaylistM3uFields::PlaylistM3uFields(const AppLocalizations &l10n, bool canPickFiles, QObject *parent)
+PlaylistM3uPart::PlaylistM3uPart(const AppLocalizations &l10n, bool canPickFiles, QObject *parent)
     : PlaylistFieldsPart(l10n, parent), canPickFiles_(canPickFiles)
 {
     publish();
 }
 
-void PlaylistM3uFields::publish()
+void PlaylistM3uPart::publish()
 {
     const QString name = fileName();
     const bool file = mode_ == PlaylistFormMode::m3uFile;
@@ -306,14 +306,14 @@ void PlaylistM3uFields::publish()
                        .noPickerShown = file && !canPickFiles_});
 }
 
-QString PlaylistM3uFields::fileName() const
+QString PlaylistM3uPart::fileName() const
 {
     if (picked_)
         return QFileInfo(picked_->sourcePath.value_or(picked_->displayName)).fileName();
     return storedFile_ ? QFileInfo(*storedFile_).fileName() : QString();
 }
 
-void PlaylistM3uFields::setUrlText(const QString &text)
+void PlaylistM3uPart::setUrlText(const QString &text)
 {
     const bool whole = isWholeEdit(url_, text);
     url_ = text;
@@ -322,33 +322,33 @@ void PlaylistM3uFields::setUrlText(const QString &text)
     publish();
 }
 
-void PlaylistM3uFields::leaveUrlField()
+void PlaylistM3uPart::leaveUrlField()
 {
     if (links_.offer(url_))
         url_.clear();
     publish();
 }
 
-void PlaylistM3uFields::takeStored(const QString &url, std::optional<QString> filePath)
+void PlaylistM3uPart::takeStored(const QString &url, std::optional<QString> filePath)
 {
     url_ = url;
     storedFile_ = std::move(filePath);
     publish();
 }
 
-void PlaylistM3uFields::setMode(PlaylistFormMode mode)
+void PlaylistM3uPart::setMode(PlaylistFormMode mode)
 {
     mode_ = mode;
     publish();
 }
 
-void PlaylistM3uFields::setPickedFile(M3uUpload file)
+void PlaylistM3uPart::setPickedFile(M3uUpload file)
 {
     picked_ = std::move(file);
     publish();
 }
 
-std::optional<InputIssue> PlaylistM3uFields::issue(FormField field) const
+std::optional<InputIssue> PlaylistM3uPart::issue(FormField field) const
 {
     if (field == FormField::m3uUrl && mode_ == PlaylistFormMode::m3uUrl)
         return validateHttpUrl(url_).issue();
@@ -359,7 +359,7 @@ std::optional<InputIssue> PlaylistM3uFields::issue(FormField field) const
     return std::nullopt;
 }
 
-QMap<FormField, InputIssue> PlaylistM3uFields::validate()
+QMap<FormField, InputIssue> PlaylistM3uPart::validate()
 {
     lastUrl_ = {};
     QMap<FormField, InputIssue> issues;
@@ -371,9 +371,9 @@ QMap<FormField, InputIssue> PlaylistM3uFields::validate()
     return issues;
 }
 
-void PlaylistM3uFields::draftInto(PlaylistDraft &draft) const { draft.m3uUrl = lastUrl_.value(); }
+void PlaylistM3uPart::draftInto(PlaylistDraft &draft) const { draft.m3uUrl = lastUrl_.value(); }
 
-QString PlaylistM3uFields::defaultName() const
+QString PlaylistM3uPart::defaultName() const
 {
     if (mode_ == PlaylistFormMode::m3uFile) {
         if (picked_)
@@ -388,34 +388,33 @@ QString PlaylistM3uFields::defaultName() const
 
 // ---- the name ----
 
-PlaylistNameField::PlaylistNameField(const AppLocalizations &l10n, QObject *parent) : PlaylistFieldsPart(l10n, parent)
-{}
+PlaylistNamePart::PlaylistNamePart(const AppLocalizations &l10n, QObject *parent) : PlaylistFieldsPart(l10n, parent) {}
 
-void PlaylistNameField::publish() { show(shown_, State{.text = text_, .message = messages_.of(issue())}); }
+void PlaylistNamePart::publish() { show(shown_, State{.text = text_, .message = messages_.of(issue())}); }
 
-void PlaylistNameField::setText(const QString &text)
+void PlaylistNamePart::setText(const QString &text)
 {
     text_ = text;
     publish();
     emit edited();
 }
 
-std::optional<InputIssue> PlaylistNameField::issue() const { return validatePlaylistName(text_, QString()).issue(); }
+std::optional<InputIssue> PlaylistNamePart::issue() const { return validatePlaylistName(text_, QString()).issue(); }
 
-QString PlaylistNameField::value(const QString &fallback) const
+QString PlaylistNamePart::value(const QString &fallback) const
 {
     return validatePlaylistName(text_, fallback).value().value_or(QString());
 }
 
 // ---- the guide rows ----
 
-PlaylistGuideRows::PlaylistGuideRows(const AppLocalizations &l10n, QObject *parent)
+PlaylistGuidePart::PlaylistGuidePart(const AppLocalizations &l10n, QObject *parent)
     : QAbstractListModel(parent), messages_(l10n)
 {
     publish();
 }
 
-void PlaylistGuideRows::publish()
+void PlaylistGuidePart::publish()
 {
     const QStringList shownMessages = messages();
     QList<Row> next;
@@ -454,9 +453,9 @@ void PlaylistGuideRows::publish()
     }
 }
 
-int PlaylistGuideRows::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int PlaylistGuidePart::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
-QVariant PlaylistGuideRows::data(const QModelIndex &index, int role) const
+QVariant PlaylistGuidePart::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
@@ -468,12 +467,12 @@ QVariant PlaylistGuideRows::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> PlaylistGuideRows::roleNames() const
+QHash<int, QByteArray> PlaylistGuidePart::roleNames() const
 {
     return {{LinkRole, QByteArrayLiteral("link")}, {MessageRole, QByteArrayLiteral("message")}};
 }
 
-void PlaylistGuideRows::edit(int row, const QString &text)
+void PlaylistGuidePart::edit(int row, const QString &text)
 {
     if (row < 0 || row >= texts_.size())
         return;
@@ -484,7 +483,7 @@ void PlaylistGuideRows::edit(int row, const QString &text)
     publish();
 }
 
-void PlaylistGuideRows::append()
+void PlaylistGuidePart::append()
 {
     if (!canAdd())
         return;
@@ -492,7 +491,7 @@ void PlaylistGuideRows::append()
     publish();
 }
 
-void PlaylistGuideRows::drop(int row)
+void PlaylistGuidePart::drop(int row)
 {
     if (!canRemove() || row < 0 || row >= texts_.size())
         return;
@@ -500,7 +499,7 @@ void PlaylistGuideRows::drop(int row)
     publish();
 }
 
-void PlaylistGuideRows::leaveRow(int row)
+void PlaylistGuidePart::leaveRow(int row)
 {
     if (row < 0 || row >= texts_.size())
         return;
@@ -509,7 +508,7 @@ void PlaylistGuideRows::leaveRow(int row)
     publish();
 }
 
-void PlaylistGuideRows::setLinks(const QStringList &links)
+void PlaylistGuidePart::setLinks(const QStringList &links)
 {
     // The form has room for five rows; links beyond them are not shown.
     texts_ = links.mid(0, maxRows);
@@ -518,20 +517,20 @@ void PlaylistGuideRows::setLinks(const QStringList &links)
     publish();
 }
 
-void PlaylistGuideRows::showIssues()
+void PlaylistGuidePart::showIssues()
 {
     messages_.show();
     publish();
 }
 
-std::optional<InputIssue> PlaylistGuideRows::rowIssue(int row) const
+std::optional<InputIssue> PlaylistGuidePart::rowIssue(int row) const
 {
     if (!messages_.shown() || row < 0 || row >= texts_.size())
         return std::nullopt;
     return validateOptionalUrl(texts_[row]).issue();
 }
 
-QStringList PlaylistGuideRows::messages() const
+QStringList PlaylistGuidePart::messages() const
 {
     QStringList out;
     for (int i = 0; i < texts_.size(); ++i)
@@ -539,7 +538,7 @@ QStringList PlaylistGuideRows::messages() const
     return out;
 }
 
-std::optional<InputIssue> PlaylistGuideRows::issue() const
+std::optional<InputIssue> PlaylistGuidePart::issue() const
 {
     for (const QString &text : texts_) {
         if (const std::optional<InputIssue> issue = validateOptionalUrl(text).issue())
@@ -548,9 +547,9 @@ std::optional<InputIssue> PlaylistGuideRows::issue() const
     return std::nullopt;
 }
 
-QString PlaylistGuideRows::message() const { return messages_.of(issue()); }
+QString PlaylistGuidePart::message() const { return messages_.of(issue()); }
 
-QStringList PlaylistGuideRows::links() const
+QStringList PlaylistGuidePart::links() const
 {
     QStringList out;
     for (const QString &text : texts_) {
@@ -562,13 +561,13 @@ QStringList PlaylistGuideRows::links() const
 
 // ---- the options ----
 
-PlaylistFormOptions::PlaylistFormOptions(const AppLocalizations &l10n, bool advancedOpen, QObject *parent)
+PlaylistOptionsPart::PlaylistOptionsPart(const AppLocalizations &l10n, bool advancedOpen, QObject *parent)
     : PlaylistFieldsPart(l10n, parent), l10n_(l10n), advancedOpen_(advancedOpen)
 {
     publish();
 }
 
-void PlaylistFormOptions::publish()
+void PlaylistOptionsPart::publish()
 {
     show(shown_, State{.userAgentMessage = messages_.of(issue()),
                        .loginOptionsShown = advancedOpen_ && login_,
@@ -577,7 +576,7 @@ void PlaylistFormOptions::publish()
                                       .canStepUp = correctionH_ < correctionLimitH}});
 }
 
-void PlaylistFormOptions::changedOption()
+void PlaylistOptionsPart::changedOption()
 {
     const State before = shown_;
     publish();
@@ -585,58 +584,58 @@ void PlaylistFormOptions::changedOption()
         emit changed();
 }
 
-void PlaylistFormOptions::setUaChoice(UaChoice choice) { setOption(uaChoice_, choice); }
+void PlaylistOptionsPart::setUaChoice(UaChoice choice) { setOption(uaChoice_, choice); }
 
-void PlaylistFormOptions::setCustomUserAgentText(const QString &text)
+void PlaylistOptionsPart::setCustomUserAgentText(const QString &text)
 {
     setOption(customUa_, text);
     emit edited();
 }
 
-void PlaylistFormOptions::setEncoding(TextEncoding encoding) { setOption(encoding_, encoding); }
-void PlaylistFormOptions::toggleAdvanced() { setOption(advancedOpen_, !advancedOpen_); }
-void PlaylistFormOptions::setLiveFormat(LiveFormat format) { setOption(liveFormat_, format); }
-void PlaylistFormOptions::setAllowBadCert(bool allow) { setOption(allowBadCert_, allow); }
-void PlaylistFormOptions::setRefreshHours(std::optional<std::int64_t> hours) { setOption(refreshHours_, hours); }
-void PlaylistFormOptions::setCatchupStyle(CatchupStyle style) { setOption(catchupStyle_, style); }
+void PlaylistOptionsPart::setEncoding(TextEncoding encoding) { setOption(encoding_, encoding); }
+void PlaylistOptionsPart::toggleAdvanced() { setOption(advancedOpen_, !advancedOpen_); }
+void PlaylistOptionsPart::setLiveFormat(LiveFormat format) { setOption(liveFormat_, format); }
+void PlaylistOptionsPart::setAllowBadCert(bool allow) { setOption(allowBadCert_, allow); }
+void PlaylistOptionsPart::setRefreshHours(std::optional<std::int64_t> hours) { setOption(refreshHours_, hours); }
+void PlaylistOptionsPart::setCatchupStyle(CatchupStyle style) { setOption(catchupStyle_, style); }
 
-void PlaylistFormOptions::stepCorrection(int direction)
+void PlaylistOptionsPart::stepCorrection(int direction)
 {
     if (direction != 0)
         setOption(correctionH_,
                   std::clamp(correctionH_ + (direction > 0 ? 0.5 : -0.5), -correctionLimitH, correctionLimitH));
 }
 
-void PlaylistFormOptions::chooseUserAgent(const QString &name)
+void PlaylistOptionsPart::chooseUserAgent(const QString &name)
 {
     if (const std::optional<UaChoice> choice = parseEnum<UaChoice>(name))
         setUaChoice(*choice);
 }
 
-void PlaylistFormOptions::chooseEncoding(const QString &name)
+void PlaylistOptionsPart::chooseEncoding(const QString &name)
 {
     if (const std::optional<TextEncoding> encoding = parseEnum<TextEncoding>(name))
         setEncoding(*encoding);
 }
 
-void PlaylistFormOptions::chooseLiveFormat(const QString &name)
+void PlaylistOptionsPart::chooseLiveFormat(const QString &name)
 {
     if (const std::optional<LiveFormat> format = parseEnum<LiveFormat>(name))
         setLiveFormat(*format);
 }
 
-void PlaylistFormOptions::chooseRefreshHours(int hours)
+void PlaylistOptionsPart::chooseRefreshHours(int hours)
 {
     setRefreshHours(hours > 0 ? std::optional<std::int64_t>(hours) : std::nullopt);
 }
 
-void PlaylistFormOptions::chooseCatchupStyle(const QString &name)
+void PlaylistOptionsPart::chooseCatchupStyle(const QString &name)
 {
     if (const std::optional<CatchupStyle> style = parseEnum<CatchupStyle>(name))
         setCatchupStyle(*style);
 }
 
-void PlaylistFormOptions::takeStored(const Playlist &p)
+void PlaylistOptionsPart::takeStored(const Playlist &p)
 {
     uaChoice_ = UaChoice::appDefault;
     customUa_.clear();
@@ -660,25 +659,25 @@ void PlaylistFormOptions::takeStored(const Playlist &p)
     changedOption();
 }
 
-void PlaylistFormOptions::setLoginMode(bool login)
+void PlaylistOptionsPart::setLoginMode(bool login)
 {
     login_ = login;
     publish();
 }
 
-std::optional<InputIssue> PlaylistFormOptions::issue() const
+std::optional<InputIssue> PlaylistOptionsPart::issue() const
 {
     return uaChoice_ == UaChoice::custom ? validateCustomUserAgent(customUa_).issue() : std::nullopt;
 }
 
-std::optional<QString> PlaylistFormOptions::resolvedUserAgent() const
+std::optional<QString> PlaylistOptionsPart::resolvedUserAgent() const
 {
     if (uaChoice_ == UaChoice::custom)
         return validateCustomUserAgent(customUa_).value();
     return userAgentPreset(uaChoice_);
 }
 
-void PlaylistFormOptions::draftInto(PlaylistDraft &d) const
+void PlaylistOptionsPart::draftInto(PlaylistDraft &d) const
 {
     d.allowBadCert = allowBadCert_;
     d.liveFormat = liveFormat_;

@@ -224,7 +224,7 @@ private:
 // rules of the fields and their messages. The fields count only while the
 // login is the way in. An edited login keeps its stored password while the
 // field stays empty, unless the submit found none stored.
-class PlaylistXtreamFields : public torvel::PlaylistFieldsPart {
+class PlaylistXtreamPart : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -242,7 +242,7 @@ public:
         QString serverMessage, usernameMessage, passwordMessage;
         bool operator==(const State &) const = default;
     };
-    PlaylistXtreamFields(const AppLocalizations &l10n, bool editing, QObject *parent);
+    PlaylistXtreamPart(const AppLocalizations &l10n, bool editing, QObject *parent);
 
     QString serverText() const { return server_; }
     QString usernameText() const { return username_; }
@@ -292,7 +292,7 @@ private:
 // The M3U source: the link field, and the picked file or the edited
 // playlist's stored one, with their rules and messages. Each counts only
 // while it is the way in.
-class PlaylistM3uFields : public torvel::PlaylistFieldsPart {
+class PlaylistM3uPart : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -314,7 +314,7 @@ public:
         bool noPickerShown = false;
         bool operator==(const State &) const = default;
     };
-    PlaylistM3uFields(const AppLocalizations &l10n, bool canPickFiles, QObject *parent);
+    PlaylistM3uPart(const AppLocalizations &l10n, bool canPickFiles, QObject *parent);
 
     QString urlText() const { return url_; }
     QString urlMessage() const { return shown_.urlMessage; }
@@ -359,7 +359,7 @@ private:
 };
 
 // The playlist's name, its rule and its message.
-class PlaylistNameField : public torvel::PlaylistFieldsPart {
+class PlaylistNamePart : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -370,7 +370,7 @@ public:
         QString text, message;
         bool operator==(const State &) const = default;
     };
-    PlaylistNameField(const AppLocalizations &l10n, QObject *parent);
+    PlaylistNamePart(const AppLocalizations &l10n, QObject *parent);
 
     QString text() const { return text_; }
     QString message() const { return shown_.message; }
@@ -391,7 +391,7 @@ private:
 // link a row may hold. The rows are places: a removed row takes the last
 // place away and the rows after it change their values, so the rows before
 // it and their focus stay; typing in a row changes only that row.
-class PlaylistGuideRows : public QAbstractListModel {
+class PlaylistGuidePart : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -404,7 +404,7 @@ public:
         QString link, message;
         bool operator==(const Row &) const = default;
     };
-    PlaylistGuideRows(const AppLocalizations &l10n, QObject *parent);
+    PlaylistGuidePart(const AppLocalizations &l10n, QObject *parent);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -451,7 +451,7 @@ private:
 // its rule and its message), the encoding, whether the advanced options are
 // open, the live format, the certificate switch, the refresh, the catch-up
 // style and its correction.
-class PlaylistFormOptions : public torvel::PlaylistFieldsPart {
+class PlaylistOptionsPart : public torvel::PlaylistFieldsPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -477,7 +477,7 @@ public:
         PlaylistCorrectionView correction;
         bool operator==(const State &) const = default;
     };
-    PlaylistFormOptions(const AppLocalizations &l10n, bool advancedOpen, QObject *parent);
+    PlaylistOptionsPart(const AppLocalizations &l10n, bool advancedOpen, QObject *parent);
 
     UaChoice uaChoice() const { return uaChoice_; }
     QString userAgentName() const { return enumText(uaChoice_); }
@@ -558,7 +558,7 @@ private:
 
 // What stands above the form and in its footer: the check's progress, the
 // notice of its outcome, and the notes of a filled or refused link.
-class PlaylistFormStatus : public PlaylistFormPart {
+class PlaylistStatusPart : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")

@@ -6,7 +6,7 @@ import Torvel
 // no-playlist block without one, else the search page: the header (title
 // and field side by side on a television, stacked elsewhere), the type
 // chips, a 4-high progress line whose room stays, and the content (idle,
-// placeholder, strips or grid, no results, error). SearchScreenState decides
+// placeholder, strips or grid, no results, error). SearchResultsPage decides
 // and gives every text; this file lays out and binds.
 FocusScope {
     id: page
@@ -20,7 +20,7 @@ FocusScope {
 
     objectName: "search-page"
 
-    SearchScreenState {
+    SearchResultsPage {
         id: screen
         pageLocation: page.pageLocation
         pageId: page.pageId
@@ -51,7 +51,7 @@ FocusScope {
         objectName: "search-page-loading"
         anchors.fill: parent
         anchors.topMargin: 24
-        visible: screen.view === SearchScreenState.Loading
+        visible: screen.view === SearchResultsPage.Loading
         strips: screen.routeSection === "" ? 2 : 1
         tiles: screen.placeholderTiles(page.width)
         tileWidth: page.posterWidth
@@ -61,21 +61,21 @@ FocusScope {
     EmptyState {
         objectName: "search-no-playlist"
         anchors.fill: parent
-        visible: screen.view === SearchScreenState.NoPlaylist
+        visible: screen.view === SearchResultsPage.NoPlaylist
         icon: "playlistAdd"
         title: page.labels.noPlaylistTitle
         message: page.labels.noPlaylistMessage
         actionLabel: page.labels.addPlaylist
         actionIcon: "add"
         action: () => screen.addPlaylist()
-        actionAutofocus: screen.view === SearchScreenState.NoPlaylist && page.tv
+        actionAutofocus: screen.view === SearchResultsPage.NoPlaylist && page.tv
     }
 
     FocusScope {
         id: body
         objectName: "search-body"
         anchors.fill: parent
-        visible: screen.view === SearchScreenState.Screen
+        visible: screen.view === SearchResultsPage.Screen
         enabled: visible
         focus: true
 
@@ -208,7 +208,7 @@ FocusScope {
             EmptyState {
                 objectName: "search-idle"
                 anchors.fill: parent
-                visible: content.shown === SearchScreenState.Idle
+                visible: content.shown === SearchResultsPage.Idle
                 icon: "manageSearch"
                 title: page.labels.idleTitle
                 message: page.labels.idleMessage
@@ -219,7 +219,7 @@ FocusScope {
             SearchPlaceholder {
                 objectName: "search-placeholder"
                 anchors.fill: parent
-                visible: content.shown === SearchScreenState.Placeholder
+                visible: content.shown === SearchResultsPage.Placeholder
                 strips: screen.routeSection === "" ? 2 : 1
                 tiles: screen.placeholderTiles(content.width)
                 tileWidth: page.posterWidth
@@ -228,7 +228,7 @@ FocusScope {
             EmptyState {
                 objectName: "search-no-results"
                 anchors.fill: parent
-                visible: content.shown === SearchScreenState.NoResults
+                visible: content.shown === SearchResultsPage.NoResults
                 icon: "searchOff"
                 title: screen.revision >= 0 ? screen.noResultsTitle(L10n.texts) : ""
                 message: page.labels.noResultsMessage
@@ -239,7 +239,7 @@ FocusScope {
             ErrorState {
                 objectName: "search-error"
                 anchors.fill: parent
-                visible: content.shown === SearchScreenState.Failed
+                visible: content.shown === SearchResultsPage.Failed
                 retry: () => screen.retry()
                 retryAutofocus: visible && page.tv
             }
@@ -249,7 +249,7 @@ FocusScope {
                 id: stripsView
                 objectName: "search-strips"
                 anchors.fill: parent
-                visible: content.shown === SearchScreenState.Results && screen.gridSection === ""
+                visible: content.shown === SearchResultsPage.Results && screen.gridSection === ""
                 contentWidth: width
                 contentHeight: stripColumn.implicitHeight + 24
                 boundsBehavior: Flickable.StopAtBounds
@@ -292,7 +292,7 @@ FocusScope {
             Item {
                 id: gridArea
                 anchors.fill: parent
-                visible: content.shown === SearchScreenState.Results && screen.gridSection !== ""
+                visible: content.shown === SearchResultsPage.Results && screen.gridSection !== ""
                 readonly property string section: screen.gridSection
                 readonly property real innerWidth: gridArea.width - 48
                 readonly property int columns: screen.gridColumns(gridArea.width, gridArea.section === "" ? "movie"
@@ -312,7 +312,7 @@ FocusScope {
                     columns: gridArea.columns
                     rowExtent: gridArea.tileHeight
                     positionKey: "search-grid-" + gridArea.section
-                    model: content.shown === SearchScreenState.Results && gridArea.section !== "" ? screen.gridTiles : []
+                    model: content.shown === SearchResultsPage.Results && gridArea.section !== "" ? screen.gridTiles : []
                     activate: index => screen.openResult(gridArea.section, index)
                     delegate: FocusCell {
                         id: gridCell

@@ -103,9 +103,9 @@ SearchLabels SearchLabels::make(const AppLocalizations &l10n)
 
 // ---- the page ---------------------------------------------------------------------
 
-SearchScreenState::SearchScreenState(QObject *parent) : ScreenPage(parent) {}
+SearchResultsPage::SearchResultsPage(QObject *parent) : ScreenPage(parent) {}
 
-SearchScreenState::SearchScreenState(ProviderContainer &container, const QString &location, FormFactor formFactor,
+SearchResultsPage::SearchResultsPage(ProviderContainer &container, const QString &location, FormFactor formFactor,
                                      SearchScreenServices services, QObject *parent)
     : ScreenPage(parent), formFactor_(formFactor)
 {
@@ -114,16 +114,16 @@ SearchScreenState::SearchScreenState(ProviderContainer &container, const QString
     begin(container, std::move(services));
 }
 
-SearchScreenState::~SearchScreenState() { dispose(); }
+SearchResultsPage::~SearchResultsPage() { dispose(); }
 
-void SearchScreenState::disposing()
+void SearchResultsPage::disposing()
 {
     playlistScope_.reset();
     if (search_)
         search_->dispose();
 }
 
-void SearchScreenState::pageLocationChanged()
+void SearchResultsPage::pageLocationChanged()
 {
     const RouteMatch match = resolveLocation(pageLocation());
     const std::optional<QString> query = match.args.q;
@@ -146,7 +146,7 @@ void SearchScreenState::pageLocationChanged()
     bump();
 }
 
-void SearchScreenState::setFormFactorText(const QString &formFactor)
+void SearchResultsPage::setFormFactorText(const QString &formFactor)
 {
     const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
     if (f == formFactor_)
@@ -155,7 +155,7 @@ void SearchScreenState::setFormFactorText(const QString &formFactor)
     emit formFactorChanged();
 }
 
-void SearchScreenState::start()
+void SearchResultsPage::start()
 {
     ProviderContainer *container = this->container();
     std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
@@ -168,18 +168,18 @@ void SearchScreenState::start()
                        .timers = *container->read(keyLayerTimersProvider())});
 }
 
-void SearchScreenState::begin(ProviderContainer &container, SearchScreenServices services)
+void SearchResultsPage::begin(ProviderContainer &container, SearchScreenServices services)
 {
     services_ = std::move(services);
     fieldText_ = routeQuery_.value_or(QString());
     search_ = std::make_unique<SearchState>(services_.timers, fieldText_);
-    connect(search_.get(), &SearchState::statusChanged, this, &SearchScreenState::onStatusChanged);
+    connect(search_.get(), &SearchState::statusChanged, this, &SearchResultsPage::onStatusChanged);
     if (routeQuery_)
         search_->setQuery(*routeQuery_);
 
     focusRequests_ = container.read(searchFocusRequestsProvider());
     scope().own(
-        connect(focusRequests_.get(), &SearchFocusRequests::countChanged, this, &SearchScreenState::onFocusRequest));
+        connect(focusRequests_.get(), &SearchFocusRequests::countChanged, this, &SearchResultsPage::onFocusRequest));
 
     std::shared_ptr<ActivePlaylistId> active = container.read(activePlaylistIdProvider());
     active_ = active;
@@ -194,7 +194,7 @@ void SearchScreenState::begin(ProviderContainer &container, SearchScreenServices
     bump();
 }
 
-void SearchScreenState::setActivePlaylistId(std::optional<qint64> id)
+void SearchResultsPage::setActivePlaylistId(std::optional<qint64> id)
 {
     if (known_ && id == activeId_)
         return;
@@ -204,7 +204,7 @@ void SearchScreenState::setActivePlaylistId(std::optional<qint64> id)
     bump();
 }
 
-void SearchScreenState::followPlaylist()
+void SearchResultsPage::followPlaylist()
 {
     // The entries of the previous playlist go with their watches.
     playlistScope_ = std::make_unique<ScreenScope>();
@@ -220,14 +220,14 @@ void SearchScreenState::followPlaylist()
     signature_ = container->read(playlistSectionsSignatureProvider(id));
     completions_ = container->read(syncCompletionCountProvider(id));
     ScreenScope &scope = *playlistScope_;
-    scope.own(connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &SearchScreenState::configureSearch));
+    scope.own(connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &SearchResultsPage::configureSearch));
     scope.own(
-        connect(signature_.get(), &PlaylistSectionsSignature::changed, this, &SearchScreenState::configureSearch));
-    scope.own(connect(completions_.get(), &SyncCompletionCount::changed, this, &SearchScreenState::configureSearch));
+        connect(signature_.get(), &PlaylistSectionsSignature::changed, this, &SearchResultsPage::configureSearch));
+    scope.own(connect(completions_.get(), &SyncCompletionCount::changed, this, &SearchResultsPage::configureSearch));
     configureSearch();
 }
 
-void SearchScreenState::configureSearch()
+void SearchResultsPage::configureSearch()
 {
     if (disposed() || !activeId_ || !excluded_ || !search_)
         return;
@@ -277,7 +277,7 @@ void SearchScreenState::configureSearch()
         hand();
 }
 
-void SearchScreenState::onStatusChanged()
+void SearchResultsPage::onStatusChanged()
 {
     const SearchStatus &status = search_->status();
     if (status.kind == SearchStatus::loaded && status.results)
@@ -285,7 +285,7 @@ void SearchScreenState::onStatusChanged()
     bump();
 }
 
-void SearchScreenState::onFocusRequest()
+void SearchResultsPage::onFocusRequest()
 {
     if (formFactor_ == FormFactor::tv)
         return;
@@ -297,14 +297,14 @@ void SearchScreenState::onFocusRequest()
         });
 }
 
-void SearchScreenState::bump()
+void SearchResultsPage::bump()
 {
     ++revision_;
     showStrips();
     emit changed();
 }
 
-void SearchScreenState::setFieldText(const QString &text)
+void SearchResultsPage::setFieldText(const QString &text)
 {
     if (text == fieldText_)
         return;
@@ -312,19 +312,19 @@ void SearchScreenState::setFieldText(const QString &text)
     emit fieldTextChanged();
 }
 
-SearchScreenState::View SearchScreenState::view() const
+SearchResultsPage::View SearchResultsPage::view() const
 {
     if (!known_)
         return View::Loading;
     return activeId_ ? View::Screen : View::NoPlaylist;
 }
 
-SearchContent SearchScreenState::content() const
+SearchContent SearchResultsPage::content() const
 {
     return search_ ? searchContentFor(search_->status()) : SearchContent::idle;
 }
 
-SearchScreenState::Content SearchScreenState::shownContent() const
+SearchResultsPage::Content SearchResultsPage::shownContent() const
 {
     switch (content()) {
     case SearchContent::idle: break;
@@ -336,7 +336,7 @@ SearchScreenState::Content SearchScreenState::shownContent() const
     return Content::Idle;
 }
 
-QString SearchScreenState::contentText() const
+QString SearchResultsPage::contentText() const
 {
     switch (content()) {
     case SearchContent::idle: return QStringLiteral("idle");
@@ -348,22 +348,22 @@ QString SearchScreenState::contentText() const
     return QStringLiteral("idle");
 }
 
-bool SearchScreenState::progressShown() const { return search_ && searchProgressShown(search_->status()); }
+bool SearchResultsPage::progressShown() const { return search_ && searchProgressShown(search_->status()); }
 
-std::optional<Section> SearchScreenState::gridSection() const
+std::optional<Section> SearchResultsPage::gridSection() const
 {
     if (!search_)
         return routeSection_;
     return searchGridSection(routeSection_, chosen_, shownSearchResults(search_->status()));
 }
 
-QString SearchScreenState::gridSectionText() const
+QString SearchResultsPage::gridSectionText() const
 {
     const auto section = gridSection();
     return section ? enumText(*section) : QString();
 }
 
-const SearchSectionResults *SearchScreenState::shownSection(Section section) const
+const SearchSectionResults *SearchResultsPage::shownSection(Section section) const
 {
     if (!search_)
         return nullptr;
@@ -371,16 +371,16 @@ const SearchSectionResults *SearchScreenState::shownSection(Section section) con
     return shown ? searchSectionOf(*shown, section) : nullptr;
 }
 
-QVariantList SearchScreenState::gridTiles() const
+QVariantList SearchResultsPage::gridTiles() const
 {
     const auto section = gridSection();
     const SearchSectionResults *s = section ? shownSection(*section) : nullptr;
     return s ? searchTilesOf(s->items) : QVariantList();
 }
 
-SearchLabels SearchScreenState::labels(L10nTexts *texts) const { return textsMadeFor<SearchLabels>(texts); }
+SearchLabels SearchResultsPage::labels(L10nTexts *texts) const { return textsMadeFor<SearchLabels>(texts); }
 
-QString SearchScreenState::title(L10nTexts *texts) const
+QString SearchResultsPage::title(L10nTexts *texts) const
 {
     const AppLocalizations &l10n = searchL10nOf(texts);
     if (!routeSection_)
@@ -388,7 +388,7 @@ QString SearchScreenState::title(L10nTexts *texts) const
     return searchText(l10n, SearchText::titleInSection, searchText(l10n, searchSectionTitle(*routeSection_)));
 }
 
-QString SearchScreenState::hint(L10nTexts *texts) const
+QString SearchResultsPage::hint(L10nTexts *texts) const
 {
     const AppLocalizations &l10n = searchL10nOf(texts);
     if (!routeSection_)
@@ -396,13 +396,13 @@ QString SearchScreenState::hint(L10nTexts *texts) const
     return searchText(l10n, SearchText::hintInSection, searchText(l10n, searchSectionTitle(*routeSection_)));
 }
 
-QString SearchScreenState::noResultsTitle(L10nTexts *texts) const
+QString SearchResultsPage::noResultsTitle(L10nTexts *texts) const
 {
     const QString query = search_ ? search_->query().trimmed() : QString();
     return searchText(searchL10nOf(texts), SearchText::noResultsTitle, isolateFirstStrong(query));
 }
 
-std::vector<SearchChipView> SearchScreenState::chipsIn(const AppLocalizations &l10n) const
+std::vector<SearchChipView> SearchResultsPage::chipsIn(const AppLocalizations &l10n) const
 {
     std::vector<SearchChipView> views;
     if (!search_)
@@ -439,7 +439,7 @@ std::vector<SearchChipView> SearchScreenState::chipsIn(const AppLocalizations &l
     return views;
 }
 
-QVariantList SearchScreenState::chips(L10nTexts *texts) const
+QVariantList SearchResultsPage::chips(L10nTexts *texts) const
 {
     QVariantList list;
     for (const SearchChipView &v : chipsIn(searchL10nOf(texts)))
@@ -447,7 +447,7 @@ QVariantList SearchScreenState::chips(L10nTexts *texts) const
     return list;
 }
 
-std::vector<SearchStripView> SearchScreenState::stripsIn(const AppLocalizations &l10n) const
+std::vector<SearchStripView> SearchResultsPage::stripsIn(const AppLocalizations &l10n) const
 {
     std::vector<SearchStripView> views;
     if (!search_ || gridSection())
@@ -470,7 +470,7 @@ std::vector<SearchStripView> SearchScreenState::stripsIn(const AppLocalizations 
     return views;
 }
 
-void SearchScreenState::showStrips()
+void SearchResultsPage::showStrips()
 {
     // While no strips are shown (a cleared field, no results, a failure,
     // one section's grid) the model keeps the last ones, hidden with their
@@ -481,51 +481,51 @@ void SearchScreenState::showStrips()
     stripsModel_->setStrips(stripsIn(l10n()));
 }
 
-qreal SearchScreenState::visibleTiles(qreal width, const QString &section) const
+qreal SearchResultsPage::visibleTiles(qreal width, const QString &section) const
 {
     return searchVisibleTiles(formFactor_, width, parseEnum<Section>(section).value_or(Section::movie));
 }
 
-qreal SearchScreenState::stripTileWidth(qreal width, const QString &section) const
+qreal SearchResultsPage::stripTileWidth(qreal width, const QString &section) const
 {
     return tileWidthForColumns(width, visibleTiles(width, section));
 }
 
-int SearchScreenState::gridColumns(qreal width, const QString &section) const
+int SearchResultsPage::gridColumns(qreal width, const QString &section) const
 {
     return searchGridColumns(formFactor_, width, parseEnum<Section>(section).value_or(Section::movie));
 }
 
-qreal SearchScreenState::gridTileWidth(qreal width, const QString &section) const
+qreal SearchResultsPage::gridTileWidth(qreal width, const QString &section) const
 {
     return tileWidthForColumns(width, gridColumns(width, section));
 }
 
-qreal SearchScreenState::tileHeight(const QString &section, qreal tileWidth, qreal titleLine, qreal captionLine) const
+qreal SearchResultsPage::tileHeight(const QString &section, qreal tileWidth, qreal titleLine, qreal captionLine) const
 {
     return searchTileHeight(parseEnum<Section>(section).value_or(Section::movie), tileWidth, titleLine, captionLine);
 }
 
-int SearchScreenState::placeholderTiles(qreal width) const
+int SearchResultsPage::placeholderTiles(qreal width) const
 {
     return int(std::ceil(visibleTiles(width, QStringLiteral("movie"))));
 }
 
-QString SearchScreenState::fieldDirection() const
+QString SearchResultsPage::fieldDirection() const
 {
     if (fieldText_.trimmed().isEmpty())
         return {};
     return textDirectionOf(fieldText_) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
 }
 
-bool SearchScreenState::backMovesToField(int key, bool inBody, bool inField) const
+bool SearchResultsPage::backMovesToField(int key, bool inBody, bool inField) const
 {
     return isBackKey(key) && inBody && !inField;
 }
 
 // ---- actions ----------------------------------------------------------------------
 
-void SearchScreenState::edit(const QString &text)
+void SearchResultsPage::edit(const QString &text)
 {
     if (disposed() || !search_)
         return;
@@ -533,7 +533,7 @@ void SearchScreenState::edit(const QString &text)
     search_->setQueryDebounced(text);
 }
 
-void SearchScreenState::submit(const QString &text)
+void SearchResultsPage::submit(const QString &text)
 {
     if (disposed() || !search_)
         return;
@@ -541,7 +541,7 @@ void SearchScreenState::submit(const QString &text)
     search_->setQuery(text);
 }
 
-void SearchScreenState::clearSearch()
+void SearchResultsPage::clearSearch()
 {
     if (disposed() || !search_)
         return;
@@ -552,7 +552,7 @@ void SearchScreenState::clearSearch()
     emit focusFieldRequested();
 }
 
-void SearchScreenState::activateChip(const QString &kind, const QString &section)
+void SearchResultsPage::activateChip(const QString &kind, const QString &section)
 {
     if (disposed() || !search_)
         return;
@@ -581,7 +581,7 @@ void SearchScreenState::activateChip(const QString &kind, const QString &section
     bump();
 }
 
-void SearchScreenState::seeAll(const QString &section)
+void SearchResultsPage::seeAll(const QString &section)
 {
     const auto s = parseEnum<Section>(section);
     if (disposed() || !search_ || !s || !services_.go)
@@ -594,7 +594,7 @@ void SearchScreenState::seeAll(const QString &section)
     services_.go(buildLocation(QStringLiteral("/search"), params));
 }
 
-std::optional<std::pair<bool, QString>> SearchScreenState::resultLocation(const SearchResultItem &item)
+std::optional<std::pair<bool, QString>> SearchResultsPage::resultLocation(const SearchResultItem &item)
 {
     const auto key = tryParseItemKey(item.key);
     if (!key)
@@ -609,7 +609,7 @@ std::optional<std::pair<bool, QString>> SearchScreenState::resultLocation(const 
     return std::nullopt;
 }
 
-void SearchScreenState::openResult(const QString &section, int index)
+void SearchResultsPage::openResult(const QString &section, int index)
 {
     const auto s = parseEnum<Section>(section);
     if (disposed() || !s)
@@ -625,7 +625,7 @@ void SearchScreenState::openResult(const QString &section, int index)
         action(location->second);
 }
 
-void SearchScreenState::retry()
+void SearchResultsPage::retry()
 {
     if (disposed() || !search_)
         return;
@@ -638,7 +638,7 @@ void SearchScreenState::retry()
     search_->retry();
 }
 
-void SearchScreenState::startTyping()
+void SearchResultsPage::startTyping()
 {
     if (disposed())
         return;
@@ -646,7 +646,7 @@ void SearchScreenState::startTyping()
     emit keyboardRequested();
 }
 
-void SearchScreenState::addPlaylist()
+void SearchResultsPage::addPlaylist()
 {
     if (!disposed() && services_.push)
         services_.push(QStringLiteral("/playlists/add"));

@@ -172,7 +172,7 @@ struct SearchScreenServices {
     KeyTimerFactory timers;
 };
 
-class SearchScreenState : public torvel::ScreenPage {
+class SearchResultsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     // "tv", "phone" or "desktop", as UiServices.formFactor names it.
@@ -180,12 +180,12 @@ class SearchScreenState : public torvel::ScreenPage {
     // The route's section name, "" without one.
     Q_PROPERTY(QString routeSection READ routeSectionText NOTIFY pageChanged)
     // Loading until the active playlist is known, then NoPlaylist or Screen.
-    Q_PROPERTY(torvel::SearchScreenState::View view READ view NOTIFY changed)
+    Q_PROPERTY(torvel::SearchResultsPage::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     // The field's text.
     Q_PROPERTY(QString fieldText READ fieldText NOTIFY fieldTextChanged)
     // SearchContent for QML.
-    Q_PROPERTY(torvel::SearchScreenState::Content content READ shownContent NOTIFY changed)
+    Q_PROPERTY(torvel::SearchResultsPage::Content content READ shownContent NOTIFY changed)
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
     // The section of the grid, "" for strips.
     Q_PROPERTY(QString gridSection READ gridSectionText NOTIFY changed)
@@ -204,11 +204,11 @@ public:
     enum class Content { Idle, Placeholder, Results, NoResults, Failed };
     Q_ENUM(Content)
 
-    explicit SearchScreenState(QObject *parent = nullptr);
+    explicit SearchResultsPage(QObject *parent = nullptr);
     // A page over `container` with its services, started at once (tests).
-    SearchScreenState(ProviderContainer &container, const QString &location, FormFactor formFactor,
+    SearchResultsPage(ProviderContainer &container, const QString &location, FormFactor formFactor,
                       SearchScreenServices services, QObject *parent = nullptr);
-    ~SearchScreenState() override;
+    ~SearchResultsPage() override;
 
     QString formFactorText() const { return enumText(formFactor_); }
     void setFormFactorText(const QString &formFactor);

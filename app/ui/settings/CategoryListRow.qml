@@ -12,7 +12,7 @@ FocusCell {
     required property string name
     required property bool hiddenFlag
     required property bool moving
-    property ManageCategoriesState state_
+    property ManageCategoriesPage state_
     property bool tv: false
     property int revision: 0
     property manageCategoriesLabels labels

@@ -4,7 +4,7 @@ import Torvel
 
 // "/settings/epg/mapping": the active playlist's live channels and their
 // guide links, the unmatched ones first, filtered by name; a row opens the
-// guide-channel picker. EpgMappingState decides the body, the rows and the
+// guide-channel picker. EpgMappingPage decides the body, the rows and the
 // texts; the list scrolls on its own under the filter and the summary.
 FocusScope {
     id: screen
@@ -13,7 +13,7 @@ FocusScope {
     property var pageId
     readonly property epgMappingLabels labels: mapping.labels(L10n.texts)
 
-    EpgMappingState {
+    EpgMappingPage {
         id: mapping
         onFocusRowRequested: row => list.focusListItem(row)
     }
@@ -34,7 +34,7 @@ FocusScope {
 
             SkeletonBox {
                 objectName: "epg-mapping-loading"
-                visible: mapping.body === EpgMappingState.Loading
+                visible: mapping.body === EpgMappingPage.Loading
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 48
                 width: 240
@@ -43,7 +43,7 @@ FocusScope {
             }
             EmptyState {
                 objectName: "epg-mapping-no-playlist"
-                visible: mapping.body === EpgMappingState.NoPlaylist
+                visible: mapping.body === EpgMappingPage.NoPlaylist
                 anchors.fill: parent
                 icon: "playlistAdd"
                 title: screen.labels.noPlaylistTitle
@@ -51,7 +51,7 @@ FocusScope {
             }
             ErrorState {
                 objectName: "epg-mapping-error"
-                visible: mapping.body === EpgMappingState.Error
+                visible: mapping.body === EpgMappingPage.Error
                 anchors.fill: parent
                 retry: () => mapping.retry()
                 retryAutofocus: mapping.tv
@@ -59,7 +59,7 @@ FocusScope {
             }
             EmptyState {
                 objectName: "epg-mapping-no-guide"
-                visible: mapping.body === EpgMappingState.NoGuide
+                visible: mapping.body === EpgMappingPage.NoGuide
                 anchors.fill: parent
                 icon: "eventBusy"
                 title: screen.labels.noGuideTitle
@@ -67,7 +67,7 @@ FocusScope {
             }
             EmptyState {
                 objectName: "epg-mapping-no-channels"
-                visible: mapping.body === EpgMappingState.NoChannels
+                visible: mapping.body === EpgMappingPage.NoChannels
                 anchors.fill: parent
                 icon: "tvOff"
                 title: screen.labels.noChannelsTitle
@@ -75,7 +75,7 @@ FocusScope {
 
             FocusScope {
                 id: content
-                visible: mapping.body === EpgMappingState.Content
+                visible: mapping.body === EpgMappingPage.Content
                 anchors.fill: parent
                 focus: visible
 

@@ -4,7 +4,7 @@ import Torvel
 
 // "/settings/epg": the guide sources with their time shifts, the link to
 // the channel mapping, then the guide's corrections and refresh (the
-// settings table "epg"), scrolling as one page. GuideSettingsState decides
+// settings table "epg"), scrolling as one page. GuideSettingsPage decides
 // every row, text and state.
 FocusScope {
     id: screen
@@ -16,10 +16,10 @@ FocusScope {
     // television and when the page opens by keys (asked once, as it is built).
     readonly property bool opensFocused: UiServices.opensFocused()
 
-    GuideSettingsState {
+    GuideSettingsPage {
         id: guide
     }
-    SettingsSectionsModel {
+    SettingsSectionsPage {
         id: corrections
         screen: "epg"
     }
@@ -50,7 +50,7 @@ FocusScope {
                 focus: true
 
                 Repeater {
-                    model: guide.sources === GuideSettingsState.List ? guide.sourceCount : 0
+                    model: guide.sources === GuideSettingsPage.List ? guide.sourceCount : 0
                     delegate: StepperRow {
                         id: sourceRow
                         required property int index
@@ -70,7 +70,7 @@ FocusScope {
                 }
                 EmptyState {
                     objectName: "settings-epg-sources-empty"
-                    visible: guide.sources === GuideSettingsState.Empty
+                    visible: guide.sources === GuideSettingsPage.Empty
                     width: sourcesSection.width
                     height: visible ? 300 : 0
                     compact: true
@@ -85,7 +85,7 @@ FocusScope {
                 }
                 ErrorState {
                     objectName: "settings-epg-sources-error"
-                    visible: guide.sources === GuideSettingsState.Error
+                    visible: guide.sources === GuideSettingsPage.Error
                     width: sourcesSection.width
                     height: visible ? 300 : 0
                     compact: true
@@ -95,7 +95,7 @@ FocusScope {
                 }
                 Column {
                     objectName: "settings-epg-sources-loading"
-                    visible: guide.sources === GuideSettingsState.Loading
+                    visible: guide.sources === GuideSettingsPage.Loading
                     width: sourcesSection.width
                     padding: 16
                     spacing: 12

@@ -3,7 +3,7 @@ import QtQuick
 import Torvel
 
 // "/categories": one playlist section's categories in the user's order.
-// ManageCategoriesState decides the body, the rows, the texts and the move
+// ManageCategoriesPage decides the body, the rows, the texts and the move
 // mode; the page takes the arrows before its items only while a category
 // moves, and refuses to close then (a back request places the category).
 FocusScope {
@@ -21,7 +21,7 @@ FocusScope {
         return cats.handleBack();
     }
 
-    ManageCategoriesState {
+    ManageCategoriesPage {
         id: cats
         pageLocation: screen.pageLocation
         onFocusRowRequested: row => {
@@ -168,7 +168,7 @@ FocusScope {
 
                 ErrorState {
                     objectName: "categories-error"
-                    visible: cats.body === ManageCategoriesState.Error
+                    visible: cats.body === ManageCategoriesPage.Error
                     anchors.fill: parent
                     retry: () => cats.retry()
                     retryAutofocus: visible
@@ -176,7 +176,7 @@ FocusScope {
                 }
                 Column {
                     objectName: "categories-placeholder"
-                    visible: cats.body === ManageCategoriesState.Loading || cats.body === ManageCategoriesState.CategoriesLoading
+                    visible: cats.body === ManageCategoriesPage.Loading || cats.body === ManageCategoriesPage.CategoriesLoading
                     width: parent.width
                     spacing: 12
                     Repeater {
@@ -190,7 +190,7 @@ FocusScope {
                 }
                 EmptyState {
                     objectName: "categories-no-playlist"
-                    visible: cats.body === ManageCategoriesState.NoPlaylist
+                    visible: cats.body === ManageCategoriesPage.NoPlaylist
                     anchors.fill: parent
                     icon: "playlistAdd"
                     title: screen.labels.addFirstTitle
@@ -203,7 +203,7 @@ FocusScope {
                 }
                 ErrorState {
                     objectName: "categories-load-error"
-                    visible: cats.body === ManageCategoriesState.CategoriesError
+                    visible: cats.body === ManageCategoriesPage.CategoriesError
                     anchors.fill: parent
                     retry: () => cats.retryCategories()
                     retryAutofocus: visible
@@ -211,7 +211,7 @@ FocusScope {
                 }
                 EmptyState {
                     objectName: "categories-empty"
-                    visible: cats.body === ManageCategoriesState.Empty
+                    visible: cats.body === ManageCategoriesPage.Empty
                     anchors.fill: parent
                     icon: "category"
                     title: screen.labels.noneTitle
@@ -224,7 +224,7 @@ FocusScope {
                 FocusList {
                     id: list
                     objectName: "categories-list"
-                    visible: cats.body === ManageCategoriesState.List
+                    visible: cats.body === ManageCategoriesPage.List
                     anchors.left: parent.left
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
@@ -248,7 +248,7 @@ FocusScope {
                 }
                 ManageCategoriesPanel {
                     objectName: "categories-panel"
-                    visible: cats.body === ManageCategoriesState.List && body.wide && screen.panelView.shown
+                    visible: cats.body === ManageCategoriesPage.List && body.wide && screen.panelView.shown
                     anchors.right: parent.right
                     anchors.top: parent.top
                     width: 320

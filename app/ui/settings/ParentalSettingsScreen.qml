@@ -4,7 +4,7 @@ import Torvel
 // "/settings/parental": the header, then by the parental service's state
 // the load error, the skeleton, the offer to set up a PIN, or the "on" body
 // (the status card, the three option cards and a running lockout's
-// countdown), in a column at most 720 wide. ParentalSettingsState decides
+// countdown), in a column at most 720 wide. ParentalSettingsPage decides
 // the body, the texts and every action.
 FocusScope {
     id: screen
@@ -14,7 +14,7 @@ FocusScope {
     property var pageId
     readonly property parentalSettingsLabels labels: parental.labels(L10n.texts)
 
-    ParentalSettingsState {
+    ParentalSettingsPage {
         id: parental
         pageId: screen.pageId
         texts: L10n.texts
@@ -46,14 +46,14 @@ FocusScope {
                 id: body
                 objectName: "parental-body-" + parental.bodyName
                 width: parent.width
-                height: parental.body === ParentalSettingsState.Error ? errorScope.height : parental.body === ParentalSettingsState.Loading ? skeletonScope.height : parental.body === ParentalSettingsState.Setup ? setupScope.height : onScope.height
+                height: parental.body === ParentalSettingsPage.Error ? errorScope.height : parental.body === ParentalSettingsPage.Loading ? skeletonScope.height : parental.body === ParentalSettingsPage.Setup ? setupScope.height : onScope.height
                 focus: true
                 FocusScope {
                     id: errorScope
                     width: parent.width
                     height: errorState.height
-                    visible: parental.body === ParentalSettingsState.Error
-                    focus: parental.body === ParentalSettingsState.Error
+                    visible: parental.body === ParentalSettingsPage.Error
+                    focus: parental.body === ParentalSettingsPage.Error
                     ErrorState {
                         id: errorState
                         objectName: "parental-error"
@@ -66,8 +66,8 @@ FocusScope {
                     id: skeletonScope
                     width: parent.width
                     height: skeletonColumn.height
-                    visible: parental.body === ParentalSettingsState.Loading
-                    focus: parental.body === ParentalSettingsState.Loading
+                    visible: parental.body === ParentalSettingsPage.Loading
+                    focus: parental.body === ParentalSettingsPage.Loading
                     Column {
                         id: skeletonColumn
                         objectName: "parental-skeleton"
@@ -101,8 +101,8 @@ FocusScope {
                     id: setupScope
                     width: parent.width
                     height: setupCard.height
-                    visible: parental.body === ParentalSettingsState.Setup
-                    focus: parental.body === ParentalSettingsState.Setup
+                    visible: parental.body === ParentalSettingsPage.Setup
+                    focus: parental.body === ParentalSettingsPage.Setup
                     SettingsCard {
                         id: setupCard
                         objectName: "parental-setup-card"
@@ -161,8 +161,8 @@ FocusScope {
                     id: onScope
                     width: parent.width
                     height: onColumn.height
-                    visible: parental.body === ParentalSettingsState.On
-                    focus: parental.body === ParentalSettingsState.On
+                    visible: parental.body === ParentalSettingsPage.On
+                    focus: parental.body === ParentalSettingsPage.On
                     Column {
                         id: onColumn
                         objectName: "parental-on"

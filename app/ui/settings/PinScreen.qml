@@ -20,7 +20,7 @@ FocusScope {
         return dialog.handleBack();
     }
 
-    PinDialog {
+    PinDialogPage {
         id: dialog
         pageLocation: screenRoot.pageLocation
         pageId: screenRoot.pageId

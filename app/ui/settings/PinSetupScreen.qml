@@ -3,7 +3,7 @@ import Torvel
 
 // The new-PIN page: the code-entry panel with the step's badge, title and
 // message, the dots, the notice (with "Choose another" and "Keep it" under
-// the easy-PIN warning) and the keypad. PinSetupState decides everything
+// the easy-PIN warning) and the keypad. PinSetupPage decides everything
 // (its step holds the step's texts, its entry the typed digits); the page
 // closes with true once a PIN was saved and with false when the user
 // leaves.
@@ -21,7 +21,7 @@ FocusScope {
         return setup.handleBack();
     }
 
-    PinSetupState {
+    PinSetupPage {
         id: setup
         pageLocation: screenRoot.pageLocation
         pageId: screenRoot.pageId

@@ -8,7 +8,7 @@ import Torvel
 // playlists from the home's watch.
 Column {
     id: column
-    required property SettingsHomeModel home
+    required property SettingsHomePage home
     property int from: 0
     property int to: 0
     // The page takes a first focus (on a television, or opened by keys).

@@ -13,7 +13,7 @@ FocusScope {
     // opens by keys (asked once, as the page is built).
     readonly property bool opensFocused: UiServices.opensFocused()
 
-    SettingsHomeModel {
+    SettingsHomePage {
         id: homeModel
     }
 

@@ -3,12 +3,12 @@
 import QtQuick
 import Torvel
 
-// The sections of a settings screen's table (SettingsSectionsModel), one
+// The sections of a settings screen's table (SettingsSectionsPage), one
 // under the other, 24 apart. Rows read their values again on every
 // revision and keep their items, so the focus stays where it was.
 Column {
     id: list
-    required property SettingsSectionsModel sections
+    required property SettingsSectionsPage sections
     // The first `from` sections up to `to` (exclusive; -1 for all).
     property int from: 0
     property int to: -1
@@ -45,7 +45,7 @@ Column {
                     readonly property bool first: list.sections.autofocusAt(section.sectionIndex, slot.index, list.opensFocused)
                     width: section.width
                     focus: slot.first
-                    sourceComponent: slot.row.kind === SettingsSectionsModel.Toggle ? toggleRow : slot.row.kind === SettingsSectionsModel.Chips ? chipsRow : choiceRow
+                    sourceComponent: slot.row.kind === SettingsSectionsPage.Toggle ? toggleRow : slot.row.kind === SettingsSectionsPage.Chips ? chipsRow : choiceRow
 
                     Component {
                         id: choiceRow

@@ -1,7 +1,7 @@
 import QtQuick
 import Torvel
 
-// A settings page made of one table of SettingsSectionsModel ("general",
+// A settings page made of one table of SettingsSectionsPage ("general",
 // "playback"): its title bar and its sections, scrolling as one page. With
 // `twoColumns` the page stands still: the sections scroll on their own
 // beside a 380-wide panel, 24 apart, that holds `aside` in a card;
@@ -14,7 +14,7 @@ FocusScope {
     property string asideSection: ""
     readonly property settingsPageView labels: tableModel.page(page.table, L10n.texts)
 
-    SettingsSectionsModel {
+    SettingsSectionsPage {
         id: tableModel
         screen: page.table
     }

@@ -5,7 +5,7 @@ import Torvel
 // "/settings/storage": the room the application takes and the free space,
 // the three maintenance actions, then the default catalog refresh interval
 // (the settings table "storage"), scrolling as one page.
-// StorageSettingsState decides every figure, text, state and action.
+// StorageSettingsPage decides every figure, text, state and action.
 FocusScope {
     id: screen
     property string screenName
@@ -17,10 +17,10 @@ FocusScope {
     // opens by keys (asked once, as it is built).
     readonly property bool opensFocused: UiServices.opensFocused()
 
-    StorageSettingsState {
+    StorageSettingsPage {
         id: storage
     }
-    SettingsSectionsModel {
+    SettingsSectionsPage {
         id: catalog
         screen: "storage"
     }

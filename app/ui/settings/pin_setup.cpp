@@ -123,20 +123,20 @@ ProviderOverride pinSetupOnTheRouter()
     });
 }
 
-PinSetupState::PinSetupState(QObject *parent)
+PinSetupPage::PinSetupPage(QObject *parent)
     : ScreenPage(parent), entry_(new PinCodeEntry(this)), step_(new PinSetupStep(this))
 {
-    connect(entry_, &PinCodeEntry::completed, this, &PinSetupState::completeStep);
+    connect(entry_, &PinCodeEntry::completed, this, &PinSetupPage::completeStep);
 }
 
-PinSetupState::PinSetupState(PinSetupServices services, QObject *parent) : PinSetupState(parent)
+PinSetupPage::PinSetupPage(PinSetupServices services, QObject *parent) : PinSetupPage(parent)
 {
     begin(std::move(services));
 }
 
-PinSetupState::~PinSetupState() { dispose(); }
+PinSetupPage::~PinSetupPage() { dispose(); }
 
-void PinSetupState::start()
+void PinSetupPage::start()
 {
     // The page hands over its location and id once it is made: the ticket
     // is looked at on the next turn.
@@ -154,7 +154,7 @@ void PinSetupState::start()
     });
 }
 
-void PinSetupState::begin(PinSetupServices services)
+void PinSetupPage::begin(PinSetupServices services)
 {
     services_ = std::move(services);
     emit changed();
@@ -164,7 +164,7 @@ void PinSetupState::begin(PinSetupServices services)
     }
 }
 
-QString PinSetupState::noticeText() const
+QString PinSetupPage::noticeText() const
 {
     const AppLocalizations &texts = l10n();
     if (saving_)
@@ -178,18 +178,18 @@ QString PinSetupState::noticeText() const
     return {};
 }
 
-QString PinSetupState::noticeIcon() const
+QString PinSetupPage::noticeIcon() const
 {
     return !saving_ && (saveFailed_ || step_->mismatch() || weakWarning_) ? QStringLiteral("error") : QString();
 }
 
-QString PinSetupState::chooseAnotherLabel() const { return parentalText(l10n(), ParentalText::setupChooseAnother); }
+QString PinSetupPage::chooseAnotherLabel() const { return parentalText(l10n(), ParentalText::setupChooseAnother); }
 
-QString PinSetupState::keepItLabel() const { return parentalText(l10n(), ParentalText::setupKeepIt); }
+QString PinSetupPage::keepItLabel() const { return parentalText(l10n(), ParentalText::setupKeepIt); }
 
-void PinSetupState::showEnabledDigits() { entry_->setDigitsEnabled(!saving_ && !weakWarning_); }
+void PinSetupPage::showEnabledDigits() { entry_->setDigitsEnabled(!saving_ && !weakWarning_); }
 
-void PinSetupState::completeStep(const QString &typed)
+void PinSetupPage::completeStep(const QString &typed)
 {
     switch (step_->enter(typed)) {
     case PinSetupStep::Entered::confirmNext:
@@ -215,7 +215,7 @@ void PinSetupState::completeStep(const QString &typed)
     }
 }
 
-void PinSetupState::chooseAnother()
+void PinSetupPage::chooseAnother()
 {
     if (closed_ || !weakWarning_)
         return;
@@ -227,14 +227,14 @@ void PinSetupState::chooseAnother()
     emit focusKeyRequested(KeypadFocus::kFive);
 }
 
-void PinSetupState::keepIt()
+void PinSetupPage::keepIt()
 {
     if (closed_ || !weakWarning_ || !pendingPin_)
         return;
     save(*pendingPin_);
 }
 
-QCoro::Task<void> PinSetupState::save(QString pin)
+QCoro::Task<void> PinSetupPage::save(QString pin)
 {
     if (!services_.save)
         co_return;
@@ -267,7 +267,7 @@ QCoro::Task<void> PinSetupState::save(QString pin)
     emit changed();
 }
 
-bool PinSetupState::handleKey(int key, int modifiers, bool repeat)
+bool PinSetupPage::handleKey(int key, int modifiers, bool repeat)
 {
     Q_UNUSED(repeat);
     if (key == Qt::Key_Escape) {
@@ -277,13 +277,13 @@ bool PinSetupState::handleKey(int key, int modifiers, bool repeat)
     return entry_->handleKey(key, modifiers);
 }
 
-bool PinSetupState::handleBack()
+bool PinSetupPage::handleBack()
 {
     close(false);
     return true;
 }
 
-void PinSetupState::close(bool saved)
+void PinSetupPage::close(bool saved)
 {
     if (closed_)
         return;

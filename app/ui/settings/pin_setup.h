@@ -77,7 +77,7 @@ struct PinSetupServices {
     std::function<bool()> onScreen;
 };
 
-class PinSetupState : public torvel::ScreenPage {
+class PinSetupPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
@@ -92,10 +92,10 @@ class PinSetupState : public torvel::ScreenPage {
     Q_PROPERTY(torvel::PinSetupStep *step READ step CONSTANT)
 
 public:
-    explicit PinSetupState(QObject *parent = nullptr);
+    explicit PinSetupPage(QObject *parent = nullptr);
     // A page over given services, started at once (tests).
-    explicit PinSetupState(PinSetupServices services, QObject *parent = nullptr);
-    ~PinSetupState() override;
+    explicit PinSetupPage(PinSetupServices services, QObject *parent = nullptr);
+    ~PinSetupPage() override;
 
     // The typed digits: four complete the step; none while saving or
     // warning.

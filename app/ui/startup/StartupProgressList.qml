@@ -7,7 +7,7 @@ import Torvel
 // an empty radio mark.
 Column {
     id: list
-    property StartupController controller
+    property StartupPage controller
     spacing: 16
 
     Item {
@@ -34,7 +34,7 @@ Column {
             id: stepRow
             required property int index
             readonly property int stepState: list.controller ? list.controller.stepState(index, list.controller.currentStep)
-                                                             : StartupController.StepState.Later
+                                                             : StartupPage.StepState.Later
             objectName: "startup-step-" + index
             width: list.width
             spacing: 12
@@ -43,10 +43,10 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
-                name: stepRow.stepState === StartupController.StepState.Done ? "checkCircle" : stepRow.stepState === StartupController.StepState.Current ? "radioOn"
+                name: stepRow.stepState === StartupPage.StepState.Done ? "checkCircle" : stepRow.stepState === StartupPage.StepState.Current ? "radioOn"
                                                                                             : "radioOff"
-                color: stepRow.stepState === StartupController.StepState.Done ? Theme.toneColor(Theme.Success)
-                                                : stepRow.stepState === StartupController.StepState.Current ? Theme.accent
+                color: stepRow.stepState === StartupPage.StepState.Done ? Theme.toneColor(Theme.Success)
+                                                : stepRow.stepState === StartupPage.StepState.Current ? Theme.accent
                                                                               : Theme.outline
             }
             KitText {
@@ -54,8 +54,8 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 content: list.controller ? list.controller.stepLabel(stepRow.index, L10n.texts) : ""
                 style: Theme.mutedBodyStyle
-                font.weight: stepRow.stepState === StartupController.StepState.Current ? Font.DemiBold : Font.Normal
-                color: stepRow.stepState === StartupController.StepState.Current ? Theme.onSurface : Theme.onSurfaceVariant
+                font.weight: stepRow.stepState === StartupPage.StepState.Current ? Font.DemiBold : Font.Normal
+                color: stepRow.stepState === StartupPage.StepState.Current ? Theme.onSurface : Theme.onSurfaceVariant
             }
         }
     }

@@ -9,7 +9,7 @@ FocusScope {
     property string screenName
     property string pageLocation
 
-    StartupController {
+    StartupPage {
         id: startup
         pageLocation: screenRoot.pageLocation
     }
@@ -45,7 +45,7 @@ FocusScope {
             }
             StartupProgressList {
                 objectName: "startup-progress"
-                visible: startup.panel === StartupController.Panel.Progress
+                visible: startup.panel === StartupPage.Panel.Progress
                 width: parent.width
                 controller: startup
             }
@@ -58,7 +58,7 @@ FocusScope {
                 readonly property int shown: startup.panel
                 function reload() {
                     panelHost.source = ""
-                    if (panelHost.shown !== StartupController.Panel.Progress)
+                    if (panelHost.shown !== StartupPage.Panel.Progress)
                         panelHost.setSource("StartupStatusPanel.qml", {
                             "controller": startup
                         })

@@ -6,7 +6,7 @@ import Torvel
 // the first one focused.
 FocusScope {
     id: panel
-    property StartupController controller
+    property StartupPage controller
     readonly property real padding: 24
     readonly property color toneColor: Theme.toneColor(panel.controller ? panel.controller.tone : Theme.Danger)
     objectName: "startup-panel-" + (panel.controller ? panel.controller.panelKey : "")

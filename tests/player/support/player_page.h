@@ -39,10 +39,10 @@ inline std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
 inline QCoro::Task<void> noAction() { co_return; }
 
 // The controller of the top page when that page is the player's.
-inline PlayerScreen *screenOf(UiHarness &ui)
+inline PlayerPage *screenOf(UiHarness &ui)
 {
     auto *page = servicesOf(ui)->pageScreen(ui.router().topPageId());
-    return page ? page->findChild<PlayerScreen *>() : nullptr;
+    return page ? page->findChild<PlayerPage *>() : nullptr;
 }
 
 // The text of a keyed item that is shown; empty otherwise.

@@ -46,7 +46,7 @@ bool legalScrolling(UiHarness &ui)
 {
     QQuickItem *page = legalPageOf(ui);
     for (QObject *child : page ? page->children() : QObjectList{})
-        if (child->inherits("torvel::LegalPageState"))
+        if (child->inherits("torvel::LegalPage"))
             return child->property("scrolling").toBool();
     return false;
 }

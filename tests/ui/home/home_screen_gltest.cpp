@@ -21,7 +21,7 @@
 #include "ui/focus/list_position_memory.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/home/hero_carousel.h"
-#include "ui/home/home_controller.h"
+#include "ui/home/home_page.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
@@ -242,10 +242,10 @@ struct HomeWindow {
         QTest::qWait(30);
         ui.settle();
     }
-    HomeController *home() const
+    HomePage *home() const
     {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("home-page"));
-        return page ? page->property("controller").value<HomeController *>() : nullptr;
+        return page ? page->property("controller").value<HomePage *>() : nullptr;
     }
     QString view() const { return home() ? home()->view() : QString(); }
     QStringList sections() const { return home() ? home()->sections() : QStringList(); }

@@ -124,10 +124,10 @@ public:
         ASSERT_TRUE(parental.isActive());
     }
     QQuickWindow *window() { return ui_.window(); }
-    LanBackupScreenState *state()
+    LanBackupPage *state()
     {
         QQuickItem *screen = UiProbe(window()).item(QStringLiteral("lan-backup-screen"));
-        return screen ? screen->findChild<LanBackupScreenState *>() : nullptr;
+        return screen ? screen->findChild<LanBackupPage *>() : nullptr;
     }
     std::shared_ptr<LanSessionController> controller() { return ui_.container().read(lanSessionControllerProvider()); }
     BackupService &service() { return *ui_.container().read(backupServiceProvider()); }
@@ -319,7 +319,7 @@ TEST(LanBackupScreenWindow, AnExportCheckedByTheTypedNumberThenDownloadedEndsOnT
 {
     LanBackupWindow w("en");
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(w.textOf(QStringLiteral("lan-backup-title")), QStringLiteral("Save a backup on your phone"));
     EXPECT_FALSE(w.shows(QStringLiteral("lan-backup-subtitle"))) << "1280 is wide";
@@ -401,7 +401,7 @@ TEST(LanBackupScreenWindow, EscapeRejectsAndAPhoneWithAWrongTryStartsWithTwoTrie
 {
     LanBackupWindow w("en", FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(w.textOf(QStringLiteral("lan-backup-title")), QStringLiteral("Restore a backup from your phone"));
     w.claim();
@@ -460,7 +460,7 @@ TEST(LanBackupScreenWindow, AnImportReviewedThenRestoredWithReplaceAskedFirst)
 {
     LanBackupWindow w("en", FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(
         state->session()->steps().value(2),
@@ -523,7 +523,7 @@ TEST(LanBackupScreenWindow, ABackupWithoutSettingsHasNoSettingsSwitchAndRestores
 {
     LanBackupWindow w("en", FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     w.claim();
 
@@ -559,7 +559,7 @@ TEST(LanBackupScreenWindow, TheParentalPinGuardsTheRestoreAndTheBackgroundWaitsF
     for (const char *lang : {"en", "fr", "ar"}) {
         LanBackupWindow w(lang, FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
         w.waitWaiting();
-        LanBackupScreenState *state = w.state();
+        LanBackupPage *state = w.state();
         ASSERT_NE(state, nullptr);
         const QByteArray file = w.backupFile("phone-secret");
         w.lockWithPin();
@@ -634,7 +634,7 @@ TEST(LanBackupScreenWindow, ARestoreThatFailsWhileInTheBackgroundStopsTheSession
 {
     LanBackupWindow w("en", FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     w.claim();
     const QString id = w.sendImport(w.backupFile("phone-secret"), "phone-secret");
@@ -662,7 +662,7 @@ TEST(LanBackupScreenWindow, TheHelpOpensByItselfOnceAndAClaimClosesIt)
 {
     LanBackupWindow w("en", FormFactor::tv);
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     EXPECT_TRUE(waitUntil([&] {
         w.ui().settle();
@@ -689,7 +689,7 @@ TEST(LanBackupScreenWindow, TheBackgroundStopsAWaitingSessionAndTheReturnStartsA
 {
     LanBackupWindow w("en");
     w.waitWaiting();
-    LanBackupScreenState *state = w.state();
+    LanBackupPage *state = w.state();
     ASSERT_NE(state, nullptr);
     const QString firstCode = w.controller()->displayCode().value_or(QString());
     state->didChangeAppLifecycleState(PairingLifecycle::paused);

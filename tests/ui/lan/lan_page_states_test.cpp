@@ -29,26 +29,26 @@ template <typename Page>
 struct LanPageDriver;
 
 template <>
-struct LanPageDriver<PairingScreenState> {
-    static void open(PairingScreenState &page, PairingScreenServices services)
+struct LanPageDriver<PairingPage> {
+    static void open(PairingPage &page, PairingScreenServices services)
     {
         page.open(std::move(services), LanMode::addPlaylist);
     }
-    static void start(PairingScreenState &page) { page.session()->start(); }
-    static QString declinedBody(const PairingScreenState &page) { return page.session()->panel().key; }
+    static void start(PairingPage &page) { page.session()->start(); }
+    static QString declinedBody(const PairingPage &page) { return page.session()->panel().key; }
     static constexpr const char *kDeclinedKey = "pairing-not-running";
 };
 
 template <>
-struct LanPageDriver<LanBackupScreenState> {
-    static void open(LanBackupScreenState &page, PairingScreenServices services)
+struct LanPageDriver<LanBackupPage> {
+    static void open(LanBackupPage &page, PairingScreenServices services)
     {
         LanBackupScreenServices backup;
         backup.pairing = std::move(services);
         page.open(std::move(backup), LanBackupDirection::export_);
     }
-    static void start(LanBackupScreenState &page) { page.session()->start(); }
-    static QString declinedBody(const LanBackupScreenState &page) { return page.session()->panel().key; }
+    static void start(LanBackupPage &page) { page.session()->start(); }
+    static QString declinedBody(const LanBackupPage &page) { return page.session()->panel().key; }
     static constexpr const char *kDeclinedKey = "lan-backup-not-running";
 };
 
@@ -119,7 +119,7 @@ protected:
     }
 };
 
-using LanPageTypes = ::testing::Types<PairingScreenState, LanBackupScreenState>;
+using LanPageTypes = ::testing::Types<PairingPage, LanBackupPage>;
 TYPED_TEST_SUITE(LanPageStates, LanPageTypes);
 
 TYPED_TEST(LanPageStates, TheSettersTellOnlyAChange)
@@ -268,11 +268,11 @@ TYPED_TEST(LanPageStates, TheBackgroundWhileTheGateIsAskedRestartsOnReturnAndAnE
 }
 
 // What only the backup page has.
-class LanBackupPageState : public LanPageStates<LanBackupScreenState> {};
+class LanBackupPageState : public LanPageStates<LanBackupPage> {};
 
 TEST_F(LanBackupPageState, TheReviewSettersDoNothingWithoutAReviewAndDoneGoesBackOrToBackupAndRestore)
 {
-    LanBackupScreenState page;
+    LanBackupPage page;
     QStringList went;
     bool canGoBack = false;
     int backs = 0;

@@ -71,10 +71,10 @@ public:
 
     UiHarness &ui() { return ui_; }
     QQuickWindow *window() { return ui_.window(); }
-    PairingScreenState *state()
+    PairingPage *state()
     {
         QQuickItem *screen = UiProbe(window()).item(QStringLiteral("pairing-screen"));
-        return screen ? screen->findChild<PairingScreenState *>() : nullptr;
+        return screen ? screen->findChild<PairingPage *>() : nullptr;
     }
     std::shared_ptr<LanSessionController> controller() { return ui_.container().read(lanSessionControllerProvider()); }
     bool shows(const QString &key)
@@ -211,7 +211,7 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
 {
     PairingWindow w("en");
     w.waitWaiting();
-    PairingScreenState *state = w.state();
+    PairingPage *state = w.state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(w.textOf(QStringLiteral("pairing-title")), QStringLiteral("Add a playlist from your phone"));
     EXPECT_FALSE(w.shows(QStringLiteral("pairing-subtitle"))) << "1280 is wide";
@@ -1030,7 +1030,7 @@ TEST(PhonePage, ATvThatWentAwayEndsThePageAfterItsCountdownOrWithANewSession)
                     QStringLiteral("/pairing"), {port});
     w.waitWaiting();
     ASSERT_TRUE(w.controller()->hostPort().value_or(QString()).endsWith(u':' + QString::number(port)));
-    PairingScreenState *state = w.state();
+    PairingPage *state = w.state();
     ASSERT_NE(state, nullptr);
     test::HeadlessChromium browser(QStringLiteral("en"));
     ASSERT_TRUE(browser.started());

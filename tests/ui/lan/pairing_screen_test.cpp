@@ -23,10 +23,10 @@ struct FocusWishes {
 
 TEST(PairingScreenFocus, AWishStaysUntilItsControlShowsAndANewerOneReplacesIt)
 {
-    PairingScreenState state;
+    PairingPage state;
     FocusWishes wishes;
-    QObject::connect(&state, &PairingScreenState::frameWanted, &state, [&](bool ask) { wishes.frames << ask; });
-    QObject::connect(&state, &PairingScreenState::focusRequested, &state, [&](const QStringList &keys) {
+    QObject::connect(&state, &PairingPage::frameWanted, &state, [&](bool ask) { wishes.frames << ask; });
+    QObject::connect(&state, &PairingPage::focusRequested, &state, [&](const QStringList &keys) {
         wishes.asked << keys;
         const bool shown = wishes.missing == 0;
         if (!shown)

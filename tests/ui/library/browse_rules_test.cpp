@@ -215,7 +215,7 @@ TEST(BrowsePage, TheRouteCategoryAndSection)
         {"/series?cat=favorites", "series", "favorites"},
     };
     for (const auto &c : cases) {
-        BrowsePageState page;
+        BrowsePage page;
         page.setPageLocation(QString::fromUtf8(c.location));
         EXPECT_EQ(page.sectionText(), QString::fromUtf8(c.section)) << c.location;
         EXPECT_EQ(page.categoryWire(), QString::fromUtf8(c.wire)) << c.location;
@@ -227,11 +227,11 @@ TEST(BrowsePage, TheRouteCategoryAndSection)
 // before the location says which one it is.
 TEST(BrowsePage, StaysLoadingUntilItsLocationIsKnown)
 {
-    BrowsePageState page;
+    BrowsePage page;
     page.setActivePlaylistId(7);
-    EXPECT_EQ(page.view(), BrowsePageState::View::Loading);
+    EXPECT_EQ(page.view(), BrowsePage::View::Loading);
     page.setPageLocation(QStringLiteral("/series"));
-    EXPECT_EQ(page.view(), BrowsePageState::View::Screen);
+    EXPECT_EQ(page.view(), BrowsePage::View::Screen);
     EXPECT_EQ(page.sectionText(), u"series");
 }
 

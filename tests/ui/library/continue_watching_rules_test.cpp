@@ -2,7 +2,7 @@
 // in the three languages), the series title read back from a recorded
 // episode title, and the columns of the two grids.
 
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 #include "ui/library/continue_watching_rules.h"
 
 #include "frame/support/qt_printers.h"

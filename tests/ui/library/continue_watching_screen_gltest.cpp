@@ -19,7 +19,7 @@
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
-#include "ui/library/continue_watching_controller.h"
+#include "ui/library/continue_watching_page.h"
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"
@@ -188,8 +188,8 @@ struct CwWindow {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("continue-page"));
         return page ? page->property("controller").value<QObject *>() : nullptr;
     }
-    using View = ContinueWatchingController::View;
-    using Content = ContinueWatchingController::Content;
+    using View = ContinueWatchingPage::View;
+    using Content = ContinueWatchingPage::Content;
     std::optional<View> view()
     {
         return controller() ? std::optional<View>(controller()->property("view").value<View>()) : std::nullopt;
@@ -255,7 +255,7 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
         const QString code = QString::fromLatin1(l.code);
         {
             CwWindow w(timers, {.language = l.code, .withPlaylist = false});
-            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingController::View::NoPlaylist; }));
+            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingPage::View::NoPlaylist; }));
             w.settle();
             EXPECT_EQ(w.text("continue-no-playlist-title"), QString::fromUtf8(l.noPlaylist));
             w.shot(QStringLiteral("continue-no-playlist-%1").arg(code));
@@ -265,7 +265,7 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
         {
             // Off even with rows.
             CwWindow w(timers, {.language = l.code, .switchedOff = true});
-            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingController::View::Off; }));
+            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingPage::View::Off; }));
             w.settle();
             EXPECT_EQ(w.text("continue-off-title"), QString::fromUtf8(l.off));
             EXPECT_FALSE(shown(UiProbe(w.ui.window()), "continue-grid"));
@@ -275,7 +275,7 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
         }
         {
             CwWindow w(timers, {.language = l.code, .withHistory = false});
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Empty));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Empty));
             EXPECT_EQ(w.text("continue-empty-title"), QString::fromUtf8(l.empty));
             EXPECT_EQ(w.text("continue-title"), QString::fromUtf8(l.title));
             w.shot(QStringLiteral("continue-empty-%1").arg(code));
@@ -285,35 +285,35 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
         {
             // A failing watch, then Retry once the table is back.
             CwWindow w(timers, {.language = l.code, .withHistory = false});
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Empty));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Empty));
             w.ui.router().maybePop();
             w.settle();
             w.exec("ALTER TABLE history RENAME TO history_away");
             w.ui.router().pushLocation(QStringLiteral("/home/continue"));
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Error));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Error));
             w.shot(QStringLiteral("continue-error-%1").arg(code));
             w.exec("ALTER TABLE history_away RENAME TO history");
             w.seed();
             clickOn(w.ui.window(), must(UiProbe(w.ui.window()), "continue-error-action"));
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Grid));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Grid));
             EXPECT_EQ(w.tiles(), 6);
         }
         // The same states on a television, without the back button.
         {
             CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv, .withPlaylist = false});
-            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingController::View::NoPlaylist; }));
+            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingPage::View::NoPlaylist; }));
             w.settle();
             w.shot(QStringLiteral("continue-no-playlist-%1-tv").arg(code));
         }
         {
             CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv, .switchedOff = true});
-            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingController::View::Off; }));
+            ASSERT_TRUE(waitUntil([&] { return w.view() == ContinueWatchingPage::View::Off; }));
             w.settle();
             w.shot(QStringLiteral("continue-off-%1-tv").arg(code));
         }
         {
             CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv, .withHistory = false});
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Empty));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Empty));
             EXPECT_FALSE(shown(UiProbe(w.ui.window()), "continue-back"));
             w.shot(QStringLiteral("continue-empty-%1-tv").arg(code));
         }
@@ -329,7 +329,7 @@ TEST(ContinueWatchingScreen, DesktopGridListsTilesRemovesAndOpensTheMenu)
         for (int width : {640, 1280}) {
             SCOPED_TRACE(width);
             CwWindow w(timers, {.language = l.code, .width = width});
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Grid));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Grid));
             // 94.9 % and exactly 95 % are listed, a millisecond more is finished; the gone film stays.
             ASSERT_EQ(w.tiles(), 6);
             const UiProbe probe(w.ui.window());
@@ -406,7 +406,7 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         // The rail comes back where the process last left it: on Home here.
         ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
         CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv});
-        ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Grid));
+        ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Grid));
         // The rail kept the focus; towards the page, the grid takes it at its first tile.
         EXPECT_EQ(w.focus(), QStringLiteral("tvDestination0"));
         w.keys(l.mirrored ? "Left" : "Right");
@@ -460,7 +460,7 @@ TEST(ContinueWatchingScreen, EveryTileOfALongGridIsReachedByKeysAndBack)
             ListPositionMemory::instance().remember(QStringLiteral("home-cw-grid"), 0);
             ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
             CwWindow w(timers, {.language = l.code, .formFactor = form, .films = 40});
-            ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Grid));
+            ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Grid));
             ASSERT_EQ(w.tiles(), 40);
             const bool tv = form == FormFactor::tv;
             static const QRegularExpression tileKey(
@@ -509,7 +509,7 @@ TEST(ContinueWatchingScreen, ParentalControlLeavesOutLockedAndGoneTitles)
 {
     test::ManualKeyTimers timers;
     CwWindow w(timers, {.categories = true});
-    ASSERT_TRUE(w.waitForContent(ContinueWatchingController::Content::Grid));
+    ASSERT_TRUE(w.waitForContent(ContinueWatchingPage::Content::Grid));
     ASSERT_TRUE(waitUntil([&] { return w.tiles() == 6; })) << "parental control off: the gone film is listed";
 
     auto parental = w.ui.container().read(parentalControllerProvider());

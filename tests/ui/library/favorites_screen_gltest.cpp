@@ -13,7 +13,7 @@
 #include "ui/focus/key_machines.h"
 #include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "support/key_script.h"
 #include "support/run_task.h"
@@ -123,7 +123,7 @@ struct FavoritesWindow {
     }
     QQuickItem *page() const { return UiProbe(ui.window()).item(QStringLiteral("favorites-page")); }
     QObject *controller() const { return page() ? page()->property("controller").value<QObject *>() : nullptr; }
-    using Content = FavoritesController::Content;
+    using Content = FavoritesPage::Content;
     std::optional<Content> content() const
     {
         return page() ? std::optional<Content>(Content(page()->property("content").toInt())) : std::nullopt;
@@ -226,7 +226,7 @@ TEST(FavoritesScreenWindow, EachTabWithItsCountsAndTheOrphanInTheThreeLanguages)
     for (const FavLanguage &l : kFavLanguages) {
         SCOPED_TRACE(l.code);
         FavoritesWindow w({.language = l.code, .location = QStringLiteral("/favorites?tab=movie")});
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         UiProbe probe(w.ui.window());
         EXPECT_EQ(w.text("favorites-title"), QString::fromUtf8(l.title));
         EXPECT_TRUE(shown(probe, "favorites-subtitle"));
@@ -253,10 +253,10 @@ TEST(FavoritesScreenWindow, EachTabWithItsCountsAndTheOrphanInTheThreeLanguages)
         EXPECT_TRUE(shown(probe, (orphanKey + "-remove").toUtf8().constData()));
         w.shot(QStringLiteral("favorites-movie-%1").arg(QLatin1String(l.code)));
         w.tab("live");
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         w.shot(QStringLiteral("favorites-live-%1").arg(QLatin1String(l.code)));
         w.tab("series");
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         w.shot(QStringLiteral("favorites-series-%1").arg(QLatin1String(l.code)));
         EXPECT_EQ(w.ui.router().location(), QStringLiteral("/favorites?tab=movie")) << "the chips keep the route";
     }
@@ -280,7 +280,7 @@ TEST(FavoritesScreenWindow, TheHintNamesTheKeysWhileTheUserWorksWithKeys)
     for (const Hint &h : hints) {
         SCOPED_TRACE(h.code);
         FavoritesWindow w({.language = h.code, .location = QStringLiteral("/favorites?tab=movie")});
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         const auto plain = [&](const char *key) {
             return w.text(key).remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}]")));
         };
@@ -306,7 +306,7 @@ TEST(FavoritesScreenWindow, TheHintNamesTheKeysWhileTheUserWorksWithKeys)
 TEST(FavoritesScreenWindow, AnOrphanIsOfferedForRemovalAndTilesOpenTheirPages)
 {
     FavoritesWindow w({.location = QStringLiteral("/favorites?tab=movie")});
-    w.waitFor(FavoritesController::Content::Grid);
+    w.waitFor(FavoritesPage::Content::Grid);
     ASSERT_EQ(w.rows("movie"), 3);
     // The orphan: the snack bar offers its removal and stays until acted on.
     w.click(w.tileKey("movie", 1, "card"));
@@ -356,7 +356,7 @@ TEST(FavoritesScreenWindow, AnOrphanIsOfferedForRemovalAndTilesOpenTheirPages)
     w.ui.router().maybePop();
     w.settle();
     w.tab("live");
-    w.waitFor(FavoritesController::Content::Grid);
+    w.waitFor(FavoritesPage::Content::Grid);
     w.click(w.tileKey("live", 0, "tile"));
     EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live?key=x%3A1&play=1"));
 }
@@ -366,12 +366,12 @@ TEST(FavoritesScreenWindow, ColumnsAt1000And300PxInTheThreeLanguages)
     for (const FavLanguage &l : kFavLanguages) {
         SCOPED_TRACE(l.code);
         FavoritesWindow w({.language = l.code, .location = QStringLiteral("/favorites?tab=movie")});
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         w.pageWidth(1000);
         EXPECT_EQ(w.columns("movie"), 6);
         w.shot(QStringLiteral("favorites-1000-movie-%1").arg(QLatin1String(l.code)));
         w.tab("live");
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         EXPECT_EQ(w.columns("live"), 3);
         {
             const UiProbe probe(w.ui.window());
@@ -386,7 +386,7 @@ TEST(FavoritesScreenWindow, ColumnsAt1000And300PxInTheThreeLanguages)
         EXPECT_EQ(w.columns("live"), 1);
         w.shot(QStringLiteral("favorites-300-live-%1").arg(QLatin1String(l.code)));
         w.tab("movie");
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         EXPECT_EQ(w.columns("movie"), 1);
         w.shot(QStringLiteral("favorites-300-movie-%1").arg(QLatin1String(l.code)));
     }
@@ -400,7 +400,7 @@ TEST(FavoritesScreenWindow, TelevisionKeysTheHoldOnAnOrphanAndBackToTheChip)
         ListPositionMemory::instance().remember(QStringLiteral("favorites-movie"), 0);
         FavoritesWindow w(
             {.language = l.code, .formFactor = FormFactor::tv, .location = QStringLiteral("/favorites?tab=movie")});
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         // The rail holds the first focus; the page hands over to the current chip.
         w.keys(l.mirrored ? "Left" : "Right");
         EXPECT_EQ(w.focus(), QStringLiteral("favorites-tab-movie")) << "the current chip first";
@@ -456,7 +456,7 @@ TEST(FavoritesScreenWindow, TelevisionKeysTheHoldOnAnOrphanAndBackToTheChip)
         w.keys("Right");
         EXPECT_EQ(w.focus(), QStringLiteral("favorites-tab-series"));
         w.keys("Return");
-        w.waitFor(FavoritesController::Content::Grid);
+        w.waitFor(FavoritesPage::Content::Grid);
         EXPECT_EQ(w.ui.router().location(), QStringLiteral("/favorites?tab=movie"));
         w.shot(QStringLiteral("favorites-tv-series-en"));
     }
@@ -489,13 +489,13 @@ TEST(FavoritesScreenWindow, EachEmptyTextByFormFactorThePlaceholderAndNoPlaylist
             const FavLanguage &l = kFavLanguages[i];
             SCOPED_TRACE(std::string(f.name) + " " + l.code);
             FavoritesWindow w({.language = l.code, .formFactor = f.formFactor, .withFavorites = false});
-            w.waitFor(FavoritesController::Content::Empty);
+            w.waitFor(FavoritesPage::Content::Empty);
             EXPECT_EQ(w.text("favorites-empty-message"), QString::fromUtf8(f.live[i]));
             EXPECT_EQ(w.text("favorites-tab-live-count-text"), QStringLiteral("\u20660\u2069"));
             w.shot(QStringLiteral("favorites-empty-live-%1-%2").arg(QLatin1String(f.name), QLatin1String(l.code)));
             for (const char *section : {"movie", "series"}) {
                 w.tab(section);
-                w.waitFor(FavoritesController::Content::Empty);
+                w.waitFor(FavoritesPage::Content::Empty);
                 w.shot(QStringLiteral("favorites-empty-%1-%2-%3")
                            .arg(QLatin1String(section), QLatin1String(f.name), QLatin1String(l.code)));
             }

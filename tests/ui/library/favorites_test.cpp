@@ -5,7 +5,7 @@
 // real parental controller, and fakes for the dialogs, the sheet and the
 // snack bar that answer as the user would.
 
-#include "ui/library/favorites_controller.h"
+#include "ui/library/favorites_page.h"
 
 #include "data/settings_dao.h"
 #include "data/user_reads.h"
@@ -129,7 +129,7 @@ protected:
     std::optional<SnackbarAction> noticeAction;
     bool confirmAnswer = true;
     std::optional<int> sheetAnswer;
-    std::unique_ptr<FavoritesController> ctl;
+    std::unique_ptr<FavoritesPage> ctl;
 
     void SetUp() override
     {
@@ -197,15 +197,15 @@ protected:
                     noticeAction = std::move(action);
                 },
         };
-        ctl = std::make_unique<FavoritesController>(active, location, ff, std::move(s));
+        ctl = std::make_unique<FavoritesPage>(active, location, ff, std::move(s));
         settle();
     }
     void settle()
     {
         ASSERT_TRUE(waitUntil([&] {
             for (Section s : kAllSections) {
-                if (ctl->view() == FavoritesController::View::Screen &&
-                    ctl->contentOf(s) == FavoritesController::Content::Placeholder)
+                if (ctl->view() == FavoritesPage::View::Screen &&
+                    ctl->contentOf(s) == FavoritesPage::Content::Placeholder)
                     return false;
             }
             return true;
@@ -230,7 +230,7 @@ TEST_F(FavoritesControllerTest, TheThreeTabsListNewestFirstWithOrphansUntilParen
 {
     open(QStringLiteral("/favorites?tab=movie"));
     EXPECT_EQ(ctl->tabText(), QStringLiteral("movie"));
-    EXPECT_EQ(ctl->content(), FavoritesController::Content::Grid);
+    EXPECT_EQ(ctl->content(), FavoritesPage::Content::Grid);
     EXPECT_EQ(titles(Section::movie), QStringList({"Harbor Lights", "Old Film", "Late Show"}));
     EXPECT_EQ(titles(Section::live), QStringList({"News One", "Gone TV"}));
     EXPECT_EQ(titles(Section::series), QStringList({"Night Shift"}));
@@ -275,7 +275,7 @@ TEST_F(FavoritesControllerTest, TheRouteTabAndTabSwitchesThatLeaveTheRouteAlone)
 TEST_F(FavoritesControllerTest, WithoutAnActivePlaylistTheNoPlaylistViewAndNothingRemoved)
 {
     open(QStringLiteral("/favorites"), FormFactor::desktop, std::nullopt);
-    EXPECT_EQ(ctl->view(), FavoritesController::View::None);
+    EXPECT_EQ(ctl->view(), FavoritesPage::View::None);
     EXPECT_EQ(ctl->liveModel(), nullptr);
     ctl->addPlaylist();
     EXPECT_EQ(pushed, QStringList({"/playlists/add"}));
@@ -395,15 +395,15 @@ TEST_F(FavoritesControllerTest, OneTabsFailingWatchLeavesTheOthersWorkingAndRetr
 {
     exec("ALTER TABLE series RENAME TO series_away");
     open(QStringLiteral("/favorites?tab=series"));
-    EXPECT_EQ(ctl->contentOf(Section::series), FavoritesController::Content::Error);
+    EXPECT_EQ(ctl->contentOf(Section::series), FavoritesPage::Content::Error);
     EXPECT_FALSE(count("series").isValid());
-    EXPECT_EQ(ctl->contentOf(Section::live), FavoritesController::Content::Grid);
-    EXPECT_EQ(ctl->contentOf(Section::movie), FavoritesController::Content::Grid);
+    EXPECT_EQ(ctl->contentOf(Section::live), FavoritesPage::Content::Grid);
+    EXPECT_EQ(ctl->contentOf(Section::movie), FavoritesPage::Content::Grid);
     EXPECT_EQ(count("movie"), QVariant(qint64(3)));
 
     exec("ALTER TABLE series_away RENAME TO series");
     ctl->retryTab(QStringLiteral("series"));
-    ASSERT_TRUE(waitUntil([&] { return ctl->contentOf(Section::series) == FavoritesController::Content::Grid; }));
+    ASSERT_TRUE(waitUntil([&] { return ctl->contentOf(Section::series) == FavoritesPage::Content::Grid; }));
     EXPECT_EQ(titles(Section::series), QStringList({"Night Shift"}));
 }
 

@@ -136,10 +136,10 @@ struct ProgrammePageWindow {
         ui.settleWatches();
         ui.settle();
     }
-    ChannelProgrammeScreenState *state() const
+    ChannelProgrammePage *state() const
     {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("channel-guide-page"));
-        return page ? page->property("state").value<ChannelProgrammeScreenState *>() : nullptr;
+        return page ? page->property("state").value<ChannelProgrammePage *>() : nullptr;
     }
     bool cardsReady()
     {

@@ -107,7 +107,7 @@ struct ProgrammeScreenFixture : ::testing::Test {
     bool pickerSaves = false;
     int pickerShown = 0;
     int passes = 0;
-    std::unique_ptr<ChannelProgrammeScreenState> screen;
+    std::unique_ptr<ChannelProgrammePage> screen;
 
     void exec(const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); }
 
@@ -231,7 +231,7 @@ struct ProgrammeScreenFixture : ::testing::Test {
     // The page at `location` over the playlist (none: no playlist), settled.
     void open(const QString &location, std::optional<qint64> playlist = kProgPlaylist)
     {
-        screen = std::make_unique<ChannelProgrammeScreenState>(services());
+        screen = std::make_unique<ChannelProgrammePage>(services());
         screen->setPageLocation(location);
         screen->setActivePlaylistId(playlist);
         settle();
@@ -274,7 +274,7 @@ TEST_F(ProgrammeScreenFixture, TheRouteDayIsKeptToAWeekThenToTheChannelsWindow)
         EXPECT_EQ(loaded.back(), kProgToday.addDays(c.day));
     }
     // The route's day stands until the channel is known.
-    screen = std::make_unique<ChannelProgrammeScreenState>(services());
+    screen = std::make_unique<ChannelProgrammePage>(services());
     screen->setPageLocation(QStringLiteral("/live/guide/channel?key=x%3A2&day=-6"));
     EXPECT_EQ(screen->dayOffset(), -6);
 }
@@ -283,7 +283,7 @@ TEST_F(ProgrammeScreenFixture, ALocationAfterThePlaylistStillFindsTheChannelOnIt
 {
     // A page made while the active playlist is already read gets its
     // location after the playlist.
-    screen = std::make_unique<ChannelProgrammeScreenState>(services());
+    screen = std::make_unique<ChannelProgrammePage>(services());
     screen->setActivePlaylistId(kProgPlaylist);
     progSettle();
     screen->setPageLocation(QStringLiteral("/live/guide/channel?key=x%3A1&day=-1"));
@@ -444,8 +444,8 @@ TEST_F(ProgrammeScreenFixture, TheOnNowPanelStandsOnlyForAReadyToday)
     EXPECT_EQ(screen->onNow()->title(), QStringLiteral("Afternoon"));
     EXPECT_TRUE(screen->onNow()->canStartOver()) << "the channel keeps recordings";
     // Beside the list from 880 wide, atop it below.
-    EXPECT_FALSE(ChannelProgrammeScreenState::wideFor(879));
-    EXPECT_TRUE(ChannelProgrammeScreenState::wideFor(880));
+    EXPECT_FALSE(ChannelProgrammePage::wideFor(879));
+    EXPECT_TRUE(ChannelProgrammePage::wideFor(880));
 
     holdLoads = true;
     screen->selectDay(1);
@@ -684,7 +684,7 @@ TEST_F(XtreamProgrammeScreen, AProviderFailingMidWayShowsTheErrorAndRetryShowsTh
         for (const auto &stream : channels.opened)
             stream->fail();
     }};
-    ChannelProgrammeScreenState screen(
+    ChannelProgrammePage screen(
         {.data = data,
          .watchChannel = [&channels](qint64, ItemKey, CategoryIdSet) { return channels.open(); },
          .loadDay = [this](qint64 id, Channel c, QDate day) { return service->loadDayProgrammes(id, c, day); },
@@ -755,7 +755,7 @@ TEST_F(XtreamProgrammeScreen, AReplayAsksTheProviderForTheTimeshiftWithTheLogin)
     auto sources =
         std::make_shared<ReplaySourceFactory>(std::shared_ptr<CatalogDatabase>(&db(), [](CatalogDatabase *) {}), pool,
                                               std::shared_ptr<SettingsStore>(&settings(), [](SettingsStore *) {}));
-    ChannelProgrammeScreenState screen(
+    ChannelProgrammePage screen(
         {.data = data,
          .watchChannel = [&channels](qint64, ItemKey, CategoryIdSet) { return channels.open(); },
          .loadDay = [this](qint64 id, Channel c, QDate day) { return service->loadDayProgrammes(id, c, day); },

@@ -22,11 +22,11 @@ struct Gate {
     bool failActivate = false;
     bool covered = false;
     std::vector<std::function<void()>> frames;
-    std::unique_ptr<LiveEntryGate> gate;
+    std::unique_ptr<LiveEntryGatePage> gate;
 
     Gate()
     {
-        gate = std::make_unique<LiveEntryGate>(
+        gate = std::make_unique<LiveEntryGatePage>(
             kId, LiveEntryGateServices{
                      .go = [this](const QString &l) { went << l; },
                      .push = [this](const QString &l) { pushed << l; },
@@ -58,7 +58,7 @@ SyncProgress failedWith(std::optional<QString> error)
     return {.playlistId = kId, .phase = SyncPhase::failed, .error = std::move(error)};
 }
 
-TEST(LiveEntryGate, AFailedSyncShowsTheLoginOrTheProviderCardWithItsActions)
+TEST(LiveEntryGatePage, AFailedSyncShowsTheLoginOrTheProviderCardWithItsActions)
 {
     const struct {
         std::optional<QString> error;
@@ -77,28 +77,28 @@ TEST(LiveEntryGate, AFailedSyncShowsTheLoginOrTheProviderCardWithItsActions)
         Gate g;
         g.gate->setActivePlaylistId(kId);
         g.gate->setProgress(failedWith(r.error));
-        EXPECT_EQ(g.gate->view(), LiveEntryGate::View::Failed);
+        EXPECT_EQ(g.gate->view(), LiveEntryGatePage::View::Failed);
         EXPECT_EQ(g.gate->title(), QString::fromUtf8(r.title));
         EXPECT_EQ(g.gate->headerIcon(), QString::fromLatin1(r.icon));
         EXPECT_EQ(g.gate->failureActions(), r.actions);
-        EXPECT_EQ(LiveEntryGate::actionLabel(r.actions.front(), nullptr),
+        EXPECT_EQ(LiveEntryGatePage::actionLabel(r.actions.front(), nullptr),
                   r.actions.front() == u"changeLogin" ? QStringLiteral("Change login") : QStringLiteral("Retry"));
         g.drawFrame();
         EXPECT_TRUE(g.went.isEmpty());
     }
 }
 
-TEST(LiveEntryGate, AFailureAfterTheLiveSectionIsReadyKeepsTheProgressView)
+TEST(LiveEntryGatePage, AFailureAfterTheLiveSectionIsReadyKeepsTheProgressView)
 {
     Gate g;
     g.gate->setActivePlaylistId(3);
     g.gate->setGenerations({1, 0, 0});
     g.gate->setProgress(failedWith(QStringLiteral("authBlocked")));
-    EXPECT_EQ(g.gate->view(), LiveEntryGate::View::Progress);
+    EXPECT_EQ(g.gate->view(), LiveEntryGatePage::View::Progress);
     EXPECT_TRUE(g.gate->offerSwitch());
 }
 
-TEST(LiveEntryGate, AnAlreadySyncedActivePlaylistOpensLiveAfterTheFirstFrameOnce)
+TEST(LiveEntryGatePage, AnAlreadySyncedActivePlaylistOpensLiveAfterTheFirstFrameOnce)
 {
     Gate g;
     g.gate->setGenerations({1, 0, 0});
@@ -121,7 +121,7 @@ TEST(LiveEntryGate, AnAlreadySyncedActivePlaylistOpensLiveAfterTheFirstFrameOnce
     EXPECT_TRUE(g.activated.isEmpty()) << "the switch did not change the active playlist";
 }
 
-TEST(LiveEntryGate, ACoveredGateDoesNotLeaveAndCanLeaveOnceShownAgain)
+TEST(LiveEntryGatePage, ACoveredGateDoesNotLeaveAndCanLeaveOnceShownAgain)
 {
     Gate g;
     g.gate->setActivePlaylistId(kId);
@@ -139,7 +139,7 @@ TEST(LiveEntryGate, ACoveredGateDoesNotLeaveAndCanLeaveOnceShownAgain)
     EXPECT_EQ(g.went, QStringList{QStringLiteral("/live")});
 }
 
-TEST(LiveEntryGate, LiveReadyOpensNothingWhileAnotherOrNoPlaylistIsActive)
+TEST(LiveEntryGatePage, LiveReadyOpensNothingWhileAnotherOrNoPlaylistIsActive)
 {
     const struct {
         const char *name;
@@ -158,7 +158,7 @@ TEST(LiveEntryGate, LiveReadyOpensNothingWhileAnotherOrNoPlaylistIsActive)
     }
 }
 
-TEST(LiveEntryGate, SwitchAndOpenMakesThePlaylistActiveThenOpensLiveUnlessTheSwitchFails)
+TEST(LiveEntryGatePage, SwitchAndOpenMakesThePlaylistActiveThenOpensLiveUnlessTheSwitchFails)
 {
     for (const bool fail : {false, true}) {
         SCOPED_TRACE(fail ? "switch fails" : "switch works");
@@ -174,7 +174,7 @@ TEST(LiveEntryGate, SwitchAndOpenMakesThePlaylistActiveThenOpensLiveUnlessTheSwi
     }
 }
 
-TEST(LiveEntryGate, EachActionGoesWhereItSaysAndOnlyTheEditPagesLeaveTheGateUnderneath)
+TEST(LiveEntryGatePage, EachActionGoesWhereItSaysAndOnlyTheEditPagesLeaveTheGateUnderneath)
 {
     const struct {
         const char *action;
@@ -204,19 +204,19 @@ TEST(LiveEntryGate, EachActionGoesWhereItSaysAndOnlyTheEditPagesLeaveTheGateUnde
     }
 }
 
-TEST(LiveEntryGate, AGonePlaylistShowsTheGoneViewAndNeverOpensLive)
+TEST(LiveEntryGatePage, AGonePlaylistShowsTheGoneViewAndNeverOpensLive)
 {
     Gate g;
     g.gate->setActivePlaylistId(kId);
     g.gate->setPlaylist(std::nullopt);
     g.gate->setGenerations({1, 0, 0});
     g.drawFrame();
-    EXPECT_EQ(g.gate->view(), LiveEntryGate::View::Gone);
+    EXPECT_EQ(g.gate->view(), LiveEntryGatePage::View::Gone);
     EXPECT_TRUE(g.went.isEmpty());
     EXPECT_TRUE(g.gate->playlistName().isEmpty());
 }
 
-TEST(LiveEntryGate, PercentIsAnIsolatedNumberAndTheBarHasNoFillWithoutAFiniteFraction)
+TEST(LiveEntryGatePage, PercentIsAnIsolatedNumberAndTheBarHasNoFillWithoutAFiniteFraction)
 {
     Gate g;
     EXPECT_EQ(g.gate->progress()->percentText(), QString());
@@ -234,7 +234,7 @@ TEST(LiveEntryGate, PercentIsAnIsolatedNumberAndTheBarHasNoFillWithoutAFiniteFra
 namespace torvel {
 namespace {
 
-TEST(LiveEntryGate, ThePlaylistIdComesFromThePageLocation)
+TEST(LiveEntryGatePage, ThePlaylistIdComesFromThePageLocation)
 {
     const std::pair<const char *, qint64> rows[] = {
         {"/playlists/12/first-sync", 12},
@@ -245,7 +245,7 @@ TEST(LiveEntryGate, ThePlaylistIdComesFromThePageLocation)
     };
     for (const auto &[location, id] : rows) {
         SCOPED_TRACE(location);
-        LiveEntryGate gate;
+        LiveEntryGatePage gate;
         gate.setPageLocation(QString::fromLatin1(location));
         EXPECT_EQ(gate.playlistId(), id);
     }

@@ -47,7 +47,7 @@ TEST(LiveTvScreenRules, TextsOfTheNoPlaylistPageAndTheMinutesLeftRemark)
         {AppLanguage::ar, "لا توجد قائمة بعد", "أضف حساب Xtream أو رابط M3U لتظهر قنواتك المباشرة هنا.", "إضافة قائمة",
          "متبقٍ 44 دقيقة", "متبقٍ 1,234 دقيقة"},
     };
-    LiveTvPageState page;
+    LiveTvPage page;
     for (const Case &c : cases) {
         SCOPED_TRACE(languageCode(c.language).toStdString());
         L10nTexts texts(c.language, nullptr);

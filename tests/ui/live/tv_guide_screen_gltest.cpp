@@ -159,10 +159,10 @@ struct GuidePageWindow {
         ui.settleWatches();
         ui.settle();
     }
-    TvGuideScreenState *state() const
+    TvGuidePage *state() const
     {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("tv-guide-page"));
-        return page ? page->property("state").value<TvGuideScreenState *>() : nullptr;
+        return page ? page->property("state").value<TvGuidePage *>() : nullptr;
     }
     GuideGridModel *grid() const { return state() ? state()->grid() : nullptr; }
     // The grid is drawn with the programmes of its first rows.

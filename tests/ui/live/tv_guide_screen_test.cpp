@@ -78,7 +78,7 @@ struct GuideScreenFixture : ::testing::Test {
     bool routerCanPop = false;
     int pops = 0;
     int toPlayer = 0;
-    std::unique_ptr<TvGuideScreenState> screen;
+    std::unique_ptr<TvGuidePage> screen;
 
     void exec(const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); }
 
@@ -184,7 +184,7 @@ struct GuideScreenFixture : ::testing::Test {
     // and its location reaches the state afterwards.
     void open(const QString &location, std::optional<qint64> playlist = kGuidePlaylist, bool locationLast = false)
     {
-        screen = std::make_unique<TvGuideScreenState>(services());
+        screen = std::make_unique<TvGuidePage>(services());
         if (!locationLast)
             screen->setPageLocation(location);
         screen->grid()->layout(1200, 560, false, 1);
@@ -499,7 +499,7 @@ TEST_F(GuideScreenFixture, NoPlaylistAFailingWatchAndBack)
 TEST(GuideScreenWatches, AFailingChannelWatchShowsTheErrorAndRetrySubscribesAgain)
 {
     auto data = std::make_shared<test::FakeLiveData>();
-    TvGuideScreenState screen(TvGuideScreenServices{
+    TvGuidePage screen(TvGuideScreenServices{
         .data = data,
         .grid = {.reader = nullptr, .now = [] { return kGuideNow; }, .zone = kGuideParis},
     });
@@ -532,7 +532,7 @@ TEST(GuideScreenWatches, AFailingChannelWatchShowsTheErrorAndRetrySubscribesAgai
 TEST(GuideScreenWatches, EveryChoiceOfACategoryGoesThroughItsCheck)
 {
     auto data = std::make_shared<test::FakeLiveData>();
-    TvGuideScreenState screen(TvGuideScreenServices{
+    TvGuidePage screen(TvGuideScreenServices{
         .data = data,
         .grid = {.reader = nullptr, .now = [] { return kGuideNow; }, .zone = kGuideParis},
     });

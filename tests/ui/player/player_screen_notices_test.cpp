@@ -127,16 +127,16 @@ struct NoticeFixture : ::testing::Test {
     std::shared_ptr<ScriptedPlayback> playback = std::make_shared<ScriptedPlayback>();
     std::vector<std::function<void()>> frames;
     QStringList focus;
-    std::unique_ptr<PlayerScreen> screen;
+    std::unique_ptr<PlayerPage> screen;
 
     void start(PlayerState state = PlayerState::playing)
     {
         playback->request = makePlayRequest(film());
         playback->snap.media = playback->request->media;
         playback->snap.state = state;
-        screen = std::make_unique<PlayerScreen>();
-        QObject::connect(screen.get(), &PlayerScreen::focusRequested, [this](const QString &l) { focus << l; });
-        PlayerScreen::Deps d;
+        screen = std::make_unique<PlayerPage>();
+        QObject::connect(screen.get(), &PlayerPage::focusRequested, [this](const QString &l) { focus << l; });
+        PlayerPage::Deps d;
         d.playback = playback;
         d.clock = clock;
         d.afterFrame = [this](std::function<void()> f) { frames.push_back(std::move(f)); };

@@ -113,7 +113,7 @@ struct ScreenFixture : ::testing::Test {
     std::vector<QString> focus;
     int routeLeaves = 0;
     bool autoplayNext = true;
-    std::unique_ptr<PlayerScreen> screen;
+    std::unique_ptr<PlayerPage> screen;
 
     void start(FormFactor form, PlayRequestPtr request, PlayerState state = PlayerState::playing)
     {
@@ -121,8 +121,8 @@ struct ScreenFixture : ::testing::Test {
         playback->snap.media = request ? std::optional(request->media) : std::nullopt;
         playback->snap.state = state;
         playback->snap.duration = Duration(120'000'000);
-        screen = std::make_unique<PlayerScreen>();
-        QObject::connect(screen.get(), &PlayerScreen::focusRequested, [this](const QString &l) { focus.push_back(l); });
+        screen = std::make_unique<PlayerPage>();
+        QObject::connect(screen.get(), &PlayerPage::focusRequested, [this](const QString &l) { focus.push_back(l); });
         screen->start({.playback = playback,
                        .clock = clock,
                        .window = window,
@@ -522,8 +522,8 @@ TEST_F(ScreenFixture, TheSeekBarSeeksByPointerOnlyWithADuration)
     start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
     // A new position reaches the seek bar alone; the page is not rebuilt.
     int rebuilds = 0, moves = 0;
-    QObject::connect(screen.get(), &PlayerScreen::changed, [&] { ++rebuilds; });
-    QObject::connect(screen.get(), &PlayerScreen::positionChanged, [&] { ++moves; });
+    QObject::connect(screen.get(), &PlayerPage::changed, [&] { ++rebuilds; });
+    QObject::connect(screen.get(), &PlayerPage::positionChanged, [&] { ++moves; });
     playback->snap.position = Duration(5'000'000);
     emit playback->snapshotChanged();
     EXPECT_EQ(screen->positionMs(), 5000);
@@ -549,7 +549,7 @@ TEST_F(ScreenFixture, TheSeekBarSeeksByPointerOnlyWithADuration)
 TEST_F(ScreenFixture, TheFullScreenClaimIsMadeAfterTheFirstFrameAndItsLeaveLeavesTheRoute)
 {
     playback->request = makePlayRequest(mediaOf(MediaKind::movie, "http://a/m"));
-    screen = std::make_unique<PlayerScreen>();
+    screen = std::make_unique<PlayerPage>();
     screen->start({.playback = playback,
                    .clock = clock,
                    .window = window,
@@ -692,7 +692,7 @@ TEST_F(ScreenFixture, TheOpenersPiecesAreBuiltOncePerBuilderAndFollowTheAudioOnl
     const PlayableMedia replay = mediaOf(MediaKind::live, QStringLiteral("http://h/a"), true);
     start(FormFactor::desktop, makePlayRequest(replay, hooks));
     int rebuilt = 0;
-    QObject::connect(screen.get(), &PlayerScreen::hookViewsChanged, [&] { ++rebuilt; });
+    QObject::connect(screen.get(), &PlayerPage::hookViewsChanged, [&] { ++rebuilt; });
     ASSERT_TRUE(screen->controlsInfoModel());
     EXPECT_EQ(screen->controlsInfoModel()->objectName(), QStringLiteral("info 1"));
     EXPECT_EQ(screen->controlsInfoSource(), QUrl(QStringLiteral("qrc:/Info.qml")));
@@ -739,13 +739,13 @@ TEST_F(ScreenFixture, TheOpenersPiecesAreBuiltOncePerBuilderAndFollowTheAudioOnl
 
 TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)
 {
-    EXPECT_EQ(PlayerScreen::percentText(30'000, 120'000), QStringLiteral("\u206625%\u2069"));
-    EXPECT_DOUBLE_EQ(PlayerScreen::seekFraction(30'000, 120'000), 0.25);
-    EXPECT_EQ(PlayerScreen::percentText(30'000, 0), QString());
-    EXPECT_DOUBLE_EQ(PlayerScreen::seekFraction(30'000, 0), 0);
-    EXPECT_DOUBLE_EQ(PlayerScreen::seekFraction(200'000, 120'000), 1);
-    EXPECT_EQ(PlayerScreen::positionText(65'000), QStringLiteral("1:05"));
-    EXPECT_EQ(PlayerScreen::positionText(3'725'000), QStringLiteral("1:02:05"));
+    EXPECT_EQ(PlayerPage::percentText(30'000, 120'000), QStringLiteral("\u206625%\u2069"));
+    EXPECT_DOUBLE_EQ(PlayerPage::seekFraction(30'000, 120'000), 0.25);
+    EXPECT_EQ(PlayerPage::percentText(30'000, 0), QString());
+    EXPECT_DOUBLE_EQ(PlayerPage::seekFraction(30'000, 0), 0);
+    EXPECT_DOUBLE_EQ(PlayerPage::seekFraction(200'000, 120'000), 1);
+    EXPECT_EQ(PlayerPage::positionText(65'000), QStringLiteral("1:05"));
+    EXPECT_EQ(PlayerPage::positionText(3'725'000), QStringLiteral("1:02:05"));
 
     // A failed request gives the opposite of what was asked: without a host
     // the state flips, then flips back.
@@ -762,7 +762,7 @@ TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)
 // Counts each part's signals: the bindings QML re-evaluates after a change.
 struct PartSignals {
     std::map<std::string, int> counts;
-    void follow(PlayerScreen &screen)
+    void follow(PlayerPage &screen)
     {
         count(screen.barsPart(), &PlayerBarsPart::changed, "controls");
         count(screen.barsPart(), &PlayerBarsPart::positionChanged, "position");

@@ -201,15 +201,15 @@ struct AccountWindow {
         return ok;
     }
     int logins() const { return provider.apiRequestCount(QString()); }
-    PlaylistDetailsScreen *account() const
+    PlaylistDetailsPage *account() const
     {
         QQuickItem *page = probe().item(QStringLiteral("account-screen"));
-        return page ? qobject_cast<PlaylistDetailsScreen *>(page->property("controller").value<QObject *>()) : nullptr;
+        return page ? qobject_cast<PlaylistDetailsPage *>(page->property("controller").value<QObject *>()) : nullptr;
     }
-    ConnectionCheckScreen *check() const
+    ConnectionCheckPage *check() const
     {
         QQuickItem *page = probe().item(QStringLiteral("connection-check-screen"));
-        return page ? qobject_cast<ConnectionCheckScreen *>(page->property("controller").value<QObject *>()) : nullptr;
+        return page ? qobject_cast<ConnectionCheckPage *>(page->property("controller").value<QObject *>()) : nullptr;
     }
     QString shot(const QString &name) const { return test::saveScreenshot(ui->window(), name); }
     void expectNoWarnings() const { EXPECT_TRUE(ui->warnings().isEmpty()) << ui->warnings().join('\n').toStdString(); }
@@ -582,7 +582,7 @@ QString checkChipOf(const AccountWindow &w, const char *item)
 
 bool checkPageFinished(const AccountWindow &w)
 {
-    ConnectionCheckScreen *c = w.check();
+    ConnectionCheckPage *c = w.check();
     return c && !c->running() && c->results().size() == 5;
 }
 
@@ -665,7 +665,7 @@ TEST(ConnectionCheckPage, RunAgainWaitsForTheRunThenStartsAfresh)
     EXPECT_EQ(w.text("connection-check-summary-title"), QStringLiteral("Everything looks good"));
     EXPECT_EQ(w.focus(), QStringLiteral("connection-check-run-again"));
     std::vector<QStringList> seen;
-    QObject::connect(w.check(), &ConnectionCheckScreen::changed, w.check(), [&] {
+    QObject::connect(w.check(), &ConnectionCheckPage::changed, w.check(), [&] {
         QStringList statuses;
         for (const QVariant &row : w.check()->rows())
             statuses << row.value<CheckRowView>().status;

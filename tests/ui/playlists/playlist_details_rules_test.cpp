@@ -484,8 +484,8 @@ TEST(ConnectionCheckRules, RowsStayInItemOrderWhateverTheFinishingOrder)
 // signal; the page's location signal stays for a new location or id.
 TEST(PlaylistPages, ALanguageChangeNotifiesTheTextsAndLeavesTheLocationAlone)
 {
-    PlaylistDetailsScreen account;
-    ConnectionCheckScreen check;
+    PlaylistDetailsPage account;
+    ConnectionCheckPage check;
     PlaylistFormPage form;
     const struct {
         const char *name;

@@ -687,21 +687,21 @@ TEST_F(PlaylistFormTest, TheScreenReadsTheStateByNameAndDrivesItByName)
 // limits", "options", "status", "dialog".
 QStringList partsSignalledBy(PlaylistFormModel &m, const std::function<void(PlaylistFormModel &)> &act)
 {
-    PlaylistGuideRows *guide = m.guidePart();
+    PlaylistGuidePart *guide = m.guidePart();
     std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> watched;
     const auto watch = [&watched](const char *name, auto *sender, auto signal) {
         watched.emplace_back(QString::fromLatin1(name), std::make_unique<QSignalSpy>(sender, signal));
     };
     watch("mode", m.modePart(), &PlaylistFormModePart::changed);
-    watch("xtream", m.xtreamPart(), &PlaylistXtreamFields::changed);
-    watch("m3u", m.m3uPart(), &PlaylistM3uFields::changed);
-    watch("name", m.namePart(), &PlaylistNameField::changed);
-    watch("guide", guide, &PlaylistGuideRows::dataChanged);
-    watch("guide", guide, &PlaylistGuideRows::rowsInserted);
-    watch("guide", guide, &PlaylistGuideRows::rowsRemoved);
-    watch("guide limits", guide, &PlaylistGuideRows::limitsChanged);
-    watch("options", m.optionsPart(), &PlaylistFormOptions::changed);
-    watch("status", m.statusPart(), &PlaylistFormStatus::changed);
+    watch("xtream", m.xtreamPart(), &PlaylistXtreamPart::changed);
+    watch("m3u", m.m3uPart(), &PlaylistM3uPart::changed);
+    watch("name", m.namePart(), &PlaylistNamePart::changed);
+    watch("guide", guide, &PlaylistGuidePart::dataChanged);
+    watch("guide", guide, &PlaylistGuidePart::rowsInserted);
+    watch("guide", guide, &PlaylistGuidePart::rowsRemoved);
+    watch("guide limits", guide, &PlaylistGuidePart::limitsChanged);
+    watch("options", m.optionsPart(), &PlaylistOptionsPart::changed);
+    watch("status", m.statusPart(), &PlaylistStatusPart::changed);
     watch("dialog", m.dialogPart(), &PlaylistFormDialogPart::changed);
     act(m);
     QStringList out;
@@ -856,14 +856,14 @@ TEST(PlaylistFormNotices, EachKindHasItsTone)
 TEST_F(PlaylistFormTest, TheGuideRowsChangeByPlace)
 {
     auto m = addXtream();
-    PlaylistGuideRows *rows = m->guidePart();
-    QSignalSpy changedRows(rows, &PlaylistGuideRows::dataChanged);
-    QSignalSpy inserted(rows, &PlaylistGuideRows::rowsInserted);
-    QSignalSpy removed(rows, &PlaylistGuideRows::rowsRemoved);
+    PlaylistGuidePart *rows = m->guidePart();
+    QSignalSpy changedRows(rows, &PlaylistGuidePart::dataChanged);
+    QSignalSpy inserted(rows, &PlaylistGuidePart::rowsInserted);
+    QSignalSpy removed(rows, &PlaylistGuidePart::rowsRemoved);
     const auto links = [rows] {
         QStringList out;
         for (int i = 0; i < rows->rowCount(); ++i)
-            out << rows->data(rows->index(i), PlaylistGuideRows::LinkRole).toString();
+            out << rows->data(rows->index(i), PlaylistGuidePart::LinkRole).toString();
         return out;
     };
     EXPECT_EQ(links(), QStringList{QString()});
@@ -891,9 +891,9 @@ TEST_F(PlaylistFormTest, TheGuideRowsChangeByPlace)
 
     runTask(m->submit());
     m->guidePart()->edit(0, QStringLiteral("ftp://guide"));
-    EXPECT_EQ(rows->data(rows->index(0), PlaylistGuideRows::MessageRole).toString(),
+    EXPECT_EQ(rows->data(rows->index(0), PlaylistGuidePart::MessageRole).toString(),
               QStringLiteral("Only http:// or https:// links are allowed"));
-    EXPECT_EQ(rows->data(rows->index(1), PlaylistGuideRows::MessageRole).toString(), QString());
+    EXPECT_EQ(rows->data(rows->index(1), PlaylistGuidePart::MessageRole).toString(), QString());
     for (int i = 0; i < 3; ++i)
         m->guidePart()->append();
     EXPECT_EQ(rows->rowCount(), PlaylistFormModel::maxEpgRows);

@@ -12,7 +12,7 @@
 #include "sources/all_playlists.h"
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
-#include "ui/playlists/playlists_tab.h"
+#include "ui/playlists/playlists_page.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 
@@ -128,7 +128,7 @@ struct Tab {
 PlaylistCardsModel *cardsOf(const Tab &tab)
 {
     QQuickItem *page = UiProbe(tab.ui->window()).item(QStringLiteral("playlists-page"));
-    auto *ctl = page ? qobject_cast<PlaylistsTab *>(page->property("tab").value<QObject *>()) : nullptr;
+    auto *ctl = page ? qobject_cast<PlaylistsPage *>(page->property("tab").value<QObject *>()) : nullptr;
     return ctl ? qobject_cast<PlaylistCardsModel *>(ctl->cards()) : nullptr;
 }
 

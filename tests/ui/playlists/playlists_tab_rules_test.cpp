@@ -4,7 +4,7 @@
 // account, the line's texts; and the list of rows, whose ticks change only
 // their row while new and gone playlists are inserted and removed in place.
 
-#include "ui/playlists/playlists_tab.h"
+#include "ui/playlists/playlists_page.h"
 #include "ui/playlists/playlists_tab_rules.h"
 
 #include "frame/l10n/app_localizations.h"
@@ -103,8 +103,8 @@ TEST(PlaylistsTabRules, TheBarStaysInTheRowFrom480)
         SCOPED_TRACE(r.width);
         EXPECT_EQ(syncLineLayoutFor(r.syncing, r.percent, r.width), r.layout);
     }
-    EXPECT_FALSE(PlaylistsTab::headerSideBySide(599));
-    EXPECT_TRUE(PlaylistsTab::headerSideBySide(600));
+    EXPECT_FALSE(PlaylistsPage::headerSideBySide(599));
+    EXPECT_TRUE(PlaylistsPage::headerSideBySide(600));
 }
 
 TEST(PlaylistsTabRules, ALoginRefusedComesBeforeAnExpiredAccount)

@@ -127,10 +127,10 @@ struct SearchWindow {
         QTest::qWait(30);
         ui.settle();
     }
-    SearchScreenState *screen()
+    SearchResultsPage *screen()
     {
         QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("search-page"));
-        return page ? page->property("screen").value<SearchScreenState *>() : nullptr;
+        return page ? page->property("screen").value<SearchResultsPage *>() : nullptr;
     }
     std::vector<SearchStripView> strips() { return screen()->stripsIn(appLocalizationsFor(AppLanguage::en)); }
     std::vector<SearchChipView> chips() { return screen()->chipsIn(appLocalizationsFor(AppLanguage::en)); }
@@ -700,7 +700,7 @@ TEST(SearchPage, Screenshots)
 
             SearchWindow none({.language = language, .formFactor = f, .withPlaylist = false});
             ASSERT_TRUE(waitUntil(
-                [&] { return none.screen() && none.screen()->view() == SearchScreenState::View::NoPlaylist; }));
+                [&] { return none.screen() && none.screen()->view() == SearchResultsPage::View::NoPlaylist; }));
             none.settle();
             sheet << none.shot(QStringLiteral("search-no-playlist-") + suffix);
         }

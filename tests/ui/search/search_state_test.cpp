@@ -341,7 +341,7 @@ TEST(SearchRules, WhereAResultLeads)
     };
     for (const Case &c : cases) {
         const SearchResultItem item{.section = c.section, .id = 1, .key = QString::fromLatin1(c.key)};
-        EXPECT_EQ(SearchScreenState::resultLocation(item), c.expected) << c.key;
+        EXPECT_EQ(SearchResultsPage::resultLocation(item), c.expected) << c.key;
     }
 }
 

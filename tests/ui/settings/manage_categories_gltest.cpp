@@ -14,7 +14,7 @@
 #include "sources/playlists_dao.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/settings/category_actions.h"
-#include "ui/settings/manage_categories_state.h"
+#include "ui/settings/manage_categories_page.h"
 #include "ui/settings/pin_prompt.h"
 
 #include "support/key_script.h"
@@ -140,11 +140,11 @@ QList<qint64> storedOrder(UiHarness &ui, qint64 playlist, const char *section)
     return ids;
 }
 
-ManageCategoriesState *stateOf(UiHarness &ui)
+ManageCategoriesPage *stateOf(UiHarness &ui)
 {
     QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("categories"));
     QObject *screen = page ? page->parent() : nullptr;
-    return screen ? screen->findChild<ManageCategoriesState *>() : nullptr;
+    return screen ? screen->findChild<ManageCategoriesPage *>() : nullptr;
 }
 
 QString textOf(UiHarness &ui, const QString &key)
@@ -179,7 +179,7 @@ void openCategories(UiHarness &ui, const QString &location, const QString &waitF
     ui.router().pushLocation(location);
     ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, waitFor); }))
         << waitFor.toStdString() << " "
-        << (stateOf(ui) ? QMetaEnum::fromType<ManageCategoriesState::Body>().valueToKey(int(stateOf(ui)->body()))
+        << (stateOf(ui) ? QMetaEnum::fromType<ManageCategoriesPage::Body>().valueToKey(int(stateOf(ui)->body()))
                         : "no screen");
     ui.settle();
 }
@@ -503,7 +503,7 @@ struct MoveModeFixture {
     }
     qint64 writes() { return scalarOf(ui, QStringLiteral("SELECT COUNT(*) FROM order_writes")); }
     qint64 distinctWrites() { return scalarOf(ui, QStringLiteral("SELECT COUNT(DISTINCT id) FROM order_writes")); }
-    ManageCategoriesState *state() { return stateOf(ui); }
+    ManageCategoriesPage *state() { return stateOf(ui); }
     // A hold of OK on the focused row.
     void holdOk() { holdKey(ui, Qt::Key_Return, 1); }
 };
@@ -830,7 +830,7 @@ TEST(ManageCategories, Screenshots)
             shot(QString::number(width));
         }
         contentWidth(ui, 900);
-        ManageCategoriesState *state = stateOf(ui);
+        ManageCategoriesPage *state = stateOf(ui);
         ASSERT_TRUE(state);
         state->startMoving(62);
         ui.settle();

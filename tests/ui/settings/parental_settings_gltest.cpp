@@ -7,8 +7,8 @@
 // PIN; and screenshots of every state in English, French and Arabic on a
 // desktop (wide and narrow) and a television.
 
-#include "ui/settings/parental_settings_state.h"
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/parental_settings_page.h"
+#include "ui/settings/pin_dialog_page.h"
 #include "ui/settings/pin_prompt.h"
 #include "ui/settings/pin_setup.h"
 
@@ -250,7 +250,7 @@ struct ParentalWindow {
     QString body() const
     {
         QQuickItem *screen = item("parental-settings");
-        auto *state = screen ? screen->findChild<ParentalSettingsState *>() : nullptr;
+        auto *state = screen ? screen->findChild<ParentalSettingsPage *>() : nullptr;
         return state ? state->bodyName() : QString();
     }
     // A PIN typed on the prompt, and the prompt gone.

@@ -3,7 +3,7 @@
 // titles and notices, typing, the check's four results, the lockout
 // countdown, keys, and a check that fails.
 
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_dialog_page.h"
 
 #include "frame/credential_crypto.h"
 #include "frame/l10n/app_localizations.h"
@@ -116,7 +116,7 @@ protected:
     std::vector<std::function<void()>> frames;
     std::vector<bool> closes;
     std::vector<int> focusRequests;
-    std::unique_ptr<PinDialog> dialog;
+    std::unique_ptr<PinDialogPage> dialog;
 
     L10nTexts texts{AppLanguage::en, nullptr};
 
@@ -146,9 +146,10 @@ protected:
         services.clock = ticker;
         services.close = [this](bool accepted) { closes.push_back(accepted); };
         services.afterFrame = [this](std::function<void()> call) { frames.push_back(std::move(call)); };
-        dialog = std::make_unique<PinDialog>(purpose, categoryId, std::move(services));
+        dialog = std::make_unique<PinDialogPage>(purpose, categoryId, std::move(services));
         dialog->setTexts(&texts);
-        QObject::connect(dialog.get(), &PinDialog::focusKeyRequested, [this](int i) { focusRequests.push_back(i); });
+        QObject::connect(dialog.get(), &PinDialogPage::focusKeyRequested,
+                         [this](int i) { focusRequests.push_back(i); });
         runFrames();
     }
     void runFrames()

@@ -6,7 +6,7 @@
 // a locked category, and screenshots of every state in English, French and
 // Arabic on a desktop and a television.
 
-#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_dialog_page.h"
 #include "ui/settings/pin_prompt.h"
 
 #include "data/database_providers.h"
@@ -409,7 +409,7 @@ TEST(PinScreenWindow, TheLocationGivesThePurposeAndTheCategory)
         w.ui.router().pushLocation(QString::fromLatin1(row.location));
         w.settle();
         QQuickItem *screen = w.item("pin-screen");
-        auto *dialog = screen ? screen->findChild<PinDialog *>() : nullptr;
+        auto *dialog = screen ? screen->findChild<PinDialogPage *>() : nullptr;
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->purposeName(), QString::fromLatin1(row.purpose));
         EXPECT_EQ(dialog->categoryIdOrNone(), row.categoryId);

@@ -76,10 +76,10 @@ struct RecordingSave {
 struct SetupFixture {
     RecordingSave save;
     std::optional<bool> closedWith;
-    std::unique_ptr<PinSetupState> state;
+    std::unique_ptr<PinSetupPage> state;
     SetupFixture()
     {
-        state = std::make_unique<PinSetupState>(PinSetupServices{
+        state = std::make_unique<PinSetupPage>(PinSetupServices{
             .save = save.action(), .close = [this](bool saved) { closedWith = saved; }, .onScreen = {}});
     }
     void type(const char *digits)
@@ -205,7 +205,7 @@ TEST(PinSetupSteps, EscapeAndBackCloseWithFalseOnceFromAnyState)
 TEST(PinSetupSteps, WithoutASaveActionThePageClosesWithFalseAtOnce)
 {
     std::optional<bool> closedWith;
-    PinSetupState state(PinSetupServices{.save = {}, .close = [&](bool saved) { closedWith = saved; }, .onScreen = {}});
+    PinSetupPage state(PinSetupServices{.save = {}, .close = [&](bool saved) { closedWith = saved; }, .onScreen = {}});
     EXPECT_EQ(closedWith, false);
     EXPECT_TRUE(state.closed());
 }

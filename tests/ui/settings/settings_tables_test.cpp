@@ -6,7 +6,7 @@
 #include "frame/l10n/app_localizations.h"
 #include "frame/settings/setting_descriptors.h"
 #include "ui/settings/settings_kit.h"
-#include "ui/settings/settings_sections_model.h"
+#include "ui/settings/settings_sections_page.h"
 
 #include <gtest/gtest.h>
 

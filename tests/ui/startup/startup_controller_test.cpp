@@ -1,4 +1,4 @@
-#include "ui/startup/startup_controller.h"
+#include "ui/startup/startup_page.h"
 
 #include "support/fake_startup_sources.h"
 
@@ -21,16 +21,15 @@ struct Screen {
     Net net = Net::online;
     QStringList went;
     QString startLocation = QStringLiteral("/movies");
-    std::unique_ptr<StartupController> controller;
+    std::unique_ptr<StartupPage> controller;
 
     void open()
     {
-        controller =
-            std::make_unique<StartupController>(StartupServices{.sources = sources,
-                                                                .network = [this] { return networkOf(net)(); },
-                                                                .networkLimit = 100ms,
-                                                                .go = [this](const QString &l) { went << l; },
-                                                                .startLocation = [this] { return startLocation; }});
+        controller = std::make_unique<StartupPage>(StartupServices{.sources = sources,
+                                                                   .network = [this] { return networkOf(net)(); },
+                                                                   .networkLimit = 100ms,
+                                                                   .go = [this](const QString &l) { went << l; },
+                                                                   .startLocation = [this] { return startLocation; }});
     }
     bool settle()
     {
@@ -47,35 +46,35 @@ TEST(StartupScreenDecision, GoesWhereTheResultSaysOrStaysWithItsPanel)
         Net net;
         QStringList went;
         QList<qint64> syncs;
-        StartupController::Panel panel;
+        StartupPage::Panel panel;
         QString focused; // the panel's first action
     } cases[] = {
-        {"no playlists, online", {}, {}, Net::online, {"/welcome"}, {}, StartupController::Panel::Progress, ""},
+        {"no playlists, online", {}, {}, Net::online, {"/welcome"}, {}, StartupPage::Panel::Progress, ""},
         {"no playlists, offline",
          {},
          {},
          Net::offline,
          {"/welcome"},
          {},
-         StartupController::Panel::OfflineNoCache,
+         StartupPage::Panel::OfflineNoCache,
          "tryAgain"},
-        {"none active, online", {{1, false}}, {}, Net::online, {"/movies"}, {}, StartupController::Panel::Progress, ""},
+        {"none active, online", {{1, false}}, {}, Net::online, {"/movies"}, {}, StartupPage::Panel::Progress, ""},
         {"active never synced, online",
          {{2, false}, {9, true}},
          {},
          Net::online,
          {"/playlists/9/first-sync"},
          {9},
-         StartupController::Panel::Progress,
+         StartupPage::Panel::Progress,
          ""},
-        {"synced, online", {{9, true}}, {{9, 1}}, Net::online, {"/movies"}, {}, StartupController::Panel::Progress, ""},
+        {"synced, online", {{9, true}}, {{9, 1}}, Net::online, {"/movies"}, {}, StartupPage::Panel::Progress, ""},
         {"synced, offline",
          {{9, true}},
          {{9, 2}},
          Net::offline,
          {},
          {},
-         StartupController::Panel::OfflineWithCache,
+         StartupPage::Panel::OfflineWithCache,
          "continue"},
         {"never synced, offline",
          {{9, true}},
@@ -83,9 +82,9 @@ TEST(StartupScreenDecision, GoesWhereTheResultSaysOrStaysWithItsPanel)
          Net::offline,
          {},
          {},
-         StartupController::Panel::OfflineNoCache,
+         StartupPage::Panel::OfflineNoCache,
          "tryAgain"},
-        {"listing throws", {{9, true}}, {{9, 2}}, Net::throws, {"/movies"}, {}, StartupController::Panel::Progress, ""},
+        {"listing throws", {{9, true}}, {{9, 2}}, Net::throws, {"/movies"}, {}, StartupPage::Panel::Progress, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,17 +114,17 @@ TEST(StartupScreenDecision, TheProgressFollowsThePhaseUntilTheResult)
     s.open();
     EXPECT_EQ(s.controller->currentStep(), 0);
     EXPECT_EQ(s.controller->progress(), 0.25);
-    EXPECT_EQ(s.controller->stepState(0, s.controller->currentStep()), StartupController::StepState::Current);
-    EXPECT_EQ(s.controller->stepState(1, s.controller->currentStep()), StartupController::StepState::Later);
+    EXPECT_EQ(s.controller->stepState(0, s.controller->currentStep()), StartupPage::StepState::Current);
+    EXPECT_EQ(s.controller->stepState(1, s.controller->currentStep()), StartupPage::StepState::Later);
     QList<int> steps;
-    QObject::connect(s.controller.get(), &StartupController::changed, [&] { steps << s.controller->currentStep(); });
+    QObject::connect(s.controller.get(), &StartupPage::changed, [&] { steps << s.controller->currentStep(); });
     s.sources->holdList->complete();
     ASSERT_TRUE(s.settle());
     EXPECT_TRUE(steps.contains(1));
     EXPECT_TRUE(steps.contains(2));
     EXPECT_EQ(steps.last(), -1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(s.controller->stepState(i, s.controller->currentStep()), StartupController::StepState::Done);
+        EXPECT_EQ(s.controller->stepState(i, s.controller->currentStep()), StartupPage::StepState::Done);
 }
 
 TEST(StartupScreenDecision, ANoticeAfterNavigatingDoesNotNavigateAgainAndTryAgainCan)
@@ -136,7 +135,7 @@ TEST(StartupScreenDecision, ANoticeAfterNavigatingDoesNotNavigateAgainAndTryAgai
     s.net = Net::offline;
     s.open();
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.controller->panel(), StartupController::Panel::OfflineWithCache);
+    EXPECT_EQ(s.controller->panel(), StartupPage::Panel::OfflineWithCache);
 
     // "Manage playlists" leaves; a later run's result moves nobody.
     s.controller->activate("managePlaylists");
@@ -181,13 +180,13 @@ TEST(StartupScreenDecision, AFailedRunShowsTheErrorPanelAndNavigatesNowhere)
     s.sources->failList = true;
     s.open();
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.controller->panel(), StartupController::Panel::Error);
+    EXPECT_EQ(s.controller->panel(), StartupPage::Panel::Error);
     EXPECT_EQ(s.controller->primaryAction(), "tryAgain");
     EXPECT_EQ(s.controller->secondaryAction(), "managePlaylists");
     EXPECT_TRUE(s.went.isEmpty());
     s.sources->failList = false;
     s.controller->activate("tryAgain");
-    EXPECT_EQ(s.controller->panel(), StartupController::Panel::Progress);
+    EXPECT_EQ(s.controller->panel(), StartupPage::Panel::Progress);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(s.went, QStringList{"/playlists/9/first-sync"});
 }

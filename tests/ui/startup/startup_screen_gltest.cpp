@@ -42,11 +42,11 @@ std::shared_ptr<FakeStartupSources> sourcesFor(Start start)
     return sources;
 }
 
-struct StartupPage {
+struct StartupWindow {
     std::shared_ptr<FakeStartupSources> sources;
     UiHarness ui;
 
-    StartupPage(Start start, const char *language = "en")
+    StartupWindow(Start start, const char *language = "en")
         : sources(sourcesFor(start)),
           ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)},
                            {QStringLiteral("startScreen"), QStringLiteral("\"movies\"")}},
@@ -97,7 +97,7 @@ TEST(StartupScreen, EachPanelShowsItsTextsAndFocusesItsFirstAction)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StartupPage page(c.start);
+        StartupWindow page(c.start);
         UiProbe probe(page.ui.window());
         ASSERT_TRUE(probe.find(QString::fromLatin1(c.panel))) << test::dump(probe).toStdString();
         EXPECT_FALSE(probe.find(QStringLiteral("startup-progress"))->visible);
@@ -119,13 +119,13 @@ TEST(StartupScreen, EachPanelShowsItsTextsAndFocusesItsFirstAction)
 TEST(StartupScreen, ContinueOpensTheStartScreenAndManagePlaylistsOpensThePlaylists)
 {
     {
-        StartupPage page(Start::offlineSaved);
+        StartupWindow page(Start::offlineSaved);
         KeyScript(page.ui.window()).send("Return");
         page.ui.settle();
         EXPECT_EQ(page.ui.router().location(), QStringLiteral("/movies"));
     }
     {
-        StartupPage page(Start::offlineEmpty);
+        StartupWindow page(Start::offlineEmpty);
         KeyScript(page.ui.window()).send("Down Return");
         page.ui.settle();
         EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists"));
@@ -134,7 +134,7 @@ TEST(StartupScreen, ContinueOpensTheStartScreenAndManagePlaylistsOpensThePlaylis
 
 TEST(StartupScreen, TheProgressListMarksTheCurrentStep)
 {
-    StartupPage page(Start::loading);
+    StartupWindow page(Start::loading);
     UiProbe probe(page.ui.window());
     ASSERT_TRUE(probe.find(QStringLiteral("startup-progress"))) << test::dump(probe).toStdString();
     EXPECT_TRUE(probe.find(QStringLiteral("startup-progress"))->visible);
@@ -155,7 +155,7 @@ TEST(StartupScreen, ScreenshotsOfTheProgressAndThePanelsInTheThreeLanguages)
                                                          {Start::offlineSaved, "offline-saved"},
                                                          {Start::offlineEmpty, "offline-empty"}};
         for (const auto &[start, name] : states) {
-            StartupPage page(start, language);
+            StartupWindow page(start, language);
             UiProbe probe(page.ui.window());
             EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << name;
             if (QString::fromLatin1(language) == u"ar" && start == Start::loading) {
