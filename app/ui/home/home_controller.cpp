@@ -143,7 +143,7 @@ QCoro::Task<void> homeAfterHide(QCoro::Task<bool> hide, ScreenScope::Token alive
 
 } // namespace
 
-HomePageTexts HomeController::labels(L10nTexts *texts) { return textsMadeFor<HomePageTexts>(texts); }
+HomePageTexts HomeController::labels() const { return textsMadeFor<HomePageTexts>(texts()); }
 
 HomeController::HomeController(QObject *parent) : torvel::ScreenPage(parent)
 {

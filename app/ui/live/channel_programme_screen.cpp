@@ -442,7 +442,7 @@ QVariantList ChannelProgrammeScreenState::dayChips(L10nTexts *texts) const
     return out;
 }
 
-ChannelProgrammeTexts ChannelProgrammeScreenState::labels(L10nTexts *texts) { return ChannelProgrammeTexts::of(texts); }
+ChannelProgrammeTexts ChannelProgrammeScreenState::labels() const { return ChannelProgrammeTexts::of(texts()); }
 
 // ---- the playlist's watches ------------------------------------------------------
 

@@ -370,7 +370,7 @@ QString LiveEntryGate::message() const
     return liveText(l10n(), view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
 }
 
-LiveTexts LiveEntryGate::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
+LiveTexts LiveEntryGate::labels() const { return LiveTexts::of(texts()); }
 
 QString LiveEntryGate::actionLabel(const QString &action, L10nTexts *texts)
 {

@@ -291,7 +291,7 @@ void TvGuideScreenState::setClock24h(bool on)
         grid_->setClock24h(on);
 }
 
-TvGuideTexts TvGuideScreenState::labels(L10nTexts *texts) { return TvGuideTexts::of(texts); }
+TvGuideTexts TvGuideScreenState::labels() const { return TvGuideTexts::of(texts()); }
 
 QVariantList TvGuideScreenState::dayChips(L10nTexts *texts) const
 {

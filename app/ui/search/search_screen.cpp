@@ -146,9 +146,9 @@ void SearchScreenState::pageLocationChanged()
     bump();
 }
 
-void SearchScreenState::setFormFactorText(const QString &formFactor)
+void SearchScreenState::setFormFactorKind(FormFactorKind::Kind formFactor)
 {
-    const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    const FormFactor f = FormFactorKind::formFactorOf(formFactor);
     if (f == formFactor_)
         return;
     formFactor_ = f;
@@ -378,7 +378,7 @@ QVariantList SearchScreenState::gridTiles() const
     return s ? searchTilesOf(s->items) : QVariantList();
 }
 
-SearchLabels SearchScreenState::labels(L10nTexts *texts) const { return textsMadeFor<SearchLabels>(texts); }
+SearchLabels SearchScreenState::labels() const { return textsMadeFor<SearchLabels>(texts()); }
 
 QString SearchScreenState::title(L10nTexts *texts) const
 {

@@ -253,9 +253,9 @@ void EpgMappingState::applyRows(EpgMappingRows rows)
     }
 }
 
-EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
+EpgMappingLabels EpgMappingState::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     return {settingsText(l10n, T::matchGuideChannels), settingsText(l10n, T::mappingSubtitle),
             settingsText(l10n, T::noPlaylistYet),      settingsText(l10n, T::noPlaylistMessage),
             settingsText(l10n, T::noGuideLoaded),      settingsText(l10n, T::noGuideLoadedMessage),

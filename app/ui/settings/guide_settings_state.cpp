@@ -127,9 +127,9 @@ void GuideSettingsState::applyList(std::optional<std::vector<EpgSourceState>> li
     emit sourcesChanged();
 }
 
-GuideSettingsLabels GuideSettingsState::labels(L10nTexts *texts)
+GuideSettingsLabels GuideSettingsState::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     return {settingsText(l10n, T::epgTitle),
             settingsText(l10n, T::epgSubtitle),
             settingsText(l10n, T::guideSourcesSection),
