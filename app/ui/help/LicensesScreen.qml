@@ -12,7 +12,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property licensesLabels labels: page.labels(L10n.texts)
+    readonly property licensesLabels labels: page.labels
     readonly property real sidePadding: Kit.pageSidePadding(screen.width)
 
     // Asked by the router before it pops the page.
@@ -22,6 +22,7 @@ FocusScope {
 
     LicensesPage {
         id: page
+        texts: L10n.texts
         pageLocation: screen.pageLocation
         pageId: screen.pageId
         width: screen.width

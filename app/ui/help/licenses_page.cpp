@@ -110,9 +110,9 @@ void LicensesPage::setReading(bool reading)
         emit layoutChanged();
 }
 
-LicensesLabels LicensesPage::labels(L10nTexts *texts)
+LicensesLabels LicensesPage::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     LicensesLabels labels;
     labels.title = helpText(l10n, HelpText::openSourceLicences);
     labels.appName = QStringLiteral("Torvel Player");

@@ -76,6 +76,8 @@ public:
 class LicensesPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::LicensesLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(torvel::WatchListModelBase *entries READ entries CONSTANT)
     // The open entry's paragraphs (a new model for each opening), or null.
     Q_PROPERTY(torvel::WatchListModelBase *paragraphs READ paragraphs NOTIFY openChanged)
@@ -83,7 +85,7 @@ class LicensesPage : public torvel::ScreenPage {
     Q_PROPERTY(int openIndex READ openIndex NOTIFY openChanged)
     Q_PROPERTY(QString openTitle READ openTitle NOTIFY openChanged)
     // The page's width, given by QML; the layout follows it.
-    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY layoutChanged REQUIRED)
     Q_PROPERTY(bool sideBySide READ sideBySide NOTIFY layoutChanged)
     Q_PROPERTY(bool listShown READ listShown NOTIFY layoutChanged)
     Q_PROPERTY(bool textShown READ textShown NOTIFY layoutChanged)
@@ -107,7 +109,7 @@ public:
     QString versionText() const { return versionText_; }
     bool tv() const { return tv_; }
 
-    Q_INVOKABLE static torvel::LicensesLabels labels(torvel::L10nTexts *texts);
+    torvel::LicensesLabels labels() const;
     // Opens entry `index` and loads its text.
     Q_INVOKABLE void open(int index);
     // Loads the open entry's text again.

@@ -18,7 +18,7 @@ FocusScope {
     property int playlistId: 0
     property bool tv: UiServices.tv
     readonly property alias carousel: carousel
-    readonly property heroTexts texts: carousel.labels(L10n.texts)
+    readonly property heroTexts texts: carousel.labels
     readonly property heroLayout layout: carousel.layoutFor(hero.width, hero.height)
     // Play or Open takes the focus once there is an item (on a television).
     property bool autofocus: hero.tv

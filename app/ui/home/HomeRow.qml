@@ -30,7 +30,7 @@ FocusScope {
     property string rowKey: "home-row"
     property bool tv: UiServices.tv
     readonly property alias rowState: rowState
-    readonly property homeRowTexts texts: HomeRows.labels(L10n.texts)
+    readonly property homeRowTexts texts: rowState.labels
     // The television's list, or the pointer layout's.
     readonly property Item list: row.tv ? remoteList : pointerList
 
@@ -63,6 +63,7 @@ FocusScope {
 
     HomeRowState {
         id: rowState
+        texts: L10n.texts
         tv: row.tv
         itemCount: row.count
         rowWidth: row.width

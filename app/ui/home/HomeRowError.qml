@@ -8,7 +8,8 @@ Item {
     id: failed
     property string title: ""
     property var retry: null
-    readonly property homeRowTexts texts: HomeRows.labels(L10n.texts)
+    // The rows' texts (a HomeRow's `texts`).
+    required property homeRowTexts texts
 
     implicitWidth: 720
     implicitHeight: card.height

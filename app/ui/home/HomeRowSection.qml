@@ -66,6 +66,7 @@ Item {
         width: section.width
         visible: section.form === HomeRowsPart.Error
         title: section.title
+        texts: row.texts
         retry: section.retry
     }
 }

@@ -15,7 +15,7 @@ FocusScope {
     property var pageId
 
     readonly property alias controller: home
-    readonly property homePageTexts labels: home.labels(L10n.texts)
+    readonly property homePageTexts labels: home.labels
     readonly property real heroHeight: home.tv ? 360 : 300
     // The rows' sizes for the page's maximum width.
     readonly property real posterWidth: home.tileWidth("home-movies", screen.width)
@@ -251,7 +251,7 @@ FocusScope {
                 rowHeight: screen.continueHeight
                 tv: home.tv
                 tileSource: home
-                autofocus: home.rows.autofocusSection === "cw" && screen.activeFocus
+                autofocus: home.rows.autofocusSection === HomeRowsPart.ContinueWatching && screen.activeFocus
                 tile: continueTile
                 open: index => home.open("home-cw", index)
                 menu: index => home.menu("home-cw", index)
@@ -269,7 +269,7 @@ FocusScope {
                 rowHeight: screen.channelHeight
                 tv: home.tv
                 tileSource: home
-                autofocus: home.rows.autofocusSection === "channels" && screen.activeFocus
+                autofocus: home.rows.autofocusSection === HomeRowsPart.Channels && screen.activeFocus
                 tile: channelTile
                 open: index => home.open("home-channels", index)
                 seeAll: () => home.seeAll("home-channels")
@@ -337,6 +337,7 @@ FocusScope {
             anchors.fill: parent
             item: home ? home.continueTile(tileIndex, home.revision) : item
             playlistId: home ? home.playlistId : 0
+            removeLabel: home ? home.continueLabels.removeLabel : ""
             focusedFlag: tv ? (slot ? slot.tileFocused : false) : undefined
             showRemoveButton: !tv
             open: () => home.open("home-cw", tileIndex)

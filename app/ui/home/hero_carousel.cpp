@@ -343,7 +343,7 @@ void HeroCarousel::moreInfo()
     push(buildLocation(QStringLiteral("/movies/detail"), {{QStringLiteral("key"), item.keyText}}));
 }
 
-HeroTexts HeroCarousel::labels(L10nTexts *texts) { return HeroTexts::of(heroLanguageOf(texts)); }
+HeroTexts HeroCarousel::labels() const { return HeroTexts::of(l10n()); }
 
 QString HeroCarousel::dotLabel(L10nTexts *texts, int index, int count)
 {

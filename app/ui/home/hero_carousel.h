@@ -101,6 +101,8 @@ class HeroCarousel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     // The language of the notices.
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
+    // The carousel's fixed texts in that language.
+    Q_PROPERTY(torvel::HeroTexts labels READ labels NOTIFY textsChanged)
 
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
@@ -163,7 +165,7 @@ public:
     Q_INVOKABLE void primary();
     Q_INVOKABLE void moreInfo();
 
-    Q_INVOKABLE static torvel::HeroTexts labels(torvel::L10nTexts *texts);
+    torvel::HeroTexts labels() const;
     // A dot's announcement: "2 of 6".
     Q_INVOKABLE static QString dotLabel(torvel::L10nTexts *texts, int index, int count);
     Q_INVOKABLE static torvel::HeroLayoutView layoutFor(double width, double height);

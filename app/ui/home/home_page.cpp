@@ -143,7 +143,7 @@ QCoro::Task<void> homeAfterHide(QCoro::Task<bool> hide, ScreenScope::Token alive
 
 } // namespace
 
-HomePageTexts HomePage::labels(L10nTexts *texts) { return textsMadeFor<HomePageTexts>(texts); }
+HomePageTexts HomePage::labels() const { return textsMadeFor<HomePageTexts>(texts()); }
 
 HomePage::HomePage(QObject *parent) : torvel::ScreenPage(parent)
 {

@@ -81,6 +81,10 @@ public:
 class HomePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::HomePageTexts labels READ labels NOTIFY textsChanged)
+    // The Continue watching tiles' texts in that language.
+    Q_PROPERTY(torvel::ContinueWatchingLabels continueLabels READ continueLabels NOTIFY textsChanged)
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
     Q_MOC_INCLUDE("ui/focus/focus_navigator.h")
     Q_PROPERTY(torvel::HomeRowsPart *rows READ rowsPart CONSTANT)
@@ -91,7 +95,7 @@ class HomePage : public torvel::ScreenPage {
     Q_PROPERTY(bool heroShown READ heroShown NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
-    Q_PROPERTY(QString formFactor READ formFactor NOTIFY changed)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ formFactorKind NOTIFY changed)
     // heroItem values (HeroCarousel::itemsValue).
     Q_PROPERTY(QVariantList heroItems READ heroItems NOTIFY heroChanged)
     // Grows with every change of a row's list: the tiles' bindings read it.
@@ -127,7 +131,7 @@ public:
     bool staleShown() const { return layout_.sections.contains(QStringLiteral("stale")); }
     int playlistId() const { return int(activeId_.value_or(0)); }
     bool tv() const { return formFactor_ == FormFactor::tv; }
-    QString formFactor() const { return enumText(formFactor_); }
+    FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
     QVariantList heroItems() const { return heroItems_; }
     QString pill() const { return homePillName(layout_.pill); }
     QVariant lastUpdate() const { return status_.lastUpdate(); }
@@ -136,7 +140,7 @@ public:
     QString moviesForm() const { return homeRowFormName(layout_.moviesForm); }
     QString seriesForm() const { return homeRowFormName(layout_.seriesForm); }
     QString seriesRowKey() const { return layout_.seriesRowKey; }
-    QString autofocusSection() const { return layout_.autofocusSection; }
+    HomeAutofocus autofocusSection() const { return layout_.autofocusSection; }
     WatchListModelBase *continueTiles() const { return cw_; }
     WatchListModelBase *channelTiles() const { return channels_; }
     WatchListModelBase *movieTiles() const { return movies_; }
@@ -146,7 +150,8 @@ public:
     // Row watches started so far, for the tests.
     int watchStarts() const { return watchStarts_; }
 
-    Q_INVOKABLE static torvel::HomePageTexts labels(torvel::L10nTexts *texts);
+    torvel::HomePageTexts labels() const;
+    ContinueWatchingLabels continueLabels() const { return ContinueWatchingRules::labels(texts()); }
     int revision() const { return revision_; }
     // A tile of a row by index (empty values outside the list); `revision`
     // only makes a binding read again.

@@ -23,6 +23,7 @@ QVariant homeTimeValue(const std::optional<UtcTime> &at)
 static_assert(int(HomeRowForm::items) == int(HomeRowsPart::Form::Items));
 static_assert(int(HomeView::nothing) == int(HomeStatusPart::View::Nothing));
 static_assert(int(HomePill::start) == int(HomeStatusPart::Pill::Start));
+static_assert(int(HomeAutofocus::channels) == int(HomeRowsPart::Autofocus::Channels));
 
 HomeRowsPart::Form HomeRowsPart::formOf(HomeRowForm form) { return Form(int(form)); }
 

@@ -34,12 +34,15 @@ class HomeRowsPart : public QObject {
     // "home-series" or "home-more-movies".
     Q_PROPERTY(QString seriesRowKey READ seriesRowKey NOTIFY changed)
     // The section whose row takes the first focus on a television.
-    Q_PROPERTY(QString autofocusSection READ autofocusSection NOTIFY changed)
+    Q_PROPERTY(Autofocus autofocusSection READ autofocusSection NOTIFY changed)
 
 public:
     // A row's form (HomeRowForm).
     enum class Form { Loading, Error, Hidden, Items };
     Q_ENUM(Form)
+    // The row that takes the first focus (HomeAutofocus).
+    enum class Autofocus { None, ContinueWatching, Channels };
+    Q_ENUM(Autofocus)
     using QObject::QObject;
     // Takes the rows of `layout`; notifies when they changed.
     void show(const HomeLayout &layout);
@@ -49,7 +52,7 @@ public:
     Form moviesForm() const { return formOf(layout_.moviesForm); }
     Form seriesForm() const { return formOf(layout_.seriesForm); }
     QString seriesRowKey() const { return layout_.seriesRowKey; }
-    QString autofocusSection() const { return layout_.autofocusSection; }
+    Autofocus autofocusSection() const { return Autofocus(int(layout_.autofocusSection)); }
     static Form formOf(HomeRowForm form);
 
 signals:

@@ -284,6 +284,12 @@ void HomeRowState::reveal(QQuickItem *row)
     move->start();
 }
 
-HomeRowTexts HomeRows::labels(L10nTexts *texts) { return HomeRowTexts::of(texts); }
+void HomeRowState::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit textsChanged();
+}
 
 } // namespace torvel

@@ -44,6 +44,9 @@ class HomeRowState : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY configChanged)
     // The pointer layout's horizontal list.
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY configChanged)
+    // The language of the row's texts, and its texts in it.
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
+    Q_PROPERTY(torvel::HomeRowTexts labels READ labels NOTIFY textsChanged)
 
     // A tile and its gap; the items of the television's list (the tiles and
     // See all); the widest "See all".
@@ -102,8 +105,13 @@ public:
     // so that the row's bottom shows, when it does not.
     Q_INVOKABLE void reveal(QQuickItem *row);
 
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    HomeRowTexts labels() const { return HomeRowTexts::of(texts_); }
+
 signals:
     void configChanged();
+    void textsChanged();
     void positionChanged();
     void scrollingChanged();
     void openRequested(int index);
@@ -135,6 +143,8 @@ private:
     bool hasMenu_ = false;
     bool reduceMotion_ = false;
     QPointer<QQuickItem> view_;
+    // A QML object that may go before the row.
+    QPointer<L10nTexts> texts_;
     QList<QMetaObject::Connection> viewConnections_;
     QList<QMetaObject::Connection> modelConnections_;
     QMetaObject::Connection frameConnection_;
@@ -146,16 +156,6 @@ private:
     bool restoring_ = false;
     QPropertyAnimation *pageAnimation_ = nullptr;
     QPropertyAnimation *revealAnimation_ = nullptr;
-};
-
-// The rows' texts, for QML.
-class HomeRows : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-public:
-    explicit HomeRows(QObject *parent = nullptr) : QObject(parent) {}
-    Q_INVOKABLE static torvel::HomeRowTexts labels(torvel::L10nTexts *texts);
 };
 
 } // namespace torvel

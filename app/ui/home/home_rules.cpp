@@ -118,7 +118,7 @@ HomeLayout homeLayoutFor(const HomeInputs &in)
     // The first row in order takes the first focus on a television when the
     // hero does not, whatever its data turns out to be.
     if (in.tv && !hero)
-        out.autofocusSection = in.continueOn ? QStringLiteral("cw") : QStringLiteral("channels");
+        out.autofocusSection = in.continueOn ? HomeAutofocus::continueWatching : HomeAutofocus::channels;
 
     const auto add = [&out](HomeRowForm form, const char *key) {
         if (form != HomeRowForm::hidden)
@@ -140,7 +140,7 @@ HomeLayout homeLayoutFor(const HomeInputs &in)
     out.view = waiting ? HomeView::loading : HomeView::nothing;
     out.pill = HomePill::none;
     // No row is shown: on the nothing-here panel its action takes the focus.
-    out.autofocusSection.clear();
+    out.autofocusSection = HomeAutofocus::none;
     return out;
 }
 

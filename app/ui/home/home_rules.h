@@ -53,6 +53,10 @@ QString homeViewName(HomeView view);
 enum class HomePill { none, overHero, start };
 QString homePillName(HomePill pill);
 
+// The row that takes the first focus on a television: none, Continue
+// watching ("cw") or the favorite channels ("channels").
+enum class HomeAutofocus { none, continueWatching, channels };
+
 struct HomeInputs {
     // The active playlist has been read; its id (none: no playlist).
     bool known = false;
@@ -85,10 +89,9 @@ struct HomeLayout {
     // The "series" section's row: "home-series" or "home-more-movies".
     QString seriesRowKey;
     HomeRowForm seriesForm = HomeRowForm::hidden;
-    // The section whose row takes the first focus on a television (empty
-    // for none); given before the row's data is looked at, so a hidden row
-    // may hold it.
-    QString autofocusSection;
+    // The section whose row takes the first focus on a television; given
+    // before the row's data is looked at, so a hidden row may hold it.
+    HomeAutofocus autofocusSection = HomeAutofocus::none;
     friend bool operator==(const HomeLayout &, const HomeLayout &) = default;
 };
 

@@ -42,7 +42,7 @@ TORVEL_TEXT_CATALOGUE_OF(HomeText);
 inline QString homeText(const AppLocalizations &l10n, HomeText text) { return catalogueText(l10n, text); }
 
 // The rows' fixed texts in one language, read by QML as
-// `HomeRows.labels(L10n.texts).seeAll`.
+// `row.texts.seeAll` (a HomeRowState's `labels`).
 class HomeRowTexts {
     Q_GADGET
     QML_VALUE_TYPE(homeRowTexts)

@@ -210,10 +210,9 @@ int Kit::gridColumnsFor(int maxColumns, qreal width, qreal targetTileWidth)
     return torvel::gridColumnsFor(maxColumns, width, targetTileWidth);
 }
 
-qreal Kit::visibleTileCount(const QString &formFactor, qreal width, qreal base, qreal phoneCount, qreal tvCount)
+qreal Kit::visibleTileCount(FormFactorKind::Kind formFactor, qreal width, qreal base, qreal phoneCount, qreal tvCount)
 {
-    const FormFactor form = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
-    return torvel::visibleTileCount(form, width, base, phoneCount, tvCount);
+    return torvel::visibleTileCount(FormFactorKind::formFactorOf(formFactor), width, base, phoneCount, tvCount);
 }
 
 qreal Kit::continueRowHeight(const TextStyle &caption, const TextStyle &title, qreal tileWidth)

@@ -3,6 +3,7 @@
 // QML. Texts take the current language's L10n.texts, so bindings run again
 // when the language changes; optional values come as undefined or null.
 
+#include "ui/kit/form_factor_kind.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tile_rules.h"
 
@@ -119,10 +120,8 @@ public:
     Q_INVOKABLE static qreal scaledLineHeight(const torvel::TextStyle &style, qreal textScale);
     Q_INVOKABLE static qreal tileWidthForColumns(qreal width, qreal count);
     Q_INVOKABLE static int gridColumnsFor(int maxColumns, qreal width, qreal targetTileWidth);
-    // `formFactor` as UiServices.formFactor names it ("tv", "phone",
-    // "desktop").
-    Q_INVOKABLE static qreal visibleTileCount(const QString &formFactor, qreal width, qreal base, qreal phoneCount,
-                                              qreal tvCount);
+    Q_INVOKABLE static qreal visibleTileCount(torvel::FormFactorKind::Kind formFactor, qreal width, qreal base,
+                                              qreal phoneCount, qreal tvCount);
     Q_INVOKABLE static qreal continueRowHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title,
                                                qreal tileWidth);
     Q_INVOKABLE static qreal searchStripBaseHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title);

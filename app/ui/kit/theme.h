@@ -4,6 +4,7 @@
 // factor with its safe area, and tone colours; the rules live in
 // theme_rules.h.
 
+#include "ui/kit/form_factor_kind.h"
 #include "ui/kit/theme_rules.h"
 
 #include <QColor>
@@ -122,7 +123,7 @@ class Theme : public QObject {
     Q_PROPERTY(torvel::TextStyle headlineStyle READ headlineStyle CONSTANT)
     Q_PROPERTY(torvel::TextStyle sectionTitleStyle READ sectionTitleStyle CONSTANT)
     // Device.
-    Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ formFactorKind CONSTANT)
     Q_PROPERTY(bool tv READ isTv CONSTANT)
     Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
@@ -238,6 +239,7 @@ public:
 
     FormFactor formFactor() const { return formFactor_; }
     QString formFactorName() const { return enumText(formFactor_); }
+    FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
     bool isTv() const { return formFactor_ == FormFactor::tv; }
     bool canPickFiles() const { return canPickFiles_; }
     qreal textScale() const { return scaler_.factor(); }

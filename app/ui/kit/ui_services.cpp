@@ -247,8 +247,6 @@ bool UiServices::shellVisible() const { return router_->rootStack().empty(); }
 
 int UiServices::currentBranch() const { return router_->currentBranch(); }
 
-QString UiServices::formFactorName() const { return enumText(formFactor_); }
-
 bool UiServices::opensFocused() const { return isTv() || (keys_ && keys_->keysLead()); }
 
 bool UiServices::reduceMotion() const

@@ -9,6 +9,7 @@
 #include "frame/provider_container.h"
 #include "ui/focus/key_timer.h"
 #include "ui/focus/window_frames.h"
+#include "ui/kit/form_factor_kind.h"
 #include "ui/kit/route_stack_model.h"
 
 #include <QHash>
@@ -51,7 +52,7 @@ class UiServices : public QObject {
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY navigationChanged)
     // One bit per branch (bit i for branch i) that has been shown.
     Q_PROPERTY(int visitedBranches READ visitedBranches NOTIFY navigationChanged)
-    Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ formFactorKind CONSTANT)
     Q_PROPERTY(bool tv READ isTv CONSTANT)
     Q_PROPERTY(bool phone READ isPhone CONSTANT)
     Q_PROPERTY(bool desktop READ isDesktop CONSTANT)
@@ -90,7 +91,7 @@ public:
     int visitedBranches() const { return visited_; }
 
     FormFactor formFactor() const { return formFactor_; }
-    QString formFactorName() const;
+    FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
     bool isTv() const { return formFactor_ == FormFactor::tv; }
     bool isPhone() const { return formFactor_ == FormFactor::phone; }
     bool isDesktop() const { return formFactor_ == FormFactor::desktop; }

@@ -5,8 +5,7 @@ import Torvel
 // sizes for its own width, 12 above and below.
 Item {
     id: skeleton
-    // "tv", "phone" or "desktop".
-    property string formFactor: UiServices.formFactor
+    property int formFactor: UiServices.formFactor
     readonly property int columns: BrowseRules.columnsFor(skeleton.formFactor, skeleton.width)
 
     SkeletonGrid {

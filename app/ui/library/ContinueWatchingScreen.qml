@@ -13,7 +13,7 @@ FocusScope {
     property string pageLocation
     property var pageId
 
-    readonly property var labels: ContinueWatchingRules.labels(L10n.texts)
+    readonly property var labels: ctl.labels
     readonly property alias controller: ctl
 
     objectName: "continue-page"
@@ -173,6 +173,7 @@ FocusScope {
                         anchors.fill: parent
                         item: cell.tile
                         playlistId: ctl.playlistId
+                        removeLabel: ctl.labels.removeLabel
                         focusedFlag: cell.cellFocused
                         showRemoveButton: false
                     }
@@ -211,6 +212,7 @@ FocusScope {
                         height: body.tileHeight
                         item: slot.tile
                         playlistId: ctl.playlistId
+                        removeLabel: ctl.labels.removeLabel
                         showRemoveButton: true
                         open: () => ctl.open(slot.index)
                         removeAction: () => ctl.remove(slot.index)

@@ -18,7 +18,8 @@ Item {
     property var open: null
     property var removeAction: null
     property var menu: null
-    property string removeLabel: ContinueWatchingRules.labels(L10n.texts).removeLabel
+    // The page's "Remove" text (its labels' `removeLabel`).
+    required property string removeLabel
 
     readonly property string title: tile.item.title
     readonly property real artHeight: tile.width * 9 / 16

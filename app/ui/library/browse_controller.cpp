@@ -181,9 +181,9 @@ void BrowseController::setInitialWire(const QString &wire)
     emit inputsChanged();
 }
 
-void BrowseController::setFormFactorText(const QString &formFactor)
+void BrowseController::setFormFactorKind(FormFactorKind::Kind formFactor)
 {
-    const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    const FormFactor f = FormFactorKind::formFactorOf(formFactor);
     if (f == formFactor_)
         return;
     formFactor_ = f;
@@ -543,19 +543,15 @@ bool BrowseController::gridLaidOut(int columns, double tileExtent)
 
 // ---- the rules for QML ------------------------------------------------------------
 
-namespace {
-FormFactor browseFormFactor(const QString &text) { return parseEnum<FormFactor>(text).value_or(FormFactor::desktop); }
-} // namespace
-
-BrowseLayoutView BrowseRules::layoutFor(const QString &formFactor, double width)
+BrowseLayoutView BrowseRules::layoutFor(FormFactorKind::Kind formFactor, double width)
 {
-    const BrowseLayout l = browseLayout(browseFormFactor(formFactor), width);
+    const BrowseLayout l = browseLayout(FormFactorKind::formFactorOf(formFactor), width);
     return {l.wide, l.compact, l.margin, l.gap, l.paneWidth};
 }
 
-int BrowseRules::columnsFor(const QString &formFactor, double width)
+int BrowseRules::columnsFor(FormFactorKind::Kind formFactor, double width)
 {
-    return browseGridColumns(browseFormFactor(formFactor), width);
+    return browseGridColumns(FormFactorKind::formFactorOf(formFactor), width);
 }
 
 BrowseTexts BrowseRules::texts(L10nTexts *texts, CatalogSection::Kind section)

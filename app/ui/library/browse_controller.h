@@ -15,6 +15,7 @@
 #include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/form_factor_kind.h"
 #include "ui/kit/screen_page.h"
 #include "ui/library/browse_rules.h"
 #include "ui/library/catalog_section.h"
@@ -57,16 +58,15 @@ public:
     bool operator==(const BrowseLayoutView &) const = default;
 };
 
-// The browse screens' layout rules for QML; `formFactor` as
-// UiServices.formFactor names it ("tv", "phone", "desktop").
+// The browse screens' layout rules for QML.
 class BrowseRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
     explicit BrowseRules(QObject *parent = nullptr) : QObject(parent) {}
-    Q_INVOKABLE static torvel::BrowseLayoutView layoutFor(const QString &formFactor, double width);
-    Q_INVOKABLE static int columnsFor(const QString &formFactor, double width);
+    Q_INVOKABLE static torvel::BrowseLayoutView layoutFor(torvel::FormFactorKind::Kind formFactor, double width);
+    Q_INVOKABLE static int columnsFor(torvel::FormFactorKind::Kind formFactor, double width);
     Q_INVOKABLE static double tileWidthFor(int columns, double width) { return browseTileWidth(columns, width); }
     Q_INVOKABLE static double tileExtentFor(int columns, double width, double titleLine, double captionLine)
     {
@@ -142,14 +142,14 @@ class BrowseController : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
-    Q_PROPERTY(int playlistId READ playlistId WRITE setPlaylistId NOTIFY inputsChanged)
-    Q_PROPERTY(torvel::CatalogSection::Kind section READ sectionKind WRITE setSectionKind NOTIFY inputsChanged)
+    Q_PROPERTY(int playlistId READ playlistId WRITE setPlaylistId NOTIFY inputsChanged REQUIRED)
+    Q_PROPERTY(torvel::CatalogSection::Kind section READ sectionKind WRITE setSectionKind NOTIFY inputsChanged REQUIRED)
     // The section's name as the category pane reads it ("movie", "series").
     Q_PROPERTY(QString sectionName READ sectionText NOTIFY inputsChanged)
     // The route's category; read once, when the controller starts.
-    Q_PROPERTY(QString initialWire READ initialWire WRITE setInitialWire NOTIFY inputsChanged)
-    // "tv", "phone" or "desktop", as UiServices.formFactor names it.
-    Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY inputsChanged)
+    Q_PROPERTY(QString initialWire READ initialWire WRITE setInitialWire NOTIFY inputsChanged REQUIRED)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ formFactorKind WRITE setFormFactorKind NOTIFY inputsChanged
+                   REQUIRED)
     // What the content area shows.
     Q_PROPERTY(torvel::BrowseController::Content content READ content NOTIFY changed)
     // The selector in force, as the pane marks it.
@@ -190,8 +190,8 @@ public:
     QString initialWire() const { return initialWire_; }
     void setInitialWire(const QString &wire);
     bool tv() const { return formFactor_ == FormFactor::tv; }
-    QString formFactorText() const { return enumText(formFactor_); }
-    void setFormFactorText(const QString &formFactor);
+    FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
+    void setFormFactorKind(FormFactorKind::Kind formFactor);
 
     Content content() const;
     CategorySelector selector() const { return selector_; }

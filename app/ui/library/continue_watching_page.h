@@ -80,7 +80,7 @@ class ContinueWatchingRules : public QObject {
     QML_SINGLETON
 public:
     explicit ContinueWatchingRules(QObject *parent = nullptr) : QObject(parent) {}
-    Q_INVOKABLE static torvel::ContinueWatchingLabels labels(torvel::L10nTexts *texts);
+    static torvel::ContinueWatchingLabels labels(torvel::L10nTexts *texts);
     // "12 min left"; empty for 0.
     Q_INVOKABLE static QString minutesText(torvel::L10nTexts *texts, int minutes);
     Q_INVOKABLE static int gridColumns(double screenWidth);
@@ -92,6 +92,8 @@ class ContinueWatchingPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::ContinueWatchingLabels labels READ labels NOTIFY textsChanged)
     // Loading while the active playlist is not read yet.
     Q_PROPERTY(torvel::ContinueWatchingPage::View view READ view NOTIFY changed)
     // The page's body.
@@ -112,6 +114,7 @@ public:
     explicit ContinueWatchingPage(QObject *parent = nullptr);
     ~ContinueWatchingPage() override;
 
+    ContinueWatchingLabels labels() const { return ContinueWatchingRules::labels(texts()); }
     View view() const;
     Content content() const;
     int playlistId() const { return int(activeId_.value_or(0)); }

@@ -130,9 +130,9 @@ void FavoritesPage::pageLocationChanged()
     bump();
 }
 
-void FavoritesPage::setFormFactorText(const QString &formFactor)
+void FavoritesPage::setFormFactorKind(FormFactorKind::Kind formFactor)
 {
-    const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    const FormFactor f = FormFactorKind::formFactorOf(formFactor);
     if (f == formFactor_)
         return;
     formFactor_ = f;
@@ -288,9 +288,9 @@ FavoritesPage::Content FavoritesPage::contentOfTab(const QString &section) const
     return contentOf(favoritesSectionNamed(section).value_or(Section::live));
 }
 
-FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor)
+FavoritesTexts FavoritesRules::texts(L10nTexts *texts, FormFactorKind::Kind formFactor)
 {
-    return FavoritesTexts::of(localizationsOf(texts), parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
+    return FavoritesTexts::of(localizationsOf(texts), FormFactorKind::formFactorOf(formFactor));
 }
 
 QVariantList FavoritesPage::tabs()
@@ -313,9 +313,9 @@ QVariant FavoritesPage::countOf(const QString &section) const
     return QVariant(qint64(m->count()));
 }
 
-int FavoritesRules::columnsFor(const QString &formFactor, const QString &section, double width)
+int FavoritesRules::columnsFor(FormFactorKind::Kind formFactor, const QString &section, double width)
 {
-    return favoritesColumns(parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop),
+    return favoritesColumns(FormFactorKind::formFactorOf(formFactor),
                             favoritesSectionNamed(section).value_or(Section::live), width);
 }
 

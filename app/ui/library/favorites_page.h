@@ -13,6 +13,7 @@
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/form_factor_kind.h"
 #include "ui/kit/screen_page.h"
 #include "ui/library/catalog_section.h"
 #include "ui/library/favorites_texts.h"
@@ -65,22 +66,21 @@ class FavoritesRules : public QObject {
     QML_SINGLETON
 public:
     explicit FavoritesRules(QObject *parent = nullptr) : QObject(parent) {}
-    // `formFactor` as UiServices.formFactor names it; `section` "live",
-    // "movie" or "series".
-    Q_INVOKABLE static int columnsFor(const QString &formFactor, const QString &section, double width);
+    // `section` "live", "movie" or "series".
+    Q_INVOKABLE static int columnsFor(torvel::FormFactorKind::Kind formFactor, const QString &section, double width);
     // A back key that the page takes: focus inside the content and not in
     // the tab row.
     Q_INVOKABLE static bool takesBack(int key, bool inContent, bool inTabRow);
     // The page's fixed texts in the language of `texts`, worded for the form factor.
-    Q_INVOKABLE static torvel::FavoritesTexts texts(torvel::L10nTexts *texts, const QString &formFactor);
+    Q_INVOKABLE static torvel::FavoritesTexts texts(torvel::L10nTexts *texts, torvel::FormFactorKind::Kind formFactor);
 };
 
 class FavoritesPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
-    // "tv", "phone" or "desktop", as UiServices.formFactor names it.
-    Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY inputsChanged)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ formFactorKind WRITE setFormFactorKind NOTIFY inputsChanged
+                   REQUIRED)
     // Loading until the active playlist is known, then None or Screen.
     Q_PROPERTY(torvel::FavoritesPage::View view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
@@ -109,10 +109,10 @@ public:
     // A controller with its services, started at once (tests): `active` is
     // the active playlist id, none without one.
     FavoritesPage(std::optional<qint64> active, const QString &location, FormFactor formFactor,
-                  FavoritesServices services, QObject *parent = nullptr);
+                        FavoritesServices services, QObject *parent = nullptr);
     ~FavoritesPage() override;
-    QString formFactorText() const { return enumText(formFactor_); }
-    void setFormFactorText(const QString &formFactor);
+    FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
+    void setFormFactorKind(FormFactorKind::Kind formFactor);
     bool tv() const { return formFactor_ == FormFactor::tv; }
 
     View view() const;

@@ -18,7 +18,7 @@ FocusScope {
     readonly property alias state: programmeState
     readonly property bool wide: programmeState.wideFor(page.width)
     readonly property bool compact: programmeState.compactFor(page.width)
-    readonly property channelProgrammeTexts texts: programmeState.labels(L10n.texts)
+    readonly property channelProgrammeTexts texts: programmeState.labels
     readonly property real timeColumn: programmeState.timeColumnWidth(page.width, Theme.sp(14) / 14)
     readonly property var dayChips: {
         programmeState.revision; // read again with every change of the state

@@ -52,9 +52,9 @@ FocusScope {
         anchors.fill: parent
         visible: listBody.screen.listState === LiveTvScreenState.Empty
         icon: "liveTv"
-        title: allChannels ? listBody.screen.labels(L10n.texts).noLiveTitle : listBody.screen.labels(L10n.texts).noHereTitle
-        message: allChannels ? listBody.screen.labels(L10n.texts).noLiveText : listBody.screen.labels(L10n.texts).noHereText
-        actionLabel: allChannels ? listBody.screen.labels(L10n.texts).managePlaylists : listBody.screen.labels(L10n.texts).showAll
+        title: allChannels ? listBody.screen.labels.noLiveTitle : listBody.screen.labels.noHereTitle
+        message: allChannels ? listBody.screen.labels.noLiveText : listBody.screen.labels.noHereText
+        actionLabel: allChannels ? listBody.screen.labels.managePlaylists : listBody.screen.labels.showAll
         actionIcon: allChannels ? "playlistPlay" : "grid"
         action: allChannels ? () => listBody.screen.managePlaylists() : () => listBody.screen.showAllChannels()
         actionAutofocus: visible && listBody.autofocus

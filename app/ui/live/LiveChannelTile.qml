@@ -150,7 +150,7 @@ FocusCell {
                     height: 16
                     name: "lock"
                     color: tile.compact ? Theme.liveOverlayMutedInk : Theme.onSurfaceVariant
-                    Accessible.name: (tile.screen ? tile.screen.labels(L10n.texts).locked : "")
+                    Accessible.name: (tile.screen ? tile.screen.labels.locked : "")
                 }
                 Item {
                     visible: tile.favorite
@@ -165,7 +165,7 @@ FocusCell {
                     height: 20
                     name: "heart"
                     color: tile.compact ? Theme.accent : Theme.primary
-                    Accessible.name: (tile.screen ? tile.screen.labels(L10n.texts).favorite : "")
+                    Accessible.name: (tile.screen ? tile.screen.labels.favorite : "")
                 }
             }
             // Catch-up, DRM and radio, 4 apart, shrunk together to the
@@ -199,7 +199,7 @@ FocusCell {
                     applies: tile.drm
                     width: badges.widths[1]
                     icon: "lock"
-                    label: (tile.screen ? tile.screen.labels(L10n.texts).drm : "")
+                    label: (tile.screen ? tile.screen.labels.drm : "")
                     tint: Theme.amber
                 }
                 LiveTileBadge {
@@ -209,7 +209,7 @@ FocusCell {
                     applies: tile.isRadio
                     width: badges.widths[2]
                     icon: "radio"
-                    label: (tile.screen ? tile.screen.labels(L10n.texts).radio : "")
+                    label: (tile.screen ? tile.screen.labels.radio : "")
                     tint: Theme.primary
                 }
             }

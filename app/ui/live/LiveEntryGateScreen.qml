@@ -30,9 +30,9 @@ FocusScope {
         visible: gate.view === LiveEntryGatePage.Gone
         focus: gate.view === LiveEntryGatePage.Gone
         icon: "playlistPlay"
-        title: gate.labels(L10n.texts).goneTitle
-        message: gate.labels(L10n.texts).goneMessage
-        actionLabel: gate.labels(L10n.texts).playlists
+        title: gate.labels.goneTitle
+        message: gate.labels.goneMessage
+        actionLabel: gate.labels.playlists
         actionIcon: gate.actionIcon("playlists")
         action: () => gate.activate("playlists")
         actionAutofocus: true
@@ -141,12 +141,12 @@ FocusScope {
                                     KitText {
                                         objectName: "first-sync-ready-title"
                                         width: parent.width
-                                        content: gate.labels(L10n.texts).readyTitle
+                                        content: gate.labels.readyTitle
                                         style: Theme.titleStyle
                                     }
                                     KitText {
                                         width: parent.width
-                                        content: gate.labels(L10n.texts).readyMessage
+                                        content: gate.labels.readyMessage
                                         style: Theme.mutedBodyStyle
                                     }
                                 }
@@ -156,14 +156,14 @@ FocusScope {
                                 spacing: 12
                                 PrimaryPillButton {
                                     objectName: "first-sync-switch-open"
-                                    label: gate.labels(L10n.texts).switchOpen
+                                    label: gate.labels.switchOpen
                                     icon: gate.actionIcon("switchOpen")
                                     action: () => gate.activate("switchOpen")
                                     autofocus: gate.offerSwitch
                                 }
                                 SecondaryPillButton {
                                     objectName: "first-sync-keep-current"
-                                    label: gate.labels(L10n.texts).keepCurrent
+                                    label: gate.labels.keepCurrent
                                     action: () => gate.activate("keepCurrent")
                                 }
                             }
@@ -185,7 +185,7 @@ FocusScope {
                                     objectName: "first-sync-progress-title"
                                     anchors.left: parent.left
                                     width: parent.width - percent.width - 12
-                                    content: gate.labels(L10n.texts).progressTitle
+                                    content: gate.labels.progressTitle
                                     style: Theme.titleStyle
                                 }
                                 KitText {
@@ -271,7 +271,7 @@ FocusScope {
                         objectName: "first-sync-background"
                         visible: !gate.offerSwitch
                         anchors.left: parent.left
-                        label: gate.labels(L10n.texts).background
+                        label: gate.labels.background
                         icon: gate.actionIcon("background")
                         action: () => gate.activate("background")
                         autofocus: !gate.offerSwitch

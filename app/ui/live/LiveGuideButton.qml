@@ -10,7 +10,7 @@ Item {
     property string channelKey
     property bool showLabel: false
     property bool chip: false
-    readonly property string label: guide.screen.labels(L10n.texts).guide
+    readonly property string label: guide.screen.labels.guide
     objectName: "livePreviewGuide"
     implicitWidth: guide.chip ? chipSurface.implicitWidth : button.implicitWidth
     implicitHeight: guide.chip ? chipSurface.implicitHeight : button.implicitHeight

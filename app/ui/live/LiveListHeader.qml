@@ -22,7 +22,7 @@ Item {
     TextMetrics {
         id: titleMetrics
         font: Theme.headlineStyle.font
-        text: header.screen.labels(L10n.texts).title
+        text: header.screen.labels.title
     }
     TextMetrics {
         id: sortMetrics
@@ -32,12 +32,12 @@ Item {
     TextMetrics {
         id: guideMetrics
         font: Theme.labelStyle.font
-        text: header.screen.labels(L10n.texts).fullGuide
+        text: header.screen.labels.fullGuide
     }
     TextMetrics {
         id: searchMetrics
         font: Theme.labelStyle.font
-        text: header.screen.labels(L10n.texts).search
+        text: header.screen.labels.search
     }
 
     Component {

@@ -70,7 +70,7 @@ Item {
                 objectName: "live-preview-card-drm"
                 visible: card.info.drm
                 width: parent.width
-                content: card.screen.labels(L10n.texts).drmTitle
+                content: card.screen.labels.drmTitle
                 style: Theme.captionStyle
                 color: Theme.primary
                 maximumLineCount: 4
@@ -91,7 +91,7 @@ Item {
                 objectName: "live-preview-card-no-info"
                 visible: !card.info.drm && card.programme.state === LiveProgrammeState.NoInfo
                 width: parent.width
-                content: card.screen.labels(L10n.texts).noInfoTitle
+                content: card.screen.labels.noInfoTitle
                 style: Theme.mutedBodyStyle
                 maximumLineCount: 2
             }
@@ -105,7 +105,7 @@ Item {
                     spacing: 6
                     KitText {
                         id: nowLabel
-                        content: card.screen.labels(L10n.texts).now
+                        content: card.screen.labels.now
                         style: Theme.tagStyle
                         color: Theme.primary
                         maximumLineCount: 1
@@ -138,7 +138,7 @@ Item {
                     spacing: 6
                     KitText {
                         id: nextLabel
-                        content: card.screen.labels(L10n.texts).upNext
+                        content: card.screen.labels.upNext
                         style: Theme.tagStyle
                         color: Theme.primary
                         maximumLineCount: 1

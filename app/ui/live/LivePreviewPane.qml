@@ -106,19 +106,19 @@ Item {
                         objectName: "live-preview-chip-radio"
                         visible: pane.info.radio
                         icon: "radio"
-                        text: pane.screen.labels(L10n.texts).radio
+                        text: pane.screen.labels.radio
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-favorite"
                         visible: pane.info.favorite
                         icon: "heart"
-                        text: pane.screen.labels(L10n.texts).favorites
+                        text: pane.screen.labels.favorites
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-locked"
                         visible: pane.info.locked
                         icon: "lock"
-                        text: pane.screen.labels(L10n.texts).locked
+                        text: pane.screen.labels.locked
                     }
                     LiveGuideButton {
                         screen: pane.screen
@@ -177,7 +177,7 @@ Item {
                         KitText {
                             objectName: "live-preview-select-hint"
                             anchors.verticalCenter: parent.verticalCenter
-                            content: pane.screen.labels(L10n.texts).selectToPreview
+                            content: pane.screen.labels.selectToPreview
                             style: Theme.tagStyle
                             color: Theme.onPrimary
                             maximumLineCount: 1
@@ -229,7 +229,7 @@ Item {
                     NowNextCard {
                         objectName: "live-preview-now"
                         width: parent.width
-                        caption: pane.screen.labels(L10n.texts).now
+                        caption: pane.screen.labels.now
                         title: pane.programme.nowTitle
                         timeRange: pane.programme.nowRange
                         progress: pane.programme.progress
@@ -239,7 +239,7 @@ Item {
                         objectName: "live-preview-next"
                         visible: pane.programme.hasNext
                         width: parent.width
-                        caption: pane.screen.labels(L10n.texts).upNext
+                        caption: pane.screen.labels.upNext
                         title: pane.programme.nextTitle
                         timeRange: pane.programme.nextRange
                     }

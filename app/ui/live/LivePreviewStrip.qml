@@ -41,9 +41,9 @@ Item {
                 fill: Theme.livePreviewScrim
                 activate: () => strip.screen.openPlayer()
                 Accessible.role: Accessible.Button
-                Accessible.name: strip.screen.labels(L10n.texts).fullScreen
+                Accessible.name: strip.screen.labels.fullScreen
                 ToolTip.visible: fullScreenButton.hovered
-                ToolTip.text: strip.screen.labels(L10n.texts).fullScreen
+                ToolTip.text: strip.screen.labels.fullScreen
                 KitIcon {
                     anchors.centerIn: parent
                     width: 24

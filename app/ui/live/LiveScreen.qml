@@ -46,9 +46,9 @@ FocusScope {
         anchors.fill: parent
         visible: page.view === LiveTvPage.NoPlaylist
         icon: "playlistAdd"
-        title: page.labels(L10n.texts).noPlaylistTitle
-        message: page.labels(L10n.texts).noPlaylistMessage
-        actionLabel: page.labels(L10n.texts).addPlaylist
+        title: page.labels.noPlaylistTitle
+        message: page.labels.noPlaylistMessage
+        actionLabel: page.labels.addPlaylist
         actionIcon: "add"
         action: () => page.addPlaylist()
         actionAutofocus: page.view === LiveTvPage.NoPlaylist

@@ -21,6 +21,7 @@ FocusScope {
 
     LiveTvScreenState {
         id: screenState
+        texts: L10n.texts
         shown: liveScreen.visible
     }
 

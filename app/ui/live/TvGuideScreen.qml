@@ -17,7 +17,7 @@ FocusScope {
     readonly property alias state: guideState
     readonly property bool phone: UiServices.phone
     readonly property bool narrow: GuidePage.narrowFor(guidePage.width)
-    readonly property tvGuideTexts texts: guideState.labels(L10n.texts)
+    readonly property tvGuideTexts texts: guideState.labels
     readonly property var dayChips: {
         guideState.revision; // read again with every change of the state
         return guideState.dayChips(L10n.texts);

@@ -442,7 +442,7 @@ QVariantList ChannelProgrammePage::dayChips(L10nTexts *texts) const
     return out;
 }
 
-ChannelProgrammeTexts ChannelProgrammePage::labels(L10nTexts *texts) { return ChannelProgrammeTexts::of(texts); }
+ChannelProgrammeTexts ChannelProgrammePage::labels() const { return ChannelProgrammeTexts::of(texts()); }
 
 // ---- the playlist's watches ------------------------------------------------------
 

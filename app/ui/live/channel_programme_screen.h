@@ -227,6 +227,8 @@ TORVEL_ENUM_TABLE(ProgrammeDayLoad, {loading, u"loading"}, {ready, u"ready"}, {e
 class ChannelProgrammePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::ChannelProgrammeTexts labels READ labels NOTIFY textsChanged)
     // NoPlaylist, NotFound or Schedule.
     Q_PROPERTY(torvel::ChannelProgrammePage::Body body READ shownBody NOTIFY changed)
     // Loading, Error, Cards or Empty.
@@ -273,7 +275,7 @@ public:
     int loadsStarted() const { return request_; }
     bool clock24h() const { return clock24h_; }
 
-    Q_INVOKABLE static torvel::ChannelProgrammeTexts labels(torvel::L10nTexts *texts);
+    torvel::ChannelProgrammeTexts labels() const;
     Q_INVOKABLE QVariantList dayChips(torvel::L10nTexts *texts) const;
     // The wide layout puts the on-now panel in a column beside the list.
     Q_INVOKABLE static bool wideFor(qreal width) { return width >= 880; }

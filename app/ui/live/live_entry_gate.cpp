@@ -371,7 +371,7 @@ QString LiveEntryGatePage::message() const
     return liveText(l10n(), view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
 }
 
-LiveTexts LiveEntryGatePage::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
+LiveTexts LiveEntryGatePage::labels() const { return LiveTexts::of(texts()); }
 
 QString LiveEntryGatePage::actionLabel(const QString &action, L10nTexts *texts)
 {

@@ -108,6 +108,8 @@ private:
 class LiveEntryGatePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::LiveTexts labels READ labels NOTIFY textsChanged)
     // The playlist id, read from the page's location.
     Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageChanged)
     // Gone, Progress or Failed.
@@ -167,7 +169,7 @@ public:
     // and icons ("switchOpen", "keepCurrent", "background", "retry",
     // "changeLogin", "editPlaylist", "playlists").
     // The fixed texts in the language of `texts`.
-    Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
+    torvel::LiveTexts labels() const;
     // The label of a failure action.
     Q_INVOKABLE static QString actionLabel(const QString &action, torvel::L10nTexts *texts);
     Q_INVOKABLE static QString actionIcon(const QString &action);

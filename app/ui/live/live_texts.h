@@ -78,7 +78,7 @@ TORVEL_TEXT_CATALOGUE_OF(LiveText);
 inline QString liveText(const AppLocalizations &l10n, LiveText text) { return catalogueText(l10n, text); }
 
 // The live screen's fixed texts in one language, read by QML as
-// `screen.labels(L10n.texts).title`.
+// `screen.labels.title`.
 class LiveTexts {
     Q_GADGET
     QML_VALUE_TYPE(liveTexts)

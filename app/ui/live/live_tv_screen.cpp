@@ -540,7 +540,13 @@ LiveHeaderLayout LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, 
 
 // ---- texts ----
 
-LiveTexts LiveTvScreenState::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
+void LiveTvScreenState::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit textsChanged();
+}
 
 QString LiveTvScreenState::sectionLabel(L10nTexts *texts) const
 {

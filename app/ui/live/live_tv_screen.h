@@ -123,6 +123,8 @@ class LiveTvPage : public torvel::ScreenPage {
     Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY pageChanged)
     Q_PROPERTY(QString channelKey READ channelKey NOTIFY pageChanged)
     Q_PROPERTY(bool play READ play NOTIFY pageChanged)
+    // The fixed texts in the language of the page's texts.
+    Q_PROPERTY(torvel::LiveTexts labels READ labels NOTIFY textsChanged)
 public:
     enum class View { Loading, NoPlaylist, Screen };
     Q_ENUM(View)
@@ -137,7 +139,8 @@ public:
     bool play() const { return play_; }
 
     // The fixed texts in the language of `texts`.
-    Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
+    static torvel::LiveTexts labels(torvel::L10nTexts *texts);
+    torvel::LiveTexts labels() const { return labels(texts()); }
     // Goes to "/playlists" in place of this page.
     Q_INVOKABLE void addPlaylist();
 
@@ -185,7 +188,10 @@ class LiveTvScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool play READ play WRITE setPlay NOTIFY inputsChanged)
     // The screen is on show. A remembered category's PIN is asked for only
     // then: never for a screen kept behind another page or branch.
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY inputsChanged)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY inputsChanged REQUIRED)
+    // The language of the screen's texts, and its fixed texts in it.
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
+    Q_PROPERTY(torvel::LiveTexts labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(torvel::LiveTvController *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(torvel::LivePlayerOverlayModel *overlay READ overlay NOTIFY controllerChanged)
     // What the channel list shows: Loading, Error, Empty (ready without
@@ -260,9 +266,9 @@ public:
                                                              torvel::LiveTvScreenState::Body body);
 
     // ---- texts ----
-    // The screen's fixed texts by name.
-    // The fixed texts in the language of `texts`.
-    Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    LiveTexts labels() const { return LiveTexts::of(texts_); }
     Q_INVOKABLE QString sectionLabel(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QString countText(torvel::L10nTexts *texts) const;
     Q_INVOKABLE static QString catchupText(int days, torvel::L10nTexts *texts);
@@ -309,6 +315,7 @@ public:
 
 signals:
     void inputsChanged();
+    void textsChanged();
     void controllerChanged();
     void changed();
 
@@ -336,6 +343,8 @@ private:
     LiveTvController *controller_ = nullptr;
     // The list's collection, a QML item that may go before the screen.
     QPointer<FocusCollection> collection_;
+    // The page's texts, a QML object that may go before the screen.
+    QPointer<L10nTexts> texts_;
     std::unique_ptr<LivePlayerOverlayModel> overlay_;
     std::shared_ptr<void> minute_; // listening to the minute clock
     ScreenScope scope_;

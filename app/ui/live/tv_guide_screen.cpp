@@ -291,7 +291,7 @@ void TvGuidePage::setClock24h(bool on)
         grid_->setClock24h(on);
 }
 
-TvGuideTexts TvGuidePage::labels(L10nTexts *texts) { return TvGuideTexts::of(texts); }
+TvGuideTexts TvGuidePage::labels() const { return TvGuideTexts::of(texts()); }
 
 QVariantList TvGuidePage::dayChips(L10nTexts *texts) const
 {

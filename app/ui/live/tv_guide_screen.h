@@ -170,6 +170,8 @@ TORVEL_ENUM_TABLE(TvGuideBody, {noPlaylist, u"noPlaylist"}, {failed, u"failed"},
 class TvGuidePage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::TvGuideTexts labels READ labels NOTIFY textsChanged)
     // The body shown (see TvGuideBody).
     Q_PROPERTY(torvel::TvGuidePage::Body body READ shownBody NOTIFY bodyChanged)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
@@ -210,7 +212,7 @@ public:
     std::optional<int> rows() const;
 
     // ---- texts ----
-    Q_INVOKABLE static torvel::TvGuideTexts labels(torvel::L10nTexts *texts);
+    torvel::TvGuideTexts labels() const;
     Q_INVOKABLE QVariantList dayChips(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QVariantList categoryChips(torvel::L10nTexts *texts) const;
 

@@ -6,7 +6,7 @@ import Torvel
 // area (the audio-only screen when there is no picture), the controls, the
 // key seek strip, the centred overlay (prompts and states), the notices,
 // the volume and track toasts, the opener's layer, and the side panel over
-// its scrim. The rules are the PlayerScreen controller's; this file lays out
+// its scrim. The rules are the PlayerPage controller's; this file lays out
 // and forwards.
 Item {
     id: page
@@ -62,25 +62,25 @@ Item {
     function areaOf(item) {
         for (let i = item; i; i = i.parent) {
             if (i === controls.playButton)
-                return "play"
+                return PlayerFocusArea.Play
             if (i === controls.optionsButton)
-                return "options"
+                return PlayerFocusArea.Options
             if (i === controls.seekBar.trackItem)
-                return "seek"
+                return PlayerFocusArea.Seek
             if (i === controls)
-                return "controls"
+                return PlayerFocusArea.Controls
             if (i === panelScope)
-                return "panel"
+                return PlayerFocusArea.Panel
             if (i === decoderNotice || i === extraNotice)
-                return "notice"
+                return PlayerFocusArea.Notice
             if (i === stateOverlay)
-                return "state"
+                return PlayerFocusArea.State
             if (i === video)
-                return "video"
+                return PlayerFocusArea.Video
             if (i === page)
-                return "page"
+                return PlayerFocusArea.Page
         }
-        return ""
+        return PlayerFocusArea.None
     }
     // The controller asks for focus by area label.
     function takeFocus(label) {
@@ -109,7 +109,7 @@ Item {
     Component.onCompleted: ctl.focusRequested.connect(page.takeFocus)
     // Where the window's focus is, told to the controller by area.
     readonly property Item focusedItem: Window.activeFocusItem
-    onFocusedItemChanged: ctl.setFocusArea(focusedItem ? page.areaOf(focusedItem) : "")
+    onFocusedItemChanged: ctl.setFocusArea(focusedItem ? page.areaOf(focusedItem) : PlayerFocusArea.None)
     Component.onDestruction: ctl.dispose()
 
     // ---- the video area ----

@@ -183,14 +183,15 @@ void PlayerPage::disposing()
 
 // ---- focus --------------------------------------------------------------------------------
 
-void PlayerPage::setFocusArea(const QString &area) { focusArea_ = area; }
+void PlayerPage::setFocusArea(PlayerFocusArea::Area area) { focusArea_ = area; }
 
 bool PlayerPage::focusOnControls() const
 {
-    return focusArea_ == u"play" || focusArea_ == u"options" || focusArea_ == u"seek" || focusArea_ == u"controls";
+    using A = PlayerFocusArea::Area;
+    return focusArea_ == A::Play || focusArea_ == A::Options || focusArea_ == A::Seek || focusArea_ == A::Controls;
 }
 
-bool PlayerPage::focusOnNotice() const { return focusArea_ == u"notice"; }
+bool PlayerPage::focusOnNotice() const { return focusArea_ == PlayerFocusArea::Area::Notice; }
 
 bool PlayerPage::controlsEngaged() const
 {
@@ -230,7 +231,8 @@ void PlayerPage::hideControls()
     // The video takes the focus from the controls, from nowhere and from a
     // panel just closed: the control a closing panel hands the focus to
     // takes it only after the next frame, and not once the controls hide.
-    if (focusOnControls() || focusArea_.isEmpty() || (focusArea_ == u"panel" && !panels_.anyOpen()))
+    if (focusOnControls() || focusArea_ == PlayerFocusArea::Area::None ||
+        (focusArea_ == PlayerFocusArea::Area::Panel && !panels_.anyOpen()))
         emit focusRequested(QStringLiteral("player-video"));
     keyboardNavigation_ = false;
     bars_.hide();
@@ -649,7 +651,7 @@ bool PlayerPage::onKey(const KeyInput &input)
         .formFactor = deps_.formFactor,
         .controlsFocused = keyboardNavigation_ && (focusOnControls() || pinnedOrDown || focusOnNotice()),
         .controlsEngaged = controlsEngaged(),
-        .seekFocused = focusArea_ == u"seek",
+        .seekFocused = focusArea_ == PlayerFocusArea::Area::Seek,
     };
     const PlayerKeyAction action = mapKeyToPlayerAction(input, situation);
     const PlayRequestPtr request = deps_.playback->currentRequest();

@@ -15,6 +15,7 @@
 #include "frame/timer_clock.h"
 #include "player/player_controller.h"
 #include "ui/kit/screen_page.h"
+#include "ui/player/player_focus_area.h"
 #include "ui/player/player_key_map.h"
 #include "ui/player/player_options.h"
 #include "ui/player/player_overlays.h"
@@ -89,10 +90,8 @@ public:
     Q_INVOKABLE void keyReleased(int key);
     bool onKey(const KeyInput &input);
 
-    // Where the focus is, as the page reports it: "video", "play",
-    // "options", "seek", "controls" (elsewhere in the controls), "notice",
-    // "panel" or "" (outside the page).
-    Q_INVOKABLE void setFocusArea(const QString &area);
+    // Where the focus is, as the page reports it.
+    Q_INVOKABLE void setFocusArea(torvel::PlayerFocusArea::Area area);
 
     Q_INVOKABLE void onBack();
     Q_INVOKABLE void revealControls(const QString &focusLabel = {});
@@ -242,7 +241,7 @@ private:
     void assembleParts();
 
     Deps deps_;
-    QString focusArea_;
+    PlayerFocusArea::Area focusArea_ = PlayerFocusArea::Area::None;
     bool keyboardNavigation_ = false;
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;

@@ -14,7 +14,7 @@ FocusScope {
     property string pageLocation
     property var pageId
     readonly property alias screen: screen
-    readonly property searchLabels labels: screen.labels(L10n.texts)
+    readonly property searchLabels labels: screen.labels
     readonly property bool tv: UiServices.tv
     readonly property int revision: screen.revision
 

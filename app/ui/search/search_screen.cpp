@@ -146,9 +146,9 @@ void SearchResultsPage::pageLocationChanged()
     bump();
 }
 
-void SearchResultsPage::setFormFactorText(const QString &formFactor)
+void SearchResultsPage::setFormFactorKind(FormFactorKind::Kind formFactor)
 {
-    const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    const FormFactor f = FormFactorKind::formFactorOf(formFactor);
     if (f == formFactor_)
         return;
     formFactor_ = f;
@@ -378,7 +378,7 @@ QVariantList SearchResultsPage::gridTiles() const
     return s ? searchTilesOf(s->items) : QVariantList();
 }
 
-SearchLabels SearchResultsPage::labels(L10nTexts *texts) const { return textsMadeFor<SearchLabels>(texts); }
+SearchLabels SearchResultsPage::labels() const { return textsMadeFor<SearchLabels>(texts()); }
 
 QString SearchResultsPage::title(L10nTexts *texts) const
 {

@@ -16,6 +16,7 @@
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/focus/key_timer.h"
+#include "ui/kit/form_factor_kind.h"
 #include "ui/kit/screen_page.h"
 #include "ui/search/search_rules.h"
 #include "ui/search/search_state.h"
@@ -175,8 +176,10 @@ struct SearchScreenServices {
 class SearchResultsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    // "tv", "phone" or "desktop", as UiServices.formFactor names it.
-    Q_PROPERTY(QString formFactor READ formFactorText WRITE setFormFactorText NOTIFY formFactorChanged)
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::SearchLabels labels READ labels NOTIFY textsChanged)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ formFactorKind WRITE setFormFactorKind NOTIFY
+                   formFactorChanged REQUIRED)
     // The route's section name, "" without one.
     Q_PROPERTY(QString routeSection READ routeSectionText NOTIFY pageChanged)
     // Loading until the active playlist is known, then NoPlaylist or Screen.
@@ -210,8 +213,8 @@ public:
                       SearchScreenServices services, QObject *parent = nullptr);
     ~SearchResultsPage() override;
 
-    QString formFactorText() const { return enumText(formFactor_); }
-    void setFormFactorText(const QString &formFactor);
+    FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
+    void setFormFactorKind(FormFactorKind::Kind formFactor);
     std::optional<Section> routeSection() const { return routeSection_; }
     QString routeSectionText() const { return routeSection_ ? enumText(*routeSection_) : QString(); }
     View view() const;
@@ -233,7 +236,7 @@ public:
     // Search functions handed to the state so far.
     int functionsGiven() const { return functionsGiven_; }
 
-    Q_INVOKABLE torvel::SearchLabels labels(torvel::L10nTexts *texts) const;
+    torvel::SearchLabels labels() const;
     // "Search", or "Search in " and the route section's title.
     Q_INVOKABLE QString title(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QString hint(torvel::L10nTexts *texts) const;

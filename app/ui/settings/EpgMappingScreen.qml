@@ -11,10 +11,11 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property epgMappingLabels labels: mapping.labels(L10n.texts)
+    readonly property epgMappingLabels labels: mapping.labels
 
     EpgMappingPage {
         id: mapping
+        texts: L10n.texts
         onFocusRowRequested: row => list.focusListItem(row)
     }
 

@@ -11,13 +11,14 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property guideSettingsLabels labels: guide.labels(L10n.texts)
+    readonly property guideSettingsLabels labels: guide.labels
     // The first source (or the state's action) takes the first focus on a
     // television and when the page opens by keys (asked once, as it is built).
     readonly property bool opensFocused: UiServices.opensFocused()
 
     GuideSettingsPage {
         id: guide
+        texts: L10n.texts
     }
     SettingsSectionsPage {
         id: corrections

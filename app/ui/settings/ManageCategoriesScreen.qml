@@ -11,7 +11,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property manageCategoriesLabels labels: cats.labels(L10n.texts)
+    readonly property manageCategoriesLabels labels: cats.labels
     readonly property categoryPanelView panelView: cats.panel(L10n.texts, cats.revision)
 
     function preHandleKey(key, modifiers, repeat) {
@@ -23,6 +23,7 @@ FocusScope {
 
     ManageCategoriesPage {
         id: cats
+        texts: L10n.texts
         pageLocation: screen.pageLocation
         onFocusRowRequested: row => {
             if (row < 0)

@@ -12,7 +12,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property parentalSettingsLabels labels: parental.labels(L10n.texts)
+    readonly property parentalSettingsLabels labels: parental.labels
 
     ParentalSettingsPage {
         id: parental

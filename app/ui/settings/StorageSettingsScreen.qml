@@ -11,7 +11,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property storageSettingsLabels labels: storage.labels(L10n.texts)
+    readonly property storageSettingsLabels labels: storage.labels
     readonly property storageSettingsView view: storage.view(L10n.texts, storage.revision)
     // "Clear images" takes the first focus on a television and when the page
     // opens by keys (asked once, as it is built).
@@ -19,6 +19,7 @@ FocusScope {
 
     StorageSettingsPage {
         id: storage
+        texts: L10n.texts
     }
     SettingsSectionsPage {
         id: catalog

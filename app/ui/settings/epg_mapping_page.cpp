@@ -253,9 +253,9 @@ void EpgMappingPage::applyRows(EpgMappingRows rows)
     }
 }
 
-EpgMappingLabels EpgMappingPage::labels(L10nTexts *texts)
+EpgMappingLabels EpgMappingPage::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     return {settingsText(l10n, T::matchGuideChannels), settingsText(l10n, T::mappingSubtitle),
             settingsText(l10n, T::noPlaylistYet),      settingsText(l10n, T::noPlaylistMessage),
             settingsText(l10n, T::noGuideLoaded),      settingsText(l10n, T::noGuideLoadedMessage),

@@ -103,6 +103,8 @@ struct EpgMappingRowsFeed;
 class EpgMappingPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::EpgMappingLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QString filter READ filter NOTIFY rowsChanged)
@@ -127,7 +129,7 @@ public:
     int matchedCount() const { return matched_; }
     WatchListModelBase *rows() const { return model_; }
 
-    Q_INVOKABLE static torvel::EpgMappingLabels labels(torvel::L10nTexts *texts);
+    torvel::EpgMappingLabels labels() const;
     Q_INVOKABLE static torvel::EpgMappingRowLook look(int status, const QString &linkLabel, torvel::L10nTexts *texts);
     // "3 without a guide channel · 5 matched"; `revision` only makes the
     // binding read again.

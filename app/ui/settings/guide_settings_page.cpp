@@ -127,9 +127,9 @@ void GuideSettingsPage::applyList(std::optional<std::vector<EpgSourceState>> lis
     emit sourcesChanged();
 }
 
-GuideSettingsLabels GuideSettingsPage::labels(L10nTexts *texts)
+GuideSettingsLabels GuideSettingsPage::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     return {settingsText(l10n, T::epgTitle),
             settingsText(l10n, T::epgSubtitle),
             settingsText(l10n, T::guideSourcesSection),

@@ -75,6 +75,8 @@ public:
 class GuideSettingsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::GuideSettingsLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(Sources sources READ sources NOTIFY sourcesChanged)
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY sourcesChanged)
     Q_PROPERTY(bool tv READ tv NOTIFY sourcesChanged)
@@ -97,7 +99,7 @@ public:
     bool tv() const { return tv_; }
     int revision() const { return revision_; }
 
-    Q_INVOKABLE static torvel::GuideSettingsLabels labels(torvel::L10nTexts *texts);
+    torvel::GuideSettingsLabels labels() const;
     // `revision` only makes the binding read again.
     Q_INVOKABLE torvel::GuideSourceRowView source(int index, torvel::L10nTexts *texts, int revision) const;
     // A press of minus (-1) or plus (+1) of the row.

@@ -420,9 +420,9 @@ void ManageCategoriesPage::revealSoon(qint64 id)
 
 // ---- texts -----------------------------------------------------------------
 
-ManageCategoriesLabels ManageCategoriesPage::labels(L10nTexts *texts)
+ManageCategoriesLabels ManageCategoriesPage::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     const auto t = [&](T id) { return settingsText(l10n, id); };
     return {t(T::catTitle),          t(T::catSubtitle),      t(T::catReset),
             t(T::catChoosePlaylist), t(T::catLiveTv),        t(T::catMovies),

@@ -147,6 +147,8 @@ public:
 class ManageCategoriesPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::ManageCategoriesLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QString section READ sectionName NOTIFY changed)
@@ -180,7 +182,7 @@ public:
     std::optional<qint64> movingId() const { return movingId_; }
     std::optional<qint64> focusedId() const { return focusedId_; }
 
-    Q_INVOKABLE static torvel::ManageCategoriesLabels labels(torvel::L10nTexts *texts);
+    torvel::ManageCategoriesLabels labels() const;
     // The section bar's tabs (categorySectionTab values), in order.
     Q_INVOKABLE static QVariantList sectionTabs(torvel::L10nTexts *texts);
     Q_INVOKABLE torvel::CategoryRowLook rowLook(int index, torvel::L10nTexts *texts, int revision) const;

@@ -107,11 +107,11 @@ QString ParentalSettingsPage::lockoutText() const
     return pinNoticeFor(l10n(), {.lockedOut = true, .remaining = remaining_}).text;
 }
 
-ParentalSettingsLabels ParentalSettingsPage::labels(L10nTexts *texts)
+ParentalSettingsLabels ParentalSettingsPage::labels() const
 {
-    if (!texts)
+    if (!texts())
         return {};
-    const AppLocalizations &l10n = texts->localizations();
+    const AppLocalizations &l10n = texts()->localizations();
     auto t = [&](ParentalText id) { return parentalText(l10n, id); };
     using P = ParentalText;
     return {.title = t(P::settingsTitle),

@@ -69,6 +69,8 @@ struct ParentalSettingsServices {
 class ParentalSettingsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::ParentalSettingsLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     // The body's name ("error", "loading", "setup" or "on"), for its key.
     Q_PROPERTY(QString bodyName READ bodyName NOTIFY changed)
@@ -93,7 +95,7 @@ public:
     bool busy() const { return busy_; }
     Millis remaining() const { return remaining_; }
 
-    Q_INVOKABLE static torvel::ParentalSettingsLabels labels(torvel::L10nTexts *texts);
+    torvel::ParentalSettingsLabels labels() const;
 
     Q_INVOKABLE void setUp();
     Q_INVOKABLE void changePin();

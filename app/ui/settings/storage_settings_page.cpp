@@ -147,9 +147,9 @@ std::optional<qint64> StorageSettingsPage::refreshTarget() const
                                 active_ ? active_->value() : std::nullopt);
 }
 
-StorageSettingsLabels StorageSettingsPage::labels(L10nTexts *texts)
+StorageSettingsLabels StorageSettingsPage::labels() const
 {
-    const AppLocalizations &l10n = localizationsOf(texts);
+    const AppLocalizations &l10n = localizationsOf(texts());
     return {settingsText(l10n, T::storageRow),           settingsText(l10n, T::storageSubtitle),
             settingsText(l10n, T::thisDeviceSection),    settingsText(l10n, T::spaceUsed),
             settingsText(l10n, T::spaceUsedSubtitle),    settingsText(l10n, T::freeSpace),

@@ -91,6 +91,8 @@ public:
 class StorageSettingsPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
+    // The page's fixed texts in the language of its texts.
+    Q_PROPERTY(torvel::StorageSettingsLabels labels READ labels NOTIFY textsChanged)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     // True from a confirmed refresh until its job has ended or the request
     // failed; false on every new visit.
@@ -107,7 +109,7 @@ public:
     int revision() const { return revision_; }
     std::optional<qint64> refreshTarget() const;
 
-    Q_INVOKABLE static torvel::StorageSettingsLabels labels(torvel::L10nTexts *texts);
+    torvel::StorageSettingsLabels labels() const;
     // `revision` only makes the binding read again.
     Q_INVOKABLE torvel::StorageSettingsView view(torvel::L10nTexts *texts, int revision) const;
 

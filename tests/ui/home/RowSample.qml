@@ -42,6 +42,7 @@ Flickable {
         spacing: 24
 
         HomeRow {
+            id: cwRow
             rowKey: "home-cw"
             width: column.width
             tv: page.tv
@@ -77,6 +78,7 @@ Flickable {
             objectName: "home-error"
             width: column.width
             title: page.errorTitle
+            texts: cwRow.texts
             retry: () => page.retries += 1
         }
         HomeRow {

@@ -194,20 +194,20 @@ TEST(HomeRules, TheFirstRowTakesTheTelevisionsFocusEvenWhenItTurnsOutHidden)
     in.tv = true;
     in.movies = {.hasList = true, .count = 3};
     // Continue watching is on but empty: its hidden row holds the flag.
-    EXPECT_EQ(homeLayoutFor(in).autofocusSection, QStringLiteral("cw"));
+    EXPECT_EQ(homeLayoutFor(in).autofocusSection, HomeAutofocus::continueWatching);
     in.continueOn = false;
-    EXPECT_EQ(homeLayoutFor(in).autofocusSection, QStringLiteral("channels"));
+    EXPECT_EQ(homeLayoutFor(in).autofocusSection, HomeAutofocus::channels);
     // The hero's button takes it; nothing does off the television.
     in.heroCount = 2;
-    EXPECT_EQ(homeLayoutFor(in).autofocusSection, QString());
+    EXPECT_EQ(homeLayoutFor(in).autofocusSection, HomeAutofocus::none);
     in.heroCount = 0;
     in.tv = false;
-    EXPECT_EQ(homeLayoutFor(in).autofocusSection, QString());
+    EXPECT_EQ(homeLayoutFor(in).autofocusSection, HomeAutofocus::none);
     // With no row at all the nothing-here panel keeps it.
     in.tv = true;
     in.movies = {.hasList = true, .count = 0};
     ASSERT_EQ(homeLayoutFor(in).view, HomeView::nothing);
-    EXPECT_EQ(homeLayoutFor(in).autofocusSection, QString());
+    EXPECT_EQ(homeLayoutFor(in).autofocusSection, HomeAutofocus::none);
 }
 
 TEST(HomeRules, TheFocusMovesToTheNextSectionElseTheNearestAbove)

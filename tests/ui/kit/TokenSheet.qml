@@ -165,7 +165,7 @@ Rectangle {
             StyleLine { name: "pageTitle wide"; style: Theme.pageTitleStyle(true) }
             Text {
                 objectName: "sheet-facts"
-                text: Theme.formFactor + " · sp(14) = " + Theme.sp(14) + " · motion(200) = " + Theme.motion(200)
+                text: (Theme.formFactor === FormFactor.Tv ? "tv" : Theme.formFactor === FormFactor.Phone ? "phone" : "desktop") + " · sp(14) = " + Theme.sp(14) + " · motion(200) = " + Theme.motion(200)
                       + " · files " + Theme.canPickFiles
                 font: Theme.captionStyle.font
                 color: Theme.captionStyle.color

@@ -239,7 +239,7 @@ TEST_F(NoticeFixture, NoticesLeaveAfterEightSecondsButAnOfferStaysAndTakesTheFoc
     clock->advance(10min);
     EXPECT_EQ(playback->decoder, offer);
     // Use, with the focus on the notice: the mode steps down and the controls take the focus.
-    screen->setFocusArea(QStringLiteral("notice"));
+    screen->setFocusArea(PlayerFocusArea::Area::Notice);
     screen->runNoticeAction(QStringLiteral("player-notice"), QStringLiteral("useMode"));
     EXPECT_TRUE(playback->calls.contains("useMode"));
     frame();
@@ -249,7 +249,7 @@ TEST_F(NoticeFixture, NoticesLeaveAfterEightSecondsButAnOfferStaysAndTakesTheFoc
     playback->setDecoder(offer);
     frame();
     focus.clear();
-    screen->setFocusArea(QStringLiteral("video"));
+    screen->setFocusArea(PlayerFocusArea::Area::Video);
     screen->runNoticeAction(QStringLiteral("player-notice"), QStringLiteral("dismiss"));
     frame();
     EXPECT_FALSE(playback->decoder);

@@ -209,7 +209,7 @@ TEST_F(ScreenFixture, DesktopVolumeFullScreenAndSeekingUntilTabEngagesTheControl
     clock->advance(1500ms);
     EXPECT_FALSE(screen->toastsPart()->volumeVisible());
 
-    screen->setFocusArea(QStringLiteral("play"));
+    screen->setFocusArea(PlayerFocusArea::Area::Play);
     EXPECT_TRUE(key(Qt::Key_Right));
     EXPECT_EQ(playback->seeks, std::vector<Duration>{Duration(10'000'000)});
     key(Qt::Key_Right, KeyPhase::up);
@@ -217,13 +217,13 @@ TEST_F(ScreenFixture, DesktopVolumeFullScreenAndSeekingUntilTabEngagesTheControl
     EXPECT_TRUE(screen->keyboardNavigation());
     EXPECT_FALSE(key(Qt::Key_Right)); // the focus moves now
     EXPECT_EQ(playback->seeks.size(), 1u);
-    screen->setFocusArea(QStringLiteral("seek"));
+    screen->setFocusArea(PlayerFocusArea::Area::Seek);
     EXPECT_TRUE(key(Qt::Key_Left));
     EXPECT_EQ(playback->seeks.back(), Duration(-10'000'000));
     key(Qt::Key_Left, KeyPhase::up);
 
     // Held Right: the deltas grow ×2 after 5 repeats, ×4 after 10, ×8 after 20.
-    screen->setFocusArea(QStringLiteral("video"));
+    screen->setFocusArea(PlayerFocusArea::Area::Video);
     playback->seeks.clear();
     key(Qt::Key_Right);
     for (int i = 0; i < 20; ++i)

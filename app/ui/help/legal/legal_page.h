@@ -58,7 +58,7 @@ class LegalArrowStep;
 class LegalPage : public torvel::ScreenPage {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged REQUIRED)
     Q_PROPERTY(QString doc READ doc NOTIFY documentChanged)
     Q_PROPERTY(QString title READ title NOTIFY documentChanged)
     Q_PROPERTY(QString dateLine READ dateLine NOTIFY documentChanged)
