@@ -109,7 +109,7 @@ public:
     // A controller with its services, started at once (tests): `active` is
     // the active playlist id, none without one.
     FavoritesPage(std::optional<qint64> active, const QString &location, FormFactor formFactor,
-                        FavoritesServices services, QObject *parent = nullptr);
+                  FavoritesServices services, QObject *parent = nullptr);
     ~FavoritesPage() override;
     FormFactorKind::Kind formFactorKind() const { return FormFactorKind::of(formFactor_); }
     void setFormFactorKind(FormFactorKind::Kind formFactor);
