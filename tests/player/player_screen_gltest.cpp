@@ -418,7 +418,7 @@ TEST(PlayerScreenTest, APanelOpenedFromTheBarTakesTheFocusBeforeTheBarsHide)
         runTask(controller->open(makePlayRequest(media), PlayerPresentation::fullScreen), 40s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s));
         ASSERT_TRUE(showPlayerPage(ui));
-        PlayerScreen *screen = screenOf(ui);
+        PlayerPage *screen = screenOf(ui);
         KeyScript keys(ui.window());
         for (int i = 0; i < 3 && UiProbe(ui.window()).focusKey() != u"player-play"; ++i) {
             screen->hideControls();
