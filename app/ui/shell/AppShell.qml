@@ -9,8 +9,8 @@ FocusScope {
     id: shell
 
     readonly property ShellState controller: controller
-    readonly property bool tv: controller.formFactor === ShellState.Form.Tv
-    readonly property bool phone: controller.formFactor === ShellState.Form.Phone
+    readonly property bool tv: controller.formFactor === FormFactor.Tv
+    readonly property bool phone: controller.formFactor === FormFactor.Phone
     readonly property bool desktop: !tv && !phone
     readonly property bool extended: controller.railExtended(Window.width > 0 ? Window.width : width)
 

@@ -170,15 +170,7 @@ void ShellState::detachKeys()
     keys_.clear();
 }
 
-ShellState::Form ShellState::form() const
-{
-    switch (formFactor_) {
-    case FormFactor::tv: return Form::Tv;
-    case FormFactor::phone: return Form::Phone;
-    case FormFactor::desktop: break;
-    }
-    return Form::Desktop;
-}
+FormFactorKind::Kind ShellState::form() const { return FormFactorKind::of(formFactor_); }
 
 int ShellState::currentBranch() const { return router_ ? router_->currentBranch() : -1; }
 

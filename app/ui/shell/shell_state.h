@@ -7,6 +7,7 @@
 
 #include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
+#include "ui/kit/form_factor_kind.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -47,7 +48,7 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(torvel::ShellState::Form formFactor READ form CONSTANT)
+    Q_PROPERTY(torvel::FormFactorKind::Kind formFactor READ form CONSTANT)
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
     // The phone bar's selected item (4 is "More").
     Q_PROPERTY(int phoneSelection READ phoneSelection NOTIFY currentBranchChanged)
@@ -61,17 +62,13 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *railList READ railList WRITE setRailList NOTIFY itemsChanged)
 
 public:
-    // The device's form factor.
-    enum class Form { Desktop, Phone, Tv };
-    Q_ENUM(Form)
-
     explicit ShellState(QObject *parent = nullptr);
     ~ShellState() override;
 
     void classBegin() override;
     void componentComplete() override;
 
-    Form form() const;
+    FormFactorKind::Kind form() const;
     int currentBranch() const;
     int phoneSelection() const;
     int searchFocusRequests() const;
